@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+// Benchmarks drive real widgets offscreen; one QApplication for all of them.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

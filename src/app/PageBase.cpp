@@ -1,0 +1,10 @@
+#include "app/PageBase.h"
+
+namespace velmora {
+
+PageBase::PageBase(const QString& registeredName, const QString& tabCaption, QWidget* parent)
+    : QWidget(parent), registeredName_(registeredName), tabCaption_(tabCaption) {
+    setObjectName(registeredName);
+}
+
+}  // namespace velmora

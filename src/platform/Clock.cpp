@@ -1,0 +1,139 @@
+#include "platform/Clock.h"
+
+#include <QTimer>
+
+#include <unordered_map>
+
+namespace velmora {
+
+struct QtClock::Impl {
+    QObject owner;
+    std::unordered_map<TimerId, QTimer*> timers;
+    TimerId next = 1;
+};
+
+QtClock::QtClock() : d(std::make_unique<Impl>()) {}
+QtClock::~QtClock() = default;
+
+Clock::TimerId QtClock::schedule(int ms, std::function<void()> callback) {
+    const TimerId id = d->next++;
+    auto* timer = new QTimer(&d->owner);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, &d->owner, [this, id, timer, cb = std::move(callback)]() {
+        d->timers.erase(id);
+        timer->deleteLater();
+        cb();
+    });
+    d->timers.emplace(id, timer);
+    timer->start(ms < 0 ? 0 : ms);
+    return id;
+}
+
+void QtClock::cancel(TimerId id) {
+    auto it = d->timers.find(id);
+    if (it == d->timers.end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    d->timers.erase(it);
+}
+
+QDateTime QtClock::localNow() const { return QDateTime::currentDateTime(); }
+
+ManualClock::ManualClock(QDateTime start) : start_(std::move(start)) {}
+
+Clock::TimerId ManualClock::schedule(int ms, std::function<void()> callback) {
+    const TimerId id = next_++;
+    const Key key{now_ + (ms < 0 ? 0 : ms), id};
+    timers_.emplace(key, std::move(callback));
+    keys_.emplace(id, key);
+    return id;
+}
+
+void ManualClock::cancel(TimerId id) {
+    auto it = keys_.find(id);
+    if (it == keys_.end()) return;
+    timers_.erase(it->second);
+    keys_.erase(it);
+}
+
+QDateTime ManualClock::localNow() const { return start_.addMSecs(now_); }
+
+void ManualClock::advance(std::int64_t ms) {
+    const std::int64_t target = now_ + ms;
+    while (!timers_.empty() && timers_.begin()->first.due <= target) {
+        auto node = timers_.extract(timers_.begin());
+        keys_.erase(node.key().id);
+        now_ = node.key().due;
+        node.mapped()();
+    }
+    if (now_ < target) now_ = target;
+}
+
+void ManualClock::runAll(std::int64_t limitMs) {
+    const std::int64_t limit = now_ + limitMs;
+    while (!timers_.empty() && timers_.begin()->first.due <= limit) {
+        advance(timers_.begin()->first.due - now_);
+    }
+}
+
+Delay::Delay(Clock& clock, int ms, std::function<void()> onTick)
+    : clock_(clock), ms_(ms), onTick_(std::move(onTick)) {}
+
+Delay::~Delay() { stop(); }
+
+void Delay::start() {
+    if (pending_ || inTick_) return;
+    pending_ = true;
+    id_ = clock_.schedule(ms_, [this] { fire(); });
+}
+
+void Delay::stop() {
+    if (!pending_) return;
+    clock_.cancel(id_);
+    pending_ = false;
+}
+
+void Delay::fire() {
+    pending_ = false;
+    inTick_ = true;
+    if (onTick_) onTick_();
+    inTick_ = false;
+}
+
+Ticker::Ticker(Clock& clock, int ms, std::function<void()> onTick)
+    : clock_(clock), ms_(ms), onTick_(std::move(onTick)) {}
+
+Ticker::~Ticker() { stop(); }
+
+void Ticker::start(int count) {
+    stop();
+    running_ = true;
+    count_ = count;
+    done_ = 0;
+    id_ = clock_.schedule(ms_, [this] { fire(); });
+}
+
+void Ticker::stop() {
+    if (!running_) return;
+    clock_.cancel(id_);
+    running_ = false;
+}
+
+void Ticker::fire() {
+    // The next tick is due one interval on; it is scheduled first so that a
+    // long handler (a modal box) cannot stretch the rhythm.
+    id_ = clock_.schedule(ms_, [this] { fire(); });
+    if (inTick_) return;  // the previous tick is still being handled
+    ++done_;
+    const bool last = count_ > 0 && done_ >= count_;
+    if (last) {
+        clock_.cancel(id_);
+        running_ = false;
+    }
+    inTick_ = true;
+    if (onTick_) onTick_();
+    inTick_ = false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,49 @@
+#include "platform/FileDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+
+namespace velmora {
+
+std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest& request) {
+    // "Date Base|*.mdb" -> "Date Base (*.mdb)"
+    QString filter = request.filter;
+    const int bar = filter.indexOf('|');
+    if (bar >= 0) filter = QStringLiteral("%1 (%2)").arg(filter.left(bar), filter.mid(bar + 1));
+    QString start = request.initialFolder;
+    if (!request.initialName.isEmpty()) start = QDir(start).filePath(request.initialName);
+    const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, start, filter);
+    if (file.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(file);
+}
+
+std::optional<QString> QtFileDialogs::chooseFolder(const QString& title) {
+    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+    if (folder.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(folder);
+}
+
+std::optional<QString> ScriptedFileDialogs::openFile(const OpenFileRequest& request) {
+    fileRequests_.push_back(request);
+    if (files_.empty()) {
+        failures_.push_back(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title));
+        return std::nullopt;
+    }
+    auto answer = files_.front();
+    files_.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedFileDialogs::chooseFolder(const QString& title) {
+    folderRequests_.push_back(title);
+    if (folders_.empty()) {
+        failures_.push_back(QStringLiteral("unexpected folder chooser \"%1\"").arg(title));
+        return std::nullopt;
+    }
+    auto answer = folders_.front();
+    folders_.pop_front();
+    return answer;
+}
+
+}  // namespace velmora

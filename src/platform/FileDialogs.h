@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+struct OpenFileRequest {
+    QString title;
+    QString filter;       // "description|pattern", e.g. "Date Base|*.mdb"
+    QString initialName;
+    QString initialFolder;
+};
+
+// The open-file dialog and the folder chooser. An empty optional is a cancel.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual std::optional<QString> openFile(const OpenFileRequest& request) = 0;
+    // The chosen folder, without a trailing separator.
+    virtual std::optional<QString> chooseFolder(const QString& title) = 0;
+};
+
+class QtFileDialogs : public FileDialogs {
+public:
+    std::optional<QString> openFile(const OpenFileRequest& request) override;
+    std::optional<QString> chooseFolder(const QString& title) override;
+};
+
+// Test dialogs answering from a queue; every request is recorded. A dialog with
+// no answer queued is recorded as unexpected and cancelled.
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    void queueFile(std::optional<QString> answer) { files_.push_back(std::move(answer)); }
+    void queueFolder(std::optional<QString> answer) { folders_.push_back(std::move(answer)); }
+    std::optional<QString> openFile(const OpenFileRequest& request) override;
+    std::optional<QString> chooseFolder(const QString& title) override;
+
+    const std::vector<OpenFileRequest>& fileRequests() const { return fileRequests_; }
+    const std::vector<QString>& folderRequests() const { return folderRequests_; }
+    const std::vector<QString>& failures() const { return failures_; }
+
+private:
+    std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> folders_;
+    std::vector<OpenFileRequest> fileRequests_;
+    std::vector<QString> folderRequests_;
+    std::vector<QString> failures_;
+};
+
+}  // namespace velmora

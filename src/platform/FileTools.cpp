@@ -1,0 +1,56 @@
+#include "platform/FileTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora {
+
+namespace FileTools {
+
+bool exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+bool copyFile(const QString& from, const QString& to) {
+    if (!exists(from)) return false;
+    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath()) return true;
+    if (QFileInfo::exists(to) && !QFile::remove(to)) return false;
+    return QFile::copy(from, to);
+}
+
+bool moveFile(const QString& from, const QString& to) {
+    if (!exists(from) || QFileInfo::exists(to)) return false;
+    return QFile::rename(from, to);
+}
+
+bool makeFolder(const QString& path) { return QDir().mkpath(path); }
+
+QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
+
+QString withSeparator(const QString& folder) {
+    if (folder.isEmpty()) return folder;
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith('/') || f.endsWith('\\'))) f.chop(1);
+    if (f == QStringLiteral("/")) return f;
+    return f + QDir::separator();
+}
+
+QString join(const QString& folder, const QString& name) {
+    if (folder.isEmpty()) return name;
+    return withSeparator(folder) + name;
+}
+
+}  // namespace FileTools
+
+QString dateStamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMdd-hh-mm-ss")); }
+
+QString stringResource(const QString& name) {
+    QFile f(QStringLiteral(":/strings/%1.txt").arg(name));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.endsWith('\n')) text.chop(1);
+    if (text.endsWith('\r')) text.chop(1);
+    return text;
+}
+
+}  // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace velmora {
+
+namespace FileTools {
+bool exists(const QString& path);
+// Copies, replacing an existing target.
+bool copyFile(const QString& from, const QString& to);
+// Moves; fails when the target exists.
+bool moveFile(const QString& from, const QString& to);
+// Creates the folder with every missing parent; true when it exists afterwards.
+bool makeFolder(const QString& path);
+// The folder of the program file, ending with the separator.
+QString programFolder();
+// `folder` with exactly one trailing separator ("" stays "").
+QString withSeparator(const QString& folder);
+// The "%1\Name" masks of the program: folder (with or without separator) + name.
+QString join(const QString& folder, const QString& name);
+}  // namespace FileTools
+
+// Local date and time by the mask "YMD-h-m-s": 20261212-09-05-07.
+QString dateStamp(const QDateTime& t);
+
+// A long text of the program by name ("Str1".."Str30"); "" when there is none.
+QString stringResource(const QString& name);
+
+}  // namespace velmora

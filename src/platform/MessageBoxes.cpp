@@ -1,0 +1,87 @@
+#include "platform/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace velmora {
+
+namespace {
+
+struct ButtonSpec {
+    BoxAnswer answer;
+    const char* text;
+    QMessageBox::ButtonRole role;
+};
+
+std::vector<ButtonSpec> buttonsOf(BoxButtons set) {
+    switch (set) {
+    case BoxButtons::Ok: return {{BoxAnswer::Ok, "ОК", QMessageBox::AcceptRole}};
+    case BoxButtons::OkCancel:
+        return {{BoxAnswer::Ok, "ОК", QMessageBox::AcceptRole},
+                {BoxAnswer::Cancel, "Отмена", QMessageBox::RejectRole}};
+    case BoxButtons::YesNo:
+        return {{BoxAnswer::Yes, "Да", QMessageBox::YesRole}, {BoxAnswer::No, "Нет", QMessageBox::NoRole}};
+    case BoxButtons::YesNoCancel:
+        return {{BoxAnswer::Yes, "Да", QMessageBox::YesRole},
+                {BoxAnswer::No, "Нет", QMessageBox::NoRole},
+                {BoxAnswer::Cancel, "Отмена", QMessageBox::RejectRole}};
+    }
+    return {};
+}
+
+QMessageBox::Icon iconOf(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Error: return QMessageBox::Critical;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::Warning: return QMessageBox::Warning;
+    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
+    QWidget* owner = QApplication::activeWindow();
+    QMessageBox box(iconOf(request.icon), request.caption, request.text, QMessageBox::NoButton, owner);
+    const auto specs = buttonsOf(request.buttons);
+    std::vector<QPushButton*> buttons;
+    for (const auto& spec : specs) buttons.push_back(box.addButton(QString::fromUtf8(spec.text), spec.role));
+    if (request.defaultButton >= 0 && request.defaultButton < int(buttons.size()))
+        box.setDefaultButton(buttons[request.defaultButton]);
+    // Escape and the close box: Cancel where the set has it, otherwise the only/last button.
+    QPushButton* escape = buttons.back();
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        if (specs[i].answer == BoxAnswer::Cancel) escape = buttons[i];
+    if (request.buttons == BoxButtons::YesNo) escape = nullptr;
+    if (escape) box.setEscapeButton(escape);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return specs[i].answer;
+    return request.buttons == BoxButtons::YesNo ? BoxAnswer::No
+           : request.buttons == BoxButtons::Ok  ? BoxAnswer::Ok
+                                                : BoxAnswer::Cancel;
+}
+
+void ScriptedMessageBoxes::expect(BoxAnswer answer, const QString& textPart) {
+    script_.push_back({answer, textPart});
+}
+
+BoxAnswer ScriptedMessageBoxes::show(const BoxRequest& request) {
+    shown_.push_back(request);
+    if (script_.empty()) {
+        failures_.push_back(QStringLiteral("unexpected box \"%1\": %2").arg(request.caption, request.text));
+        return buttonsOf(request.buttons).front().answer;
+    }
+    const Step step = script_.front();
+    script_.pop_front();
+    if (!step.textPart.isEmpty() && !request.text.contains(step.textPart)) {
+        failures_.push_back(QStringLiteral("box \"%1\": %2 does not contain %3")
+                                .arg(request.caption, request.text, step.textPart));
+    }
+    return step.answer;
+}
+
+}  // namespace velmora

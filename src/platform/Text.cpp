@@ -1,0 +1,206 @@
+#include "platform/Text.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+QString fill(const QString& mask, const QStringList& values, bool quote) {
+    QString out;
+    out.reserve(mask.size() + 32);
+    const qsizetype n = mask.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = mask.at(i);
+        if (c != '%' || i + 1 >= n) { out.append(c); continue; }
+        const QChar next = mask.at(i + 1);
+        if (next == '%') { out.append('%'); ++i; continue; }
+        // The longest number of at most 21 whose digits are not followed by another digit.
+        qsizetype j = i + 1;
+        while (j < n && mask.at(j).isDigit() && mask.at(j).unicode() < 128) ++j;
+        if (j == i + 1) { out.append(c); continue; }
+        bool ok = false;
+        const int number = mask.mid(i + 1, j - i - 1).toInt(&ok);
+        if (!ok || number < 1 || number > 21) {
+            out.append(mask.mid(i, j - i));
+            i = j - 1;
+            continue;
+        }
+        const QString value = number <= values.size() ? values.at(number - 1) : QString();
+        out.append(quote ? sqlQuoted(value) : value);
+        i = j - 1;
+    }
+    return out;
+}
+
+bool maskMatch(const QString& t, qsizetype ti, const QString& m, qsizetype mi) {
+    while (mi < m.size()) {
+        const QChar mc = m.at(mi);
+        if (mc == '*') {
+            while (mi < m.size() && m.at(mi) == '*') ++mi;
+            if (mi == m.size()) return true;
+            for (qsizetype k = ti; k <= t.size(); ++k)
+                if (maskMatch(t, k, m, mi)) return true;
+            return false;
+        }
+        if (ti >= t.size()) return false;
+        const QChar tc = t.at(ti);
+        if (mc == '#') {
+            if (tc < '0' || tc > '9') return false;
+        } else if (mc != '?' && mc != tc) {
+            return false;
+        }
+        ++ti;
+        ++mi;
+    }
+    return ti == t.size();
+}
+
+}  // namespace
+
+QString fillText(const QString& mask, const QStringList& values) { return fill(mask, values, false); }
+QString fillSql(const QString& mask, const QStringList& values) { return fill(mask, values, true); }
+
+QString sqlQuoted(const QString& value) {
+    QString out = value;
+    out.replace('\'', QStringLiteral("''"));
+    return out;
+}
+
+bool matchesMask(const QString& text, const QString& mask) { return maskMatch(text, 0, mask, 0); }
+
+double numberFromText(const QString& text) {
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && text.at(0) == '-';
+    QString clean;
+    bool fraction = false;
+    bool anyDigit = false;
+    for (qsizetype i = negative ? 1 : 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c >= '0' && c <= '9') {
+            clean.append(c);
+            anyDigit = true;
+        } else if (c == '.') {
+            if (fraction) break;
+            fraction = true;
+            clean.append(c);
+        } else if (c == 'E' || c == 'e') {
+            // The rest is a whole number: the decimal exponent.
+            long long e = 0;
+            bool expNegative = false;
+            bool started = false;
+            for (qsizetype k = i + 1; k < n; ++k) {
+                const QChar ec = text.at(k);
+                if (!started && (ec == '-' || ec == '+')) { expNegative = ec == '-'; started = true; }
+                else if (ec >= '0' && ec <= '9') { started = true; e = std::min<long long>(e * 10 + (ec.unicode() - '0'), 9999); }
+            }
+            clean.append(QStringLiteral("e%1").arg(expNegative ? -e : e));
+            break;
+        }
+    }
+    if (!anyDigit) return 0;
+    if (clean.startsWith('.')) clean.prepend('0');
+    const double value = clean.toDouble();
+    return negative ? -value : value;
+}
+
+QString textFromNumber(double value) {
+    if (value == 0 || std::isnan(value)) return QStringLiteral("0");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    QString s = QString::fromLatin1(buf);
+    const qsizetype e = s.indexOf('e');
+    if (e >= 0) {
+        // Rewrite "d.ddde±x" in plain notation.
+        const int exponent = s.mid(e + 1).toInt();
+        QString mant = s.left(e);
+        const bool negative = mant.startsWith('-');
+        if (negative) mant.remove(0, 1);
+        QString digits = mant;
+        digits.remove('.');
+        const qsizetype point = (mant.indexOf('.') < 0 ? mant.size() : mant.indexOf('.')) + exponent;
+        QString plain;
+        if (point <= 0) plain = QStringLiteral("0.") + QString(-point, '0') + digits;
+        else if (point >= digits.size()) plain = digits + QString(point - digits.size(), '0');
+        else plain = digits.left(point) + '.' + digits.mid(point);
+        s = (negative ? QStringLiteral("-") : QString()) + plain;
+    }
+    if (s.contains('.')) {
+        while (s.endsWith('0')) s.chop(1);
+        if (s.endsWith('.')) s.chop(1);
+    }
+    if (s == QStringLiteral("-0")) s = QStringLiteral("0");
+    return s;
+}
+
+double roundToStep(double value, double step) {
+    if (step == 0) return value;
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double units = std::nearbyint(value / step);
+    std::fesetround(mode);
+    const double r = units * step;
+    return r == 0 ? 0.0 : r;
+}
+
+std::optional<int> integerValue(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    long long v = 0;
+    if (t.startsWith('$')) {
+        const QString digits = t.mid(1);
+        if (digits.isEmpty() || digits.size() > 8) return std::nullopt;
+        v = digits.toLongLong(&ok, 16);
+        if (!ok) return std::nullopt;
+        return int(static_cast<unsigned int>(v));
+    }
+    if (t.startsWith(QStringLiteral("0x")) || t.startsWith(QStringLiteral("0X"))) {
+        const QString digits = t.mid(2);
+        if (digits.isEmpty() || digits.size() > 8) return std::nullopt;
+        v = digits.toLongLong(&ok, 16);
+        if (!ok) return std::nullopt;
+        return int(static_cast<unsigned int>(v));
+    }
+    qsizetype i = 0;
+    if (t.at(0) == '+' || t.at(0) == '-') i = 1;
+    if (i >= t.size()) return std::nullopt;
+    for (qsizetype k = i; k < t.size(); ++k)
+        if (t.at(k) < '0' || t.at(k) > '9') return std::nullopt;
+    if (t.size() - i > 10) return std::nullopt;
+    v = t.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+    return int(v);
+}
+
+std::optional<double> realValue(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    // sign, digits, optional "." and digits, optional exponent; at least one digit.
+    qsizetype i = 0;
+    if (t.at(i) == '+' || t.at(i) == '-') ++i;
+    qsizetype digits = 0;
+    while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128) { ++i; ++digits; }
+    if (i < t.size() && t.at(i) == '.') {
+        ++i;
+        while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128) { ++i; ++digits; }
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < t.size() && (t.at(i) == 'e' || t.at(i) == 'E')) {
+        ++i;
+        if (i < t.size() && (t.at(i) == '+' || t.at(i) == '-')) ++i;
+        qsizetype expDigits = 0;
+        while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128) { ++i; ++expDigits; }
+        if (expDigits == 0) return std::nullopt;
+    }
+    if (i != t.size()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+// Fills "%1".."%21" in one pass, left to right. A placeholder followed by a
+// digit is not matched ("%1" never inside "%12"), "%%" gives "%", and a
+// substituted value is never scanned again. Missing values fill as "".
+QString fillText(const QString& mask, const QStringList& values);
+// The same for SQL: every substituted value has its single quotes doubled.
+QString fillSql(const QString& mask, const QStringList& values);
+// Single quotes doubled.
+QString sqlQuoted(const QString& value);
+
+// Text mask: "#" one decimal digit, "*" any run (possibly empty), "?" any one
+// character, every other character itself; the whole text must match.
+bool matchesMask(const QString& text, const QString& mask);
+
+// Number from a field text: optional leading "-", digits, the first "." starts
+// the fraction and a second ends the number, "E"/"e" starts a whole decimal
+// exponent, every other character is skipped; no digits reads 0.
+double numberFromText(const QString& text);
+// At most 15 significant digits, plain notation, "." separator, no trailing
+// zeros or "."; 0 is "0"; |x| < 1 keeps the integer digit 0.
+QString textFromNumber(double value);
+// Rounded to a multiple of `step`, an exact half to even: 12.3456 -> 12.346.
+double roundToStep(double value, double step = 0.001);
+
+// Value kinds of edit boxes. Integer: optional sign and decimal digits, or a
+// hexadecimal number after "$" or "0x"; out of the 32-bit range is no value.
+std::optional<int> integerValue(const QString& text);
+// Real: optional sign, digits with "." as decimal separator, optional exponent.
+std::optional<double> realValue(const QString& text);
+
+}  // namespace velmora

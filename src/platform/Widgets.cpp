@@ -1,0 +1,83 @@
+#include "platform/Widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+namespace velmora {
+
+void paintField(QWidget* field, const QColor& colour) {
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, colour);
+    field->setPalette(p);
+    field->setAutoFillBackground(true);
+}
+
+QFont uiFont(int pointSize, bool bold) {
+    QFont f(QStringLiteral("MS Sans Serif"), pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QFont tooltipFont() { return QFont(QStringLiteral("Tahoma"), 8); }
+
+QIcon windowIcon(int number) {
+    // A small board with a component drawn in a colour of its own per number.
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor base = QColor::fromHsv((number * 47) % 360, 160, 200);
+    p.setBrush(QColor(40, 110, 60));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(1, 1, 30, 30, 5, 5);
+    p.setPen(QPen(QColor(230, 230, 230), 2));
+    p.drawLine(3, 16, 29, 16);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(base);
+    p.drawRect(9, 10, 14, 12);
+    p.setPen(Qt::black);
+    QFont f;
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(9, 10, 14, 12), Qt::AlignCenter, QString::number(number));
+    return QIcon(pm);
+}
+
+FormWindow::FormWindow(const QString& objectName, const QString& caption, const QRect& geometry, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setGeometry(geometry);
+    setFixedSize(geometry.size());
+    setFont(uiFont());
+}
+
+void FormWindow::setShown(int visible) {
+    if (visible == 0) {
+        hide();
+        return;
+    }
+    if (!isVisible()) previousActive_ = QApplication::activeWindow();
+    show();
+    raise();
+    activateWindow();
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    // The close box only hides the form; it keeps its texts and marks.
+    event->ignore();
+    hide();
+}
+
+void FormWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (previousActive_ && previousActive_ != this && previousActive_->isVisible()) previousActive_->activateWindow();
+    previousActive_ = nullptr;
+}
+
+}  // namespace velmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QWidget>
+
+#include <QPointer>
+
+namespace velmora {
+
+// Background of a field whose check failed / passed.
+inline const QColor kInvalidFieldColour(108, 237, 255);
+inline const QColor kValidFieldColour(255, 255, 255);
+
+// Paints the background of an edit box or similar field.
+void paintField(QWidget* field, const QColor& colour);
+
+// "MS Sans Serif" at the given point size (falls back through Qt).
+QFont uiFont(int pointSize = 8, bool bold = false);
+QFont tooltipFont();
+
+// A simple drawn window icon, distinct per number (0: the main window).
+QIcon windowIcon(int number);
+
+// A top-level form: fixed single border, cannot be resized or maximised.
+// Its close box only hides it; hiding re-activates the window that was
+// active when it was shown. Shown and hidden, never run modally.
+class FormWindow : public QWidget {
+    Q_OBJECT
+public:
+    FormWindow(const QString& objectName, const QString& caption, const QRect& geometry,
+               QWidget* parent = nullptr);
+    // 0 hides; any other value shows and brings to the front.
+    void setShown(int visible);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPointer<QWidget> previousActive_;
+};
+
+}  // namespace velmora

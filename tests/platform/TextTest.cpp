@@ -1,0 +1,102 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+TEST(StatementMask, FillsInOnePass) {
+    struct Case { const char* mask; QStringList values; const char* expected; };
+    const Case cases[] = {
+        {"%1-%2", {"a", "b"}, "a-b"},
+        {"%12 and %1", {"x", "", "", "", "", "", "", "", "", "", "", "twelve"}, "twelve and x"},
+        {"%10", {"one"}, ""},          // %10 is its own placeholder, not %1 followed by 0
+        {"100%% %1", {"sure"}, "100% sure"},
+        {"%1%2", {"%2", "B"}, "%2B"},  // a substituted value is never scanned again
+        {"%1 %3", {"a"}, "a "},        // a missing value fills as ""
+        {"%", {}, "%"},
+        {"%22", {}, "%22"},             // beyond %21: left as it stands
+        {"Val=%1", {"5"}, "Val=5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fillText(QString::fromUtf8(c.mask), c.values), QString::fromUtf8(c.expected)) << c.mask;
+}
+
+TEST(StatementMask, SqlDoublesQuotesOfEverySubstitutedValueOnly) {
+    EXPECT_EQ(fillSql("SELECT * FROM GS WHERE Nam='%1' AND UGR='%2'", {"O'Brien", "Others"}),
+              "SELECT * FROM GS WHERE Nam='O''Brien' AND UGR='Others'");
+    EXPECT_EQ(fillSql("'%1'", {"%2 '"}), "'%2 '''");
+    EXPECT_EQ(sqlQuoted("''"), "''''");
+}
+
+TEST(TextMask, MatchesWholeText) {
+    struct Case { const char* text; const char* mask; bool match; };
+    const Case cases[] = {
+        {"U=12.346 В ", "*=*#* *", true},
+        {"12 ", "*=*#* *", false},
+        {"U=x В ", "*=*#* *", false},
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"a7", "a#", true},
+        {"aa", "a#", false},
+        {"", "*", true},
+        {"", "", true},
+        {"x", "", false},
+        {"anything at all", "*", true},
+        {"ab", "a*b*", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchesMask(QString::fromUtf8(c.text), QString::fromUtf8(c.mask)), c.match)
+            << c.text << " ~ " << c.mask;
+}
+
+TEST(NumberText, NumberFromFieldText) {
+    struct Case { const char* text; double value; };
+    const Case cases[] = {
+        {"12", 12},       {"470.0", 470},   {"-3.5", -3.5},    {"0.001", 0.001},
+        {"1.5E3", 1500},  {"2e-3", 0.002},  {"1.2.3", 1.2},    {"<NULL>", 0},
+        {"Error", 0},     {"", 0},          {"12 В", 12},      {"1 2", 12},
+        {"-", 0},         {".5", 0.5},      {"4.7e+2", 470},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(numberFromText(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(NumberText, TextFromNumber) {
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        {0, "0"},         {2.5, "2.5"},     {100, "100"},         {-0.5, "-0.5"},
+        {0.5, "0.5"},     {12.346, "12.346"}, {1e20, "100000000000000000000"},
+        {0.001, "0.001"}, {1234567.125, "1234567.125"}, {-3.142, "-3.142"},
+        {0.1 + 0.2, "0.3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(textFromNumber(c.value), QString::fromUtf8(c.text)) << c.value;
+}
+
+TEST(NumberText, RoundToStepHalfToEven) {
+    struct Case { double in; const char* shown; };
+    const Case cases[] = {
+        {12.3456, "12.346"}, {0.0004, "0"}, {0.0006, "0.001"}, {-3.14159, "-3.142"},
+        {100, "100"},        {0.0005, "0"}, {0.0015, "0.002"}, {-0.0004, "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(textFromNumber(roundToStep(c.in)), QString::fromUtf8(c.shown)) << c.in;
+}
+
+TEST(EditValueKinds, IntegerKind) {
+    struct Case { const char* text; std::optional<int> value; };
+    const Case cases[] = {
+        {"15", 15},     {"+7", 7},      {"-3", -3},          {"$1F", 31},  {"0x1f", 31},
+        {"0", 0},       {"", std::nullopt}, {"1.5", std::nullopt}, {"abc", std::nullopt},
+        {"-", std::nullopt}, {"99999999999", std::nullopt}, {"2147483647", 2147483647},
+        {"12a", std::nullopt}, {"$", std::nullopt}, {"0xZZ", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(integerValue(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(EditValueKinds, RealKind) {
+    struct Case { const char* text; std::optional<double> value; };
+    const Case cases[] = {
+        {"0.25", 0.25}, {"-1.5", -1.5}, {"3", 3}, {"1e3", 1000}, {".5", 0.5},
+        {"1,5", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"1.2.3", std::nullopt},
+        {"1e", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(realValue(QString::fromUtf8(c.text)), c.value) << c.text;
+}

@@ -1,0 +1,86 @@
+#include "support/TestEnv.h"
+
+#include "platform/Text.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+
+bool makeDatabase(const QString& path) {
+    if (QFile::exists(path)) return false;
+    QFile schema(QStringLiteral(VELMORA_SCHEMA));
+    if (!schema.open(QIODevice::ReadOnly)) return false;
+    QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(path);
+    Database db(creating);
+    if (db.open() != DbCode::Ok) return false;
+    QString text;
+    for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n'))
+        if (!line.trimmed().startsWith(QStringLiteral("--"))) text += line + '\n';
+    // One transaction: a fresh file per test stays cheap.
+    if (!db.execute(QStringLiteral("BEGIN")).ok()) return false;
+    for (const QString& statement : text.split(';')) {
+        if (statement.trimmed().isEmpty()) continue;
+        if (!db.execute(statement).ok()) return false;
+    }
+    return db.execute(QStringLiteral("COMMIT")).ok();
+}
+
+TestEnv::TestEnv(bool withDatabase)
+    : ctx{clock, boxes, dialogs, shared, QString()} {
+    ctx.programFolder = folder();
+    direct_ = connectionStringFor(dbPath());
+    if (withDatabase && !makeDatabase(dbPath())) ADD_FAILURE() << "could not make " << dbPath().toStdString();
+}
+
+TestEnv::~TestEnv() {
+    delete db_;
+    for (const auto& f : boxes.failures()) ADD_FAILURE() << f.toStdString();
+    for (const auto& f : dialogs.failures()) ADD_FAILURE() << f.toStdString();
+    if (boxes.pendingExpectations() != 0)
+        ADD_FAILURE() << boxes.pendingExpectations() << " expected message box(es) never shown";
+}
+
+QString TestEnv::folder() const { return QDir(dir_.path()).absolutePath() + '/'; }
+QString TestEnv::dbPath() const { return folder() + QStringLiteral("Korvane.mdb"); }
+
+void TestEnv::useDatabase() { shared.driverSql = connectionStringFor(dbPath()); }
+
+void TestEnv::exec(const QString& sql) {
+    if (!db_) db_ = new Database(direct_);
+    if (db_->open() != DbCode::Ok) { ADD_FAILURE() << "cannot open the test database"; return; }
+    const ExecResult r = db_->execute(sql);
+    if (!r.ok()) ADD_FAILURE() << "statement failed (" << r.error << "): " << sql.toStdString();
+}
+
+QList<QStringList> TestEnv::rows(const QString& sql) {
+    if (!db_) db_ = new Database(direct_);
+    if (db_->open() != DbCode::Ok) { ADD_FAILURE() << "cannot open the test database"; return {}; }
+    const QueryResult r = db_->query(sql);
+    if (r.error != DbCode::Ok && r.error != DbCode::NoData)
+        ADD_FAILURE() << "query failed (" << r.error << "): " << sql.toStdString();
+    QList<QStringList> out;
+    for (const auto& row : r.rows) out.append(row.fields);
+    return out;
+}
+
+QString TestEnv::scalar(const QString& sql) {
+    const auto r = rows(sql);
+    return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first();
+}
+
+void TestEnv::writeFile(const QString& name, const QString& text) {
+    QFile f(folder() + name);
+    if (!f.open(QIODevice::WriteOnly)) { ADD_FAILURE() << "cannot write " << name.toStdString(); return; }
+    f.write(text.toUtf8());
+}
+
+QString TestEnv::readFile(const QString& name) const {
+    QFile f(folder() + name);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/AppContext.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace velmora::test {
+
+// A temporary program folder with a fresh Korvane.mdb made from db/schema.sql,
+// a manual clock, scripted boxes and dialogs, and the shared values.
+// On destruction it fails the test on an unexpected box or dialog, or on an
+// expected box that never came.
+class TestEnv {
+public:
+    explicit TestEnv(bool withDatabase = true);
+    ~TestEnv();
+
+    QString folder() const;       // program folder, ending with "/"
+    QString dbPath() const;       // <folder>Korvane.mdb
+    // Sets Driver_SQL to the database file (what the start-up check does).
+    void useDatabase();
+
+    // Direct access to the database file, for arranging and checking rows.
+    void exec(const QString& sql);
+    QList<QStringList> rows(const QString& sql);
+    QString scalar(const QString& sql);  // first field of the first row, "" for no row
+
+    // Writes a whole text file into the program folder.
+    void writeFile(const QString& name, const QString& text);
+    QString readFile(const QString& name) const;
+
+    ManualClock clock;
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    SharedValues shared;
+    AppContext ctx;
+
+private:
+    QTemporaryDir dir_;
+    QString direct_;  // connection string of the checking connection
+    Database* db_ = nullptr;
+};
+
+// Makes a database file at `path` from the schema (replacing nothing: fails if it exists).
+bool makeDatabase(const QString& path);
+
+}  // namespace velmora::test
