@@ -104,8 +104,8 @@ int Database::open() {
     d->disconnect();
     openErrors_.clear();
     auto fail = [this](int step) {
-        openErrors_ = {step};
-        if (step != DbCode::ConnectFailed) openErrors_.append(DbCode::ConnectFailed);
+        // The failing step's code, then the connection's own 1003.
+        openErrors_ = {step, DbCode::ConnectFailed};
         d->disconnect();
         return int(DbCode::ConnectFailed);
     };

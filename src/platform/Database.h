@@ -57,8 +57,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Connects unless already connected with the current Driver_SQL (a changed
-    // value makes it reconnect). Returns Ok or ConnectFailed; the code of the
-    // failing step comes first in openErrors().
+    // value makes it reconnect). Returns Ok or ConnectFailed; openErrors() then
+    // holds the failing step's code followed by 1003 (so 1003, 1003 when the
+    // driver connection itself failed).
     int open();
     bool isConnected() const;
     const QList<int>& openErrors() const { return openErrors_; }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QGroupBox>
+
+class QLabel;
+class QLineEdit;
+
+namespace velmora {
+
+// The framed symbol-and-unit layout shared by the definition boxes of the group
+// forms: a captioned frame with a symbol label and box and a unit label and box.
+class DefinitionFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    DefinitionFrame(const QString& objectName, const QString& caption, const QPoint& place,
+                    QWidget* parent);
+
+    QLineEdit* symbolBox() const { return symbolBox_; }
+    QLineEdit* unitBox() const { return unitBox_; }
+
+private:
+    QLineEdit* symbolBox_;
+    QLabel* symbolLabel_;
+    QLineEdit* unitBox_;
+    QLabel* unitLabel_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Widgets.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+struct AppContext;
+struct CategoryDescriptor;
+struct GroupCreateValues;
+class FixedDefinitionBox;
+class GroupInsertion;
+class ParameterDefinitionBox;
+
+// The window in which the user defines a new group of one category: a name and
+// the definitions of its ten parameters, stored as one new row of GS. One form
+// serves all six categories; the value variant (Resistors, Capacitors) shows
+// parameters 1 and 2 fixed, the named variant lets the user define all ten.
+//
+// Control names: "GroupNameBox", "NameLabel", "ParameterCheckBox<k>",
+// "ParameterDefinitionBox<k>", "FixedDefinitionBox<k>" (value variant, k = 1, 2),
+// "AddButton".
+class GroupCreateForm : public FormWindow {
+    Q_OBJECT
+public:
+    GroupCreateForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent = nullptr);
+    ~GroupCreateForm() override;
+
+    // Entry 0: 0 hides the form, any other value shows it and brings it to the
+    // front. Nothing else changes: what the user typed stays.
+    void open(int visible);
+
+    // Paints the name box as a failed field.
+    void highlightName();
+
+    // The held definitions of parameters 1..10 ("symbol;unit" or "-"; empty
+    // while a parameter has not been collected yet).
+    const std::array<QString, 10>& heldDefinitions() const { return held_; }
+    // True while a group insertion is running (a press is then ignored).
+    bool isInserting() const;
+
+private:
+    void addPressed();
+    void collectFrom(int k);
+    void startInsertion();
+    QString nameText() const;
+
+    AppContext& ctx_;
+    const CategoryDescriptor& category_;
+    const GroupCreateValues& values_;
+    int firstTyped_;  // first parameter the user defines (1, or 3 in the value variant)
+
+    QLabel* nameLabel_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
+    std::array<FixedDefinitionBox*, 2> fixedBoxes_{};
+    std::array<QCheckBox*, 10> checkBoxes_{};
+    std::array<ParameterDefinitionBox*, 10> boxes_{};
+    QPushButton* addButton_ = nullptr;
+
+    std::array<QString, 10> held_;
+    std::unique_ptr<GroupInsertion> insertion_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,116 @@
+#include "forms/groups/GroupInsertion.h"
+
+#include "model/AppContext.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Text.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kLowIdCheck = QStringLiteral("SELECT ID FROM GS WHERE ID=1 OR ID=0");
+const QString kNameCheck = QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'");
+const QString kColumns =
+    QStringLiteral("INSERT INTO GS (ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,UGR) ");
+const QString kRowValues =
+    QStringLiteral("'%1','%2','%3','%4','%5','%6','%7','%8','%9','%10','%11','%12'");
+const QString kNextIdInsert = kColumns + QStringLiteral("SELECT MAX(ID)+1,") + kRowValues +
+                              QStringLiteral(" FROM GS");
+// With no row at ID 0 or 1 the new group takes ID 2, or, when 2 is taken, the
+// next ID that no row holds.
+const QString kFixedIdInsert =
+    kColumns + QStringLiteral("SELECT MIN(t.ID)+1,") + kRowValues +
+    QStringLiteral(" FROM (SELECT 1 AS ID UNION SELECT ID FROM GS WHERE ID>=2) AS t"
+                   " WHERE t.ID+1 NOT IN (SELECT ID FROM GS)");
+const QString kDuplicateText = QStringLiteral(
+    "В базе данных уже есть группа с именем %1.\r\nЧтобы её отредактировать,нажмите \"все группы\",\r\n"
+    "выделите нужную строку и вызовите меню правой \r\nкнопкой мыши.");
+
+}  // namespace
+
+GroupInsertion::GroupInsertion(AppContext& ctx, QString ugr, QString successText)
+    : ctx_(ctx),
+      ugr_(std::move(ugr)),
+      successText_(std::move(successText)),
+      db_(ctx.shared.driverSql),
+      startDelay_(ctx.clock, kStepMs, [this] { lowIdCheck(); }),
+      nameCheckDelay_(ctx.clock, kStepMs, [this] { nameCheck(); }),
+      insertDelay_(ctx.clock, kStepMs, [this] { insert(); }),
+      highlightDelay_(ctx.clock, kStepMs, [this] { highlight(); }) {}
+
+bool GroupInsertion::start(const QString& name, const std::array<QString, 10>& definitions) {
+    if (running_) return false;
+    running_ = true;
+    name_ = name;
+    definitions_ = definitions;
+    openReported();  // a failed first open is reported; the run goes on and tries again
+    startDelay_.start();
+    return true;
+}
+
+void GroupInsertion::report(const QString& text) {
+    ctx_.shared.mesO = text;
+    ctx_.boxes.show(text, QStringLiteral("Результат"), BoxButtons::Ok, BoxIcon::Information);
+}
+
+void GroupInsertion::reportError(int code) { report(QStringLiteral("Ошибка %1").arg(code)); }
+
+void GroupInsertion::finish() { running_ = false; }
+
+bool GroupInsertion::openReported() {
+    if (db_.open() == DbCode::Ok) return true;
+    for (int code : db_.openErrors()) reportError(code);
+    return false;
+}
+
+std::optional<bool> GroupInsertion::check(const QString& sql) {
+    if (!openReported()) {
+        finish();
+        return std::nullopt;
+    }
+    const QueryResult answer = db_.query(sql);
+    if (answer.error == DbCode::Ok || answer.error == DbCode::NoData) return answer.error == DbCode::Ok;
+    if (answer.error != Database::NotConnected) reportError(answer.error);
+    finish();
+    return std::nullopt;
+}
+
+void GroupInsertion::lowIdCheck() {
+    const auto found = check(kLowIdCheck);
+    if (!found) return;
+    rule_ = *found ? InsertRule::NextId : InsertRule::FixedId;
+    nameCheckDelay_.start();
+}
+
+void GroupInsertion::nameCheck() {
+    const auto found = check(fillSql(kNameCheck, {name_, ugr_}));
+    if (!found) return;
+    if (!*found) {
+        insertDelay_.start();
+        return;
+    }
+    ctx_.boxes.show(fillText(kDuplicateText, {name_}), QStringLiteral("Совпадение найдено"), BoxButtons::Ok,
+                    BoxIcon::Question);
+    highlightDelay_.start();
+}
+
+void GroupInsertion::insert() {
+    if (!openReported()) return finish();
+    QStringList values{name_};
+    for (const auto& d : definitions_) values << d;
+    values << ugr_;
+    const ExecResult done =
+        db_.execute(fillSql(rule_ == InsertRule::NextId ? kNextIdInsert : kFixedIdInsert, values));
+    if (done.ok())
+        report(successText_);
+    else if (done.error != Database::NotConnected)
+        reportError(done.error);
+    finish();
+}
+
+void GroupInsertion::highlight() {
+    finish();
+    emit nameRefused();
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "forms/groups/DefinitionFrame.h"
+
+namespace velmora {
+
+class MessageBoxes;
+
+// The box in which the user types the symbol and the unit of one parameter of
+// a new group. It starts disabled; its check box in the form enables it
+// (QWidget::setEnabled: only 0 disables). validate() checks both texts (1 to 5
+// characters each, nothing trimmed), reports a failure itself and fires
+// valid() only when both pass.
+class ParameterDefinitionBox : public DefinitionFrame {
+    Q_OBJECT
+public:
+    static constexpr int kMinLength = 1;
+    static constexpr int kMaxLength = 5;
+
+    ParameterDefinitionBox(MessageBoxes& boxes, int parameter, const QPoint& place, QWidget* parent);
+
+    // Entry 1. On success valid() fires first; the fields turn white only after
+    // the owner's whole reaction to it (unit first, then symbol).
+    void validate();
+
+    QString symbol() const;  // as typed
+    QString unit() const;    // as typed
+
+signals:
+    void valid();
+
+private:
+    // Shows the failure box of a text that breaks its limits and paints its
+    // field; false when the text passes.
+    bool refused(QLineEdit* field, const QString& tooLong, const QString& missing);
+
+    MessageBoxes& boxes_;
+};
+
+}  // namespace velmora

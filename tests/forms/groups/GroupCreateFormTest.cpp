@@ -1,0 +1,299 @@
+#include "GroupFormHarness.h"
+
+#include "forms/groups/FixedDefinitionBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace velmora::test {
+namespace {
+
+const QString kError = QStringLiteral("Ошибка");
+const QString kTooShort = QStringLiteral("Введите название группы. Не менее 3-х символов ");
+
+// What differs between the six forms, as the user sees it.
+struct CategoryCase {
+    Category category;
+    QString caption;
+    QString nameLabel;
+    QRect nameLabelGeometry;
+    QString nameTip;
+    int longestName;
+    QString tooLong;
+    QString success;
+};
+
+const std::vector<CategoryCase> kCategories = {
+    {Category::Resistors, "Создание группы резисторов", "Тип резистора (название группы)", {45, 20, 182, 17},
+     "Обычный,подстроечный,переменный и т.д", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     "Группа (резисторы) успешно создана"},
+    {Category::Capacitors, "Создание группы конденсаторов", "Тип конденсатора (название группы)",
+     {40, 20, 212, 17}, "Обычный,подстроечный,электролитический и т.д", 15,
+     "Допустимая длина имени 15 символов. Исправьте ", "Группа (конденсаторы) успешно создана"},
+    {Category::Diodes, "Создание группы диодов", "Тип диода (название группы)", {60, 20, 152, 17},
+     "Выпрямительный,импульсный,стабилитрон и т.д", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     "Группа (диоды) успешно создана"},
+    {Category::Transistors, "Создание группы транзисторов", "Тип транзистора (название группы)",
+     {60, 20, 152, 17}, "Полевой N,P-N-P и т.п", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     "Группа (транзисторы) успешно создана"},
+    {Category::Chips, "Создание группы микросхем", "Тип микросхемы (название группы)", {60, 20, 152, 17},
+     "ТТЛ,Микроконтроллеры,стабилизаторы и т.д", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     "Группа (микросхемы) успешно создана"},
+    {Category::Others, "Создание группы элементов", "Тип элемента (название группы)", {60, 20, 152, 17},
+     "Трансформаторы,кварцы,предохранители и т.д", 30, "Допустимая длина имени 30 символов. Исправьте ",
+     "Группа (элементы) успешно создана"},
+};
+
+bool isValueVariant(Category c) { return c == Category::Resistors || c == Category::Capacitors; }
+
+class EveryCategory : public ::testing::TestWithParam<CategoryCase> {};
+
+TEST_P(EveryCategory, ShowsItsOwnWindowAndControls) {
+    const CategoryCase& c = GetParam();
+    GroupFormHarness h(c.category);
+    GroupCreateForm& f = *h.form;
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.windowTitle(), c.caption);
+    EXPECT_FALSE(f.windowIcon().isNull());
+    EXPECT_EQ(f.geometry(), QRect(75, 75, 817, 597));
+    auto* label = h.child<QLabel>(QStringLiteral("NameLabel"));
+    EXPECT_EQ(label->text(), c.nameLabel);
+    EXPECT_EQ(label->geometry(), c.nameLabelGeometry);
+    EXPECT_EQ(h.nameBox()->toolTip(), c.nameTip);
+    EXPECT_EQ(h.nameBox()->geometry(), QRect(20, 40, 230, 20));
+    EXPECT_TRUE(h.nameBox()->text().isEmpty());
+
+    const int first = isValueVariant(c.category) ? 3 : 1;
+    for (int k = 1; k <= 10; ++k) {
+        const QPoint place(40 + 260 * ((k - 1) / 4), 80 + 120 * ((k - 1) % 4));
+        const bool typed = k >= first;
+        EXPECT_EQ(f.findChild<QCheckBox*>(QStringLiteral("ParameterCheckBox%1").arg(k)) != nullptr, typed) << k;
+        EXPECT_EQ(f.findChild<ParameterDefinitionBox*>(QStringLiteral("ParameterDefinitionBox%1").arg(k)) != nullptr,
+                  typed) << k;
+        EXPECT_EQ(f.findChild<FixedDefinitionBox*>(QStringLiteral("FixedDefinitionBox%1").arg(k)) != nullptr,
+                  !typed) << k;
+        if (!typed) continue;
+        EXPECT_EQ(h.checkBox(k)->geometry(), QRect(place + QPoint(-20, 5), QSize(15, 20)));
+        EXPECT_FALSE(h.checkBox(k)->isChecked());
+        EXPECT_EQ(h.checkBox(k)->toolTip(), QStringLiteral("Включить параметр"));
+        EXPECT_EQ(h.box(k)->geometry(), QRect(place, QSize(210, 100)));
+        EXPECT_EQ(h.box(k)->title(), QStringLiteral("Параметр %1").arg(k));
+        EXPECT_FALSE(h.box(k)->isEnabled());
+        EXPECT_EQ(h.symbolBox(k)->toolTip(), QStringLiteral("Uст,Imax и т.п"));
+        EXPECT_EQ(h.unitBox(k)->toolTip(), QStringLiteral("А,В,Вт,МГц и т.д"));
+    }
+    auto* add = h.child<QPushButton>(QStringLiteral("AddButton"));
+    EXPECT_EQ(add->text(), QStringLiteral("Добавить группу"));
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Создать группу с нужными параметрами"));
+    EXPECT_EQ(add->geometry(), QRect(560, 345, 210, 40));
+    EXPECT_EQ(add->font().pointSize(), 12);
+}
+
+TEST_P(EveryCategory, RefusesNamesOutsideItsLengthLimits) {
+    const CategoryCase& c = GetParam();
+    GroupFormHarness h(c.category);
+    const int before = h.gsCount();
+    for (const QString& name : {QString(c.longestName + 1, QChar('x')),
+                                QString(c.longestName, QChar('x')) + QChar(' '), QStringLiteral("ab"),
+                                QString()}) {
+        h.nameBox()->setText(name);
+        paintField(h.nameBox(), kValidFieldColour);
+        h.env.boxes.expect(BoxAnswer::Ok);
+        h.press();
+        ASSERT_FALSE(h.env.boxes.shown().empty());
+        const BoxRequest& box = h.env.boxes.shown().back();
+        EXPECT_EQ(box.text, name.size() > c.longestName ? c.tooLong : kTooShort) << name.toStdString();
+        EXPECT_EQ(box.caption, kError);
+        EXPECT_EQ(box.icon, BoxIcon::Warning);
+        EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour) << name.toStdString();
+        EXPECT_FALSE(h.form->isInserting());
+    }
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsCount(), before);
+    EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
+}
+
+TEST_P(EveryCategory, StoresANameAtEitherLimitAsTypedWithItsSuccessText) {
+    const CategoryCase& c = GetParam();
+    GroupFormHarness h(c.category);
+    // Blanks count and are kept.
+    const QString longest = QStringLiteral(" ") + QString(c.longestName - 2, QChar(u'Ж')) + QStringLiteral(" ");
+    for (const QString& name : {longest, QStringLiteral("   ")}) {
+        h.create(name, c.success);
+        EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+        const BoxRequest& box = h.env.boxes.shown().back();
+        EXPECT_EQ(box.text, c.success);
+        EXPECT_EQ(box.caption, QStringLiteral("Результат"));
+        EXPECT_EQ(box.icon, BoxIcon::Information);
+        EXPECT_EQ(h.env.shared.mesO, c.success);
+        EXPECT_EQ(h.gsRow(name).value(1), name);
+    }
+    // Nothing was reset: the form keeps the name for the next press.
+    EXPECT_EQ(h.nameBox()->text(), QStringLiteral("   "));
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupCreateForm, EveryCategory, ::testing::ValuesIn(kCategories),
+                         [](const auto& info) { return descriptor(info.param.category).table.toStdString(); });
+
+// The checks of one definition box, in both variants.
+struct BoxCase {
+    QString symbol, unit;
+    QString message;       // empty: passes
+    char symbolColour;     // 'v' valid, 'i' invalid, 'u' untouched
+    char unitColour;
+};
+
+const std::vector<BoxCase> kBoxCases = {
+    {"12345", "1", "", 'v', 'v'},
+    {" ", "a;b", "", 'v', 'v'},
+    {"123456", "x", "Допустимая длина символьного обозначения-\r\n5 символов. Исправьте ", 'i', 'u'},
+    {"", "123456", "Введите символьое обозначение параметра. \r\nНе менее 1 символа ", 'i', 'u'},
+    {"U", "  ab  ", "Допустимая длина единицы измерения-\r\n5 символов. Исправьте ", 'v', 'i'},
+    {"U", "", "Введите единицу измерения. \r\nНе менее 1 символа ", 'v', 'i'},
+};
+
+class DefinitionBoxChecks : public ::testing::TestWithParam<std::tuple<Category, BoxCase>> {};
+
+TEST_P(DefinitionBoxChecks, RefuseAndHighlightOrStoreAsTyped) {
+    const auto& [category, c] = GetParam();
+    const int k = isValueVariant(category) ? 3 : 1;
+    GroupFormHarness h(category);
+    h.define(k, c.symbol, c.unit);
+    h.nameBox()->setText(QStringLiteral("Группа"));
+    const auto colour = [&](char which) {
+        return which == 'v' ? kValidFieldColour : which == 'i' ? kInvalidFieldColour : h.untouched;
+    };
+    if (c.message.isEmpty()) {
+        h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("успешно создана"));
+    } else {
+        h.env.boxes.expect(BoxAnswer::Ok, c.message);
+    }
+    h.press();
+    h.env.clock.runAll();
+    ASSERT_EQ(h.env.boxes.shown().size(), 1u);
+    if (!c.message.isEmpty()) {
+        EXPECT_EQ(h.env.boxes.shown().front().text, c.message);
+        EXPECT_EQ(h.env.boxes.shown().front().caption, kError);
+        EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Warning);
+        EXPECT_TRUE(h.env.rows(QStringLiteral("SELECT ID FROM GS WHERE Nam='Группа'")).isEmpty());
+    } else {
+        EXPECT_EQ(h.gsRow(QStringLiteral("Группа")).value(1 + k), c.symbol + ';' + c.unit);
+    }
+    EXPECT_EQ(colourOf(h.symbolBox(k)), colour(c.symbolColour));
+    EXPECT_EQ(colourOf(h.unitBox(k)), colour(c.unitColour));
+    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);  // the name passed either way
+    EXPECT_EQ(h.symbolBox(k)->text(), c.symbol);
+    EXPECT_EQ(h.unitBox(k)->text(), c.unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupCreateForm, DefinitionBoxChecks,
+                         ::testing::Combine(::testing::Values(Category::Resistors, Category::Diodes),
+                                            ::testing::ValuesIn(kBoxCases)),
+                         [](const auto& info) {
+                             return descriptor(std::get<0>(info.param)).table.toStdString() + "_" +
+                                    std::to_string(info.index);
+                         });
+
+// Boxes that record what a field looked like while each box was open.
+class ProbingBoxes : public MessageBoxes {
+public:
+    ProbingBoxes(MessageBoxes& inner, std::function<void()> probe) : inner_(inner), probe_(std::move(probe)) {}
+    BoxAnswer show(const BoxRequest& r) override {
+        probe_();
+        return inner_.show(r);
+    }
+    using MessageBoxes::show;
+
+private:
+    MessageBoxes& inner_;
+    std::function<void()> probe_;
+};
+
+TEST(GroupCreateForm, CollectionStopsAtTheFirstFailingBoxAndPassedFieldsTurnWhiteAfterIt) {
+    TestEnv env;
+    env.useDatabase();
+    QList<QColor> seen;
+    QLineEdit* firstSymbol = nullptr;
+    QLineEdit* nameBox = nullptr;
+    ProbingBoxes probing(env.boxes, [&] { seen << colourOf(firstSymbol) << colourOf(nameBox); });
+    AppContext ctx{env.clock, probing, env.dialogs, env.shared, env.folder()};
+    GroupCreateForm form(ctx, descriptor(Category::Others));
+    nameBox = form.findChild<QLineEdit*>(QStringLiteral("GroupNameBox"));
+    const auto edit = [&](int k, const char* which) {
+        return form.findChild<QWidget*>(QStringLiteral("ParameterDefinitionBox%1").arg(k))
+            ->findChild<QLineEdit*>(QString::fromLatin1(which));
+    };
+    const auto define = [&](int k, const QString& s, const QString& u) {
+        form.findChild<QCheckBox*>(QStringLiteral("ParameterCheckBox%1").arg(k))->click();
+        edit(k, "SymbolBox")->setText(s);
+        edit(k, "UnitBox")->setText(u);
+    };
+    firstSymbol = edit(1, "SymbolBox");
+    const QColor untouched = colourOf(firstSymbol);
+    define(1, "a", "b");
+    define(3, "", "c");          // fails: the collection ends here
+    define(4, "1234567", "");    // never looked at
+    nameBox->setText(QStringLiteral("Трансформаторы"));
+    paintField(nameBox, kInvalidFieldColour);  // left over from an earlier press
+    env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Введите символьое обозначение"));
+    form.findChild<QPushButton*>(QStringLiteral("AddButton"))->click();
+
+    ASSERT_EQ(env.boxes.shown().size(), 1u);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], untouched);            // box 1 still unpainted while box 3 reports
+    EXPECT_EQ(seen[1], kInvalidFieldColour);  // and so is the name box
+    EXPECT_EQ(colourOf(firstSymbol), kValidFieldColour);
+    EXPECT_EQ(colourOf(nameBox), kValidFieldColour);
+    const auto& held = form.heldDefinitions();
+    EXPECT_EQ(held[0], QStringLiteral("a;b"));
+    EXPECT_EQ(held[1], QStringLiteral("-"));
+    EXPECT_TRUE(held[3].isEmpty());
+    EXPECT_EQ(colourOf(edit(4, "SymbolBox")), untouched);
+    EXPECT_FALSE(form.isInserting());
+    env.clock.runAll();
+    EXPECT_EQ(env.scalar(QStringLiteral("SELECT COUNT(*) FROM GS")), QStringLiteral("1"));
+}
+
+TEST(GroupCreateForm, CheckBoxSwitchesItsBoxAndAnUncheckedBoxGivesADash) {
+    GroupFormHarness h(Category::Transistors);
+    h.define(2, QStringLiteral("Uкэ"), QStringLiteral("В"));
+    EXPECT_TRUE(h.box(2)->isEnabled());
+    h.checkBox(2)->click();
+    EXPECT_FALSE(h.box(2)->isEnabled());
+    EXPECT_EQ(h.symbolBox(2)->text(), QStringLiteral("Uкэ"));  // texts are kept while off
+    h.create(QStringLiteral("КТ315"), QStringLiteral("успешно создана"));
+    EXPECT_EQ(h.gsRow(QStringLiteral("КТ315")).value(3), QStringLiteral("-"));
+    h.checkBox(2)->click();
+    EXPECT_TRUE(h.box(2)->isEnabled());
+    h.create(QStringLiteral("КТ361"), QStringLiteral("успешно создана"));
+    EXPECT_EQ(h.gsRow(QStringLiteral("КТ361")).value(3), QStringLiteral("Uкэ;В"));
+}
+
+TEST(GroupCreateForm, OpenShowsAndHidesKeepingWhatWasTyped) {
+    GroupFormHarness h(Category::Chips);
+    h.form->open(1);
+    EXPECT_TRUE(h.form->isVisible());
+    h.nameBox()->setText(QStringLiteral("ТТЛ"));
+    h.define(5, QStringLiteral("Uп"), QStringLiteral("В"));
+    // Enter in the name box neither presses the button nor changes the text.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(h.nameBox(), &enter);
+    EXPECT_EQ(h.nameBox()->text(), QStringLiteral("ТТЛ"));
+    EXPECT_FALSE(h.form->isInserting());
+    paintField(h.nameBox(), kInvalidFieldColour);
+    h.form->close();  // the close box only hides it
+    EXPECT_FALSE(h.form->isVisible());
+    h.form->open(1);
+    h.form->open(1);
+    EXPECT_TRUE(h.form->isVisible());
+    EXPECT_EQ(h.nameBox()->text(), QStringLiteral("ТТЛ"));
+    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
+    EXPECT_TRUE(h.checkBox(5)->isChecked());
+    EXPECT_EQ(h.unitBox(5)->text(), QStringLiteral("В"));
+    h.form->open(0);
+    EXPECT_FALSE(h.form->isVisible());
+}
+
+}  // namespace
+}  // namespace velmora::test

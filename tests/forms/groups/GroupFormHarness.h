@@ -1,0 +1,87 @@
+#pragma once
+
+#include "forms/groups/GroupCreateForm.h"
+#include "forms/groups/ParameterDefinitionBox.h"
+#include "model/Category.h"
+#include "platform/Text.h"
+#include "platform/Widgets.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmora::test {
+
+// The background a field shows when enabled.
+inline QColor colourOf(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
+
+// A group creation form of one category on a fresh database.
+class GroupFormHarness {
+public:
+    explicit GroupFormHarness(Category category, bool useDatabase = true)
+        : category_(category) {
+        if (useDatabase) env.useDatabase();
+        form = std::make_unique<GroupCreateForm>(env.ctx, descriptor(category));
+        untouched = colourOf(nameBox());
+    }
+    // The form goes before the environment that holds its clock.
+    ~GroupFormHarness() { form.reset(); }
+
+    template <class T>
+    T* child(const QString& name) const {
+        auto* w = form->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QLineEdit* nameBox() const { return child<QLineEdit>(QStringLiteral("GroupNameBox")); }
+    QCheckBox* checkBox(int k) const { return child<QCheckBox>(QStringLiteral("ParameterCheckBox%1").arg(k)); }
+    ParameterDefinitionBox* box(int k) const {
+        return child<ParameterDefinitionBox>(QStringLiteral("ParameterDefinitionBox%1").arg(k));
+    }
+    QLineEdit* symbolBox(int k) const { return box(k)->findChild<QLineEdit*>(QStringLiteral("SymbolBox")); }
+    QLineEdit* unitBox(int k) const { return box(k)->findChild<QLineEdit*>(QStringLiteral("UnitBox")); }
+
+    // Ticks parameter k on (as the user does) and types its texts.
+    void define(int k, const QString& symbol, const QString& unit) {
+        if (!checkBox(k)->isChecked()) checkBox(k)->click();
+        symbolBox(k)->setText(symbol);
+        unitBox(k)->setText(unit);
+    }
+    void press() { child<QPushButton>(QStringLiteral("AddButton"))->click(); }
+
+    // Types the name, presses and runs the whole insertion, answering the
+    // result box that names `outcome`.
+    void create(const QString& name, const QString& outcome) {
+        nameBox()->setText(name);
+        env.boxes.expect(BoxAnswer::Ok, outcome);
+        press();
+        env.clock.runAll();
+    }
+    QString table() const { return descriptor(category_).table; }
+
+    // The GS row of a group of this category: ID, Nam, Par1..Par10.
+    QStringList gsRow(const QString& name) {
+        const auto rows = env.rows(
+            fillSql(QStringLiteral("SELECT ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 "
+                                   "FROM GS WHERE Nam='%1' AND UGR='%2'"),
+                    {name, table()}));
+        EXPECT_EQ(rows.size(), 1) << name.toStdString();
+        return rows.isEmpty() ? QStringList() : rows.front();
+    }
+    int gsCount() { return env.scalar(QStringLiteral("SELECT COUNT(*) FROM GS")).toInt(); }
+
+    TestEnv env;
+    std::unique_ptr<GroupCreateForm> form;
+    QColor untouched;
+
+private:
+    Category category_;
+};
+
+}  // namespace velmora::test

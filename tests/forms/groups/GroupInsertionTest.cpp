@@ -1,0 +1,212 @@
+#include "GroupFormHarness.h"
+
+namespace velmora::test {
+namespace {
+
+const QString kSuccessDiodes = QStringLiteral("Группа (диоды) успешно создана");
+
+QString duplicateText(const QString& name) {
+    return QStringLiteral("В базе данных уже есть группа с именем ") + name +
+           QStringLiteral(".\r\nЧтобы её отредактировать,нажмите \"все группы\",\r\n"
+                          "выделите нужную строку и вызовите меню правой \r\nкнопкой мыши.");
+}
+
+QStringList dashes(int n) { return QStringList(n, QStringLiteral("-")); }
+
+// The definitions typed, and the Par1..Par10 stored, for one category of each
+// variant with every parameter defined and with few of them.
+struct RowCase {
+    const char* label;
+    Category category;
+    QList<int> defined;    // parameters ticked, each typed as "S<k>" / "u<k>"
+    QStringList expected;  // Par1..Par10
+};
+
+QStringList typedDefinitions(int from, int to) {
+    QStringList out;
+    for (int k = from; k <= to; ++k) out << QStringLiteral("S%1;u%1").arg(k);
+    return out;
+}
+
+const std::vector<RowCase> kRowCases = {
+    {"ResistorsFull", Category::Resistors, {3, 4, 5, 6, 7, 8, 9, 10},
+     QStringList{"R;Ом,кОм,МОм", "P;Вт"} + typedDefinitions(3, 10)},
+    {"ResistorsSparse", Category::Resistors, {}, QStringList{"R;Ом,кОм,МОм", "P;Вт"} + dashes(8)},
+    // What the capacitor boxes show is Cyrillic; what is stored is the Latin constant.
+    {"CapacitorsSparse", Category::Capacitors, {7},
+     QStringList{"C;pF", "U;V"} + dashes(4) + QStringList{"S7;u7"} + dashes(3)},
+    {"DiodesFull", Category::Diodes, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, typedDefinitions(1, 10)},
+    {"DiodesSparse", Category::Diodes, {4}, dashes(3) + QStringList{"S4;u4"} + dashes(6)},
+    {"OthersNone", Category::Others, {}, dashes(10)},
+};
+
+class StoredRow : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(StoredRow, HoldsTheNameTheDefinitionsAndTheCategory) {
+    const RowCase& c = GetParam();
+    GroupFormHarness h(c.category);
+    for (int k : c.defined) h.define(k, QStringLiteral("S%1").arg(k), QStringLiteral("u%1").arg(k));
+    h.create(QStringLiteral("Новая"), QStringLiteral("успешно создана"));
+    const QStringList row = h.gsRow(QStringLiteral("Новая"));
+    EXPECT_EQ(row.mid(2), c.expected);
+    EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT UGR FROM GS WHERE Nam='Новая'")), h.table());
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupInsertion, StoredRow, ::testing::ValuesIn(kRowCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The new group's ID for the IDs GS holds before.
+struct IdCase {
+    const char* label;
+    QList<int> ids;
+    QString expected;
+};
+
+const std::vector<IdCase> kIdCases = {
+    {"EmptyGS", {}, "2"},
+    {"Renumbered", {1, 2, 3, 4, 5, 6, 7}, "8"},
+    {"ZeroAndOne", {0, 1, 5}, "6"},
+    {"GroupOneDeleted", {2, 3, 5}, "4"},  // 2 is taken: the next free one
+    {"NoLowIdTwoFree", {3, 4}, "2"},
+};
+
+class NewGroupId : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(NewGroupId, FollowsTheLowIdRuleAndNeverReusesAnId) {
+    const IdCase& c = GetParam();
+    GroupFormHarness h(Category::Chips);
+    h.env.exec(QStringLiteral("DELETE FROM GS"));
+    for (int id : c.ids)
+        h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (%1,'g%1','Chips')").arg(id));
+    h.create(QStringLiteral("К155"), QStringLiteral("Группа (микросхемы) успешно создана"));
+    EXPECT_EQ(h.env.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.gsRow(QStringLiteral("К155")).value(0), c.expected);
+    EXPECT_EQ(h.gsCount(), c.ids.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupInsertion, NewGroupId, ::testing::ValuesIn(kIdCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(GroupInsertion, StepsRunOneHundredMillisecondsApart) {
+    GroupFormHarness h(Category::Diodes);
+    h.nameBox()->setText(QStringLiteral("Стабилитрон"));
+    h.press();
+    EXPECT_TRUE(h.form->isInserting());
+    h.env.clock.advance(299);
+    EXPECT_EQ(h.gsCount(), 1);
+    h.env.boxes.expect(BoxAnswer::Ok, kSuccessDiodes);
+    h.env.clock.advance(1);
+    EXPECT_EQ(h.gsCount(), 2);
+    EXPECT_EQ(h.env.shared.mesO, kSuccessDiodes);
+    EXPECT_FALSE(h.form->isInserting());
+}
+
+TEST(GroupInsertion, DuplicateNameIsRefusedAndHighlightedAfterTheBox) {
+    GroupFormHarness h(Category::Transistors);
+    h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (5,'КТ315','Transistors')"));
+    h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (6,'КТ315','Transistors')"));
+    h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (7,'Д814','Diodes')"));
+    h.nameBox()->setText(QStringLiteral("КТ315"));
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("КТ315"));
+    h.press();
+    h.env.clock.advance(200);
+    ASSERT_EQ(h.env.boxes.shown().size(), 1u);  // one box for two rows of that name
+    const BoxRequest& box = h.env.boxes.shown().front();
+    EXPECT_EQ(box.text, duplicateText(QStringLiteral("КТ315")));
+    EXPECT_EQ(box.caption, QStringLiteral("Совпадение найдено"));
+    EXPECT_EQ(box.icon, BoxIcon::Question);
+    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+    h.env.clock.advance(100);
+    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsCount(), 4);
+    EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
+
+    // A name only another category has is not a duplicate.
+    h.create(QStringLiteral("Д814"), QStringLiteral("Группа (транзисторы) успешно создана"));
+    EXPECT_EQ(h.gsRow(QStringLiteral("Д814")).value(0), QStringLiteral("8"));
+    // Pressing again with the same name meets the duplicate box.
+    h.create(QStringLiteral("Д814"), duplicateText(QStringLiteral("Д814")));
+    EXPECT_EQ(h.gsCount(), 5);
+}
+
+// Quotes and placeholders typed by the user are stored and found as typed.
+class TypedText : public ::testing::TestWithParam<Category> {};
+
+TEST_P(TypedText, QuotesAndPercentSignsAreStoredUnchanged) {
+    GroupFormHarness h(GetParam());
+    const int k = h.form->findChild<QWidget*>(QStringLiteral("ParameterDefinitionBox1")) ? 1 : 3;
+    const QString name = QStringLiteral("Д'Арт %3 %1%%");
+    h.define(k, QStringLiteral("U'%2"), QStringLiteral("%1'"));
+    h.create(name, QStringLiteral("успешно создана"));
+    const QStringList row = h.gsRow(name);
+    EXPECT_EQ(row.value(1), name);
+    EXPECT_EQ(row.value(1 + k), QStringLiteral("U'%2;%1'"));
+    h.create(name, duplicateText(name));
+    EXPECT_EQ(h.env.boxes.shown().back().text, duplicateText(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupInsertion, TypedText, ::testing::Values(Category::Capacitors, Category::Others),
+                         [](const auto& info) { return descriptor(info.param).table.toStdString(); });
+
+TEST(GroupInsertion, APressDuringTheInsertionIsIgnoredAndTheNameIsTakenAtTheStart) {
+    GroupFormHarness h(Category::Diodes);
+    h.define(1, QStringLiteral("Uобр"), QStringLiteral("В"));
+    h.nameBox()->setText(QStringLiteral("Шоттки"));
+    h.press();
+    h.env.clock.advance(50);
+    // Edits during the run reach neither this run nor a second one.
+    h.nameBox()->setText(QStringLiteral("Варикап"));
+    h.symbolBox(1)->setText(QStringLiteral("C"));
+    h.press();
+    h.env.clock.advance(150);
+    h.press();
+    h.env.boxes.expect(BoxAnswer::Ok, kSuccessDiodes);
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.gsCount(), 2);
+    EXPECT_EQ(h.gsRow(QStringLiteral("Шоттки")).value(2), QStringLiteral("Uобр;В"));
+    // Once the run is over the next press is taken.
+    h.create(QStringLiteral("Варикап"), kSuccessDiodes);
+    EXPECT_EQ(h.gsRow(QStringLiteral("Варикап")).value(2), QStringLiteral("C;В"));
+}
+
+TEST(GroupInsertion, WithoutADatabaseEachOpenAttemptIsReportedAndNothingRuns) {
+    GroupFormHarness h(Category::Resistors, /*useDatabase=*/false);
+    Database probe(h.env.shared.driverSql);
+    probe.open();
+    const auto codes = probe.openErrors();
+    ASSERT_FALSE(codes.isEmpty());
+    for (int attempt = 0; attempt < 2; ++attempt)
+        for (int code : codes) h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Ошибка %1").arg(code));
+    h.nameBox()->setText(QStringLiteral("Обычный"));
+    h.press();
+    EXPECT_EQ(h.env.boxes.shown().size(), std::size_t(codes.size()));  // the first attempt, at once
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.boxes.shown().size(), std::size_t(2 * codes.size()));
+    for (const auto& box : h.env.boxes.shown()) {
+        EXPECT_EQ(box.caption, QStringLiteral("Результат"));
+        EXPECT_EQ(box.icon, BoxIcon::Information);
+    }
+    EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Ошибка 1003"));
+    EXPECT_FALSE(h.form->isInserting());
+    // Once the database is there the next press stores the group.
+    h.env.useDatabase();
+    h.create(QStringLiteral("Обычный"), QStringLiteral("Группа (резисторы) успешно создана"));
+    EXPECT_EQ(h.gsRow(QStringLiteral("Обычный")).value(0), QStringLiteral("2"));
+}
+
+TEST(GroupInsertion, AFailedStatementIsReportedAndEndsTheRun) {
+    GroupFormHarness h(Category::Others);
+    h.env.exec(QStringLiteral("ALTER TABLE GS RENAME TO GS_away"));
+    h.create(QStringLiteral("Кварцы"), QStringLiteral("Ошибка 1005"));
+    EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Ошибка 1005"));
+    EXPECT_EQ(h.env.boxes.shown().back().caption, QStringLiteral("Результат"));
+    EXPECT_FALSE(h.form->isInserting());
+    h.env.exec(QStringLiteral("ALTER TABLE GS_away RENAME TO GS"));
+    h.create(QStringLiteral("Кварцы"), QStringLiteral("Группа (элементы) успешно создана"));
+    EXPECT_EQ(h.gsRow(QStringLiteral("Кварцы")).value(0), QStringLiteral("2"));
+}
+
+}  // namespace
+}  // namespace velmora::test
