@@ -146,38 +146,38 @@ double roundToStep(double value, double step) {
     return r == 0 ? 0.0 : r;
 }
 
-std::optional<int> integerValue(const QString& text) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    bool ok = false;
-    long long v = 0;
-    if (t.startsWith('$')) {
-        const QString digits = t.mid(1);
-        if (digits.isEmpty() || digits.size() > 8) return std::nullopt;
-        v = digits.toLongLong(&ok, 16);
-        if (!ok) return std::nullopt;
-        return int(static_cast<unsigned int>(v));
+namespace {
+
+bool allOf(const QString& t, qsizetype from, bool hex) {
+    if (from >= t.size()) return false;
+    for (qsizetype k = from; k < t.size(); ++k) {
+        const char16_t c = t.at(k).unicode();
+        const bool digit = c >= '0' && c <= '9';
+        const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit && !(hex && hexLetter)) return false;
     }
-    if (t.startsWith(QStringLiteral("0x")) || t.startsWith(QStringLiteral("0X"))) {
-        const QString digits = t.mid(2);
-        if (digits.isEmpty() || digits.size() > 8) return std::nullopt;
-        v = digits.toLongLong(&ok, 16);
-        if (!ok) return std::nullopt;
-        return int(static_cast<unsigned int>(v));
+    return true;
+}
+
+}  // namespace
+
+std::optional<int> integerValue(const QString& t) {
+    qsizetype hexFrom = -1;
+    if (t.startsWith('$')) hexFrom = 1;
+    else if (t.startsWith(QStringLiteral("0x")) || t.startsWith(QStringLiteral("0X"))) hexFrom = 2;
+    if (hexFrom > 0) {
+        // Up to eight hexadecimal digits, read as the 32-bit pattern.
+        if (!allOf(t, hexFrom, true) || t.size() - hexFrom > 8) return std::nullopt;
+        return int(static_cast<unsigned int>(t.mid(hexFrom).toULongLong(nullptr, 16)));
     }
-    qsizetype i = 0;
-    if (t.at(0) == '+' || t.at(0) == '-') i = 1;
-    if (i >= t.size()) return std::nullopt;
-    for (qsizetype k = i; k < t.size(); ++k)
-        if (t.at(k) < '0' || t.at(k) > '9') return std::nullopt;
-    if (t.size() - i > 10) return std::nullopt;
-    v = t.toLongLong(&ok, 10);
-    if (!ok || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+    const qsizetype from = (!t.isEmpty() && (t.at(0) == '+' || t.at(0) == '-')) ? 1 : 0;
+    if (!allOf(t, from, false) || t.size() - from > 10) return std::nullopt;
+    const long long v = t.toLongLong();
+    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
     return int(v);
 }
 
-std::optional<double> realValue(const QString& text) {
-    const QString t = text.trimmed();
+std::optional<double> realValue(const QString& t) {
     if (t.isEmpty()) return std::nullopt;
     // sign, digits, optional "." and digits, optional exponent; at least one digit.
     qsizetype i = 0;

@@ -86,7 +86,9 @@ TEST(EditValueKinds, IntegerKind) {
         {"15", 15},     {"+7", 7},      {"-3", -3},          {"$1F", 31},  {"0x1f", 31},
         {"0", 0},       {"", std::nullopt}, {"1.5", std::nullopt}, {"abc", std::nullopt},
         {"-", std::nullopt}, {"99999999999", std::nullopt}, {"2147483647", 2147483647},
-        {"12a", std::nullopt}, {"$", std::nullopt}, {"0xZZ", std::nullopt},
+        {"12a", std::nullopt}, {"$", std::nullopt}, {"0xZZ", std::nullopt}, {" 5", std::nullopt},
+        {"$-1", std::nullopt}, {"0x+1", std::nullopt}, {"$FFFFFFFF", -1}, {"$123456789", std::nullopt},
+        {"0x", std::nullopt}, {"+", std::nullopt}, {"-2147483648", int(-2147483647 - 1)},
     };
     for (const auto& c : cases) EXPECT_EQ(integerValue(QString::fromUtf8(c.text)), c.value) << c.text;
 }
@@ -96,7 +98,7 @@ TEST(EditValueKinds, RealKind) {
     const Case cases[] = {
         {"0.25", 0.25}, {"-1.5", -1.5}, {"3", 3}, {"1e3", 1000}, {".5", 0.5},
         {"1,5", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"1.2.3", std::nullopt},
-        {"1e", std::nullopt},
+        {"1e", std::nullopt}, {" 1", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(realValue(QString::fromUtf8(c.text)), c.value) << c.text;
 }

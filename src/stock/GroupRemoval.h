@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+
+#include <QObject>
+#include <QString>
+
+namespace velmora {
+
+struct AppContext;
+struct CategoryDescriptor;
+
+// Deletes one group of the category from GS after moving its parts to
+// "Архивные" (asking first when it has parts). Progress and failures go to
+// Mes_O. A request while a removal is still running is ignored.
+class GroupRemoval : public QObject {
+    Q_OBJECT
+public:
+    GroupRemoval(AppContext& ctx, const CategoryDescriptor& category, QObject* parent = nullptr);
+
+    // Starts removing `groupName` (the name as the groups list shows it); every
+    // statement of this removal uses this name.
+    void remove(const QString& groupName);
+    bool isRunning() const { return running_; }
+
+    static constexpr int kQueryDelayMs = 150;
+    static constexpr int kMoveDelayMs = 150;
+    static constexpr int kDeleteDelayMs = 100;
+
+signals:
+    // The group delete has run (whether or not it succeeded).
+    void groupRemoved();
+
+private:
+    void queryMembers();
+    void moveMembers();
+    void deleteGroup();
+    void reportError(int code);
+    void finish();
+    QString text(const char* mask) const;
+
+    AppContext& ctx_;
+    const CategoryDescriptor& category_;
+    Database db_;
+    Delay queryDelay_;
+    Delay moveDelay_;
+    Delay deleteDelay_;
+    QString groupName_;
+    bool running_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,361 @@
+#include "model/Category.h"
+#include "platform/Text.h"
+#include "stock/GroupRemoval.h"
+#include "support/TestEnv.h"
+#include "TestInput.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using test::TestEnv;
+
+const QString kStatusAtStart = QStringLiteral("Строка состояния");
+const QString kArchive = QStringLiteral("Архивные");
+
+// The Others texts; the other categories put their nouns in place of "элементы"/"элементов".
+struct Texts {
+    QString found, confirm, noMembers, success, notFound;
+    QString error(int code) const { return errorMask.arg(code); }
+    QString errorMask;
+};
+
+Texts textsFor(const QString& plural, const QString& genitivePlural) {
+    const auto noun = [&](QString s) {
+        return s.replace(QStringLiteral("элементов"), genitivePlural).replace(QStringLiteral("элементы"), plural);
+    };
+    return Texts{
+        noun(QStringLiteral("Найдены связанные с группой элементы (удаление группы,элементы)")),
+        noun(QStringLiteral("Внимание! Обнаружены элементы,принадлежащие к удаляемой\r\nгруппе. Удаление группы "
+                            "означает,что элементы будут\r\nперемещены в группу \"Архивные\".")),
+        noun(QStringLiteral("Связанных элементов не обнаружено (удаление)")),
+        noun(QStringLiteral("Группа (элементы) удалена успешно")),
+        noun(QStringLiteral("Группа не найдена (элементы,удаление)")),
+        noun(QStringLiteral("Ошибка %1 (элементы,группа,правка)")),
+    };
+}
+
+class RemovalFixture {
+public:
+    explicit RemovalFixture(Category c = Category::Others)
+        : category(descriptor(c)), removal(env.ctx, category), removed(&removal, &GroupRemoval::groupRemoved) {
+        env.useDatabase();
+    }
+
+    void addGroup(const QString& name, const QString& table) {
+        env.exec(fillSql(QStringLiteral("INSERT INTO GS (Nam,UGR,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10) "
+                                        "VALUES ('%1','%2','-','-','-','-','-','-','-','-','-','-')"),
+                         {name, table}));
+    }
+    void addGroup(const QString& name) { addGroup(name, category.table); }
+    void addParts(const QString& group, int count, const QString& table) {
+        for (int i = 0; i < count; ++i)
+            env.exec(fillSql(QStringLiteral("INSERT INTO %1 (Nam,UGR,Val,Comment) VALUES ('%2','%3',5,'-')"),
+                             {table, QStringLiteral("P%1").arg(i), group}));
+    }
+    void addParts(const QString& group, int count) { addParts(group, count, category.table); }
+
+    bool groupExists(const QString& name, const QString& table) {
+        return env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM GS WHERE Nam='%1' AND UGR='%2'"),
+                                  {name, table})) == "1";
+    }
+    bool groupExists(const QString& name) { return groupExists(name, category.table); }
+    int partsIn(const QString& group, const QString& table) {
+        return env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UGR='%2'"), {table, group})).toInt();
+    }
+    int partsIn(const QString& group) { return partsIn(group, category.table); }
+
+    TestEnv env;
+    const CategoryDescriptor& category;
+    GroupRemoval removal;
+    test::SignalCount removed;
+};
+
+struct CategoryNouns {
+    Category category;
+    const char* plural;
+    const char* genitivePlural;
+};
+
+class GroupRemovalCategories : public ::testing::TestWithParam<CategoryNouns> {};
+
+TEST_P(GroupRemovalCategories, MovesPartsToArchiveThenDeletesTheGroup) {
+    const CategoryNouns& c = GetParam();
+    const Texts texts = textsFor(QString::fromUtf8(c.plural), QString::fromUtf8(c.genitivePlural));
+    RemovalFixture f(c.category);
+    const QString table = f.category.table;
+    const QString elsewhere = c.category == Category::Others ? QStringLiteral("Chips") : QStringLiteral("Others");
+    f.addGroup("Мощные");
+    f.addGroup("Прочая");
+    f.addGroup("Мощные", elsewhere);
+    f.addParts("Мощные", 3);
+    f.addParts("Прочая", 2);
+    f.addParts(kArchive, 1);
+    f.addParts("Мощные", 2, elsewhere);
+
+    f.removal.remove("Мощные");
+    f.env.clock.advance(149);
+    EXPECT_EQ(f.env.shared.mesO, kStatusAtStart);
+    EXPECT_TRUE(f.env.boxes.shown().empty());
+
+    f.env.boxes.expect(BoxAnswer::Ok);
+    f.env.clock.advance(1);
+    ASSERT_EQ(f.env.boxes.shown().size(), 1u);
+    const BoxRequest& box = f.env.boxes.shown().front();
+    EXPECT_EQ(box.text, texts.confirm);
+    EXPECT_EQ(box.caption, "Подтвердите удаление");
+    EXPECT_EQ(box.buttons, BoxButtons::OkCancel);
+    EXPECT_EQ(box.icon, BoxIcon::Warning);
+    EXPECT_EQ(box.defaultButton, 0);
+    EXPECT_EQ(f.env.shared.mesO, texts.found);
+    EXPECT_EQ(f.partsIn("Мощные"), 3);
+
+    f.env.clock.advance(149);
+    EXPECT_EQ(f.partsIn("Мощные"), 3);
+    f.env.clock.advance(1);
+    EXPECT_EQ(f.partsIn("Мощные"), 0);
+    EXPECT_EQ(f.partsIn(kArchive), 4);
+    EXPECT_EQ(f.env.shared.mesO, texts.success);
+    EXPECT_TRUE(f.groupExists("Мощные"));
+    EXPECT_EQ(f.removed.count(), 0);
+
+    f.env.clock.advance(99);
+    EXPECT_TRUE(f.groupExists("Мощные"));
+    f.env.clock.advance(1);
+    EXPECT_FALSE(f.groupExists("Мощные"));
+    EXPECT_EQ(f.env.shared.mesO, texts.success);
+    EXPECT_EQ(f.removed.count(), 1);
+    EXPECT_EQ(f.env.clock.pending(), 0u);
+
+    // Nothing of another group or of another category is touched.
+    EXPECT_TRUE(f.groupExists("Прочая"));
+    EXPECT_EQ(f.partsIn("Прочая"), 2);
+    EXPECT_TRUE(f.groupExists("Мощные", elsewhere));
+    EXPECT_EQ(f.partsIn("Мощные", elsewhere), 2);
+}
+
+TEST_P(GroupRemovalCategories, GroupWithoutPartsGoesWithoutAQuestion) {
+    const CategoryNouns& c = GetParam();
+    const Texts texts = textsFor(QString::fromUtf8(c.plural), QString::fromUtf8(c.genitivePlural));
+    RemovalFixture f(c.category);
+    f.addGroup("Пустая");
+    f.removal.remove("Пустая");
+    f.env.clock.advance(150);
+    EXPECT_EQ(f.env.shared.mesO, texts.noMembers);
+    EXPECT_TRUE(f.groupExists("Пустая"));
+    f.env.clock.advance(100);
+    EXPECT_FALSE(f.groupExists("Пустая"));
+    EXPECT_EQ(f.env.shared.mesO, texts.success);
+    EXPECT_EQ(f.removed.count(), 1);
+    EXPECT_TRUE(f.env.boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, GroupRemovalCategories,
+                         ::testing::Values(CategoryNouns{Category::Resistors, "резисторы", "резисторов"},
+                                           CategoryNouns{Category::Capacitors, "конденсаторы", "конденсаторов"},
+                                           CategoryNouns{Category::Diodes, "диоды", "диодов"},
+                                           CategoryNouns{Category::Transistors, "транзисторы", "транзисторов"},
+                                           CategoryNouns{Category::Chips, "микросхемы", "микросхем"},
+                                           CategoryNouns{Category::Others, "элементы", "элементов"}));
+
+const Texts kOthers = textsFor(QStringLiteral("элементы"), QStringLiteral("элементов"));
+
+TEST(GroupRemoval, ArchiveGroupIsRefused) {
+    RemovalFixture f;
+    f.addGroup(kArchive);
+    f.addParts(kArchive, 2);
+    f.env.boxes.expect(BoxAnswer::Ok);
+    f.removal.remove(kArchive);
+    ASSERT_EQ(f.env.boxes.shown().size(), 1u);
+    const BoxRequest& box = f.env.boxes.shown().front();
+    EXPECT_EQ(box.text, "Удаление группы \"Архивные\" запрещено.");
+    EXPECT_EQ(box.caption, "Запрещено");
+    EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.clock.elapsed(), 0);
+    EXPECT_EQ(f.env.shared.mesO, kStatusAtStart);
+    EXPECT_TRUE(f.groupExists(kArchive));
+    EXPECT_EQ(f.partsIn(kArchive), 2);
+    EXPECT_EQ(f.removed.count(), 0);
+}
+
+TEST(GroupRemoval, NamesCloseToTheArchiveAreRemovedLikeAnyOther) {
+    for (const QString name : {QStringLiteral("архивные"), QStringLiteral("Архивные ")}) {
+        RemovalFixture f;
+        f.addGroup(name);
+        f.removal.remove(name);
+        f.env.clock.runAll();
+        EXPECT_FALSE(f.groupExists(name)) << name.toStdString();
+        EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+        EXPECT_EQ(f.removed.count(), 1);
+    }
+}
+
+TEST(GroupRemoval, CancelChangesNothingAndTheNextRemovalAsksAgain) {
+    RemovalFixture f;
+    f.addGroup("Реле");
+    f.addParts("Реле", 2);
+    f.env.boxes.expect(BoxAnswer::Cancel, kOthers.confirm);
+    f.removal.remove("Реле");
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.shared.mesO, kOthers.found);
+    EXPECT_EQ(f.partsIn("Реле"), 2);
+    EXPECT_TRUE(f.groupExists("Реле"));
+    EXPECT_EQ(f.removed.count(), 0);
+
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+    f.removal.remove("Реле");
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.boxes.shown().size(), 2u);
+    EXPECT_EQ(f.partsIn(kArchive), 2);
+    EXPECT_FALSE(f.groupExists("Реле"));
+    EXPECT_EQ(f.removed.count(), 1);
+}
+
+TEST(GroupRemoval, RequestWhileRunningIsIgnoredAndTheFirstGroupKeepsItsName) {
+    RemovalFixture f;
+    f.addGroup("Первая");
+    f.addParts("Первая", 2);
+    f.addGroup("Вторая");
+    f.addParts("Вторая", 1);
+
+    f.removal.remove("Первая");
+    f.env.clock.advance(100);
+    f.removal.remove("Вторая");  // during the query delay
+    f.env.boxes.expect(BoxAnswer::Ok);
+    f.env.clock.advance(50);
+    f.env.clock.advance(100);
+    f.removal.remove("Вторая");  // during the move delay
+    f.env.clock.advance(100);
+    f.removal.remove("Вторая");  // during the delete delay
+    f.env.clock.runAll();
+
+    EXPECT_FALSE(f.groupExists("Первая"));
+    EXPECT_TRUE(f.groupExists("Вторая"));
+    EXPECT_EQ(f.partsIn("Вторая"), 1);
+    EXPECT_EQ(f.partsIn(kArchive), 2);
+    EXPECT_EQ(f.removed.count(), 1);
+    EXPECT_EQ(f.env.boxes.shown().size(), 1u);
+
+    // Once it has ended, the next request runs.
+    f.env.boxes.expect(BoxAnswer::Ok);
+    f.removal.remove("Вторая");
+    f.env.clock.runAll();
+    EXPECT_FALSE(f.groupExists("Вторая"));
+    EXPECT_EQ(f.partsIn(kArchive), 3);
+    EXPECT_EQ(f.removed.count(), 2);
+}
+
+TEST(GroupRemoval, GroupNameWithQuotesIsRemovedLikeAnyOther) {
+    RemovalFixture f;
+    const QString name = QStringLiteral("Д'Арк ''x'");
+    f.addGroup(name);
+    f.addGroup("Д");
+    f.addParts(name, 2);
+    f.addParts("Д", 1);
+    f.env.boxes.expect(BoxAnswer::Ok);
+    f.removal.remove(name);
+    f.env.clock.runAll();
+    EXPECT_FALSE(f.groupExists(name));
+    EXPECT_EQ(f.partsIn(name), 0);
+    EXPECT_EQ(f.partsIn(kArchive), 2);
+    EXPECT_TRUE(f.groupExists("Д"));
+    EXPECT_EQ(f.partsIn("Д"), 1);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+}
+
+TEST(GroupRemoval, DeleteThatMatchesNoRowIsReportedAsNotFound) {
+    RemovalFixture f;
+    f.removal.remove("Пропавшая");
+    f.env.clock.advance(150);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
+    f.env.clock.advance(100);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.notFound);
+    EXPECT_EQ(f.removed.count(), 1);  // the page still refreshes its list
+}
+
+TEST(GroupRemoval, WithoutAConnectionOnlyTheErrorIsWritten) {
+    RemovalFixture f;
+    f.env.shared.driverSql.clear();
+    f.addGroup("Реле");
+    f.removal.remove("Реле");
+    EXPECT_EQ(f.env.shared.mesO, kOthers.error(1003));
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.clock.elapsed(), 0);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.error(1003));
+    EXPECT_TRUE(f.groupExists("Реле"));
+    EXPECT_EQ(f.removed.count(), 0);
+
+    // A missing file fails the same way; once the database is there, the next removal connects.
+    f.env.shared.driverSql = connectionStringFor(f.env.folder() + "Нет.mdb");
+    f.removal.remove("Реле");
+    EXPECT_EQ(f.env.shared.mesO, kOthers.error(1003));
+    f.env.useDatabase();
+    f.removal.remove("Реле");
+    f.env.clock.runAll();
+    EXPECT_FALSE(f.groupExists("Реле"));
+    EXPECT_EQ(f.removed.count(), 1);
+}
+
+TEST(GroupRemoval, MoveThatFindsNoPartLeftIsNotReportedAsDone) {
+    RemovalFixture f;
+    f.addGroup("Реле");
+    f.addParts("Реле", 1);
+    f.env.boxes.expect(BoxAnswer::Ok);
+    f.removal.remove("Реле");
+    f.env.clock.advance(150);
+    f.env.exec("UPDATE Others SET UGR='Другая' WHERE UGR='Реле'");
+    f.env.clock.advance(150);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
+    EXPECT_EQ(f.partsIn("Другая"), 1);
+    f.env.clock.advance(100);
+    EXPECT_FALSE(f.groupExists("Реле"));
+    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+    EXPECT_EQ(f.removed.count(), 1);
+}
+
+// A statement fails when its table has been renamed away since the removal started.
+struct FailureCase {
+    const char* step;
+    int failAfterMs;      // when the table goes aside
+    const char* table;    // "Others" or "GS"
+    int partsInGroup;     // afterwards, wherever the parts table is
+    bool groupKept;
+    int exits;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.step; }
+
+class GroupRemovalFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(GroupRemovalFailures, AreReportedAndStopWhatFollows) {
+    const FailureCase& c = GetParam();
+    RemovalFixture f;
+    f.addGroup("Реле");
+    f.addParts("Реле", 2);
+    if (c.failAfterMs > 0) f.env.boxes.expect(BoxAnswer::Ok);
+    f.removal.remove("Реле");
+    f.env.clock.advance(c.failAfterMs);
+    const QString aside = QString::fromUtf8(c.table) + "Aside";
+    f.env.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QString::fromUtf8(c.table), aside));
+    f.env.clock.runAll();
+
+    const bool partsAside = aside == "OthersAside";
+    EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
+    EXPECT_EQ(f.partsIn("Реле", partsAside ? aside : "Others"), c.partsInGroup);
+    EXPECT_EQ(f.env.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Nam='Реле'").arg(partsAside ? "GS" : aside)),
+              c.groupKept ? "1" : "0");
+    EXPECT_EQ(f.removed.count(), c.exits);
+    EXPECT_EQ(f.env.clock.pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, GroupRemovalFailures,
+                         ::testing::Values(FailureCase{"member query", 0, "Others", 2, true, 0},
+                                           FailureCase{"archive move", 150, "Others", 2, true, 0},
+                                           // the parts are already archived; the page still refreshes
+                                           FailureCase{"group delete", 300, "GS", 0, true, 1}));
+
+}  // namespace
+}  // namespace velmora
