@@ -140,9 +140,10 @@ double roundToStep(double value, double step) {
     if (step == 0) return value;
     const int mode = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    const double units = std::nearbyint(value / step);
+    // The quotient in extended precision, so 2.5005 shows as 2.501.
+    const long double units = std::nearbyintl(static_cast<long double>(value) / step);
     std::fesetround(mode);
-    const double r = units * step;
+    const double r = static_cast<double>(units * static_cast<long double>(step));
     return r == 0 ? 0.0 : r;
 }
 

@@ -75,7 +75,7 @@ TEST(NumberText, RoundToStepHalfToEven) {
     struct Case { double in; const char* shown; };
     const Case cases[] = {
         {12.3456, "12.346"}, {0.0004, "0"}, {0.0006, "0.001"}, {-3.14159, "-3.142"},
-        {100, "100"},        {0.0005, "0"}, {0.0015, "0.002"}, {-0.0004, "0"},
+        {100, "100"},        {0.0005, "0"}, {0.0015, "0.002"}, {-0.0004, "0"}, {2.5005, "2.501"},
     };
     for (const auto& c : cases) EXPECT_EQ(textFromNumber(roundToStep(c.in)), QString::fromUtf8(c.shown)) << c.in;
 }
