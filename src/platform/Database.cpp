@@ -44,6 +44,7 @@ struct Database::Impl {
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
     QString connectedWith;
+    std::vector<SQLWCHAR> buf = std::vector<SQLWCHAR>(1024);  // reused for every field
 
     void disconnect() {
         if (dbc != SQL_NULL_HDBC) {
@@ -73,7 +74,6 @@ struct Database::Impl {
             return hasData ? QStringLiteral("<Binary>") : QStringLiteral("Error");
         }
         QString text;
-        std::vector<SQLWCHAR> buf(1024);
         for (;;) {
             SQLLEN ind = 0;
             const SQLRETURN rc = SQLGetData(st, column, SQL_C_WCHAR, buf.data(),

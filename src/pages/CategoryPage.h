@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/PageBase.h"
+#include "model/Category.h"
+#include "pages/CategoryPageTexts.h"
+#include "pages/format/CellValueExtractor.h"
+#include "pages/format/DefinitionSplitter.h"
+#include "pages/format/NominalDisplay.h"
+#include "pages/format/NominalParser.h"
+#include "pages/format/RatingParser.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <set>
+
+class QPushButton;
+
+namespace velmora {
+
+struct AppContext;
+class GroupCreateForm;
+class GroupRemoval;
+class PageCoverPanel;
+class PutQuantityDialog;
+class QuantityDialog;
+class StockTable;
+class TakeQuantityDialog;
+
+// The tab page of one category: lists its parts or its groups, runs the
+// commands of the parts and group menus on the right-clicked row and opens
+// the category's forms and dialogs. One class for all six categories; the
+// descriptor decides the variant (named: marking; value: nominal and rating)
+// and every text.
+//
+// Control names: "StockTable", "SearchButton", "PutButton",
+// "CreateGroupButton", "GroupsListButton", "PartsListButton".
+class CategoryPage : public PageBase {
+    Q_OBJECT
+public:
+    enum ListMode { GroupsList = 0, PartsList = 1 };
+
+    // Delays of the page's steps, in milliseconds.
+    static constexpr int kListDelayMs = 100;
+    static constexpr int kSecondRunDelayMs = 300;
+    static constexpr int kSearchDelayMs = 200;
+    static constexpr int kStatementDelayMs = 100;
+    static constexpr int kRefreshDelayMs = 1300;
+    static constexpr int kRemovalPauseMs = 500;
+
+    CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget* parent = nullptr);
+    ~CategoryPage() override;
+
+    // Entry 1: the index of the chosen parts or group menu item.
+    void pageCommand(int command) override;
+    // Entry 2: 0 the database is there, 1 it is missing (the cover panel shows).
+    void startupResult(int result) override;
+
+    // The two list buttons.
+    void showPartsList();
+    void showGroupsList();
+    // A search form's result: a complete SELECT with the columns of the parts
+    // list. It becomes the page's list, run 200 ms later and after every change.
+    void showSearchResult(const QString& select);
+    // Clears the table and runs the current list again 1300 ms later.
+    void listRefresh();
+    // Exits of the editing forms: the change is made, show the list again.
+    void partUpdated();
+    void groupUpdated();
+
+    const CategoryDescriptor& descriptor() const { return d_; }
+    const CategoryPageTexts& texts() const { return texts_; }
+    int listMode() const { return listMode_; }
+    const QString& currentListQuery() const { return currentListQuery_; }
+    // The cells of the row split last (15 named, 14 value); empty before.
+    const QStringList& selectedRowCells() const { return selectedRowCells_; }
+    // Value variant: the nominal and rating read back from the split row.
+    const NominalParser& nominalParser() const { return nominalParser_; }
+    const RatingParser& ratingParser() const { return ratingParser_; }
+    const CellValueExtractor& cellValueExtractor() const { return extractor_; }
+
+    StockTable* table() const { return table_; }
+    QPushButton* searchButton() const { return searchButton_; }
+    QPushButton* putButton() const { return putButton_; }
+    QPushButton* createGroupButton() const { return createGroupButton_; }
+    QPushButton* groupsListButton() const { return groupsListButton_; }
+    QPushButton* partsListButton() const { return partsListButton_; }
+    TakeQuantityDialog* takeDialog() const { return takeDialog_; }
+    PutQuantityDialog* putDialog() const { return putDialog_; }
+    GroupRemoval* groupRemoval() const { return groupRemoval_; }
+    GroupCreateForm* groupCreateForm() const { return groupCreateForm_; }
+    PageCoverPanel* coverPanel() const { return cover_; }
+
+    // A click of `button` (0 left, 1 right, 2 middle) on table row `row`, as
+    // the mouse would make it.
+    void clickTableRow(int button, int row);
+
+    // Statements and queries of the page.
+    QString partsListQuery() const;
+    QString groupsListQuery() const;
+    QString definitionsQuery(const QString& group) const;
+
+private:
+    // What a change of a part needs of the row it was chosen on, taken when
+    // the command or the dialog starts.
+    struct PartTarget {
+        QString nam, ugr, val, id;
+        bool valid = false;
+    };
+    enum class Change { Take, Put, Zero, ClearComment, Delete };
+
+    void buildControls();
+    void buildChildren();
+
+    void rowClicked(int row);
+    PartTarget partTarget() const;
+    QString groupNameOfSelectedRow() const;
+
+    void openListConnection();
+    void cancelPendingRuns();
+    void startList(int mode, const QString& query, Delay& firstRun);
+    void runListQuery(const QString& query, bool showRows = true);
+    QStringList groupRow(const QStringList& f) const;
+    QStringList partRow(const DbRow& row);
+    void lookUpDefinitions(const QString& group);
+    void reportListError(int code);
+    void reportDefinitionsError(int code);
+
+    void openQuantityDialog(QuantityDialog* dialog, PartTarget& target);
+    void quantityConfirmed(QuantityDialog* dialog, const PartTarget& target, Change change);
+    void changeStep(Change change, const PartTarget& target, const QString& quantity = {});
+    QString statement(Change change, const PartTarget& target, const QString& quantity) const;
+    void executeStatement(const QString& sql);
+    void openPartEditForm();
+
+    AppContext& ctx_;
+    const CategoryDescriptor& d_;
+    const CategoryPageTexts texts_;
+    const int firstParameter_;  // first parameter with a cell of its own (1 or 3)
+
+    Database listConnection_;
+    Database definitionsConnection_;
+
+    int listMode_ = GroupsList;
+    QString currentListQuery_;
+    QString startedListQuery_;  // the list started last; its runs may still be pending
+    QStringList selectedRowCells_;
+    int selectedRowMode_ = GroupsList;
+    int lastMouseButton_ = -1;  // none yet: counts as not the right button
+    PartTarget takeTarget_, putTarget_;
+
+    std::array<DefinitionSplitter, 10> splitters_;
+    CellValueExtractor extractor_;
+    NominalDisplay nominalDisplay_;
+    NominalParser nominalParser_;
+    RatingParser ratingParser_;
+
+    Delay partsRun_;
+    Delay partsSecondRun_;
+    Delay groupsRun_;
+    Delay searchRun_;
+    Delay refreshRun_;
+    Delay removalPause_;
+    std::set<Clock::TimerId> pendingStatements_;
+
+    StockTable* table_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QPushButton* putButton_ = nullptr;
+    QPushButton* createGroupButton_ = nullptr;
+    QPushButton* groupsListButton_ = nullptr;
+    QPushButton* partsListButton_ = nullptr;
+
+    PageCoverPanel* cover_ = nullptr;
+    GroupCreateForm* groupCreateForm_ = nullptr;
+    TakeQuantityDialog* takeDialog_ = nullptr;
+    PutQuantityDialog* putDialog_ = nullptr;
+    GroupRemoval* groupRemoval_ = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QTableWidget>
+
+namespace velmora {
+
+// The report list of a category page: grid lines, whole-row selection, one
+// selected row at most, no sorting, no menu of its own. Each row is a list of
+// cells, so no text in a cell can move the cells after it.
+//
+// Mouse rule: every press reports its button first (0 left, 1 right, 2 middle,
+// -1 any other); when a left or right click ends with a row selected that was
+// already the selected row when the button went down, rowClicked() follows.
+// So the first click on another row only selects it.
+class StockTable : public QTableWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinColumnWidth = 5;
+
+    // `columns`: one "caption=width" line per column, joined by "\r\n".
+    explicit StockTable(const QString& columns, QWidget* parent = nullptr);
+
+    void clearRows();
+    void appendRows(const QList<QStringList>& rows);
+    QStringList rowCells(int row) const;
+    int selectedRow() const;
+
+    // The same sequence as a real click of `button` on `row` (-1: below the
+    // last row), for tests and accessibility tools.
+    void clickRow(int button, int row);
+
+    static int buttonCode(Qt::MouseButton button);
+
+signals:
+    void mouseButtonPressed(int button);
+    void rowClicked(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void buttonDown(int button);
+    void buttonUp(int button);
+
+    int rowAtPress_ = -1;
+};
+
+}  // namespace velmora
