@@ -37,6 +37,9 @@ struct Statement {
     }
 };
 
+// Bumped by reconnectAll(); a connection made under an older epoch is stale.
+std::uint64_t connectionEpoch = 0;
+
 }  // namespace
 
 struct Database::Impl {
@@ -44,6 +47,7 @@ struct Database::Impl {
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
     QString connectedWith;
+    std::uint64_t epoch = 0;
     std::vector<SQLWCHAR> buf = std::vector<SQLWCHAR>(1024);  // reused for every field
 
     void disconnect() {
@@ -100,7 +104,7 @@ Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driv
 Database::~Database() { d->disconnect(); }
 
 int Database::open() {
-    if (d->connected && d->connectedWith == driverSql_) return DbCode::Ok;
+    if (d->connected && d->connectedWith == driverSql_ && d->epoch == connectionEpoch) return DbCode::Ok;
     d->disconnect();
     openErrors_.clear();
     auto fail = [this](int step) {
@@ -122,10 +126,13 @@ int Database::open() {
     if (!succeeded(rc)) return fail(DbCode::ConnectFailed);
     d->connected = true;
     d->connectedWith = driverSql_;
+    d->epoch = connectionEpoch;
     return DbCode::Ok;
 }
 
 bool Database::isConnected() const { return d->connected; }
+
+void Database::reconnectAll() { ++connectionEpoch; }
 
 void Database::close() { d->disconnect(); }
 

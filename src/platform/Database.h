@@ -62,6 +62,9 @@ public:
     // driver connection itself failed).
     int open();
     bool isConnected() const;
+    // Makes every component connect afresh at its next open(), even to an
+    // unchanged Driver_SQL (a file imported onto the same path).
+    static void reconnectAll();
     const QList<int>& openErrors() const { return openErrors_; }
     void close();
 

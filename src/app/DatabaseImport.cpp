@@ -1,0 +1,68 @@
+#include "app/DatabaseImport.h"
+
+#include "app/StartupCheck.h"
+#include "model/AppContext.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+#include "platform/FileTools.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+
+#include <QFileInfo>
+
+namespace velmora {
+
+namespace {
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+}  // namespace
+
+QString DatabaseImport::setupValue(const QString& key) const {
+    return IniFile(FileTools::join(ctx_.programFolder, QStringLiteral("Setup.ini"))).readString(QStringLiteral("Main"), key);
+}
+
+QString DatabaseImport::targetPath() const {
+    const QString basePath = setupValue(QStringLiteral("Base_Path"));
+    return (basePath.isEmpty() ? ctx_.programFolder : basePath) + StartupCheck::kDatabaseFileName;
+}
+
+bool DatabaseImport::run() {
+    const QString startFolder = setupValue(QStringLiteral("Backup_Path"));
+    const std::optional<QString> chosen = ctx_.dialogs.openFile(
+        {QStringLiteral("Выбор базы данных"), QStringLiteral("Date Base|*.mdb"), QStringLiteral("nul"),
+         startFolder.isEmpty() ? ctx_.programFolder : startFolder});
+    if (!chosen)
+        return false;
+
+    const QString target = targetPath();
+    // Moving the file aside first would leave nothing to copy.
+    if (sameFile(*chosen, target)) {
+        ctx_.shared.mesO = QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен");
+        return false;
+    }
+    if (QFileInfo(target).isFile()) {
+        const QString folder = target.chopped(StartupCheck::kDatabaseFileName.size()) + QStringLiteral("moved_bases");
+        if (!FileTools::makeFolder(folder)) {
+            ctx_.shared.mesO = fillText(QStringLiteral("Не удалось создать папку %1. Импорт не выполнен"), {folder});
+            return false;
+        }
+        const QString moved =
+            FileTools::join(folder, dateStamp(ctx_.clock.localNow()) + QStringLiteral("_moved_base.mdb"));
+        if (!FileTools::moveFile(target, moved) || !FileTools::exists(moved)) {
+            ctx_.shared.mesO = fillText(QStringLiteral("Не удалось переместить файл БД в %1. Импорт не выполнен"), {moved});
+            return false;
+        }
+    }
+    if (!FileTools::copyFile(*chosen, target) || !FileTools::exists(target)) {
+        ctx_.shared.mesO = fillText(QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен"), {*chosen});
+        return false;
+    }
+    ctx_.shared.mesO = QStringLiteral("База данных импортирована успешно");
+    return true;
+}
+
+}  // namespace velmora

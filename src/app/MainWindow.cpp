@@ -1,0 +1,229 @@
+#include "app/MainWindow.h"
+
+#include "app/DatabaseImport.h"
+#include "app/IndexProgressWindow.h"
+#include "app/PageContainer.h"
+#include "app/SettingsPage.h"
+#include "app/ShutdownSequence.h"
+#include "app/StartupCheck.h"
+#include "app/TableReindexer.h"
+#include "model/AppContext.h"
+#include "platform/Database.h"
+#include "platform/Widgets.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+
+namespace velmora {
+
+namespace {
+// The items of a category's parts menu that name the part.
+struct PartsMenuTexts {
+    const char* take;
+    const char* add;
+    const char* edit;
+};
+
+PartsMenuTexts partsMenuTexts(Category c) {
+    switch (c) {
+    case Category::Resistors: return {"Взять резистор", "Добавить резистор(ы)", "Править параметры резистора"};
+    case Category::Capacitors:
+        return {"Взять конденсатор", "Добавить конденсатор(ы)", "Править параметры конденсатора"};
+    case Category::Diodes: return {"Взять диод", "Добавить диод(ы)", "Править параметры диода"};
+    case Category::Transistors:
+        return {"Взять транзистор", "Добавить транзистор(ы)", "Править параметры транзистора"};
+    case Category::Chips: return {"Взять микросхему", "Добавить миросхему(ы)", "Править параметры микросхемы"};
+    case Category::Others: return {"Взять элемент", "Добавить элемент(ы)", "Править параметры элемента"};
+    }
+    return {"", "", ""};
+}
+
+int defaultMenuRunner(QMenu& menu, const QPoint& position) {
+    QAction* chosen = menu.exec(position);
+    return chosen ? int(menu.actions().indexOf(chosen)) : -1;
+}
+}  // namespace
+
+MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidget* parent)
+    : QWidget(parent),
+      ctx_(ctx),
+      statusTicker_(ctx.clock, 1000),
+      menuRunner_(defaultMenuRunner),
+      choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Вельмора 1.0"));
+    setWindowIcon(velmora::windowIcon(0));
+    setFont(uiFont(8));
+    move(80, 100);
+    setFixedSize(883, 600);
+
+    container_ = new PageContainer(this);
+    for (const CategoryDescriptor& d : categories()) {
+        PageBase* page = categoryPages ? categoryPages(ctx, d, container_) : makeCategoryPage(ctx, d, container_);
+        categoryPages_[std::size_t(d.category)] = page;
+        container_->addPage(page);
+    }
+    settings_ = new SettingsPage(ctx, container_);
+    container_->addPage(settings_);
+
+    statusLine_ = new QLabel(QStringLiteral("Строка состояния"), this);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusLine_->setGeometry(5, 550, 716, 27);
+    statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLine_->setFont(uiFont(8));
+    statusLine_->setToolTip(QStringLiteral("Здесь отображаются сообщения о ходе выполнения программы"));
+    statusTicker_.setHandler([this] {
+        statusLine_->setText(ctx_.shared.mesO);
+        statusLine_->adjustSize();
+    });
+    statusTicker_.start();
+
+    ctx.shared.mesO = QStringLiteral("Строка состояния");
+    ctx.shared.driverSql.clear();
+
+    buildMenus();
+    connect(container_, &PageContainer::pageEvent, this, &MainWindow::pageEvent);
+
+    progress_ = new IndexProgressWindow(this);
+    startupCheck_ = std::make_unique<StartupCheck>(ctx, *container_);
+    container_->setDatabaseFolderSource([this] { return startupCheck_->databaseFolder(); });
+    import_ = std::make_unique<DatabaseImport>(ctx);
+    reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); });
+    shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
+}
+
+MainWindow::~MainWindow() {
+    // The pages go with the widget tree, after the members: nothing they do
+    // on the way out may reach this window any more.
+    closed_ = true;
+    disconnect(container_, nullptr, this, nullptr);
+}
+
+void MainWindow::buildMenus() {
+    for (const CategoryDescriptor& d : categories()) {
+        const PartsMenuTexts texts = partsMenuTexts(d.category);
+        auto* parts = new QMenu(this);
+        parts->setObjectName(d.table + QStringLiteral("PartsMenu"));
+        for (const char* item : {texts.take, texts.add, texts.edit, "Обнулить кол-во", "Убрать комментарий", "Удалить"})
+            parts->addAction(QString::fromUtf8(item));
+        auto* group = new QMenu(this);
+        group->setObjectName(d.table + QStringLiteral("GroupMenu"));
+        group->addAction(QStringLiteral("Править группу"));
+        group->addAction(QStringLiteral("Удалить группу"));
+        menus_[std::size_t(d.category)] = {parts, group};
+    }
+}
+
+QMenu* MainWindow::menu(Category category, MenuKind kind) const {
+    return menus_[std::size_t(category)][kind == MenuKind::Parts ? 0 : 1];
+}
+
+PageBase* MainWindow::categoryPage(Category category) const { return categoryPages_[std::size_t(category)]; }
+
+void MainWindow::runStartupActions() {
+    startupCheck_->run();
+    closeAnswer_ = 1;
+    show();
+}
+
+void MainWindow::pageEvent(int number, const QVariant&) {
+    if (closed_)
+        return;
+    // After new settings or an imported file every component connects afresh,
+    // even where the path stayed the same.
+    if (number == SettingsPage::kSettingsSaved) {
+        Database::reconnectAll();
+        startupCheck_->run();
+        return;
+    }
+    if (number == SettingsPage::kDatabaseImportRequest) {
+        if (import_->run()) {
+            Database::reconnectAll();
+            startupCheck_->run();
+        }
+        return;
+    }
+    for (const CategoryDescriptor& d : categories()) {
+        if (number == d.partsMenuRequest)
+            popUp(d.category, MenuKind::Parts);
+        else if (number == d.groupMenuRequest)
+            popUp(d.category, MenuKind::Group);
+    }
+}
+
+void MainWindow::popUp(Category category, MenuKind kind) {
+    activateWindow();
+    raise();
+    QMenu& shown = *menu(category, kind);
+    const int index = menuRunner_(shown, QCursor::pos());
+    if (index >= 0 && index < shown.actions().size())
+        chooseMenuItem(category, kind, index);
+}
+
+void MainWindow::chooseMenuItem(Category category, MenuKind, int index) {
+    if (closed_)
+        return;
+    pendingChoices_.push_back({category, index});
+    choiceDelay_.start();
+}
+
+void MainWindow::deliverChoices() {
+    const std::vector<PendingChoice> choices = std::move(pendingChoices_);
+    pendingChoices_.clear();
+    for (const PendingChoice& choice : choices) {
+        if (closed_)
+            return;
+        // Select first, so the command reaches the menu's own page whatever tab is in front.
+        container_->selectPage(descriptor(choice.category).pageIndex);
+        container_->sendToPages(PageContainer::PageCommandEntry, choice.index);
+    }
+}
+
+void MainWindow::finalClose() {
+    if (closed_)
+        return;
+    closeAnswer_ = 0;
+    finalClosing_ = true;
+    // Inside the close query the query itself lets the close through.
+    if (!inCloseQuery_)
+        close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!finalClosing_) {
+        inCloseQuery_ = true;
+        shutdown_->closeRequest();
+        inCloseQuery_ = false;
+        if (closeAnswer_ != 0) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    closedNow();
+}
+
+void MainWindow::closedNow() {
+    closed_ = true;
+    statusTicker_.stop();
+    choiceDelay_.stop();
+    pendingChoices_.clear();
+    startupCheck_->stop();
+    shutdown_->stop();
+    reindexer_->stop();
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->isWindow() && child->isVisible())
+            child->hide();
+    }
+    emit closedForGood();
+}
+
+}  // namespace velmora

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/CategoryPages.h"
+#include "model/Category.h"
+#include "platform/Clock.h"
+
+#include <QPoint>
+#include <QVariant>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QMenu;
+
+namespace velmora {
+
+struct AppContext;
+class DatabaseImport;
+class IndexProgressWindow;
+class PageBase;
+class PageContainer;
+class SettingsPage;
+class ShutdownSequence;
+class StartupCheck;
+class TableReindexer;
+
+// The program's main window: the page container with the seven pages, the
+// status line, the twelve popup menus and the start-up, import and shut-down
+// work that belongs to the window.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class MenuKind { Parts, Group };
+    // Shows a popup menu at a screen position and returns the index of the
+    // chosen item, or -1 when it was dismissed. The default runs QMenu::exec.
+    using MenuRunner = std::function<int(QMenu& menu, const QPoint& position)>;
+
+    // Builds the whole tree; nothing acts until runStartupActions().
+    explicit MainWindow(AppContext& ctx, CategoryPageFactory categoryPages = makeCategoryPage,
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start event (the start-up check, its missing-file box included), then show.
+    void runStartupActions();
+
+    // Page events of the container: menu requests, SettingsSaved, DatabaseImportRequest.
+    void pageEvent(int number, const QVariant& value);
+    // A menu item chosen; reaches the owning page from the event loop, after
+    // the chain that opened the menu has ended.
+    void chooseMenuItem(Category category, MenuKind kind, int index);
+
+    // The program's own close: no close query, no shut-down sequence.
+    void finalClose();
+    bool isClosedForGood() const { return closed_; }
+    int closeAnswer() const { return closeAnswer_; }
+
+    void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
+    QMenu* menu(Category category, MenuKind kind) const;
+
+    PageContainer& pageContainer() const { return *container_; }
+    PageBase* categoryPage(Category category) const;
+    SettingsPage& settingsPage() const { return *settings_; }
+    QLabel* statusLine() const { return statusLine_; }
+    StartupCheck& startupCheck() const { return *startupCheck_; }
+    DatabaseImport& databaseImport() const { return *import_; }
+    TableReindexer& tableReindexer() const { return *reindexer_; }
+    ShutdownSequence& shutdownSequence() const { return *shutdown_; }
+    IndexProgressWindow& indexProgressWindow() const { return *progress_; }
+
+signals:
+    // The window has closed for good; the event loop should end.
+    void closedForGood();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct PendingChoice {
+        Category category;
+        int index;
+    };
+    void buildMenus();
+    void popUp(Category category, MenuKind kind);
+    void deliverChoices();
+    void closedNow();
+
+    AppContext& ctx_;
+    PageContainer* container_ = nullptr;
+    std::array<PageBase*, 6> categoryPages_{};
+    SettingsPage* settings_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    Ticker statusTicker_;
+    std::array<std::array<QMenu*, 2>, 6> menus_{};
+    MenuRunner menuRunner_;
+    std::vector<PendingChoice> pendingChoices_;
+    Delay choiceDelay_;
+    IndexProgressWindow* progress_ = nullptr;
+    std::unique_ptr<StartupCheck> startupCheck_;
+    std::unique_ptr<DatabaseImport> import_;
+    std::unique_ptr<TableReindexer> reindexer_;
+    std::unique_ptr<ShutdownSequence> shutdown_;
+
+    int closeAnswer_ = 0;
+    bool finalClosing_ = false;
+    bool inCloseQuery_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace velmora

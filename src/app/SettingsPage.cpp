@@ -1,0 +1,139 @@
+#include "app/SettingsPage.h"
+
+#include "app/Controls.h"
+#include "app/StartupCheck.h"
+#include "model/AppContext.h"
+#include "platform/FileDialogs.h"
+#include "platform/FileTools.h"
+#include "platform/IniFile.h"
+#include "platform/Widgets.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velmora {
+
+namespace {
+const QString kMain = QStringLiteral("Main");
+
+QCheckBox* makeCheckBox(QWidget* parent, const QString& name, const QString& text, const QString& tip, int y) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(20, y, 330, 20);
+    box->setFont(uiFont(8));
+    box->setToolTip(tip);
+    return box;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    edit->setFont(uiFont(8));
+    return edit;
+}
+}  // namespace
+
+SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
+    : PageBase(QStringLiteral("Settings"), QStringLiteral("Настройки"), parent),
+      ctx_(ctx),
+      loadInd_(ctx.clock, 500),
+      loadBackupPath_(ctx.clock, 500),
+      savedSignal_(ctx.clock, 1000, [this] { raisePageEvent(kSettingsSaved); }),
+      saveInd_(ctx.clock, 500) {
+    setFont(uiFont(8));
+
+    makeLabel(this, QStringLiteral("DatabasePathLabel"), QStringLiteral("Путь к БД:"), 20, 25);
+    databasePath_ = makeEdit(this, QStringLiteral("DatabasePathBox"), QRect(80, 20, 610, 20));
+    databasePath_->setToolTip(QStringLiteral("Путь к папке БД.Лучше указвать двойной \\ слеш"));
+    chooseDatabase_ = makeButton(QStringLiteral("ChooseDatabaseButton"), QStringLiteral("Выбрать путь"),
+                                 QRect(700, 20, 105, 20));
+
+    ind_ = makeCheckBox(this, QStringLiteral("IndBox"), QStringLiteral("Индексировать таблицы перед выходом из программы"),
+                        QStringLiteral("После 1 400 000 000 записей в таблицы могут быть проблемы.Это поможет"), 60);
+    bup_ = makeCheckBox(this, QStringLiteral("BupBox"), QStringLiteral("Создавать резервную копию перед выходом из программы"),
+                        QStringLiteral("Не хотите потерять базу?! Сохраняйте копии"), 90);
+
+    makeLabel(this, QStringLiteral("BackupPathLabel"), QStringLiteral("Путь к резервной копии:"), 20, 125);
+    backupPath_ = makeEdit(this, QStringLiteral("BackupPathBox"), QRect(150, 120, 540, 20));
+    chooseBackup_ = makeButton(QStringLiteral("ChooseBackupButton"), QStringLiteral("Выбрать путь"),
+                               QRect(700, 120, 105, 20));
+
+    saveButton_ = makeButton(QStringLiteral("SaveButton"), QStringLiteral("Сохранить настройки"),
+                             QRect(580, 165, 225, 45));
+    saveButton_->setFont(uiFont(11));
+    importButton_ = makeButton(QStringLiteral("ImportButton"), QStringLiteral("Восстановить базу данных"),
+                               QRect(580, 220, 225, 30));
+    importButton_->setToolTip(QStringLiteral("Импортировать файл БД"));
+
+    connect(chooseDatabase_, &QPushButton::clicked, this, [this] { chooseDatabaseFolder(); });
+    connect(chooseBackup_, &QPushButton::clicked, this, [this] { chooseBackupFolder(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(importButton_, &QPushButton::clicked, this, [this] { raisePageEvent(kDatabaseImportRequest); });
+
+    loadInd_.setHandler([this] {
+        ind_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) != 0);
+        loadBackupPath_.start();
+    });
+    loadBackupPath_.setHandler([this] {
+        backupPath_->setText(IniFile(settingsPath()).readString(kMain, QStringLiteral("Backup_Path")));
+        loaded_ = true;
+    });
+    saveInd_.setHandler([this] {
+        IniFile(settingsPath()).writeInt(kMain, QStringLiteral("IND"), ind_->isChecked() ? 1 : 0);
+        ctx_.shared.mesO = QStringLiteral("Настройки программы сохранены успешно");
+    });
+}
+
+QPushButton* SettingsPage::makeButton(const QString& name, const QString& text, const QRect& geometry) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setFont(uiFont(8));
+    return button;
+}
+
+QString SettingsPage::settingsPath() const {
+    return FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
+}
+
+void SettingsPage::startupResult(int result) {
+    lastResult_ = result;
+    paintField(databasePath_, result == 0 ? kValidFieldColour : kInvalidFieldColour);
+    databasePath_->setText(databaseFolder());
+    bup_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 0);
+    // Until the last key is read back the boxes hold a mix of old and new values.
+    loaded_ = false;
+    loadInd_.start();
+}
+
+void SettingsPage::save() {
+    if (!loaded_ || loadInd_.isPending() || loadBackupPath_.isPending())
+        return;
+    const IniFile ini(settingsPath());
+    ini.writeString(kMain, QStringLiteral("Base_Path"), databasePath_->text());
+    savedSignal_.start();
+    ini.writeString(kMain, QStringLiteral("Backup_Path"), backupPath_->text());
+    ini.writeInt(kMain, QStringLiteral("BUP"), bup_->isChecked() ? 1 : 0);
+    saveInd_.start();
+}
+
+void SettingsPage::chooseDatabaseFolder() {
+    const std::optional<QString> chosen = ctx_.dialogs.openFile(
+        {QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
+         StartupCheck::kDatabaseFileName, ctx_.programFolder});
+    if (!chosen)
+        return;
+    const qsizetype nameLength = StartupCheck::kDatabaseFileName.size();
+    databasePath_->setText(chosen->size() < nameLength ? *chosen : chosen->chopped(nameLength));
+}
+
+void SettingsPage::chooseBackupFolder() {
+    const std::optional<QString> chosen =
+        ctx_.dialogs.chooseFolder(QStringLiteral("Выберите папку для хранения копий БД"));
+    if (chosen)
+        backupPath_->setText(*chosen);
+}
+
+}  // namespace velmora

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/PageBase.h"
+#include "platform/Clock.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+struct AppContext;
+
+// The seventh tab: database folder, backup folder, the two shut-down actions,
+// saving "Settings.ini" and the request to import a database file.
+class SettingsPage : public PageBase {
+    Q_OBJECT
+public:
+    static constexpr int kSettingsSaved = 10;
+    static constexpr int kDatabaseImportRequest = 11;
+
+    explicit SettingsPage(AppContext& ctx, QWidget* parent = nullptr);
+
+    // Entry 2: paints the path box by the result and reloads the settings
+    // (BUP at once, IND 500 ms later, Backup_Path 500 ms after that).
+    void startupResult(int result) override;
+
+    // The save button: writes the four keys; SettingsSaved follows 1000 ms later.
+    // Ignored until the settings have been loaded whole, so that boxes not
+    // filled yet never overwrite stored values.
+    void save();
+    void chooseDatabaseFolder();
+    void chooseBackupFolder();
+
+    bool isLoaded() const { return loaded_; }
+    int lastStartupResult() const { return lastResult_; }
+    QString settingsPath() const;
+
+    QLineEdit* databasePathBox() const { return databasePath_; }
+    QLineEdit* backupPathBox() const { return backupPath_; }
+    QCheckBox* indBox() const { return ind_; }
+    QCheckBox* bupBox() const { return bup_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* importButton() const { return importButton_; }
+    QPushButton* chooseDatabaseButton() const { return chooseDatabase_; }
+    QPushButton* chooseBackupButton() const { return chooseBackup_; }
+
+private:
+    QPushButton* makeButton(const QString& name, const QString& text, const QRect& geometry);
+
+    AppContext& ctx_;
+    int lastResult_ = -1;
+    bool loaded_ = false;
+
+    QLineEdit* databasePath_ = nullptr;
+    QLineEdit* backupPath_ = nullptr;
+    QCheckBox* ind_ = nullptr;
+    QCheckBox* bup_ = nullptr;
+    QPushButton* chooseDatabase_ = nullptr;
+    QPushButton* chooseBackup_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* importButton_ = nullptr;
+
+    Delay loadInd_;
+    Delay loadBackupPath_;
+    Delay savedSignal_;
+    Delay saveInd_;
+};
+
+}  // namespace velmora

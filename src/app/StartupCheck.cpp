@@ -1,0 +1,85 @@
+#include "app/StartupCheck.h"
+
+#include "app/PageContainer.h"
+#include "model/AppContext.h"
+#include "platform/Database.h"
+#include "platform/FileTools.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+
+#include <QFileInfo>
+
+namespace velmora {
+
+namespace {
+constexpr int kVisitTicks = 8;
+constexpr int kVisitIndexes = 8;  // seven pages and the index with no page
+
+bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
+}  // namespace
+
+StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
+    : ctx_(ctx),
+      pages_(pages),
+      presentStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД успешно подключена"); }),
+      missingStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД не найдена. Укажите путь к БД"); }),
+      presentVisit_(ctx.clock, 10, [this] { visitNextPage(0); }),
+      missingVisit_(ctx.clock, 10, [this] { visitNextPage(1); }) {}
+
+void StartupCheck::run() {
+    const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
+    QString fallback;
+    QString basePath;
+    if (isFile(settingsPath)) {
+        basePath = IniFile(settingsPath).readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+        if (basePath.isEmpty())
+            fallback = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
+    } else {
+        fallback = QStringLiteral("Не найден  файл настроек. Используются настройки по умолчанию");
+    }
+    // Base_Path ends with the separator; the file name is appended directly.
+    databasePath_ = (basePath.isEmpty() ? ctx_.programFolder : basePath) + kDatabaseFileName;
+
+    // A pass started while an earlier visit is still going starts the visit afresh.
+    presentVisit_.stop();
+    missingVisit_.stop();
+    presentCounter_ = kVisitIndexes;
+    missingCounter_ = -1;
+    if (isFile(databasePath_)) {
+        lastResult_ = 0;
+        presentVisit_.start(kVisitTicks);
+        ctx_.shared.driverSql = connectionStringFor(databasePath_);
+        presentStatus_.start();
+    } else {
+        lastResult_ = 1;
+        ctx_.boxes.show(QStringLiteral(" Отсутствует файл базы данных!!!\r\nУкажите путь к папке,содержащей БД."),
+                        QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+        missingStatus_.start();
+        missingVisit_.start(kVisitTicks);
+    }
+    databaseFolder_ = databasePath_.chopped(kDatabaseFileName.size());
+    if (!fallback.isEmpty())
+        ctx_.shared.mesO = fallback;
+}
+
+void StartupCheck::visitNextPage(int result) {
+    int index;
+    if (result == 0) {
+        presentCounter_ = presentCounter_ <= 0 ? kVisitIndexes - 1 : presentCounter_ - 1;
+        index = presentCounter_;
+    } else {
+        missingCounter_ = missingCounter_ >= kVisitIndexes - 1 ? 0 : missingCounter_ + 1;
+        index = missingCounter_;
+    }
+    pages_.selectPage(index);
+    pages_.sendToPages(PageContainer::StartupResultEntry, result);
+}
+
+void StartupCheck::stop() {
+    presentStatus_.stop();
+    missingStatus_.stop();
+    presentVisit_.stop();
+    missingVisit_.stop();
+}
+
+}  // namespace velmora

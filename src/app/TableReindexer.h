@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace velmora {
+
+struct AppContext;
+class IndexProgressWindow;
+
+// Renumbers the ID of the seven tables to 1, 2, 3 ... in ascending order of
+// the old ID, table by table from the event loop, and then closes the program.
+class TableReindexer {
+public:
+    static const QStringList& tables();
+
+    // `finalClose` closes the main window for good.
+    TableReindexer(AppContext& ctx, IndexProgressWindow& window, std::function<void()> finalClose);
+
+    // Shows the progress window and goes through the tables; a start during
+    // the table pass shows the window again and leaves the connection alone.
+    void start();
+    // True once the table pass has gone through all seven tables: close
+    // requests are refused from then on.
+    bool tablePassEnded() const { return tablePassEnded_; }
+    // Stops every pending step (the window has closed).
+    void stop();
+
+    int executedCount() const { return executed_; }
+    bool anyFailed() const { return failed_; }
+
+private:
+    void tableStep();
+    void readIdentifiers();
+    void moveStatement();
+    void runStatement();
+    void closingBox();
+    void showErrorBox();
+    void reportError(int code);
+    void startTableDelay();
+    QString currentTable() const;
+
+    AppContext& ctx_;
+    IndexProgressWindow& window_;
+    std::function<void()> finalClose_;
+    Database db_;
+
+    bool started_ = false;
+    bool tablePassEnded_ = false;
+    bool failed_ = false;
+    int table_ = 0;        // 1..7 while a table is worked on, 0 for none
+    QString maximum_;      // the last MAX(ID) exactly as delivered
+    std::vector<QString> collectStack_;
+    std::vector<QString> runStack_;
+    int executed_ = 0;
+
+    // A delay cannot be restarted from its own tick, so the steps that repeat
+    // themselves go through two delays in turn.
+    Delay startDelay_;
+    Delay identifierDelay_;
+    Delay tableDelay_[2];
+    int tableDelayTicking_ = -1;
+    Delay updateDelay_;
+    Delay moveDelayA_;
+    Delay moveDelayB_;
+    Delay firstRunDelay_;
+    Delay runDelayA_;
+    Delay runDelayB_;
+    Delay boxDelay_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,228 @@
+#include "AppTestSupport.h"
+
+#include "app/DatabaseImport.h"
+#include "app/SettingsPage.h"
+#include "app/StartupCheck.h"
+#include "platform/Database.h"
+#include "platform/FileTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+namespace {
+
+const QString kImported = QStringLiteral("База данных импортирована успешно");
+
+// A database file elsewhere, told apart by the Nam of its Chips row 1.
+QString makeSource(TestEnv& env, const QString& name, const QString& marking) {
+    const QString folder = env.folder() + QStringLiteral("src/");
+    QDir().mkpath(folder);
+    const QString path = folder + name;
+    EXPECT_TRUE(makeDatabase(path));
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    EXPECT_EQ(db.open(), DbCode::Ok);
+    EXPECT_TRUE(db.execute(QStringLiteral("UPDATE Chips SET Nam='%1' WHERE ID=1").arg(marking)).ok());
+    return path;
+}
+
+QString chipsMarking(const QString& path) {
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    if (db.open() != DbCode::Ok)
+        return {};
+    const QueryResult r = db.query(QStringLiteral("SELECT Nam FROM Chips WHERE ID=1"));
+    return r.ok() ? r.fields(0).value(0) : QString();
+}
+
+struct ImportShell : Shell {
+    ImportShell(bool withDatabase = true) : Shell(withDatabase) {
+        settings(QStringLiteral("[Main]\nBase_Path=\n"));
+    }
+    void requestImport() { window->settingsPage().importButton()->click(); }
+};
+
+TEST(DatabaseImport, noSetupIniAndNoDatabaseCopiesIntoTheProgramFolder) {
+    ImportShell s(false);
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+    s.start();
+    const QString source = makeSource(s.env, QStringLiteral("backup.mdb"), QStringLiteral("новая"));
+    s.env.dialogs.queueFile(source);
+    s.requestImport();
+
+    const OpenFileRequest& r = s.env.dialogs.fileRequests().at(0);
+    EXPECT_EQ(r.title, QStringLiteral("Выбор базы данных"));
+    EXPECT_EQ(r.filter, QStringLiteral("Date Base|*.mdb"));
+    EXPECT_EQ(r.initialName, QStringLiteral("nul"));
+    EXPECT_EQ(r.initialFolder, s.env.folder());
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("новая"));
+    EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+    // The check runs again at once and finds the file.
+    EXPECT_EQ(s.env.shared.driverSql, connectionStringFor(s.env.dbPath()));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Не найден путь к БД. Используется путь по умолчанию"));
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
+}
+
+TEST(DatabaseImport, theFileInPlaceIsMovedAsideUnderItsStamp) {
+    ImportShell s;
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+    s.start();
+    s.env.exec(QStringLiteral("UPDATE Chips SET Nam='старая' WHERE ID=1"));
+    QDir().mkpath(s.env.folder() + QStringLiteral("start"));
+    s.env.writeFile(QStringLiteral("Setup.ini"),
+                    QStringLiteral("[Main]\nBackup_Path=%1start/\n").arg(s.env.folder()));
+    s.env.clock.setLocalTime(QDateTime(QDate(2024, 5, 17), QTime(9, 30, 5)));
+    s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("backup.mdb"), QStringLiteral("новая")));
+    s.requestImport();
+
+    EXPECT_EQ(s.env.dialogs.fileRequests().at(0).initialFolder, s.env.folder() + QStringLiteral("start/"));
+    const QString moved = s.env.folder() + QStringLiteral("moved_bases/20240517-09-30-05_moved_base.mdb");
+    EXPECT_EQ(chipsMarking(moved), QStringLiteral("старая"));
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("новая"));
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+}
+
+TEST(DatabaseImport, aSetupBasePathNamesTheTargetFolder) {
+    ImportShell s;
+    s.start();
+    const QString target = s.env.folder() + QStringLiteral("restored/");
+    QDir().mkpath(target);
+    s.env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\nBase_Path=%1\n").arg(target));
+    s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("backup.mdb"), QStringLiteral("новая")));
+    s.requestImport();
+    EXPECT_EQ(chipsMarking(target + QStringLiteral("Korvane.mdb")), QStringLiteral("новая"));
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+    // The check that follows still looks where "Settings.ini" says.
+    EXPECT_EQ(s.window->startupCheck().databasePath(), s.env.dbPath());
+}
+
+TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
+    // Importing the database file onto itself.
+    {
+        ImportShell s;
+        s.start();
+        s.env.dialogs.queueFile(s.env.dbPath());
+        s.requestImport();
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен"));
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+        EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+    }
+    // The same file under another spelling of its path.
+    {
+        ImportShell s;
+        s.start();
+        s.env.dialogs.queueFile(s.env.folder() + QStringLiteral("./Korvane.mdb"));
+        s.requestImport();
+        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Этот файл уже является файлом БД")));
+        EXPECT_TRUE(QFileInfo(s.env.dbPath()).isFile());
+    }
+    // Two imports within one second: the stamped name is taken.
+    {
+        ImportShell s;
+        s.start();
+        s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("a.mdb"), QStringLiteral("первая")));
+        s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("b.mdb"), QStringLiteral("вторая")));
+        s.requestImport();
+        ASSERT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("первая"));
+        const QString before = s.env.shared.driverSql;
+        s.env.boxes.clear();
+        s.requestImport();
+        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось переместить файл БД в ")))
+            << s.env.shared.mesO.toStdString();
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("первая"));
+        EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).size(), 1);
+        EXPECT_EQ(s.env.shared.driverSql, before);
+    }
+    // The chosen file cannot be read: the previous file stays in moved_bases.
+    {
+        ImportShell s;
+        s.start();
+        s.env.dialogs.queueFile(s.env.folder() + QStringLiteral("src/none.mdb"));
+        s.requestImport();
+        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось скопировать файл ")));
+        EXPECT_FALSE(QFileInfo::exists(s.env.dbPath()));
+        EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).size(), 1);
+    }
+    // "moved_bases" cannot be made: a file of that name is in the way.
+    {
+        ImportShell s;
+        s.start();
+        s.env.writeFile(QStringLiteral("moved_bases"), QStringLiteral("x"));
+        s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("a.mdb"), QStringLiteral("первая")));
+        s.requestImport();
+        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось создать папку ")));
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+    }
+    // A cancelled dialog: nothing at all.
+    {
+        ImportShell s;
+        s.start();
+        const QString status = s.env.shared.mesO;
+        s.env.dialogs.queueFile(std::nullopt);
+        s.requestImport();
+        EXPECT_EQ(s.env.shared.mesO, status);
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+        EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+    }
+}
+
+TEST(DatabaseImport, componentsConnectToTheImportedFileAtTheirNextOpen) {
+    ImportShell s;
+    s.start();
+    const QString elsewhere = s.env.folder() + QStringLiteral("other/");
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(makeDatabase(elsewhere + QStringLiteral("Korvane.mdb")));
+    Database page(s.env.shared.driverSql);
+    ASSERT_EQ(page.open(), DbCode::Ok);
+
+    // Settings saved with another folder: the next open uses the new file.
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(elsewhere));
+    s.window->pageEvent(SettingsPage::kSettingsSaved, {});
+    ASSERT_EQ(page.open(), DbCode::Ok);
+    ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Nam='там' WHERE ID=1")).ok());
+    EXPECT_EQ(chipsMarking(elsewhere + QStringLiteral("Korvane.mdb")), QStringLiteral("там"));
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST(DatabaseImport, aComponentConnectedBeforeAnImportOntoTheSamePathUsesTheNewFile) {
+    ImportShell s;
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+    s.start();
+    Database page(s.env.shared.driverSql);
+    ASSERT_EQ(page.open(), DbCode::Ok);
+    s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("backup.mdb"), QStringLiteral("новая")));
+    s.requestImport();
+    ASSERT_EQ(s.env.shared.mesO, kImported);
+
+    ASSERT_EQ(page.open(), DbCode::Ok);
+    const QueryResult r = page.query(QStringLiteral("SELECT Nam FROM Chips WHERE ID=1"));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.fields(0).value(0), QStringLiteral("новая"));
+    ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Val=7 WHERE ID=1")).ok());
+    EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT Val FROM Chips WHERE ID=1")), QStringLiteral("7"));
+    // Nothing was written into the file moved aside.
+    const QStringList moved = QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList({"*.mdb"});
+    ASSERT_EQ(moved.size(), 1);
+    const QString oldConnection = connectionStringFor(s.env.folder() + QStringLiteral("moved_bases/") + moved.first());
+    Database check(oldConnection);
+    ASSERT_EQ(check.open(), DbCode::Ok);
+    EXPECT_EQ(check.query(QStringLiteral("SELECT Val FROM Chips WHERE ID=1")).fields(0).value(0), QStringLiteral("0"));
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,190 @@
+#include "AppTestSupport.h"
+
+#include "app/SettingsPage.h"
+#include "app/StartupCheck.h"
+#include "platform/Widgets.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+namespace {
+
+QColor background(const QWidget* w) { return w->palette().color(QPalette::Base); }
+
+struct SettingsShell : Shell {
+    SettingsShell() : Shell(true) { page = &window->settingsPage(); }
+    SettingsPage* page;
+};
+
+TEST(SettingsPage, controlsAsLaidOut) {
+    SettingsShell s;
+    struct Control { const char* name; QRect geometry; const char* text; };
+    const std::vector<Control> controls{
+        {"DatabasePathBox", {80, 20, 610, 20}, ""},
+        {"ChooseDatabaseButton", {700, 20, 105, 20}, "Выбрать путь"},
+        {"IndBox", {20, 60, 330, 20}, "Индексировать таблицы перед выходом из программы"},
+        {"BupBox", {20, 90, 330, 20}, "Создавать резервную копию перед выходом из программы"},
+        {"BackupPathBox", {150, 120, 540, 20}, ""},
+        {"ChooseBackupButton", {700, 120, 105, 20}, "Выбрать путь"},
+        {"SaveButton", {580, 165, 225, 45}, "Сохранить настройки"},
+        {"ImportButton", {580, 220, 225, 30}, "Восстановить базу данных"},
+    };
+    for (const Control& c : controls) {
+        auto* w = s.page->findChild<QWidget*>(QString::fromUtf8(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+        const QString text = w->property("text").toString();
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(s.page->databasePathBox()->toolTip(), QStringLiteral("Путь к папке БД.Лучше указвать двойной \\ слеш"));
+    EXPECT_EQ(s.page->importButton()->toolTip(), QStringLiteral("Импортировать файл БД"));
+    EXPECT_EQ(s.page->saveButton()->font().pointSize(), 11);
+    EXPECT_EQ(s.page->tabCaption(), QStringLiteral("Настройки"));
+}
+
+TEST(SettingsPage, reloadFollowsTheStartupResultStepByStep) {
+    SettingsShell s;
+    s.settings(QStringLiteral("[Main]\nBUP=5\nIND=1\nBackup_Path=/copies\n"));
+    s.window->runStartupActions();
+    s.env.clock.advance(20);  // tick 2 reaches the Settings page
+    EXPECT_EQ(background(s.page->databasePathBox()), kValidFieldColour);
+    EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
+    EXPECT_TRUE(s.page->bupBox()->isChecked());
+    EXPECT_FALSE(s.page->indBox()->isChecked());
+    s.env.clock.advance(499);
+    EXPECT_FALSE(s.page->indBox()->isChecked());
+    s.env.clock.advance(1);
+    EXPECT_TRUE(s.page->indBox()->isChecked());
+    EXPECT_TRUE(s.page->backupPathBox()->text().isEmpty());
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/copies"));
+
+    s.page->startupResult(1);
+    EXPECT_EQ(background(s.page->databasePathBox()), kInvalidFieldColour);
+}
+
+TEST(SettingsPage, saveWritesTheFourKeysThenSignalsSettingsSaved) {
+    SettingsShell s;
+    s.settings(QStringLiteral("[Other]\nkeep=me\n[Main]\nBUP=5\n"));
+    s.start();
+    ASSERT_TRUE(s.page->isLoaded());
+    s.page->databasePathBox()->setText(QStringLiteral("/no/such/folder"));  // typed without a separator
+    s.page->backupPathBox()->setText(QStringLiteral("/copies"));
+    s.page->indBox()->setChecked(false);
+    s.page->saveButton()->click();
+
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Base_Path=/no/such/folder")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/copies")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=1")));
+    EXPECT_FALSE(s.settingsLines().join('|').contains(QStringLiteral("IND=")));
+    s.page->indBox()->setChecked(true);  // changed before the IND write
+    s.env.clock.advance(500);
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("keep=me")));
+    EXPECT_EQ(s.settingsLines().filter(QStringLiteral("BUP=")).size(), 1);
+
+    // SettingsSaved 1000 ms after the press: the check looks in the typed folder.
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+    s.env.clock.advance(499);
+    EXPECT_EQ(s.window->startupCheck().databaseFolder(), s.env.folder());
+    s.env.clock.advance(1);
+    EXPECT_EQ(s.window->startupCheck().databasePath(), QStringLiteral("/no/such/folderKorvane.mdb"));
+    s.env.clock.advance(1000);
+    EXPECT_EQ(s.page->databasePathBox()->text(), QStringLiteral("/no/such/folder"));
+    EXPECT_EQ(background(s.page->databasePathBox()), kInvalidFieldColour);
+    EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/copies"));
+}
+
+TEST(SettingsPage, noSettingsFileGivesEmptyBoxesAndTheFirstSaveCreatesIt) {
+    SettingsShell s;
+    s.start();
+    EXPECT_FALSE(s.page->bupBox()->isChecked());
+    EXPECT_FALSE(s.page->indBox()->isChecked());
+    EXPECT_TRUE(s.page->backupPathBox()->text().isEmpty());
+    s.page->databasePathBox()->clear();
+    s.page->save();
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.settingsLines(),
+              (QStringList{"[Main]", "Base_Path=", "Backup_Path=", "BUP=0", "IND=0"}));
+    // An empty Base_Path: the check after SettingsSaved looks in the program folder.
+    s.env.clock.advance(1500);
+    EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
+}
+
+TEST(SettingsPage, aSaveBeforeTheReloadHasFinishedWritesNothing) {
+    SettingsShell s;
+    const QString stored = s.settings(QStringLiteral("[Main]\nBase_Path=\nBackup_Path=/copies\nBUP=1\nIND=1\n"));
+    // Before any StartupResult every box is empty.
+    s.page->save();
+    s.env.clock.advance(2000);
+    EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
+
+    s.window->runStartupActions();
+    s.env.clock.advance(700);  // BUP and IND read, Backup_Path not yet
+    s.page->save();
+    s.env.clock.advance(1);
+    EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
+    s.env.clock.advance(2000);
+    EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
+    EXPECT_NE(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
+
+    // Loaded whole: now the save goes through.
+    s.page->save();
+    s.env.clock.advance(500);
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/copies")));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
+}
+
+TEST(SettingsPage, twoQuickSavesWriteIndAndSignalOnce) {
+    SettingsShell s;
+    s.start();
+    int saved = 0;
+    QObject::connect(s.page, &PageBase::pageEvent, [&saved](int n, const QVariant&) { saved += n == 10; });
+    s.page->save();
+    s.env.clock.advance(300);
+    s.page->bupBox()->setChecked(true);
+    s.page->save();
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=1")));
+    s.env.clock.advance(700);
+    EXPECT_EQ(saved, 1);
+    s.env.clock.advance(300);
+    EXPECT_EQ(saved, 1);
+}
+
+TEST(SettingsPage, choosingFolders) {
+    SettingsShell s;
+    s.env.dialogs.queueFile(QStringLiteral("/data/base/Korvane.mdb"));
+    s.env.dialogs.queueFile(QStringLiteral("/data/base/Other.mdb"));
+    s.env.dialogs.queueFile(QStringLiteral("/x.mdb"));
+    s.env.dialogs.queueFile(std::nullopt);
+    s.env.dialogs.queueFolder(QStringLiteral("/copies"));
+    s.env.dialogs.queueFolder(std::nullopt);
+
+    // The length of "Korvane.mdb" comes off the end of whatever name was chosen.
+    const QStringList expected{"/data/base/", "/data/bas", "/x.mdb", "/x.mdb"};
+    for (const QString& text : expected) {
+        s.page->chooseDatabaseButton()->click();
+        EXPECT_EQ(s.page->databasePathBox()->text(), text);
+    }
+    const OpenFileRequest& r = s.env.dialogs.fileRequests().front();
+    EXPECT_EQ(r.title, QStringLiteral("Выбор файла БД"));
+    EXPECT_EQ(r.filter, QStringLiteral("Tumrik files|Korvane.mdb"));
+    EXPECT_EQ(r.initialName, QStringLiteral("Korvane.mdb"));
+    EXPECT_EQ(r.initialFolder, s.env.folder());
+
+    s.page->chooseBackupButton()->click();
+    s.page->chooseBackupButton()->click();
+    EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/copies"));
+    EXPECT_EQ(s.env.dialogs.folderRequests(),
+              (std::vector<QString>{"Выберите папку для хранения копий БД", "Выберите папку для хранения копий БД"}));
+    EXPECT_FALSE(s.env.readFile(QStringLiteral("Settings.ini")).contains(QStringLiteral("copies")));
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,198 @@
+#include "AppTestSupport.h"
+
+#include "app/SettingsPage.h"
+#include "app/StartupCheck.h"
+#include "pages/CategoryPage.h"
+#include "platform/Database.h"
+#include "stock/PageCoverPanel.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+namespace {
+
+const QString kSettingsMissing = QStringLiteral("Не найден  файл настроек. Используются настройки по умолчанию");
+const QString kBasePathEmpty = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
+const QString kMissingBox = QStringLiteral(" Отсутствует файл базы данных!!!\r\nУкажите путь к папке,содержащей БД.");
+
+// Boxes that note whether the main window was on screen when each box came.
+class WatchingBoxes : public MessageBoxes {
+public:
+    explicit WatchingBoxes(ScriptedMessageBoxes& inner) : inner_(inner) {}
+    BoxAnswer show(const BoxRequest& r) override {
+        windowVisible.push_back(window && window->isVisible());
+        return inner_.show(r);
+    }
+    using MessageBoxes::show;
+    QWidget* window = nullptr;
+    std::vector<bool> windowVisible;
+
+private:
+    ScriptedMessageBoxes& inner_;
+};
+
+struct StartCase {
+    const char* name;
+    const char* settings;  // nullptr: no Settings.ini; "%DB%" is the folder of the database
+    bool databaseInOtherFolder;
+    bool databaseExists;
+    const char* fallback;  // Mes_O right after the start event
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupCases : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartupCases, findsTheDatabaseAndVisitsEveryPage) {
+    const StartCase& c = GetParam();
+    Shell s(false);
+    QDir(s.env.folder()).mkdir(QStringLiteral("data"));
+    const QString dataFolder = s.env.folder() + QStringLiteral("data/");
+    const QString dbFolder = c.databaseInOtherFolder ? dataFolder : s.env.folder();
+    if (c.databaseExists)
+        ASSERT_TRUE(makeDatabase(dbFolder + QStringLiteral("Korvane.mdb")));
+    if (c.settings)
+        s.settings(QString::fromUtf8(c.settings).replace(QStringLiteral("%DB%"), dataFolder));
+    if (!c.databaseExists)
+        s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+
+    s.window->runStartupActions();
+    EXPECT_TRUE(s.window->isVisible());
+    EXPECT_EQ(s.env.shared.mesO, c.fallback ? QString::fromUtf8(c.fallback) : QStringLiteral("Строка состояния"));
+    EXPECT_EQ(s.window->startupCheck().databaseFolder(), dbFolder);
+    EXPECT_EQ(s.env.shared.driverSql,
+              c.databaseExists ? connectionStringFor(dbFolder + QStringLiteral("Korvane.mdb")) : QString());
+
+    s.env.clock.advance(80);
+    const int result = c.databaseExists ? 0 : 1;
+    for (SpyPage* page : s.spyPages)
+        EXPECT_EQ(page->results, std::vector<int>{result}) << page->registeredName().toStdString();
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), c.databaseExists ? 0 : 6);
+    EXPECT_EQ(s.window->pageContainer().currentPageIndex(), c.databaseExists ? 0 : -1);
+    EXPECT_EQ(s.window->settingsPage().databasePathBox()->text(), dbFolder);
+
+    s.env.clock.advance(420);
+    const QString status = c.databaseExists ? QStringLiteral("БД успешно подключена")
+                                            : QStringLiteral("БД не найдена. Укажите путь к БД");
+    EXPECT_EQ(s.env.shared.mesO, status);
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.window->statusLine()->text(), status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, StartupCases,
+    ::testing::Values(
+        StartCase{"NoSettingsFile", nullptr, false, true,
+                  "Не найден  файл настроек. Используются настройки по умолчанию"},
+        StartCase{"EmptyBasePath", "[Main]\nBase_Path=\n", false, true,
+                  "Не найден путь к БД. Используется путь по умолчанию"},
+        StartCase{"BasePathElsewhere", "[Main]\nBase_Path=%DB%\n", true, true, nullptr},
+        StartCase{"MissingNoSettings", nullptr, false, false,
+                  "Не найден  файл настроек. Используются настройки по умолчанию"},
+        StartCase{"MissingInBasePath", "[Main]\nBase_Path=%DB%\n", true, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupCheck, pageVisitOrderFollowsTheResult) {
+    for (bool present : {true, false}) {
+        Shell s(present);
+        if (!present)
+            s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+        std::vector<int> tabs;
+        QObject::connect(&s.window->pageContainer(), &QTabWidget::currentChanged,
+                         [&tabs](int index) { tabs.push_back(index); });
+        s.window->runStartupActions();
+        const int before = s.window->pageContainer().currentIndex();
+        s.env.clock.advance(80);
+        // The visit brings the tabs to the front one by one (the first one
+        // may already be in front).
+        std::vector<int> expected = present ? std::vector<int>{6, 5, 4, 3, 2, 1, 0}
+                                            : std::vector<int>{0, 1, 2, 3, 4, 5, 6};
+        if (expected.front() == before)
+            expected.erase(expected.begin());
+        EXPECT_EQ(tabs, expected) << (present ? "present" : "missing");
+    }
+}
+
+TEST(StartupCheck, missingFileBoxComesBeforeTheWindowAndTheSecondPassKeepsTheOldConnection) {
+    Shell s(true);
+    WatchingBoxes boxes(s.env.boxes);
+    // A window whose context reports which boxes came while it was hidden.
+    AppContext ctx{s.env.clock, boxes, s.env.dialogs, s.env.shared, s.env.folder()};
+    MainWindow window(ctx, [](AppContext&, const CategoryDescriptor& d, QWidget* parent) {
+        return new PageBase(d.table, d.tabCaption, parent);
+    });
+    boxes.window = &window;
+    window.runStartupActions();
+    const QString first = s.env.shared.driverSql;
+    EXPECT_EQ(first, connectionStringFor(s.env.dbPath()));
+    s.env.clock.advance(1000);
+
+    // The user saves a folder without the database.
+    s.env.writeFile(QStringLiteral("Settings.ini"), QStringLiteral("[Main]\nBase_Path=/nowhere/\n"));
+    s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+    window.startupCheck().run();
+    EXPECT_EQ(s.env.shared.driverSql, first);
+    EXPECT_EQ(window.startupCheck().databaseFolder(), QStringLiteral("/nowhere/"));
+    EXPECT_EQ(boxes.windowVisible, std::vector<bool>{true});
+
+    Shell missing(false);
+    WatchingBoxes boxes2(missing.env.boxes);
+    AppContext ctx2{missing.env.clock, boxes2, missing.env.dialogs, missing.env.shared, missing.env.folder()};
+    MainWindow hidden(ctx2);
+    boxes2.window = &hidden;
+    missing.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+    hidden.runStartupActions();
+    EXPECT_EQ(boxes2.windowVisible, std::vector<bool>{false});
+    EXPECT_TRUE(hidden.isVisible());
+    EXPECT_TRUE(missing.env.shared.driverSql.isEmpty());
+}
+
+TEST(StartupCheck, aFolderNamedLikeTheDatabaseCountsAsMissing) {
+    Shell s(false);
+    QDir(s.env.folder()).mkdir(QStringLiteral("Korvane.mdb"));
+    s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+    s.start();
+    EXPECT_TRUE(s.env.shared.driverSql.isEmpty());
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), 6);
+}
+
+TEST(StartupCheck, categoryPagesCoverThemselvesWhileTheDatabaseIsMissing) {
+    Shell s(false, false);
+    s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+    s.start();
+    for (const CategoryDescriptor& d : categories()) {
+        auto* page = qobject_cast<CategoryPage*>(s.window->categoryPage(d.category));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->coverPanel()->isHidden()) << d.table.toStdString();
+    }
+    // The database appears and the settings are saved: the covers go.
+    ASSERT_TRUE(makeDatabase(s.env.dbPath()));
+    s.window->pageEvent(SettingsPage::kSettingsSaved, {});
+    s.env.clock.advance(1000);
+    for (const CategoryDescriptor& d : categories()) {
+        auto* page = qobject_cast<CategoryPage*>(s.window->categoryPage(d.category));
+        EXPECT_TRUE(page->coverPanel()->isHidden()) << d.table.toStdString();
+    }
+    EXPECT_EQ(s.env.shared.driverSql, connectionStringFor(s.env.dbPath()));
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
+}
+
+TEST(StartupCheck, aSecondPassDuringTheVisitStillVisitsEveryPageOnce) {
+    Shell s(true);
+    s.window->runStartupActions();
+    s.env.clock.advance(30);
+    s.window->startupCheck().run();
+    s.env.clock.advance(1000);
+    for (SpyPage* page : s.spyPages)
+        EXPECT_GE(page->results.size(), 1u);
+    EXPECT_EQ(s.spy(Category::Resistors)->results.back(), 0);
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
+    EXPECT_EQ(s.window->pageContainer().currentPageIndex(), 0);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,192 @@
+#include "AppTestSupport.h"
+
+#include "app/IndexProgressWindow.h"
+#include "app/TableReindexer.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+namespace {
+
+const QString kSuccess = QStringLiteral("Таблицы успешно проиндексированы!");
+const QString kFailure = QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД.");
+
+// A shell whose close runs the re-indexer; records what the user sees meanwhile.
+struct ReindexShell : Shell {
+    explicit ReindexShell(bool withDatabase = true) : Shell(withDatabase) {
+        settings(QStringLiteral("[Main]\nBUP=0\nIND=1\n"));
+    }
+    void setIds(const QString& table, const QList<int>& ids) {
+        env.exec(QStringLiteral("DELETE FROM %1").arg(table));
+        for (int id : ids)
+            env.exec(QStringLiteral("INSERT INTO %1 (ID, Nam, UGR) VALUES (%2, 'n%2', '-')").arg(table).arg(id));
+    }
+    QStringList ids(const QString& table) {
+        QStringList out;
+        for (const QStringList& r : env.rows(QStringLiteral("SELECT ID, Nam FROM %1 ORDER BY ID").arg(table)))
+            out << r.join(':');
+        return out;
+    }
+    // Closes and steps the clock 10 ms at a time until the window has closed;
+    // `onStatus` sees every new status text.
+    void closeAndRun(const std::function<void(const QString&)>& onStatus = {}) {
+        EXPECT_FALSE(window->close());
+        const IndexProgressWindow& progress = window->indexProgressWindow();
+        EXPECT_TRUE(progress.isVisible());
+        QString last;
+        for (int step = 0; step < 2000 && !window->isClosedForGood(); ++step) {
+            if (env.shared.mesO != last) {
+                last = env.shared.mesO;
+                statuses << last;
+                if (onStatus)
+                    onStatus(last);
+            }
+            if (operations.isEmpty() || operations.last() != progress.operation())
+                operations << progress.operation();
+            if (positions.empty() || positions.back() != progress.position())
+                positions.push_back(progress.position());
+            env.clock.advance(10);
+        }
+        EXPECT_TRUE(window->isClosedForGood());
+    }
+    QStringList statuses;
+    QStringList operations;
+    std::vector<int> positions;
+};
+
+TEST(TableReindexer, renumbersTableByTableInOrder) {
+    ReindexShell s;
+    s.start();
+    s.setIds(QStringLiteral("Resistors"), {4, 9});
+    s.setIds(QStringLiteral("Capacitors"), {6});
+    s.setIds(QStringLiteral("Diodes"), {});
+    s.setIds(QStringLiteral("Chips"), {3, 7, 8});
+    s.env.boxes.expect(BoxAnswer::Ok, kSuccess);
+
+    // The rows after each executed statement: Resistors first, then
+    // Capacitors, then Chips in ascending order of the old ID.
+    QStringList snapshots;
+    s.closeAndRun([&](const QString& status) {
+        if (status.endsWith(QStringLiteral("шт индексов исправлено")))
+            snapshots << s.ids(QStringLiteral("Resistors")).join(',') + '|' + s.ids(QStringLiteral("Capacitors")).join(',') +
+                             '|' + s.ids(QStringLiteral("Chips")).join(',');
+    });
+    EXPECT_EQ(snapshots, (QStringList{
+                             "1:n4,9:n9|6:n6|3:n3,7:n7,8:n8",
+                             "1:n4,2:n9|6:n6|3:n3,7:n7,8:n8",
+                             "1:n4,2:n9|1:n6|3:n3,7:n7,8:n8",
+                             "1:n4,2:n9|1:n6|1:n3,7:n7,8:n8",
+                             "1:n4,2:n9|1:n6|1:n3,2:n7,8:n8",
+                             "1:n4,2:n9|1:n6|1:n3,2:n7,3:n8",
+                         }));
+    EXPECT_EQ(s.statuses.filter(QStringLiteral("Получен индекс")),
+              (QStringList{"Получен индекс 9 таблицы Resistors", "Получен индекс 6 таблицы Capacitors",
+                           "Получен индекс <NULL> таблицы Diodes", "Получен индекс 1 таблицы Transistors",
+                           "Получен индекс 8 таблицы Chips", "Получен индекс 1 таблицы Others",
+                           "Получен индекс 1 таблицы GS"}));
+    const qsizetype empty = s.statuses.indexOf(QStringLiteral("Таблица пуста (индексирование)"));
+    EXPECT_EQ(empty, s.statuses.indexOf(QStringLiteral("Получен индекс <NULL> таблицы Diodes")) + 1);
+    EXPECT_EQ(s.statuses.last(), QStringLiteral("6 шт индексов исправлено"));
+    EXPECT_EQ(s.operations, (QStringList{"Таблица 0 из 0", "Таблица 1 из 7", "Таблица 2 из 7", "Таблица 3 из 7",
+                                         "Таблица 4 из 7", "Таблица 5 из 7", "Таблица 6 из 7", "Таблица 7 из 7",
+                                         "Правка индексов....."}));
+    EXPECT_EQ(s.positions, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 100}));
+    EXPECT_EQ(s.env.boxes.shown().back().caption, QStringLiteral("Завершено"));
+    EXPECT_EQ(s.env.boxes.shown().back().icon, BoxIcon::Information);
+    EXPECT_EQ(s.window->tableReindexer().executedCount(), 6);
+}
+
+TEST(TableReindexer, closingBoxComesAfterTheTablePassAndTheStatements) {
+    // 100 ms start delay, 700 ms per table, then 350 ms per statement and 450 ms.
+    for (int statements : {0, 3}) {
+        ReindexShell s;
+        s.start();
+        if (statements)
+            s.setIds(QStringLiteral("Chips"), {3, 7, 8});
+        s.env.boxes.expect(BoxAnswer::Ok, kSuccess);
+        EXPECT_FALSE(s.window->close());
+        const int total = 100 + 7 * 700 + statements * 350 + 450;
+        s.env.clock.advance(total - 1);
+        EXPECT_FALSE(s.window->isClosedForGood()) << statements;
+        if (statements == 0)
+            EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Получен индекс 1 таблицы GS"));
+        s.env.clock.advance(1);
+        EXPECT_TRUE(s.window->isClosedForGood()) << statements;
+    }
+}
+
+TEST(TableReindexer, failedConnectionShowsTheBoxAndCloses) {
+    ReindexShell s(false);
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+    s.start();
+    s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+    EXPECT_TRUE(s.window->close());
+    EXPECT_TRUE(s.window->isClosedForGood());
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Ошибка 1003 (индексирование)"));
+    const BoxRequest& box = s.env.boxes.shown().back();
+    EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    s.env.clock.advance(10000);
+    EXPECT_EQ(s.env.boxes.shown().size(), 2u);
+}
+
+TEST(TableReindexer, aTableWithUnsafeIdentifiersIsLeftAlone) {
+    ReindexShell s;
+    s.start();
+    s.setIds(QStringLiteral("Others"), {-3, 2, 5});
+    s.setIds(QStringLiteral("Transistors"), {0, 4});
+    s.setIds(QStringLiteral("Chips"), {3, 7});
+    s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+    s.closeAndRun();
+    EXPECT_EQ(s.ids(QStringLiteral("Others")), (QStringList{"-3:n-3", "2:n2", "5:n5"}));
+    EXPECT_EQ(s.ids(QStringLiteral("Transistors")), (QStringList{"0:n0", "4:n4"}));
+    EXPECT_EQ(s.ids(QStringLiteral("Chips")), (QStringList{"1:n3", "2:n7"}));
+    EXPECT_TRUE(s.statuses.contains(QStringLiteral("Таблица Others не проиндексирована: недопустимые индексы")));
+    EXPECT_TRUE(s.statuses.contains(QStringLiteral("Таблица Transistors не проиндексирована: недопустимые индексы")));
+}
+
+TEST(TableReindexer, failedStatementsEndInTheErrorBox) {
+    // A rejected UPDATE, and a missing table.
+    ReindexShell s;
+    s.start();
+    s.setIds(QStringLiteral("Capacitors"), {5});
+    s.env.exec(QStringLiteral("CREATE TRIGGER no_change BEFORE UPDATE ON Capacitors BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    s.env.exec(QStringLiteral("DROP TABLE Transistors"));
+    s.setIds(QStringLiteral("Chips"), {3, 7});
+    s.setIds(QStringLiteral("GS"), {2});
+    s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+    s.closeAndRun();
+    EXPECT_EQ(s.ids(QStringLiteral("Capacitors")), QStringList{"5:n5"});
+    EXPECT_EQ(s.ids(QStringLiteral("Chips")), (QStringList{"1:n3", "2:n7"}));
+    EXPECT_EQ(s.ids(QStringLiteral("GS")), QStringList{"1:n2"});
+    // The missing table's error and the next table 500 ms later.
+    EXPECT_TRUE(s.statuses.contains(QStringLiteral("Получен индекс 1 таблицы Others")));
+    EXPECT_GE(s.statuses.filter(QRegularExpression(QStringLiteral("^Ошибка \\d+ \\(индексирование\\)$"))).size(), 2);
+    EXPECT_EQ(s.window->tableReindexer().executedCount(), 3);
+}
+
+TEST(TableReindexer, closeRequestsDuringAndAfterTheTablePass) {
+    ReindexShell s;
+    s.start();
+    s.setIds(QStringLiteral("Chips"), {3, 7, 8});
+    s.env.boxes.expect(BoxAnswer::Ok, kSuccess);
+    EXPECT_FALSE(s.window->close());
+    s.env.clock.advance(1000);
+    s.window->indexProgressWindow().setShown(0);  // the user closes the progress window
+    EXPECT_FALSE(s.window->close());               // a second start shows it again
+    EXPECT_TRUE(s.window->indexProgressWindow().isVisible());
+    s.env.clock.advance(4200);                     // the table pass is over
+    EXPECT_TRUE(s.window->tableReindexer().tablePassEnded());
+    EXPECT_FALSE(s.window->close());
+    s.env.clock.advance(5000);
+    EXPECT_TRUE(s.window->isClosedForGood());
+    EXPECT_EQ(s.env.boxes.shown().size(), 1u);
+    EXPECT_EQ(s.ids(QStringLiteral("Chips")).size(), 3);
+    EXPECT_EQ(s.ids(QStringLiteral("Chips")).last(), QStringLiteral("3:n8"));
+}
+
+}  // namespace
+}  // namespace velmora::test
