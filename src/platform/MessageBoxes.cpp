@@ -8,13 +8,13 @@ namespace velmora {
 
 namespace {
 
-struct ButtonSpec {
+struct BoxButton {
     BoxAnswer answer;
     const char* text;
     QMessageBox::ButtonRole role;
 };
 
-std::vector<ButtonSpec> buttonsOf(BoxButtons set) {
+std::vector<BoxButton> buttonsOf(BoxButtons set) {
     switch (set) {
     case BoxButtons::Ok: return {{BoxAnswer::Ok, "ОК", QMessageBox::AcceptRole}};
     case BoxButtons::OkCancel:
@@ -46,20 +46,20 @@ QMessageBox::Icon iconOf(BoxIcon icon) {
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
     QWidget* owner = QApplication::activeWindow();
     QMessageBox box(iconOf(request.icon), request.caption, request.text, QMessageBox::NoButton, owner);
-    const auto specs = buttonsOf(request.buttons);
+    const auto set = buttonsOf(request.buttons);
     std::vector<QPushButton*> buttons;
-    for (const auto& spec : specs) buttons.push_back(box.addButton(QString::fromUtf8(spec.text), spec.role));
+    for (const auto& b : set) buttons.push_back(box.addButton(QString::fromUtf8(b.text), b.role));
     if (request.defaultButton >= 0 && request.defaultButton < int(buttons.size()))
         box.setDefaultButton(buttons[request.defaultButton]);
     // Escape and the close box: Cancel where the set has it, otherwise the only/last button.
     QPushButton* escape = buttons.back();
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (specs[i].answer == BoxAnswer::Cancel) escape = buttons[i];
+    for (std::size_t i = 0; i < set.size(); ++i)
+        if (set[i].answer == BoxAnswer::Cancel) escape = buttons[i];
     if (request.buttons == BoxButtons::YesNo) escape = nullptr;
     if (escape) box.setEscapeButton(escape);
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i]) return specs[i].answer;
+        if (box.clickedButton() == buttons[i]) return set[i].answer;
     return request.buttons == BoxButtons::YesNo ? BoxAnswer::No
            : request.buttons == BoxButtons::Ok  ? BoxAnswer::Ok
                                                 : BoxAnswer::Cancel;
