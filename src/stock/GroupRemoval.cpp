@@ -32,8 +32,7 @@ void GroupRemoval::remove(const QString& groupName) {
     running_ = true;
     groupName_ = groupName;
     if (db_.open() != DbCode::Ok) {
-        const QList<int> codes = db_.openErrors().isEmpty() ? QList<int>{DbCode::ConnectFailed} : db_.openErrors();
-        for (int code : codes) reportError(code);
+        for (int code : db_.openErrors()) reportError(code);
         finish();
         return;
     }

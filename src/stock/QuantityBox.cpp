@@ -3,26 +3,8 @@
 #include "platform/Text.h"
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 namespace velmora {
-
-namespace {
-
-// integerValue() also takes blanks and signs inside a hexadecimal number; the
-// box allows only the plain forms.
-bool hasPlainForm(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral("^(?:[+-]?[0-9]+|\\$[0-9A-Fa-f]+|0[xX][0-9A-Fa-f]+)$"));
-    return form.match(text).hasMatch();
-}
-
-std::optional<int> boxValue(const QString& text) {
-    if (!hasPlainForm(text)) return std::nullopt;
-    return integerValue(text);
-}
-
-}  // namespace
 
 QuantityBox::QuantityBox(QWidget* parent) : QLineEdit(QStringLiteral("0"), parent), acceptedText_(QStringLiteral("0")) {
     acceptedCursor_ = cursorPosition();
@@ -33,17 +15,17 @@ QuantityBox::QuantityBox(QWidget* parent) : QLineEdit(QStringLiteral("0"), paren
     });
 }
 
-std::optional<int> QuantityBox::value() const { return boxValue(text()); }
+std::optional<int> QuantityBox::value() const { return integerValue(text()); }
 
 void QuantityBox::onTextEdited(const QString& text) {
-    if (boxValue(text)) {
+    if (integerValue(text)) {
         acceptedText_ = text;
         acceptedCursor_ = cursorPosition();
     } else if (text.isEmpty()) {
         setText(QStringLiteral("0"));
         acceptedText_ = QStringLiteral("0");
         acceptedCursor_ = cursorPosition();
-    } else if (boxValue(text + QLatin1Char('0'))) {
+    } else if (integerValue(text + QLatin1Char('0'))) {
         // "+", "-", "$", "0x": the start of a number, kept as typed.
     } else {
         const int caret = acceptedCursor_;
