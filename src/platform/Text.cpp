@@ -69,6 +69,16 @@ QString sqlQuoted(const QString& value) {
     return out;
 }
 
+qsizetype characterCount(const QString& text) {
+    qsizetype count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        ++count;
+        if (text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) ++i;
+    }
+    return count;
+}
+
 bool matchesMask(const QString& text, const QString& mask) { return maskMatch(text, 0, mask, 0); }
 
 double numberFromText(const QString& text) {

@@ -16,6 +16,10 @@ QString fillSql(const QString& mask, const QStringList& values);
 // Single quotes doubled.
 QString sqlQuoted(const QString& value);
 
+// Length as the user sees it: characters (code points), so an emoji or a
+// letter outside the basic plane counts once, not as two UTF-16 units.
+qsizetype characterCount(const QString& text);
+
 // Text mask: "#" one decimal digit, "*" any run (possibly empty), "?" any one
 // character, every other character itself; the whole text must match.
 bool matchesMask(const QString& text, const QString& mask);

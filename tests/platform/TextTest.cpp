@@ -102,3 +102,14 @@ TEST(EditValueKinds, RealKind) {
     };
     for (const auto& c : cases) EXPECT_EQ(realValue(QString::fromUtf8(c.text)), c.value) << c.text;
 }
+
+TEST(CharacterCount, CountsCodePointsNotUtf16Units) {
+    const struct { QString text; qsizetype count; } cases[] = {
+        {QString(), 0},
+        {QStringLiteral("Резистор"), 8},
+        {QStringLiteral("😀"), 1},
+        {QStringLiteral("КТ315😀𠀀"), 7},
+        {QString(QChar(0xD800)) + QStringLiteral("а"), 2},  // a lone surrogate still counts once
+    };
+    for (const auto& c : cases) EXPECT_EQ(velmora::characterCount(c.text), c.count) << c.text.toStdString();
+}

@@ -103,7 +103,7 @@ QString GroupCreateForm::nameText() const { return nameBox_->text(); }
 void GroupCreateForm::addPressed() {
     // One group per press: a press while the previous one is still storing is ignored.
     if (insertion_->isRunning()) return;
-    const auto length = nameText().size();
+    const auto length = characterCount(nameText());
     const int longest = category_.groupNameMax;
     if (length > longest || length < category_.groupNameMin) {
         const QString text =
