@@ -1,6 +1,7 @@
 #include "pages/CategoryPage.h"
 
 #include "forms/groups/GroupCreateForm.h"
+#include "forms/parts/PartEditForm.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "pages/format/ParameterCell.h"
@@ -118,6 +119,8 @@ void CategoryPage::buildChildren() {
     putDialog_ = new PutQuantityDialog(ctx_, d_, this);
     connect(putDialog_, &QuantityDialog::quantityConfirmed, this,
             [this] { quantityConfirmed(putDialog_, putTarget_, Change::Put); });
+    partEditForm_ = new PartEditForm(ctx_, d_, this);
+    connect(partEditForm_, &PartEditForm::partUpdated, this, &CategoryPage::partUpdated);
 }
 
 // ---- lists
@@ -321,8 +324,21 @@ void CategoryPage::pageCommand(int command) {
 }
 
 void CategoryPage::openPartEditForm() {
+    const PartTarget target = partTarget();
+    if (!target.valid) return;
     extractor_.extract(ParameterCell::parameterCells(selectedRowCells_, d_.variant));
-    // The part editing form opens here with the row's cells and the extracted values.
+    // The form takes the row whole now; a later right click changes nothing it does.
+    PartEditSelection part;
+    part.marking = target.nam;
+    part.group = target.ugr;
+    part.comment = selectedRowCells_.value(d_.isValueVariant() ? 4 : 3);
+    part.id = target.id;
+    if (d_.isValueVariant()) {
+        part.nominal = nominalParser_.nominal();
+        part.rating = ratingParser_.rating().value_or(QStringLiteral("0"));
+    }
+    for (int k = extractor_.firstParameter(); k <= 10; ++k) part.values[k - 1] = extractor_.value(k).value_or(QString());
+    partEditForm_->open(part);
 }
 
 void CategoryPage::openQuantityDialog(QuantityDialog* dialog, PartTarget& target) {

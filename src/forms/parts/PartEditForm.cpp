@@ -1,0 +1,453 @@
+#include "forms/parts/PartEditForm.h"
+
+#include "forms/parts/PartEditNominalRow.h"
+#include "forms/parts/PartEditParameterRow.h"
+#include "forms/parts/PartEditRatingRow.h"
+#include "forms/parts/PartEditValueBox.h"
+#include "forms/parts/PartEditValues.h"
+#include "model/AppContext.h"
+#include "model/Category.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Text.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kLongestComment = 30;
+constexpr int kFixedParameters = 2;  // value variant: nominal and rating
+
+const QString kError = QStringLiteral("Ошибка");
+
+// A label that takes the width of its text, never narrower than drawn.
+QLabel* fittingLabel(const QString& text, const QRect& geometry, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->resize(std::max(geometry.width(), label->sizeHint().width()), geometry.height());
+    return label;
+}
+
+// Parameters 1..5 stand in the left column, 6..10 in the right one, 30 apart.
+QPoint valueBoxPlace(int k) { return {k <= 5 ? 75 : 270, 120 + 30 * ((k - 1) % 5)}; }
+
+}  // namespace
+
+PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent)
+    : FormWindow(QStringLiteral("PartEditForm"), partEditValues(category.category).caption,
+                 QRect(partEditValues(category.category).windowPlace, QSize(423, 358)), parent),
+      ctx_(ctx),
+      category_(category),
+      values_(partEditValues(category.category)),
+      groupListConnection_(ctx.shared.driverSql),
+      definitionsConnection_(ctx.shared.driverSql),
+      saveConnection_(ctx.shared.driverSql),
+      slotReset_(ctx.clock, kResetTickMs),
+      listDelay_(ctx.clock, kListDelayMs),
+      groupPresetDelay_(ctx.clock, kGroupPresetDelayMs),
+      groupChangeDelay_(ctx.clock, kGroupChangeDelayMs),
+      valuePresetDelay_(ctx.clock, kValuePresetDelayMs),
+      definitionsDelay_(ctx.clock, kDefinitionsDelayMs),
+      duplicateDelay_(ctx.clock, kStatementDelayMs),
+      updateDelay_(ctx.clock, kStatementDelayMs),
+      hideDelay_(ctx.clock, kHideDelayMs) {
+    setWindowIcon(velmora::windowIcon(values_.icon));
+    setFont(uiFont(8));
+    buildControls();
+
+    slotReset_.setHandler([this] { resetTick(); });
+    listDelay_.setHandler([this] { groupListStep(); });
+    groupPresetDelay_.setHandler([this] { groupPresetStep(); });
+    groupChangeDelay_.setHandler([this] {
+        startDefinitions();
+        valuePresetDelay_.start();
+    });
+    valuePresetDelay_.setHandler([this] { valuePresetStep(); });
+    definitionsDelay_.setHandler([this] { definitionsStep(); });
+    duplicateDelay_.setHandler([this] { duplicateStep(); });
+    updateDelay_.setHandler([this] { updateStep(); });
+    hideDelay_.setHandler([this] { setShown(0); });
+}
+
+PartEditForm::~PartEditForm() = default;
+
+bool PartEditForm::isValueVariant() const { return category_.isValueVariant(); }
+
+int PartEditForm::firstRow() const { return isValueVariant() ? kFixedParameters : 0; }
+
+void PartEditForm::buildControls() {
+    const bool value = isValueVariant();
+    // Creation order is the order the Tab key visits the controls.
+    groupList_ = new QComboBox(this);
+    groupList_->setObjectName(QStringLiteral("GroupList"));
+    groupList_->setGeometry(value ? 135 : 220, 35, 145, 21);
+    groupList_->setToolTip(QStringLiteral("Выберите группу"));
+    groupList_->setMaxVisibleItems(20);
+    connect(groupList_, &QComboBox::activated, this, [this] { startDefinitions(); });
+
+    groupLabel_ = fittingLabel(values_.groupLabel, QRect(value ? values_.groupLabelLeft : 240, 15, 99, 17), this);
+    groupLabel_->setObjectName(QStringLiteral("GroupLabel"));
+    if (!value) {
+        fittingLabel(QStringLiteral("Маркировка"), QRect(55, 15, 67, 17), this)
+            ->setObjectName(QStringLiteral("MarkingLabel"));
+    }
+    fittingLabel(QStringLiteral("Комментарий"), QRect(170, 65, 74, 17), this)
+        ->setObjectName(QStringLiteral("CommentLabel"));
+    if (!value) {
+        markingBox_ = new QLineEdit(this);
+        markingBox_->setObjectName(QStringLiteral("MarkingBox"));
+        markingBox_->setGeometry(30, 35, 120, 20);
+        markingBox_->setToolTip(values_.markingTip);
+    }
+
+    saveButton_ = new QPushButton(QStringLiteral("Внести изменения"), this);
+    saveButton_->setObjectName(QStringLiteral("SaveButton"));
+    saveButton_->setFont(uiFont(11));
+    saveButton_->setGeometry(65, 280, 145, 25);
+    connect(saveButton_, &QPushButton::clicked, this, &PartEditForm::savePressed);
+
+    if (value) {
+        const auto rightLabel = [this](const char* name, const QString& text, int top) {
+            auto* label = new QLabel(text, this);
+            label->setObjectName(QString::fromLatin1(name));
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setGeometry(15, top, 58, 17);
+        };
+        rightLabel("NominalSymbolLabel", values_.nominalSymbol, 125);
+        nominalBox_ = new PartEditValueBox(this);
+        nominalBox_->setObjectName(QStringLiteral("NominalBox"));
+        nominalBox_->setGeometry(75, 120, 70, 20);
+        nominalBox_->setToolTip(values_.nominalTip);
+        // A drop-down list: a unit is chosen, never typed.
+        nominalUnitList_ = new QComboBox(this);
+        nominalUnitList_->setObjectName(QStringLiteral("NominalUnitList"));
+        nominalUnitList_->setGeometry(150, 120, 55, 21);
+        nominalUnitList_->addItems(category_.nominalUnits);
+        nominalUnitList_->setCurrentIndex(-1);
+
+        rightLabel("RatingSymbolLabel", values_.ratingSymbol, 155);
+        ratingBox_ = new PartEditValueBox(this);
+        ratingBox_->setObjectName(QStringLiteral("RatingBox"));
+        ratingBox_->setGeometry(75, 150, 70, 20);
+        ratingBox_->setToolTip(values_.ratingTip);
+        auto* ratingUnit = new QLabel(values_.ratingUnit, this);
+        ratingUnit->setObjectName(QStringLiteral("RatingUnitLabel"));
+        ratingUnit->setGeometry(150, 155, 56, 17);
+
+        nominalRow_ = std::make_unique<PartEditNominalRow>(ctx_.boxes, category_, values_, nominalBox_,
+                                                           nominalUnitList_);
+        ratingRow_ = std::make_unique<PartEditRatingRow>(ctx_.boxes, category_.ratingMax, values_, ratingBox_);
+    }
+
+    for (int k = firstRow() + 1; k <= 10; ++k) buildParameter(k);
+
+    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+    cancelButton_->setFont(uiFont(11));
+    cancelButton_->setGeometry(255, 280, 85, 25);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { setShown(0); });
+
+    commentBox_ = new QLineEdit(QStringLiteral("-"), this);
+    commentBox_->setObjectName(QStringLiteral("CommentBox"));
+    commentBox_->setGeometry(15, 85, 380, 20);
+    commentBox_->setToolTip(QStringLiteral("Текстовый комментарий"));
+}
+
+void PartEditForm::buildParameter(int k) {
+    const QPoint box = valueBoxPlace(k);
+    auto* unit = new QLabel(QStringLiteral("inc"), this);
+    unit->setObjectName(QStringLiteral("UnitLabel%1").arg(k));
+    unit->setGeometry(box.x() + 75, box.y() + 5, 56, 17);
+    auto* symbol = new QLabel(QStringLiteral("Par%1=").arg(k), this);
+    symbol->setObjectName(QStringLiteral("SymbolLabel%1").arg(k));
+    symbol->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    symbol->setGeometry(box.x() - 60, box.y() + 5, 58, 17);
+    auto* valueBox = new PartEditValueBox(this);
+    valueBox->setObjectName(QStringLiteral("ValueBox%1").arg(k));
+    valueBox->setGeometry(QRect(box, QSize(70, 20)));
+    valueBox->setToolTip(QStringLiteral("Параметр %1").arg(k));
+    // Greyed until a group uses the parameter.
+    for (QWidget* w : {static_cast<QWidget*>(unit), static_cast<QWidget*>(symbol), static_cast<QWidget*>(valueBox)})
+        w->setEnabled(false);
+    const bool refusesZero = !isValueVariant() && k == 1;
+    rows_[k - 1] = std::make_unique<PartEditParameterRow>(ctx_.boxes, k, refusesZero, symbol, valueBox, unit);
+}
+
+// ---- opening
+
+QString PartEditForm::groupListQuery() const { return values_.groupListQuery; }
+
+QString PartEditForm::definitionsQuery(const QString& group) const {
+    return fillSql(values_.definitionsQuery, {group});
+}
+
+void PartEditForm::open(const PartEditSelection& part) {
+    setShown(1);
+    if (groupListConnection_.open() != DbCode::Ok)
+        for (int code : groupListConnection_.openErrors())
+            ctx_.shared.mesO = fillText(values_.groupListError, {QString::number(code)});
+    listDelay_.start();
+    resetCounter_ = 0;
+    groupList_->clear();
+    slotReset_.start(kResetTicks);
+    groupChosen_ = false;
+    preset_ = false;
+    // Everything later uses this copy, whatever row the page selects meanwhile.
+    part_ = part;
+    if (markingBox_) markingBox_->setText(part_.marking);
+    commentBox_->setText(part_.comment);
+}
+
+void PartEditForm::resetTick() {
+    resetCounter_ = (resetCounter_ + 1) % kResetTicks;
+    position_ = resetCounter_;
+    if (PartEditParameterRow* r = row(position_)) r->disable();
+}
+
+void PartEditForm::groupListStep() {
+    const QueryResult result = groupListConnection_.query(groupListQuery());
+    if (result.error == Database::NotConnected) return;
+    for (const DbRow& r : result.rows) groupList_->addItem(r.fields.value(0));
+    // Filling selects nothing; the part's group is selected later.
+    groupList_->setCurrentIndex(-1);
+    if (!result.rows.isEmpty()) groupPresetDelay_.start();
+    if (result.error == DbCode::NoData) {
+        ctx_.shared.mesO = values_.noGroups;
+        setShown(0);
+    } else if (result.error != DbCode::Ok) {
+        ctx_.shared.mesO = fillText(values_.groupListError, {QString::number(result.error)});
+    }
+}
+
+void PartEditForm::groupPresetStep() {
+    selectGroup(part_.group);
+    groupChangeDelay_.start();
+}
+
+void PartEditForm::selectGroup(const QString& name) {
+    if (name.isEmpty()) return;
+    // The group as stored first; a name differing only in letter case next.
+    // A "*" in a name is a letter like any other, so no other group is taken.
+    int found = groupList_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found < 0) {
+        for (int i = 0; i < groupList_->count() && found < 0; ++i)
+            if (groupList_->itemText(i).compare(name, Qt::CaseInsensitive) == 0) found = i;
+    }
+    groupList_->setCurrentIndex(found);
+}
+
+void PartEditForm::startDefinitions() {
+    groupChosen_ = false;
+    if (definitionsConnection_.open() != DbCode::Ok)
+        for (int code : definitionsConnection_.openErrors())
+            ctx_.shared.mesO = fillText(values_.definitionsError, {QString::number(code)});
+    position_ = 0;
+    definitionsDelay_.start();
+}
+
+void PartEditForm::definitionsStep() {
+    const QString group = groupList_->currentIndex() < 0 ? QString() : groupList_->currentText();
+    const QueryResult result = definitionsConnection_.query(definitionsQuery(group));
+    if (result.error == Database::NotConnected) return;
+    for (const DbRow& r : result.rows) {
+        for (const QString& definition : r.fields) {
+            if (PartEditParameterRow* target = row(position_)) {
+                if (definition == QLatin1String("-"))
+                    target->disable();
+                else
+                    target->enable(definition);
+            }
+            groupChosen_ = true;
+            position_ = (position_ + 1) % 10;
+        }
+    }
+    if (result.error == DbCode::NoData)
+        ctx_.shared.mesO = values_.noDefinitions;
+    else if (result.error != DbCode::Ok)
+        ctx_.shared.mesO = fillText(values_.definitionsError, {QString::number(result.error)});
+}
+
+void PartEditForm::valuePresetStep() {
+    if (isValueVariant()) {
+        nominalRow_->preset(part_.nominal);
+        ratingBox_->preset(part_.rating);
+    }
+    for (int k = firstRow() + 1; k <= 10; ++k) row(k - 1)->valueBox()->preset(part_.values[k - 1]);
+    preset_ = true;
+}
+
+// ---- saving
+
+void PartEditForm::savePressed() {
+    // Not before the part's values are shown, and one conversation at a time.
+    if (!preset_ || saving_) return;
+    if (isValueVariant())
+        checkComment();
+    else
+        checkMarking();
+}
+
+void PartEditForm::checkMarking() {
+    const qsizetype n = characterCount(markingBox_->text());
+    if (n < 1) {
+        paintField(markingBox_, kInvalidFieldColour);
+        ctx_.boxes.show(QStringLiteral("А кто маркировку вводить будет?\r\nЕё длина-не менее 1 символа "), kError,
+                        BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    }
+    if (n > category_.markingMax) {
+        ctx_.boxes.show(values_.markingTooLong, kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(markingBox_, kInvalidFieldColour);
+        return;
+    }
+    checkComment();
+    paintField(markingBox_, kValidFieldColour);
+}
+
+void PartEditForm::checkComment() {
+    const qsizetype n = characterCount(commentBox_->text());
+    if (n < 1) {
+        paintField(commentBox_, kInvalidFieldColour);
+        ctx_.boxes.show(QStringLiteral("Введите комментарий. Не менее 1 символа "), kError, BoxButtons::Ok,
+                        BoxIcon::Warning);
+        return;
+    }
+    if (n > kLongestComment) {
+        ctx_.boxes.show(QStringLiteral("Допустимая длина комментария-не более 30 символов.\r\nИсправьте "), kError,
+                        BoxButtons::Ok, BoxIcon::Warning);
+        paintField(commentBox_, kInvalidFieldColour);
+        return;
+    }
+    checkGroup();
+    paintField(commentBox_, kValidFieldColour);
+}
+
+void PartEditForm::checkGroup() {
+    if (!groupChosen_) {
+        ctx_.boxes.show(values_.noGroupChosen, kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(groupList_, kInvalidFieldColour);
+        return;
+    }
+    if (isValueVariant())
+        nominalRow_->check([this] { ratingRow_->check([this] { startConversation(); }); });
+    else
+        startConversation();
+    paintField(groupList_, kValidFieldColour);
+}
+
+QString PartEditForm::storedColumnOf(int parameter, const QString& id) const {
+    return fillText(QStringLiteral("(SELECT Par%1 FROM %2 WHERE ID=%3)"),
+                    {QString::number(parameter), category_.table, id});
+}
+
+void PartEditForm::startConversation() {
+    // The save keeps what passed the checks and the part the form showed.
+    save_ = SaveData{};
+    save_.part = part_;
+    save_.marking = markingBox_ ? markingBox_->text() : QString();
+    save_.comment = commentBox_->text();
+    save_.group = groupList_->currentText();
+    if (isValueVariant()) {
+        save_.rating = ratingRow_->storedExpression(QStringLiteral("Par2"));
+        save_.ratingCompared = ratingRow_->storedExpression(storedColumnOf(2, part_.id));
+        save_.nominal = nominalRow_->storedExpression(QStringLiteral("Par1"));
+        save_.nominalCompared = nominalRow_->storedExpression(storedColumnOf(1, part_.id));
+    }
+    saving_ = true;
+    duplicateDelay_.start();
+    if (saveConnection_.open() != DbCode::Ok)
+        for (int code : saveConnection_.openErrors())
+            ctx_.shared.mesO = fillText(values_.saveError, {QString::number(code)});
+}
+
+void PartEditForm::duplicateStep() {
+    // A group chosen meanwhile would not match the parameters in use.
+    if (!groupChosen_ || groupList_->currentText() != save_.group) {
+        endSave();
+        return;
+    }
+    const QString sql =
+        isValueVariant()
+            ? fillSql(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR='%3' AND ID<>%4 AND Par2=%5"),
+                      {category_.table, save_.nominalCompared, save_.group, save_.part.id, save_.ratingCompared})
+            : fillSql(QStringLiteral("SELECT Val FROM %1 WHERE Nam='%2' AND UGR='%3' AND ID<>%4"),
+                      {category_.table, save_.marking, save_.group, save_.part.id});
+    const QueryResult result = saveConnection_.query(sql);
+    if (result.error == Database::NotConnected) {
+        endSave();
+        return;
+    }
+    if (!result.rows.isEmpty()) {
+        // Every other part found is a duplicate, whatever its stock reads.
+        for (const DbRow& r : result.rows) {
+            ctx_.boxes.show(values_.duplicateFound, QStringLiteral("Совпадение найдено"), BoxButtons::OkCancel,
+                            BoxIcon::Information, 0);
+            if (r.fields.value(0) != QLatin1String("<NULL>")) ctx_.shared.mesO = values_.duplicateStatus;
+        }
+        endSave();
+        return;
+    }
+    if (result.error != DbCode::NoData) {
+        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(result.error)});
+        endSave();
+        return;
+    }
+    checkParametersFrom(firstRow());
+    // A refused value ends the save here.
+    if (!updateDelay_.isPending()) endSave();
+}
+
+void PartEditForm::checkParametersFrom(int position) {
+    if (position >= 10) {
+        collectValues();
+        return;
+    }
+    row(position)->check([this, position] { checkParametersFrom(position + 1); });
+}
+
+void PartEditForm::collectValues() {
+    for (int k = 10; k > firstRow(); --k) save_.values[k - 1] = row(k - 1)->statementValue();
+    if (isValueVariant()) {
+        save_.values[0] = save_.nominal;
+        save_.values[1] = save_.rating;
+    }
+    if (saveConnection_.open() != DbCode::Ok)
+        for (int code : saveConnection_.openErrors())
+            ctx_.shared.mesO = fillText(values_.saveError, {QString::number(code)});
+    updateDelay_.start();
+}
+
+void PartEditForm::updateStep() {
+    // Only the part the form showed, and only while it still is what the list showed.
+    const QString mask =
+        isValueVariant()
+            ? QStringLiteral("UPDATE %1 SET UGR='%3',Comment='%4',Par1=%5,Par2=%6,Par3=%7,Par4=%8,Par5=%9,Par6=%10,"
+                             "Par7=%11,Par8=%12,Par9=%13,Par10=%14 WHERE ID=%15 AND UGR='%17'")
+            : QStringLiteral("UPDATE %1 SET Nam='%2',UGR='%3',Comment='%4',Par1=%5,Par2=%6,Par3=%7,Par4=%8,Par5=%9,"
+                             "Par6=%10,Par7=%11,Par8=%12,Par9=%13,Par10=%14 WHERE ID=%15 AND Nam='%16' AND "
+                             "UGR='%17'");
+    QStringList values{category_.table, save_.marking, save_.group, save_.comment};
+    for (const QString& v : save_.values) values << v;
+    values << save_.part.id << save_.part.marking << save_.part.group;
+    const ExecResult result = saveConnection_.execute(fillSql(mask, values));
+    endSave();
+    if (result.error == Database::NotConnected) return;
+    if (!result.ok()) {
+        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(result.error)});
+        return;
+    }
+    if (result.affected == 0) {
+        // The part went away or changed since it was listed: the form stays open.
+        ctx_.shared.mesO = values_.notFound;
+        return;
+    }
+    ctx_.shared.mesO = values_.success;
+    hideDelay_.start();
+    emit partUpdated(values_.success);
+}
+
+}  // namespace velmora

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Widgets.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+struct AppContext;
+struct CategoryDescriptor;
+struct PartEditValues;
+class PartEditNominalRow;
+class PartEditParameterRow;
+class PartEditRatingRow;
+class PartEditValueBox;
+
+// The part the form is opened for, as the page's selected row shows it. The
+// form takes it whole at opening and uses nothing else of the page later.
+struct PartEditSelection {
+    QString marking;                  // named variant
+    QString group;
+    QString comment;
+    QString id;
+    std::optional<double> nominal;    // value variant: scaled nominal N
+    QString rating;                   // value variant
+    std::array<QString, 10> values;   // parameter k at k-1 (value variant: 3..10)
+};
+
+// The window in which the user changes one stored part: its group, comment,
+// marking (named variant) or nominal and rating (value variant) and its
+// parameter values. One form serves all six categories.
+//
+// Control names: "GroupList", "GroupLabel", "MarkingBox", "MarkingLabel",
+// "CommentBox", "CommentLabel", "NominalBox", "NominalUnitList",
+// "NominalSymbolLabel", "RatingBox", "RatingSymbolLabel", "RatingUnitLabel",
+// "ValueBox<k>", "SymbolLabel<k>", "UnitLabel<k>", "SaveButton", "CancelButton".
+class PartEditForm : public FormWindow {
+    Q_OBJECT
+public:
+    // Delays of the form's steps, in milliseconds.
+    static constexpr int kListDelayMs = 100;
+    static constexpr int kGroupPresetDelayMs = 300;
+    static constexpr int kGroupChangeDelayMs = 300;
+    static constexpr int kValuePresetDelayMs = 500;
+    static constexpr int kDefinitionsDelayMs = 100;
+    static constexpr int kStatementDelayMs = 100;
+    static constexpr int kHideDelayMs = 100;
+    static constexpr int kResetTickMs = 1;
+    static constexpr int kResetTicks = 10;
+
+    PartEditForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent = nullptr);
+    ~PartEditForm() override;
+
+    // Entry 0: shows the form and loads the part: the group list, the part's
+    // group with its definitions, then the part's values.
+    void open(const PartEditSelection& part);
+
+    // The definitions of the chosen group have arrived.
+    bool groupChosen() const { return groupChosen_; }
+    // The part's values are in their boxes; before that a save is ignored.
+    bool isPreset() const { return preset_; }
+    // A save is talking to the database; another press is ignored meanwhile.
+    bool isSaving() const { return saving_; }
+
+    // The statements of the form.
+    QString groupListQuery() const;
+    QString definitionsQuery(const QString& group) const;
+
+signals:
+    // Exit 0: the part was updated; carries the status text.
+    void partUpdated(const QString& status);
+
+private:
+    // What one save took when its checks passed.
+    struct SaveData {
+        PartEditSelection part;  // the part the form showed when the save started
+        QString marking, group, comment;
+        QString nominal, rating;           // value variant: expressions for Par1, Par2
+        QString nominalCompared, ratingCompared;  // the same as the duplicate test compares them
+        std::array<QString, 10> values;    // statement values of Par1..Par10
+    };
+
+    void buildControls();
+    void buildParameter(int k);
+    PartEditParameterRow* row(int position) const { return rows_[position].get(); }
+    bool isValueVariant() const;
+    int firstRow() const;
+
+    void resetTick();
+    void groupListStep();
+    void groupPresetStep();
+    void startDefinitions();
+    void definitionsStep();
+    void valuePresetStep();
+    void selectGroup(const QString& name);
+
+    void savePressed();
+    void checkMarking();
+    void checkComment();
+    void checkGroup();
+    void startConversation();
+    void duplicateStep();
+    void checkParametersFrom(int position);
+    void collectValues();
+    void updateStep();
+    void endSave() { saving_ = false; }
+    QString storedColumnOf(int parameter, const QString& id) const;
+
+    AppContext& ctx_;
+    const CategoryDescriptor& category_;
+    const PartEditValues& values_;
+
+    Database groupListConnection_;
+    Database definitionsConnection_;
+    Database saveConnection_;
+
+    QComboBox* groupList_ = nullptr;
+    QLabel* groupLabel_ = nullptr;
+    QLineEdit* markingBox_ = nullptr;
+    QLineEdit* commentBox_ = nullptr;
+    PartEditValueBox* nominalBox_ = nullptr;
+    QComboBox* nominalUnitList_ = nullptr;
+    PartEditValueBox* ratingBox_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    std::array<std::unique_ptr<PartEditParameterRow>, 10> rows_;
+    std::unique_ptr<PartEditNominalRow> nominalRow_;
+    std::unique_ptr<PartEditRatingRow> ratingRow_;
+
+    Ticker slotReset_;
+    Delay listDelay_;
+    Delay groupPresetDelay_;
+    Delay groupChangeDelay_;
+    Delay valuePresetDelay_;
+    Delay definitionsDelay_;
+    Delay duplicateDelay_;
+    Delay updateDelay_;
+    Delay hideDelay_;
+
+    PartEditSelection part_;
+    int resetCounter_ = 0;
+    int position_ = 0;
+    bool groupChosen_ = false;
+    bool preset_ = false;
+    bool saving_ = false;
+    SaveData save_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "forms/parts/PartEditForm.h"
+#include "forms/parts/PartEditValueBox.h"
+#include "model/Category.h"
+#include "platform/Text.h"
+#include "platform/Widgets.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace velmora::test {
+
+inline QColor colourOf(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
+
+// Message boxes that let a test look at the form at the moment a box shows.
+class WatchedBoxes : public MessageBoxes {
+public:
+    explicit WatchedBoxes(MessageBoxes& inner) : inner_(inner) {}
+    BoxAnswer show(const BoxRequest& request) override {
+        if (onShow) onShow(request);
+        return inner_.show(request);
+    }
+    using MessageBoxes::show;
+    std::function<void(const BoxRequest&)> onShow;
+
+private:
+    MessageBoxes& inner_;
+};
+
+// A part editing form of one category on a fresh database, with the manual clock.
+class PartEditHarness {
+public:
+    explicit PartEditHarness(Category c, bool useDatabase = true)
+        : d(descriptor(c)), boxes(env.boxes), ctx{env.clock, boxes, env.dialogs, env.shared, env.folder()} {
+        if (useDatabase) env.useDatabase();
+        form = std::make_unique<PartEditForm>(ctx, d);
+        QObject::connect(form.get(), &PartEditForm::partUpdated, [this](const QString& s) { updates << s; });
+        untouched = colourOf(commentBox());
+    }
+    ~PartEditHarness() { form.reset(); }
+
+    template <class T>
+    T* child(const QString& name) const {
+        auto* w = form->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QComboBox* groupList() const { return child<QComboBox>(QStringLiteral("GroupList")); }
+    QLineEdit* markingBox() const { return child<QLineEdit>(QStringLiteral("MarkingBox")); }
+    QLineEdit* commentBox() const { return child<QLineEdit>(QStringLiteral("CommentBox")); }
+    PartEditValueBox* nominalBox() const { return child<PartEditValueBox>(QStringLiteral("NominalBox")); }
+    QComboBox* unitList() const { return child<QComboBox>(QStringLiteral("NominalUnitList")); }
+    PartEditValueBox* ratingBox() const { return child<PartEditValueBox>(QStringLiteral("RatingBox")); }
+    PartEditValueBox* valueBox(int k) const { return child<PartEditValueBox>(QStringLiteral("ValueBox%1").arg(k)); }
+    QLabel* symbolLabel(int k) const { return child<QLabel>(QStringLiteral("SymbolLabel%1").arg(k)); }
+    QLabel* unitLabel(int k) const { return child<QLabel>(QStringLiteral("UnitLabel%1").arg(k)); }
+    QPushButton* saveButton() const { return child<QPushButton>(QStringLiteral("SaveButton")); }
+
+    static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
+
+    void addGroup(int id, const QString& name, const QString& category, QStringList defs) {
+        while (defs.size() < 10) defs << QStringLiteral("-");
+        QStringList values;
+        for (const QString& def : defs) values << (def == QLatin1String("NULL") ? def : q(def));
+        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, %2, %3, %4)"),
+                          {QString::number(id), q(name), q(category), values.join(QLatin1Char(','))}));
+    }
+    void addGroup(int id, const QString& name, QStringList defs) { addGroup(id, name, d.table, std::move(defs)); }
+    // Parameters missing from `pars` are 0.
+    void addPart(int id, const QString& nam, const QString& ugr, int val, const QString& comment,
+                 QStringList pars) {
+        while (pars.size() < 10) pars << QStringLiteral("0");
+        env.exec(fillText(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5, %6, %7)"),
+                          {d.table, QString::number(id), q(nam), q(ugr), QString::number(val), q(comment),
+                           pars.join(QLatin1Char(','))}));
+    }
+    // ID, Nam, UGR, Val, Comment, Par1..Par10 of a stored part.
+    QStringList partRow(int id) {
+        const auto rows = env.rows(fillText(QStringLiteral("SELECT * FROM %1 WHERE ID=%2"),
+                                            {d.table, QString::number(id)}));
+        return rows.isEmpty() ? QStringList() : rows.front();
+    }
+    QList<QStringList> allParts() {
+        return env.rows(fillText(QStringLiteral("SELECT * FROM %1 ORDER BY ID"), {d.table}));
+    }
+
+    // Opens the form and waits until the part's values are in their boxes.
+    void openAndLoad(const PartEditSelection& part) {
+        form->open(part);
+        env.clock.advance(1300);
+    }
+    void press() { saveButton()->click(); }
+    // Presses and runs the whole conversation.
+    void save() {
+        press();
+        env.clock.advance(400);
+    }
+    // Chooses a group as the user does and waits for its definitions.
+    void chooseGroup(const QString& name) {
+        const int i = groupList()->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        groupList()->setCurrentIndex(i);
+        emit groupList()->activated(i);
+        env.clock.advance(PartEditForm::kDefinitionsDelayMs);
+    }
+    const QString& status() const { return env.shared.mesO; }
+    // Expects one error box naming `text` and answers it.
+    void expectBox(const QString& text, BoxAnswer answer = BoxAnswer::Ok) { env.boxes.expect(answer, text); }
+    const BoxRequest& lastBox() const { return env.boxes.shown().back(); }
+
+    TestEnv env;
+    const CategoryDescriptor& d;
+    WatchedBoxes boxes;
+    AppContext ctx;
+    std::unique_ptr<PartEditForm> form;
+    QStringList updates;
+    QColor untouched;
+};
+
+}  // namespace velmora::test
