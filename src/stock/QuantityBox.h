@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineEdit>
+#include "platform/ValueKindEdit.h"
 
 #include <optional>
 
@@ -9,7 +9,7 @@ namespace velmora {
 // Edit box of the integer value kind: every edit by the user is tested at once
 // and a text that cannot grow into a number is undone; an emptied box shows "0".
 // Enter rewrites a valid number in plain decimal and presses nothing.
-class QuantityBox : public QLineEdit {
+class QuantityBox : public ValueKindEdit {
     Q_OBJECT
 public:
     explicit QuantityBox(QWidget* parent = nullptr);
@@ -18,13 +18,8 @@ public:
     std::optional<int> value() const;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void onTextEdited(const QString& text);
-
-    QString acceptedText_;
-    int acceptedCursor_ = 0;
+    bool reads(const QString& text) const override;
+    QString tidied(const QString& text) const override;
 };
 
 }  // namespace velmora
