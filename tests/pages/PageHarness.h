@@ -4,6 +4,7 @@
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
 #include "platform/Text.h"
+#include "support/StockRows.h"
 #include "support/TestEnv.h"
 
 #include <QPushButton>
@@ -74,19 +75,12 @@ public:
 
     // GS row; definitions missing from `defs` are "-", "NULL" stays SQL NULL.
     void addGroup(int id, const QString& name, const QString& category, QStringList defs) {
-        while (defs.size() < 10) defs << QStringLiteral("-");
-        QStringList values;
-        for (const QString& def : defs) values << (def == QLatin1String("NULL") ? def : q(def));
-        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, %2, %3, %4)"),
-                          {QString::number(id), q(name), q(category), values.join(QLatin1Char(','))}));
+        insertGroup(env, id, name, category, std::move(defs));
     }
     // Part row of this page's table; parameters missing from `pars` are 0, "NULL" stays NULL.
     void addPart(int id, const QString& nam, const QString& ugr, int val, const QString& comment,
                  QStringList pars) {
-        while (pars.size() < 10) pars << QStringLiteral("0");
-        env.exec(fillText(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5, %6, %7)"),
-                          {d.table, QString::number(id), q(nam), q(ugr), QString::number(val), q(comment),
-                           pars.join(QLatin1Char(','))}));
+        insertPart(env, d.table, id, nam, ugr, val, comment, std::move(pars));
     }
     QString partField(int id, const QString& column) {
         return env.scalar(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE ID=%3"),

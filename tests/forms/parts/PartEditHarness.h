@@ -5,6 +5,7 @@
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
+#include "support/StockRows.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -69,23 +70,14 @@ public:
     QLabel* unitLabel(int k) const { return child<QLabel>(QStringLiteral("UnitLabel%1").arg(k)); }
     QPushButton* saveButton() const { return child<QPushButton>(QStringLiteral("SaveButton")); }
 
-    static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
-
     void addGroup(int id, const QString& name, const QString& category, QStringList defs) {
-        while (defs.size() < 10) defs << QStringLiteral("-");
-        QStringList values;
-        for (const QString& def : defs) values << (def == QLatin1String("NULL") ? def : q(def));
-        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, %2, %3, %4)"),
-                          {QString::number(id), q(name), q(category), values.join(QLatin1Char(','))}));
+        insertGroup(env, id, name, category, std::move(defs));
     }
     void addGroup(int id, const QString& name, QStringList defs) { addGroup(id, name, d.table, std::move(defs)); }
     // Parameters missing from `pars` are 0.
     void addPart(int id, const QString& nam, const QString& ugr, int val, const QString& comment,
                  QStringList pars) {
-        while (pars.size() < 10) pars << QStringLiteral("0");
-        env.exec(fillText(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5, %6, %7)"),
-                          {d.table, QString::number(id), q(nam), q(ugr), QString::number(val), q(comment),
-                           pars.join(QLatin1Char(','))}));
+        insertPart(env, d.table, id, nam, ugr, val, comment, std::move(pars));
     }
     // ID, Nam, UGR, Val, Comment, Par1..Par10 of a stored part.
     QStringList partRow(int id) {
