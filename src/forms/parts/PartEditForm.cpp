@@ -87,6 +87,7 @@ void PartEditForm::buildControls() {
     groupList_->setGeometry(value ? 135 : 220, 35, 145, 21);
     groupList_->setToolTip(QStringLiteral("Выберите группу"));
     groupList_->setMaxVisibleItems(20);
+    if (value) groupList_->setPlaceholderText(QStringLiteral("....."));
     connect(groupList_, &QComboBox::activated, this, [this] { startDefinitions(); });
 
     groupLabel_ = fittingLabel(values_.groupLabel, QRect(value ? values_.groupLabelLeft : 240, 15, 99, 17), this);

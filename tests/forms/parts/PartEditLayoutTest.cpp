@@ -63,6 +63,7 @@ TEST_P(EveryCategory, BuildsItsWindowAndControls) {
     EXPECT_EQ(h.groupList()->toolTip(), QStringLiteral("Выберите группу"));
     EXPECT_FALSE(h.groupList()->isEditable());
     EXPECT_EQ(h.groupList()->count(), 0);
+    EXPECT_EQ(h.groupList()->placeholderText(), isValue(c.category) ? QStringLiteral(".....") : QString());
 
     auto* commentLabel = h.child<QLabel>(QStringLiteral("CommentLabel"));
     EXPECT_EQ(commentLabel->text(), QStringLiteral("Комментарий"));
