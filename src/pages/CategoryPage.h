@@ -24,6 +24,7 @@ namespace velmora {
 
 struct AppContext;
 class GroupCreateForm;
+class GroupEditForm;
 class GroupRemoval;
 class PageCoverPanel;
 class PutQuantityDialog;
@@ -93,6 +94,7 @@ public:
     PutQuantityDialog* putDialog() const { return putDialog_; }
     GroupRemoval* groupRemoval() const { return groupRemoval_; }
     GroupCreateForm* groupCreateForm() const { return groupCreateForm_; }
+    GroupEditForm* groupEditForm() const { return groupEditForm_; }
     PageCoverPanel* coverPanel() const { return cover_; }
 
     // A click of `button` (0 left, 1 right, 2 middle) on table row `row`, as
@@ -136,6 +138,7 @@ private:
     QString statement(Change change, const PartTarget& target, const QString& quantity) const;
     void executeStatement(const QString& sql);
     void openPartEditForm();
+    void openGroupEditForm();
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;
@@ -179,6 +182,7 @@ private:
     TakeQuantityDialog* takeDialog_ = nullptr;
     PutQuantityDialog* putDialog_ = nullptr;
     GroupRemoval* groupRemoval_ = nullptr;
+    GroupEditForm* groupEditForm_ = nullptr;
 };
 
 }  // namespace velmora
