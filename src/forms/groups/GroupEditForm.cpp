@@ -3,13 +3,13 @@
 #include "forms/groups/DefinitionLoader.h"
 #include "forms/groups/FixedDefinitionBox.h"
 #include "forms/groups/ParameterDefinitionBox.h"
+#include "forms/groups/ParameterGrid.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
 #include "model/Records.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,23 +28,13 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
       ctx_(ctx),
       category_(category),
       values_(groupEditValues(category.category)),
-      texts_(category),
-      firstTyped_(category.isValueVariant() ? kFixedParameters + 1 : 1) {
+      texts_(category) {
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
+    const bool valueVariant = category.isValueVariant();
+    grid_ = new ParameterGrid(ctx_.boxes, this, valueVariant ? kFixedParameters + 1 : 1);
 
-    const auto addCheckBox = [this](int k) {
-        auto* check = new QCheckBox(this);
-        check->setObjectName(QStringLiteral("ParameterCheckBox%1").arg(k));
-        check->setGeometry(QRect(DefinitionFrame::checkBoxPlaceOf(k), QSize(15, 20)));
-        check->setToolTip(QStringLiteral("Включить параметр"));
-        checkBoxes_[k - 1] = check;
-    };
-    const auto addBox = [this](int k) {
-        boxes_[k - 1] = new ParameterDefinitionBox(ctx_.boxes, k, DefinitionFrame::placeOf(k), this);
-    };
-
-    if (!category.isValueVariant()) addCheckBox(1);
+    if (!valueVariant) grid_->addCheckBox(1);
     nameLabel_ = new QLabel(values_.nameLabel, this);
     nameLabel_->setObjectName(QStringLiteral("NameLabel"));
     nameLabel_->setFont(uiFont(8));
@@ -57,36 +47,31 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
     nameBox_->setGeometry(20, 40, 230, 20);
     nameBox_->setToolTip(values_.nameTip);
 
-    if (category.isValueVariant()) {
+    if (valueVariant) {
         for (int k = 1; k <= kFixedParameters; ++k)
             fixedBoxes_[k - 1] =
                 new FixedDefinitionBox(k, DefinitionFrame::placeOf(k), values_.fixedShown[k - 1], this);
         held_[0] = category.fixedDefinition1Edit;
         held_[1] = category.fixedDefinition2Edit;
     } else {
-        addBox(1);
+        grid_->addBox(1);
     }
-    for (int k = qMax(2, firstTyped_); k <= 10; ++k) {
-        addCheckBox(k);
-        addBox(k);
+    for (int k = qMax(2, grid_->first()); k <= 10; ++k) {
+        grid_->addCheckBox(k);
+        grid_->addBox(k);
     }
 
-    loader_ = std::make_unique<DefinitionLoader>();
-    for (int k = firstTyped_; k <= 10; ++k) {
-        auto* box = boxes_[k - 1];
-        connect(checkBoxes_[k - 1], &QCheckBox::clicked, box, &QWidget::setEnabled);
-        connect(box, &ParameterDefinitionBox::valid, this, [this, k, box] {
-            held_[k - 1] = ParameterDefinition::make(box->symbol(), box->unit());
-            collectFrom(k + 1);
-        });
-    }
     // The fixed parameters of the value variant take nothing from the loader.
-    connect(loader_.get(), &DefinitionLoader::parameterUsed, this, &GroupEditForm::setParameterUsed);
-    connect(loader_.get(), &DefinitionLoader::parameterSymbol, this, [this](int k, const QString& text) {
-        if (k >= firstTyped_) boxes_[k - 1]->setSymbol(text);
+    loader_ = std::make_unique<DefinitionLoader>();
+    const auto typed = [this](int k) { return k >= grid_->first(); };
+    connect(loader_.get(), &DefinitionLoader::parameterUsed, this, [this, typed](int k, bool used) {
+        if (typed(k)) grid_->setUsed(k, used);
     });
-    connect(loader_.get(), &DefinitionLoader::parameterUnit, this, [this](int k, const QString& text) {
-        if (k >= firstTyped_) boxes_[k - 1]->setUnit(text);
+    connect(loader_.get(), &DefinitionLoader::parameterSymbol, this, [this, typed](int k, const QString& text) {
+        if (typed(k)) grid_->box(k)->setSymbol(text);
+    });
+    connect(loader_.get(), &DefinitionLoader::parameterUnit, this, [this, typed](int k, const QString& text) {
+        if (typed(k)) grid_->box(k)->setUnit(text);
     });
 
     applyButton_ = new QPushButton(QStringLiteral("Внести изменения"), this);
@@ -114,14 +99,6 @@ void GroupEditForm::open(const GroupSnapshot& group) {
     nameBox_->setText(group.name);
 }
 
-// Set by the loader: the check box reports its state as a click does, also
-// when it does not change.
-void GroupEditForm::setParameterUsed(int k, bool used) {
-    if (k < firstTyped_) return;
-    checkBoxes_[k - 1]->setChecked(used);
-    boxes_[k - 1]->setEnabled(used);
-}
-
 void GroupEditForm::highlightName() { paintField(nameBox_, kInvalidFieldColour); }
 
 void GroupEditForm::applyPressed() {
@@ -144,23 +121,10 @@ void GroupEditForm::applyPressed() {
                         BoxIcon::Error);
         setShown(0);
     } else {
-        collectFrom(firstTyped_);
+        // The save writes the name that passed the checks of this press.
+        grid_->collect(held_, [this, name] { saving_->start(group_, name, held_); });
     }
     paintField(nameBox_, kValidFieldColour);
-}
-
-// Collects the definitions from parameter k on; a checked box continues the
-// collection from its valid() signal, so a failing box ends it there.
-void GroupEditForm::collectFrom(int k) {
-    for (; k <= 10; ++k) {
-        if (checkBoxes_[k - 1]->isChecked()) {
-            boxes_[k - 1]->validate();
-            return;
-        }
-        held_[k - 1] = ParameterDefinition::kUnused;
-    }
-    // The name is read again: it is the text that passed the checks of this press.
-    saving_->start(group_, nameBox_->text(), held_);
 }
 
 }  // namespace velmora

@@ -9,7 +9,6 @@
 #include <array>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,7 +19,7 @@ struct AppContext;
 struct CategoryDescriptor;
 class DefinitionLoader;
 class FixedDefinitionBox;
-class ParameterDefinitionBox;
+class ParameterGrid;
 
 // The window in which the user renames a group of one category and redefines
 // its parameters; saving also settles what becomes of the group's parts. One
@@ -50,22 +49,18 @@ signals:
     void groupUpdated();
 
 private:
-    void setParameterUsed(int k, bool used);
     void applyPressed();
-    void collectFrom(int k);
     void highlightName();
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;
     const GroupEditValues& values_;
     const GroupEditTexts texts_;
-    const int firstTyped_;  // first parameter the user defines (1, or 3 in the value variant)
 
     QLabel* nameLabel_ = nullptr;
     QLineEdit* nameBox_ = nullptr;
     std::array<FixedDefinitionBox*, 2> fixedBoxes_{};
-    std::array<QCheckBox*, 10> checkBoxes_{};
-    std::array<ParameterDefinitionBox*, 10> boxes_{};
+    ParameterGrid* grid_ = nullptr;
     QPushButton* applyButton_ = nullptr;
     std::unique_ptr<DefinitionLoader> loader_;
     std::unique_ptr<GroupEditSaving> saving_;

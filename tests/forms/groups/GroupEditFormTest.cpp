@@ -9,9 +9,6 @@
 namespace velmora::test {
 namespace {
 
-const QString kError = QStringLiteral("Ошибка");
-const QString kTooShort = QStringLiteral("Введите название группы. Не менее 3-х символов ");
-
 // What differs between the six forms, as the user sees it.
 struct CategoryCase {
     Category category;
@@ -44,46 +41,14 @@ class EditFormEveryCategory : public ::testing::TestWithParam<CategoryCase> {};
 TEST_P(EditFormEveryCategory, ShowsItsOwnWindowAndControls) {
     const CategoryCase& c = GetParam();
     GroupEditHarness h(c.category);
-    GroupEditForm& f = *h.form;
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(f.windowTitle(), c.caption);
-    EXPECT_FALSE(f.windowIcon().isNull());
-    EXPECT_EQ(f.geometry(), QRect(75, 75, 817, 597));
-    auto* label = h.child<QLabel>(QStringLiteral("NameLabel"));
-    EXPECT_EQ(label->text(), c.nameLabel);
+    auto* label = h.expectWindow(c.caption, c.nameLabel, c.nameTip);
     EXPECT_EQ(label->pos(), c.nameLabelPlace);
     // The whole caption is readable.
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.nameLabel));
-    EXPECT_EQ(h.nameBox()->toolTip(), c.nameTip);
-    EXPECT_EQ(h.nameBox()->geometry(), QRect(20, 40, 230, 20));
-    EXPECT_TRUE(h.nameBox()->text().isEmpty());
 
-    const int first = h.firstTyped();
-    for (int k = 1; k <= 10; ++k) {
-        const QPoint place(40 + 260 * ((k - 1) / 4), 80 + 120 * ((k - 1) % 4));
-        const bool typed = k >= first;
-        EXPECT_EQ(f.findChild<QCheckBox*>(QStringLiteral("ParameterCheckBox%1").arg(k)) != nullptr, typed) << k;
-        EXPECT_EQ(f.findChild<ParameterDefinitionBox*>(QStringLiteral("ParameterDefinitionBox%1").arg(k)) != nullptr,
-                  typed) << k;
-        EXPECT_EQ(f.findChild<FixedDefinitionBox*>(QStringLiteral("FixedDefinitionBox%1").arg(k)) != nullptr,
-                  !typed) << k;
-        if (!typed) continue;
-        EXPECT_EQ(h.checkBox(k)->geometry(), QRect(place + QPoint(-20, 5), QSize(15, 20)));
-        EXPECT_FALSE(h.checkBox(k)->isChecked());
-        EXPECT_EQ(h.checkBox(k)->toolTip(), QStringLiteral("Включить параметр"));
-        EXPECT_EQ(h.box(k)->geometry(), QRect(place, QSize(210, 100)));
-        EXPECT_EQ(h.box(k)->title(), QStringLiteral("Параметр %1").arg(k));
-        EXPECT_FALSE(h.box(k)->isEnabled());
-        EXPECT_EQ(h.symbolBox(k)->toolTip(), QStringLiteral("Uст,Imax и т.п"));
-        EXPECT_EQ(h.unitBox(k)->toolTip(), QStringLiteral("А,В,Вт,МГц и т.д"));
-        EXPECT_EQ(h.symbolBox(k)->geometry(), QRect(90, 25, 105, 20));
-        EXPECT_EQ(h.unitBox(k)->geometry(), QRect(90, 60, 105, 20));
-    }
-    auto* apply = h.child<QPushButton>(QStringLiteral("ApplyButton"));
-    EXPECT_EQ(apply->text(), QStringLiteral("Внести изменения"));
-    EXPECT_EQ(apply->toolTip(), QStringLiteral("Внести изменения в параметры группы"));
-    EXPECT_EQ(apply->geometry(), QRect(560, 345, 210, 40));
-    EXPECT_EQ(apply->font().pointSize(), 12);
+    h.expectParameterGrid(h.firstTyped());
+    h.expectActionButton(QStringLiteral("ApplyButton"), QStringLiteral("Внести изменения"),
+                         QStringLiteral("Внести изменения в параметры группы"));
 }
 
 TEST_P(EditFormEveryCategory, RefusesNamesOutsideItsLengthLimitsAndHighlightsUntilANameFits) {
@@ -91,25 +56,16 @@ TEST_P(EditFormEveryCategory, RefusesNamesOutsideItsLengthLimitsAndHighlightsUnt
     GroupEditHarness h(c.category);
     h.addGroup(2, QStringLiteral("Старая"), {});
     h.open(2);
-    const QString tooLong = QStringLiteral("Допустимая длина имени %1 символов. Исправьте ").arg(c.longestName);
     // Blanks count, an emoji counts once.
     for (const QString& name : {QString(c.longestName + 1, QChar(u'Ж')),
                                 QString(c.longestName, QChar('x')) + QChar(' '), QStringLiteral("😀😀"),
                                 QStringLiteral("ab"), QString()}) {
-        h.nameBox()->setText(name);
-        h.env.boxes.expect(BoxAnswer::Ok);
-        h.press();
-        ASSERT_FALSE(h.env.boxes.shown().empty());
-        const BoxRequest& box = h.env.boxes.shown().back();
-        EXPECT_EQ(box.text, characterCount(name) > c.longestName ? tooLong : kTooShort) << name.toStdString();
-        EXPECT_EQ(box.caption, kError);
-        EXPECT_EQ(box.icon, BoxIcon::Warning);
-        EXPECT_EQ(h.colourOf(h.nameBox()), kInvalidFieldColour) << name.toStdString();
+        h.expectNameRefused(h.env.boxes, name, c.longestName);
         EXPECT_FALSE(h.form->isSaving());
     }
     // Another opening keeps the highlight; only a name that fits clears it.
     h.open(2);
-    EXPECT_EQ(h.colourOf(h.nameBox()), kInvalidFieldColour);
+    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
     h.env.clock.runAll();
     EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Старая"));
     EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
@@ -117,7 +73,7 @@ TEST_P(EditFormEveryCategory, RefusesNamesOutsideItsLengthLimitsAndHighlightsUnt
     for (const QString& name : {QString(c.longestName, QChar(u'Я')), QStringLiteral("   ")}) {
         h.nameBox()->setText(name);
         h.press();
-        EXPECT_EQ(h.colourOf(h.nameBox()), kValidFieldColour);
+        EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
         EXPECT_TRUE(h.form->isSaving());
         h.env.clock.runAll();
         EXPECT_EQ(h.gsRow(2).value(0), name);
@@ -276,25 +232,6 @@ TEST(DefinitionLoader, SetsEveryFlagFirstThenTheTextsFromParameterTenDown) {
 
 // ---- the definition boxes at saving
 
-struct BoxCase {
-    QString symbol, unit;
-    QString message;    // empty: passes
-    char symbolColour;  // 'v' valid, 'i' invalid, 'u' untouched
-    char unitColour;
-};
-
-const std::vector<BoxCase> kBoxCases = {
-    {"12345", "мА", "", 'v', 'v'},
-    {" ", "💡 ", "", 'v', 'v'},
-    {"Uкэ'", "%3", "", 'v', 'v'},
-    {"123456", "x", "Допустимая длина символьного обозначения-\r\n5 символов. Исправьте ", 'i', 'u'},
-    {"", "123456", "Введите символьое обозначение параметра. \r\nНе менее 1 символа ", 'i', 'u'},
-    {"U", "  ab  ", "Допустимая длина единицы измерения-\r\n5 символов. Исправьте ", 'v', 'i'},
-    {"U", "", "Введите единицу измерения. \r\nНе менее 1 символа ", 'v', 'i'},
-    {"a;b", "c", "Символ \";\" в символьном обозначении\r\nнедопустим. Исправьте ", 'i', 'u'},
-    {"U", "В;", "Символ \";\" в единице измерения\r\nнедопустим. Исправьте ", 'v', 'i'},
-};
-
 class EditFormBoxChecks : public ::testing::TestWithParam<std::tuple<Category, BoxCase>> {};
 
 TEST_P(EditFormBoxChecks, RefuseAndHighlightOrStoreAsTyped) {
@@ -306,27 +243,17 @@ TEST_P(EditFormBoxChecks, RefuseAndHighlightOrStoreAsTyped) {
     h.define(k, c.symbol, c.unit);
     // A later checked box with texts it would refuse: checked only after k passed.
     h.define(9, QString(), QString());
-    const auto colour = [&](char which) {
-        return which == 'v' ? kValidFieldColour : which == 'i' ? kInvalidFieldColour : h.untouched;
-    };
     h.env.boxes.expect(BoxAnswer::Ok, c.message.isEmpty() ? QStringLiteral("Введите символьое") : c.message);
     h.press();
     h.env.clock.runAll();
     ASSERT_EQ(h.env.boxes.shown().size(), 1u);
-    EXPECT_EQ(h.env.boxes.shown().front().caption, kError);
-    EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Warning);
-    if (!c.message.isEmpty()) EXPECT_EQ(h.env.boxes.shown().front().text, c.message);
     if (c.message.isEmpty()) EXPECT_EQ(h.form->heldDefinitions()[k - 1], c.symbol + ';' + c.unit);
     // Nothing is written either way: box 9 or box k refused.
     EXPECT_EQ(h.gsRow(2).value(1 + k), QStringLiteral("-"));
     EXPECT_EQ(h.updates, 0);
     EXPECT_TRUE(h.form->isVisible());
-    EXPECT_EQ(h.colourOf(h.symbolBox(k)), colour(c.symbolColour));
-    EXPECT_EQ(h.colourOf(h.unitBox(k)), colour(c.unitColour));
-    EXPECT_EQ(h.colourOf(h.nameBox()), kValidFieldColour);  // the name passed either way
-    EXPECT_EQ(h.symbolBox(k)->text(), c.symbol);
-    EXPECT_EQ(h.unitBox(k)->text(), c.unit);
     EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
+    expectBoxCheckOutcome(h, h.env.boxes.shown(), k, c, h.untouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditFormBoxChecks,
@@ -357,13 +284,13 @@ TEST(GroupEditForm, LoadedTextsKeepTheirColourAndAreCheckedOnlyAtSaving) {
     EXPECT_EQ(h.symbolBox(1)->text(), QStringLiteral("Длинный"));
     h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Допустимая длина символьного"));
     h.press();
-    EXPECT_EQ(h.colourOf(h.symbolBox(1)), kInvalidFieldColour);
+    EXPECT_EQ(colourOf(h.symbolBox(1)), kInvalidFieldColour);
     h.form->setShown(0);
     h.open(3);
     EXPECT_EQ(h.symbolBox(1)->text(), QStringLiteral("V"));
-    EXPECT_EQ(h.colourOf(h.symbolBox(1)), kInvalidFieldColour);
+    EXPECT_EQ(colourOf(h.symbolBox(1)), kInvalidFieldColour);
     h.press();
-    EXPECT_EQ(h.colourOf(h.symbolBox(1)), kValidFieldColour);
+    EXPECT_EQ(colourOf(h.symbolBox(1)), kValidFieldColour);
     h.env.clock.runAll();
     EXPECT_EQ(h.updates, 1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GroupFormControls.h"
+
 #include "forms/groups/FixedDefinitionBox.h"
 #include "forms/groups/GroupEditForm.h"
 #include "forms/groups/ParameterDefinitionBox.h"
@@ -21,7 +23,7 @@ namespace velmora::test {
 
 // A group editing form of one category on a fresh database, with helpers to
 // arrange groups and parts and to read them back.
-class GroupEditHarness {
+class GroupEditHarness : public GroupFormControls {
 public:
     // Delays of a save, from the press: name query, member query, GS update,
     // and the member move after the update.
@@ -37,32 +39,12 @@ public:
         untouched = colourOf(nameBox());
     }
     // The form goes before the environment that holds its clock.
-    ~GroupEditHarness() { form.reset(); }
+    ~GroupEditHarness() override { form.reset(); }
 
-    static QColor colourOf(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
-
-    template <class T>
-    T* child(const QString& name) const {
-        auto* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-    QLineEdit* nameBox() const { return child<QLineEdit>(QStringLiteral("GroupNameBox")); }
-    QCheckBox* checkBox(int k) const { return child<QCheckBox>(QStringLiteral("ParameterCheckBox%1").arg(k)); }
-    ParameterDefinitionBox* box(int k) const {
-        return child<ParameterDefinitionBox>(QStringLiteral("ParameterDefinitionBox%1").arg(k));
-    }
-    QLineEdit* symbolBox(int k) const { return box(k)->findChild<QLineEdit*>(QStringLiteral("SymbolBox")); }
-    QLineEdit* unitBox(int k) const { return box(k)->findChild<QLineEdit*>(QStringLiteral("UnitBox")); }
+    QWidget* formWidget() const override { return form.get(); }
     int firstTyped() const { return d.isValueVariant() ? 3 : 1; }
 
-    // Ticks parameter k on (as the user does) and types its texts.
-    void define(int k, const QString& symbol, const QString& unit) {
-        if (!checkBox(k)->isChecked()) checkBox(k)->click();
-        symbolBox(k)->setText(symbol);
-        unitBox(k)->setText(unit);
-    }
-    void press() { child<QPushButton>(QStringLiteral("ApplyButton"))->click(); }
+    void press() override { child<QPushButton>(QStringLiteral("ApplyButton"))->click(); }
 
     static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
 
