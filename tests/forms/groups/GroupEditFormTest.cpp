@@ -264,6 +264,20 @@ INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditFormBoxChecks,
                                     std::to_string(info.index);
                          });
 
+TEST(GroupEditForm, DefinitionTextsAreCountedInCharacters) {
+    GroupEditHarness h(Category::Resistors);
+    h.addGroup(2, QStringLiteral("Мощные"), {});
+    h.open(2);
+    // Five emoji are five characters (ten UTF-16 units) and pass; six do not.
+    h.define(3, QStringLiteral("💡💡💡💡💡"), QStringLiteral("🔋🔋"));
+    h.define(4, QStringLiteral("Ж"), QStringLiteral("🔋🔋🔋🔋🔋🔋"));
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Допустимая длина единицы измерения"));
+    h.press();
+    EXPECT_EQ(h.form->heldDefinitions()[2], QStringLiteral("💡💡💡💡💡;🔋🔋"));
+    EXPECT_EQ(colourOf(h.unitBox(4)), kInvalidFieldColour);
+    EXPECT_FALSE(h.form->isSaving());
+}
+
 TEST(GroupEditForm, AnUncheckedBoxIsStoredAsUnusedWithoutItsCheck) {
     GroupEditHarness h(Category::Transistors);
     h.addGroup(2, QStringLiteral("Полевые"), {QStringLiteral("Uси;В"), QStringLiteral("Iс;мА")});
