@@ -2,6 +2,7 @@
 
 #include "forms/groups/GroupCreateForm.h"
 #include "forms/parts/PartEditForm.h"
+#include "forms/groups/GroupEditForm.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "pages/format/ParameterCell.h"
@@ -121,6 +122,8 @@ void CategoryPage::buildChildren() {
             [this] { quantityConfirmed(putDialog_, putTarget_, Change::Put); });
     partEditForm_ = new PartEditForm(ctx_, d_, this);
     connect(partEditForm_, &PartEditForm::partUpdated, this, &CategoryPage::partUpdated);
+    groupEditForm_ = new GroupEditForm(ctx_, d_, this);
+    connect(groupEditForm_, &GroupEditForm::groupUpdated, this, &CategoryPage::groupUpdated);
 }
 
 // ---- lists
@@ -315,9 +318,7 @@ void CategoryPage::pageCommand(int command) {
         return;
     }
     switch (command) {
-    case 0:
-        // The group editing form opens here with the group's name and definitions.
-        break;
+    case 0: openGroupEditForm(); break;
     case 1: groupRemoval_->remove(groupNameOfSelectedRow()); break;
     default: break;
     }
@@ -339,6 +340,21 @@ void CategoryPage::openPartEditForm() {
     }
     for (int k = extractor_.firstParameter(); k <= 10; ++k) part.values[k - 1] = extractor_.value(k).value_or(QString());
     partEditForm_->open(part);
+}
+
+// The form keeps the group as the row shows it now (name, ID, definitions).
+void CategoryPage::openGroupEditForm() {
+    const QStringList& c = selectedRowCells_;
+    const int idCell = d_.isValueVariant() ? 13 : 14;
+    if (!isWholeNumber(c.value(idCell))) return;
+    GroupSnapshot group;
+    group.id = c.value(idCell).toLongLong();
+    group.name = groupNameOfSelectedRow();
+    // Value rows hold definitions 1 and 2 in cells 0 and 1, 3..10 in cells 5..12;
+    // named rows hold 1..10 in cells 4..13.
+    for (int k = 1; k <= 10; ++k)
+        group.definitions[k - 1] = d_.isValueVariant() ? c.value(k <= 2 ? k - 1 : k + 2) : c.value(k + 3);
+    groupEditForm_->open(group);
 }
 
 void CategoryPage::openQuantityDialog(QuantityDialog* dialog, PartTarget& target) {

@@ -24,6 +24,7 @@ namespace velmora {
 
 struct AppContext;
 class GroupCreateForm;
+class GroupEditForm;
 class GroupRemoval;
 class PartEditForm;
 class PageCoverPanel;
@@ -95,6 +96,7 @@ public:
     GroupRemoval* groupRemoval() const { return groupRemoval_; }
     GroupCreateForm* groupCreateForm() const { return groupCreateForm_; }
     PartEditForm* partEditForm() const { return partEditForm_; }
+    GroupEditForm* groupEditForm() const { return groupEditForm_; }
     PageCoverPanel* coverPanel() const { return cover_; }
 
     // A click of `button` (0 left, 1 right, 2 middle) on table row `row`, as
@@ -138,6 +140,7 @@ private:
     QString statement(Change change, const PartTarget& target, const QString& quantity) const;
     void executeStatement(const QString& sql);
     void openPartEditForm();
+    void openGroupEditForm();
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;
@@ -182,6 +185,7 @@ private:
     PutQuantityDialog* putDialog_ = nullptr;
     GroupRemoval* groupRemoval_ = nullptr;
     PartEditForm* partEditForm_ = nullptr;
+    GroupEditForm* groupEditForm_ = nullptr;
 };
 
 }  // namespace velmora

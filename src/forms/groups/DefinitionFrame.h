@@ -15,6 +15,14 @@ public:
     DefinitionFrame(const QString& objectName, const QString& caption, const QPoint& place,
                     QWidget* parent);
 
+    // Where the box of parameter k stands in a group form: three columns of
+    // four rows, filled column by column; its check box sits just left of the
+    // caption.
+    static QPoint placeOf(int parameter) {
+        return {40 + 260 * ((parameter - 1) / 4), 80 + 120 * ((parameter - 1) % 4)};
+    }
+    static QPoint checkBoxPlaceOf(int parameter) { return placeOf(parameter) + QPoint(-20, 5); }
+
     QLineEdit* symbolBox() const { return symbolBox_; }
     QLineEdit* unitBox() const { return unitBox_; }
 

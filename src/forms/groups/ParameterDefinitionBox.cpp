@@ -1,11 +1,25 @@
 #include "forms/groups/ParameterDefinitionBox.h"
 
 #include "platform/MessageBoxes.h"
+#include "platform/Text.h"
 #include "platform/Widgets.h"
 
 #include <QLineEdit>
 
 namespace velmora {
+
+namespace {
+
+const QChar kSeparator = QLatin1Char(';');
+
+// Replaces the text and puts the caret back where it was.
+void setKeepingCaret(QLineEdit* field, const QString& text) {
+    const int caret = field->cursorPosition();
+    field->setText(text);
+    field->setCursorPosition(qMin(caret, static_cast<int>(text.size())));
+}
+
+}  // namespace
 
 ParameterDefinitionBox::ParameterDefinitionBox(MessageBoxes& boxes, int parameter,
                                                const QPoint& place, QWidget* parent)
@@ -20,11 +34,24 @@ ParameterDefinitionBox::ParameterDefinitionBox(MessageBoxes& boxes, int paramete
 QString ParameterDefinitionBox::symbol() const { return symbolBox()->text(); }
 QString ParameterDefinitionBox::unit() const { return unitBox()->text(); }
 
-bool ParameterDefinitionBox::refused(QLineEdit* field, const QString& tooLong, const QString& missing) {
-    const auto length = field->text().size();
-    if (length >= kMinLength && length <= kMaxLength) return false;
-    boxes_.show(length > kMaxLength ? tooLong : missing, QStringLiteral("Ошибка"), BoxButtons::Ok,
-                BoxIcon::Warning);
+void ParameterDefinitionBox::setSymbol(const QString& text) { setKeepingCaret(symbolBox(), text); }
+void ParameterDefinitionBox::setUnit(const QString& text) { setKeepingCaret(unitBox(), text); }
+
+bool ParameterDefinitionBox::refused(QLineEdit* field, const QString& tooLong, const QString& missing,
+                                     const QString& separator) {
+    const QString text = field->text();
+    const auto length = characterCount(text);
+    QString message;
+    if (length > kMaxLength)
+        message = tooLong;
+    else if (length < kMinLength)
+        message = missing;
+    else if (text.contains(kSeparator))
+        // A ";" would split the stored "symbol;unit" in the wrong place.
+        message = separator;
+    else
+        return false;
+    boxes_.show(message, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
     paintField(field, kInvalidFieldColour);
     return true;
 }
@@ -32,11 +59,13 @@ bool ParameterDefinitionBox::refused(QLineEdit* field, const QString& tooLong, c
 void ParameterDefinitionBox::validate() {
     if (refused(symbolBox(),
                 QStringLiteral("Допустимая длина символьного обозначения-\r\n5 символов. Исправьте "),
-                QStringLiteral("Введите символьое обозначение параметра. \r\nНе менее 1 символа ")))
+                QStringLiteral("Введите символьое обозначение параметра. \r\nНе менее 1 символа "),
+                QStringLiteral("Символ \";\" в символьном обозначении\r\nнедопустим. Исправьте ")))
         return;
     if (!refused(unitBox(),
                  QStringLiteral("Допустимая длина единицы измерения-\r\n5 символов. Исправьте "),
-                 QStringLiteral("Введите единицу измерения. \r\nНе менее 1 символа "))) {
+                 QStringLiteral("Введите единицу измерения. \r\nНе менее 1 символа "),
+                 QStringLiteral("Символ \";\" в единице измерения\r\nнедопустим. Исправьте "))) {
         emit valid();
         paintField(unitBox(), kValidFieldColour);
     }

@@ -9,9 +9,6 @@
 namespace velmora::test {
 namespace {
 
-const QString kError = QStringLiteral("Ошибка");
-const QString kTooShort = QStringLiteral("Введите название группы. Не менее 3-х символов ");
-
 // What differs between the six forms, as the user sees it.
 struct CategoryCase {
     Category category;
@@ -20,28 +17,27 @@ struct CategoryCase {
     QRect nameLabelGeometry;
     QString nameTip;
     int longestName;
-    QString tooLong;
     QString success;
 };
 
 const std::vector<CategoryCase> kCategories = {
     {Category::Resistors, "Создание группы резисторов", "Тип резистора (название группы)", {45, 20, 182, 17},
-     "Обычный,подстроечный,переменный и т.д", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     "Обычный,подстроечный,переменный и т.д", 15,
      "Группа (резисторы) успешно создана"},
     {Category::Capacitors, "Создание группы конденсаторов", "Тип конденсатора (название группы)",
      {40, 20, 212, 17}, "Обычный,подстроечный,электролитический и т.д", 15,
-     "Допустимая длина имени 15 символов. Исправьте ", "Группа (конденсаторы) успешно создана"},
+     "Группа (конденсаторы) успешно создана"},
     {Category::Diodes, "Создание группы диодов", "Тип диода (название группы)", {60, 20, 152, 17},
-     "Выпрямительный,импульсный,стабилитрон и т.д", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     "Выпрямительный,импульсный,стабилитрон и т.д", 15,
      "Группа (диоды) успешно создана"},
     {Category::Transistors, "Создание группы транзисторов", "Тип транзистора (название группы)",
-     {60, 20, 152, 17}, "Полевой N,P-N-P и т.п", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     {60, 20, 152, 17}, "Полевой N,P-N-P и т.п", 15,
      "Группа (транзисторы) успешно создана"},
     {Category::Chips, "Создание группы микросхем", "Тип микросхемы (название группы)", {60, 20, 152, 17},
-     "ТТЛ,Микроконтроллеры,стабилизаторы и т.д", 15, "Допустимая длина имени 15 символов. Исправьте ",
+     "ТТЛ,Микроконтроллеры,стабилизаторы и т.д", 15,
      "Группа (микросхемы) успешно создана"},
     {Category::Others, "Создание группы элементов", "Тип элемента (название группы)", {60, 20, 152, 17},
-     "Трансформаторы,кварцы,предохранители и т.д", 30, "Допустимая длина имени 30 символов. Исправьте ",
+     "Трансформаторы,кварцы,предохранители и т.д", 30,
      "Группа (элементы) успешно создана"},
 };
 
@@ -52,42 +48,12 @@ class EveryCategory : public ::testing::TestWithParam<CategoryCase> {};
 TEST_P(EveryCategory, ShowsItsOwnWindowAndControls) {
     const CategoryCase& c = GetParam();
     GroupFormHarness h(c.category);
-    GroupCreateForm& f = *h.form;
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(f.windowTitle(), c.caption);
-    EXPECT_FALSE(f.windowIcon().isNull());
-    EXPECT_EQ(f.geometry(), QRect(75, 75, 817, 597));
-    auto* label = h.child<QLabel>(QStringLiteral("NameLabel"));
-    EXPECT_EQ(label->text(), c.nameLabel);
+    auto* label = h.expectWindow(c.caption, c.nameLabel, c.nameTip);
     EXPECT_EQ(label->geometry(), c.nameLabelGeometry);
-    EXPECT_EQ(h.nameBox()->toolTip(), c.nameTip);
-    EXPECT_EQ(h.nameBox()->geometry(), QRect(20, 40, 230, 20));
-    EXPECT_TRUE(h.nameBox()->text().isEmpty());
 
-    const int first = isValueVariant(c.category) ? 3 : 1;
-    for (int k = 1; k <= 10; ++k) {
-        const QPoint place(40 + 260 * ((k - 1) / 4), 80 + 120 * ((k - 1) % 4));
-        const bool typed = k >= first;
-        EXPECT_EQ(f.findChild<QCheckBox*>(QStringLiteral("ParameterCheckBox%1").arg(k)) != nullptr, typed) << k;
-        EXPECT_EQ(f.findChild<ParameterDefinitionBox*>(QStringLiteral("ParameterDefinitionBox%1").arg(k)) != nullptr,
-                  typed) << k;
-        EXPECT_EQ(f.findChild<FixedDefinitionBox*>(QStringLiteral("FixedDefinitionBox%1").arg(k)) != nullptr,
-                  !typed) << k;
-        if (!typed) continue;
-        EXPECT_EQ(h.checkBox(k)->geometry(), QRect(place + QPoint(-20, 5), QSize(15, 20)));
-        EXPECT_FALSE(h.checkBox(k)->isChecked());
-        EXPECT_EQ(h.checkBox(k)->toolTip(), QStringLiteral("Включить параметр"));
-        EXPECT_EQ(h.box(k)->geometry(), QRect(place, QSize(210, 100)));
-        EXPECT_EQ(h.box(k)->title(), QStringLiteral("Параметр %1").arg(k));
-        EXPECT_FALSE(h.box(k)->isEnabled());
-        EXPECT_EQ(h.symbolBox(k)->toolTip(), QStringLiteral("Uст,Imax и т.п"));
-        EXPECT_EQ(h.unitBox(k)->toolTip(), QStringLiteral("А,В,Вт,МГц и т.д"));
-    }
-    auto* add = h.child<QPushButton>(QStringLiteral("AddButton"));
-    EXPECT_EQ(add->text(), QStringLiteral("Добавить группу"));
-    EXPECT_EQ(add->toolTip(), QStringLiteral("Создать группу с нужными параметрами"));
-    EXPECT_EQ(add->geometry(), QRect(560, 345, 210, 40));
-    EXPECT_EQ(add->font().pointSize(), 12);
+    h.expectParameterGrid(isValueVariant(c.category) ? 3 : 1);
+    h.expectActionButton(QStringLiteral("AddButton"), QStringLiteral("Добавить группу"),
+                         QStringLiteral("Создать группу с нужными параметрами"));
 }
 
 TEST_P(EveryCategory, RefusesNamesOutsideItsLengthLimits) {
@@ -97,16 +63,7 @@ TEST_P(EveryCategory, RefusesNamesOutsideItsLengthLimits) {
     for (const QString& name : {QString(c.longestName + 1, QChar('x')),
                                 QString(c.longestName, QChar('x')) + QChar(' '), QStringLiteral("ab"),
                                 QString()}) {
-        h.nameBox()->setText(name);
-        paintField(h.nameBox(), kValidFieldColour);
-        h.env.boxes.expect(BoxAnswer::Ok);
-        h.press();
-        ASSERT_FALSE(h.env.boxes.shown().empty());
-        const BoxRequest& box = h.env.boxes.shown().back();
-        EXPECT_EQ(box.text, name.size() > c.longestName ? c.tooLong : kTooShort) << name.toStdString();
-        EXPECT_EQ(box.caption, kError);
-        EXPECT_EQ(box.icon, BoxIcon::Warning);
-        EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour) << name.toStdString();
+        h.expectNameRefused(h.env.boxes, name, c.longestName);
         EXPECT_FALSE(h.form->isInserting());
     }
     h.env.clock.runAll();
@@ -136,23 +93,6 @@ TEST_P(EveryCategory, StoresANameAtEitherLimitAsTypedWithItsSuccessText) {
 INSTANTIATE_TEST_SUITE_P(GroupCreateForm, EveryCategory, ::testing::ValuesIn(kCategories),
                          [](const auto& info) { return descriptor(info.param.category).table.toStdString(); });
 
-// The checks of one definition box, in both variants.
-struct BoxCase {
-    QString symbol, unit;
-    QString message;       // empty: passes
-    char symbolColour;     // 'v' valid, 'i' invalid, 'u' untouched
-    char unitColour;
-};
-
-const std::vector<BoxCase> kBoxCases = {
-    {"12345", "1", "", 'v', 'v'},
-    {" ", "a;b", "", 'v', 'v'},
-    {"123456", "x", "Допустимая длина символьного обозначения-\r\n5 символов. Исправьте ", 'i', 'u'},
-    {"", "123456", "Введите символьое обозначение параметра. \r\nНе менее 1 символа ", 'i', 'u'},
-    {"U", "  ab  ", "Допустимая длина единицы измерения-\r\n5 символов. Исправьте ", 'v', 'i'},
-    {"U", "", "Введите единицу измерения. \r\nНе менее 1 символа ", 'v', 'i'},
-};
-
 class DefinitionBoxChecks : public ::testing::TestWithParam<std::tuple<Category, BoxCase>> {};
 
 TEST_P(DefinitionBoxChecks, RefuseAndHighlightOrStoreAsTyped) {
@@ -161,9 +101,6 @@ TEST_P(DefinitionBoxChecks, RefuseAndHighlightOrStoreAsTyped) {
     GroupFormHarness h(category);
     h.define(k, c.symbol, c.unit);
     h.nameBox()->setText(QStringLiteral("Группа"));
-    const auto colour = [&](char which) {
-        return which == 'v' ? kValidFieldColour : which == 'i' ? kInvalidFieldColour : h.untouched;
-    };
     if (c.message.isEmpty()) {
         h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("успешно создана"));
     } else {
@@ -172,19 +109,11 @@ TEST_P(DefinitionBoxChecks, RefuseAndHighlightOrStoreAsTyped) {
     h.press();
     h.env.clock.runAll();
     ASSERT_EQ(h.env.boxes.shown().size(), 1u);
-    if (!c.message.isEmpty()) {
-        EXPECT_EQ(h.env.boxes.shown().front().text, c.message);
-        EXPECT_EQ(h.env.boxes.shown().front().caption, kError);
-        EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Warning);
+    if (!c.message.isEmpty())
         EXPECT_TRUE(h.env.rows(QStringLiteral("SELECT ID FROM GS WHERE Nam='Группа'")).isEmpty());
-    } else {
+    else
         EXPECT_EQ(h.gsRow(QStringLiteral("Группа")).value(1 + k), c.symbol + ';' + c.unit);
-    }
-    EXPECT_EQ(colourOf(h.symbolBox(k)), colour(c.symbolColour));
-    EXPECT_EQ(colourOf(h.unitBox(k)), colour(c.unitColour));
-    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);  // the name passed either way
-    EXPECT_EQ(h.symbolBox(k)->text(), c.symbol);
-    EXPECT_EQ(h.unitBox(k)->text(), c.unit);
+    expectBoxCheckOutcome(h, h.env.boxes.shown(), k, c, h.untouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupCreateForm, DefinitionBoxChecks,

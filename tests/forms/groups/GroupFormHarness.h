@@ -1,7 +1,8 @@
 #pragma once
 
+#include "GroupFormControls.h"
+
 #include "forms/groups/GroupCreateForm.h"
-#include "forms/groups/ParameterDefinitionBox.h"
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
@@ -18,11 +19,8 @@
 
 namespace velmora::test {
 
-// The background a field shows when enabled.
-inline QColor colourOf(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
-
 // A group creation form of one category on a fresh database.
-class GroupFormHarness {
+class GroupFormHarness : public GroupFormControls {
 public:
     explicit GroupFormHarness(Category category, bool useDatabase = true)
         : category_(category) {
@@ -31,29 +29,11 @@ public:
         untouched = colourOf(nameBox());
     }
     // The form goes before the environment that holds its clock.
-    ~GroupFormHarness() { form.reset(); }
+    ~GroupFormHarness() override { form.reset(); }
 
-    template <class T>
-    T* child(const QString& name) const {
-        auto* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-    QLineEdit* nameBox() const { return child<QLineEdit>(QStringLiteral("GroupNameBox")); }
-    QCheckBox* checkBox(int k) const { return child<QCheckBox>(QStringLiteral("ParameterCheckBox%1").arg(k)); }
-    ParameterDefinitionBox* box(int k) const {
-        return child<ParameterDefinitionBox>(QStringLiteral("ParameterDefinitionBox%1").arg(k));
-    }
-    QLineEdit* symbolBox(int k) const { return box(k)->findChild<QLineEdit*>(QStringLiteral("SymbolBox")); }
-    QLineEdit* unitBox(int k) const { return box(k)->findChild<QLineEdit*>(QStringLiteral("UnitBox")); }
+    QWidget* formWidget() const override { return form.get(); }
 
-    // Ticks parameter k on (as the user does) and types its texts.
-    void define(int k, const QString& symbol, const QString& unit) {
-        if (!checkBox(k)->isChecked()) checkBox(k)->click();
-        symbolBox(k)->setText(symbol);
-        unitBox(k)->setText(unit);
-    }
-    void press() { child<QPushButton>(QStringLiteral("AddButton"))->click(); }
+    void press() override { child<QPushButton>(QStringLiteral("AddButton"))->click(); }
 
     // Types the name, presses and runs the whole insertion, answering the
     // result box that names `outcome`.

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "forms/groups/GroupEditSaving.h"
+#include "forms/groups/GroupEditValues.h"
+#include "platform/Widgets.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+struct AppContext;
+struct CategoryDescriptor;
+class DefinitionLoader;
+class FixedDefinitionBox;
+class ParameterGrid;
+
+// The window in which the user renames a group of one category and redefines
+// its parameters; saving also settles what becomes of the group's parts. One
+// form serves all six categories; the value variant shows parameters 1 and 2
+// fixed and stores its own definitions for them.
+//
+// Control names: "GroupNameBox", "NameLabel", "ParameterCheckBox<k>",
+// "ParameterDefinitionBox<k>", "FixedDefinitionBox<k>" (value variant, k = 1, 2),
+// "ApplyButton".
+class GroupEditForm : public FormWindow {
+    Q_OBJECT
+public:
+    GroupEditForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent = nullptr);
+    ~GroupEditForm() override;
+
+    // Entry 0: shows the form and loads the group. The group is kept as it is
+    // now: every later save addresses it, whatever the page shows meanwhile.
+    void open(const GroupSnapshot& group);
+
+    // The definitions of parameters 1..10 that the next save writes.
+    const std::array<QString, 10>& heldDefinitions() const { return held_; }
+    bool isSaving() const { return saving_->isRunning(); }
+    const GroupEditTexts& texts() const { return texts_; }
+
+signals:
+    // Exit 0: the group's row has been changed.
+    void groupUpdated();
+
+private:
+    void applyPressed();
+    void highlightName();
+
+    AppContext& ctx_;
+    const CategoryDescriptor& category_;
+    const GroupEditValues& values_;
+    const GroupEditTexts texts_;
+
+    QLabel* nameLabel_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
+    std::array<FixedDefinitionBox*, 2> fixedBoxes_{};
+    ParameterGrid* grid_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
+    std::unique_ptr<DefinitionLoader> loader_;
+    std::unique_ptr<GroupEditSaving> saving_;
+
+    bool opened_ = false;
+    GroupSnapshot group_;
+    std::array<QString, 10> held_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "GroupFormControls.h"
+
+#include "forms/groups/FixedDefinitionBox.h"
+#include "forms/groups/GroupEditForm.h"
+#include "forms/groups/ParameterDefinitionBox.h"
+#include "model/Category.h"
+#include "platform/Text.h"
+#include "platform/Widgets.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmora::test {
+
+// A group editing form of one category on a fresh database, with helpers to
+// arrange groups and parts and to read them back.
+class GroupEditHarness : public GroupFormControls {
+public:
+    // Delays of a save, from the press: name query, member query, GS update,
+    // and the member move after the update.
+    static constexpr int kNameQueryAt = GroupEditSaving::kStepMs;
+    static constexpr int kMemberQueryAt = kNameQueryAt + GroupEditSaving::kMemberStepMs;
+    static constexpr int kUpdateAfterAnswer = 2 * GroupEditSaving::kStepMs;
+    static constexpr int kMoveAfterUpdate = GroupEditSaving::kMemberStepMs;
+
+    explicit GroupEditHarness(Category category, bool useDatabase = true) : d(descriptor(category)) {
+        if (useDatabase) env.useDatabase();
+        form = std::make_unique<GroupEditForm>(env.ctx, d);
+        QObject::connect(form.get(), &GroupEditForm::groupUpdated, [this] { ++updates; });
+        untouched = colourOf(nameBox());
+    }
+    // The form goes before the environment that holds its clock.
+    ~GroupEditHarness() override { form.reset(); }
+
+    QWidget* formWidget() const override { return form.get(); }
+    int firstTyped() const { return d.isValueVariant() ? 3 : 1; }
+
+    void press() override { child<QPushButton>(QStringLiteral("ApplyButton"))->click(); }
+
+    static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
+
+    // A GS row; missing definitions are "-".
+    void addGroup(int id, const QString& name, QStringList defs, const QString& category = {}) {
+        while (defs.size() < 10) defs << QStringLiteral("-");
+        QStringList values;
+        for (const QString& def : defs) values << q(def);
+        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, %2, %3, %4)"),
+                          {QString::number(id), q(name), q(category.isEmpty() ? d.table : category),
+                           values.join(QLatin1Char(','))}));
+    }
+    void addPart(const QString& table, int id, const QString& ugr) {
+        env.exec(fillText(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, 1, '-', 1,1,0,0,0,0,0,0,0,0)"),
+                          {table, QString::number(id), q(d.isValueVariant() ? QStringLiteral("-") : QStringLiteral("М%1").arg(id)),
+                           q(ugr)}));
+    }
+    void addPart(int id, const QString& ugr) { addPart(d.table, id, ugr); }
+
+    // Opens the form on the stored group `id`, as the page does from its row.
+    void open(int id) {
+        const auto rows = env.rows(QStringLiteral("SELECT ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 "
+                                                  "FROM GS WHERE ID=%1").arg(id));
+        ASSERT_EQ(rows.size(), 1);
+        GroupSnapshot group;
+        group.id = id;
+        group.name = rows.front().value(1);
+        for (int k = 1; k <= 10; ++k) group.definitions[k - 1] = rows.front().value(1 + k);
+        form->open(group);
+    }
+
+    // The stored row of GS `id`: Nam, UGR, Par1..Par10.
+    QStringList gsRow(int id) {
+        const auto rows = env.rows(
+            QStringLiteral("SELECT Nam,UGR,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS WHERE ID=%1")
+                .arg(id));
+        return rows.isEmpty() ? QStringList() : rows.front();
+    }
+    QString ugrOf(const QString& table, int id) {
+        return env.scalar(QStringLiteral("SELECT UGR FROM %1 WHERE ID=%2").arg(table).arg(id));
+    }
+    QString ugrOf(int id) { return ugrOf(d.table, id); }
+
+    const CategoryDescriptor& d;
+    TestEnv env;
+    std::unique_ptr<GroupEditForm> form;
+    QColor untouched;
+    int updates = 0;
+};
+
+}  // namespace velmora::test

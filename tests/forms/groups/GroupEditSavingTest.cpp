@@ -1,0 +1,351 @@
+#include "GroupEditHarness.h"
+
+#include "platform/FileTools.h"
+
+namespace velmora::test {
+namespace {
+
+using H = GroupEditHarness;
+
+const QString kTaken = QStringLiteral("Выбранное имя зарезервировано. Используйте другое ");
+
+// The status texts of one category, as the user reads them.
+struct Statuses {
+    QString nameFree, nameTaken, membersFound, noMembers, membersMoved, saved, notFound, error;
+};
+
+Statuses statusesOf(const CategoryDescriptor& d) {
+    return {"Выбранное имя группы допустимо (" + d.nounPlural + ",группа,правка)",
+            "Имя группы зарезервировано (" + d.nounPlural + ",группы,правка)",
+            "Найдены связанные с группой " + d.nounPlural + " (правка)",
+            "Связанных " + d.nounGenitivePlural + " не обнаружено (правка)",
+            "Внесены изменения в члены группы (" + d.nounPlural + ",группа,правка)",
+            "Параметры группы (" + d.nounPlural + ") успешно изменены",
+            "Группа не найдена (" + d.nounPlural + ",группа,правка)",
+            "Ошибка %1 (" + d.nounPlural + ",группа,правка)"};
+}
+
+class EditSaving : public ::testing::TestWithParam<Category> {};
+
+TEST_P(EditSaving, GroupWithoutPartsIsSavedStepByStepAndTheFormHides) {
+    H h(GetParam());
+    const Statuses s = statusesOf(h.d);
+    h.addGroup(2, QStringLiteral("Старая"), {});
+    // A group of the same name in another category does not matter while the name stays.
+    h.addGroup(3, QStringLiteral("Старая"), {}, h.d.table == "Chips" ? "Others" : "Chips");
+    h.open(2);
+    h.define(5, QStringLiteral("Uобр"), QStringLiteral("В"));
+    h.press();
+    h.env.clock.advance(H::kNameQueryAt);
+    EXPECT_EQ(h.env.shared.mesO, s.nameFree);
+    h.env.clock.advance(GroupEditSaving::kMemberStepMs);
+    EXPECT_EQ(h.env.shared.mesO, s.noMembers);
+    h.env.clock.advance(H::kUpdateAfterAnswer - 1);
+    EXPECT_EQ(h.gsRow(2).value(1 + 5), QStringLiteral("-"));
+    EXPECT_TRUE(h.form->isVisible());
+    h.env.clock.advance(1);
+    EXPECT_EQ(h.gsRow(2).value(1 + 5), QStringLiteral("Uобр;В"));
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_FALSE(h.form->isVisible());
+    h.env.clock.runAll();
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_TRUE(h.env.boxes.shown().empty());
+    EXPECT_EQ(h.gsRow(3).value(1 + 5), QStringLiteral("-"));
+}
+
+TEST_P(EditSaving, ANameThatAnyOtherGroupHasIsRefusedOncePerGroup) {
+    H h(GetParam());
+    const Statuses s = statusesOf(h.d);
+    h.addGroup(2, QStringLiteral("Старая"), {});
+    h.addGroup(3, QStringLiteral("Занятая"), {}, "Diodes");
+    h.addGroup(4, QStringLiteral("Занятая"), {}, "Others");
+    h.addPart(5, QStringLiteral("Старая"));
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("Занятая"));
+    h.env.boxes.expect(BoxAnswer::Ok, kTaken);
+    h.env.boxes.expect(BoxAnswer::Ok, kTaken);
+    h.press();
+    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+    h.env.clock.advance(H::kNameQueryAt);
+    ASSERT_EQ(h.env.boxes.shown().size(), 2u);
+    EXPECT_EQ(h.env.boxes.shown().front().caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Warning);
+    EXPECT_EQ(h.env.shared.mesO, s.nameTaken);
+    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+    h.env.clock.advance(GroupEditSaving::kStepMs);
+    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Старая"));
+    EXPECT_EQ(h.ugrOf(5), QStringLiteral("Старая"));
+    EXPECT_EQ(h.updates, 0);
+    EXPECT_TRUE(h.form->isVisible());
+    EXPECT_FALSE(h.form->isSaving());
+}
+
+// What becomes of the member parts, by the answer to the question.
+struct MemberCase {
+    const char* name;
+    bool rename;
+    BoxAnswer answer;
+    const char* partsEndIn;  // "new", "old" or "archive"
+};
+
+void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.name; }
+
+class EditMembers : public ::testing::TestWithParam<std::tuple<Category, MemberCase>> {};
+
+TEST_P(EditMembers, PartsFollowTheAnswerAfterTheGroupRowAndNoOtherPartMoves) {
+    const auto& [category, c] = GetParam();
+    H h(category);
+    const Statuses s = statusesOf(h.d);
+    const QString oldName = QStringLiteral("«Сборка» №1");
+    const QString newName = c.rename ? QStringLiteral("Новая «сборка»") : oldName;
+    const QString other = h.d.table == "Others" ? QStringLiteral("Chips") : QStringLiteral("Others");
+    h.addGroup(2, oldName, {QStringLiteral("Uсм;В"), QStringLiteral("Iк;мА"), QStringLiteral("Pк;Вт")});
+    h.addGroup(3, QStringLiteral("Соседи"), {});
+    h.addPart(10, oldName);
+    h.addPart(11, oldName);
+    h.addPart(12, oldName);
+    h.addPart(13, QStringLiteral("Соседи"));
+    h.addPart(other, 14, oldName);  // same group name in another category
+    h.open(2);
+    h.nameBox()->setText(newName);
+    h.define(8, QStringLiteral("f"), QStringLiteral("МГц"));
+    h.env.boxes.expect(c.answer, c.rename ? QStringLiteral("Изменено имя группы") : QStringLiteral("При изменении"));
+    h.press();
+    h.env.clock.advance(H::kMemberQueryAt);
+    ASSERT_EQ(h.env.boxes.shown().size(), 1u);  // asked once for three parts
+    const BoxRequest& question = h.env.boxes.shown().front();
+    EXPECT_EQ(question.text, stringResource(c.rename ? h.d.strWarnRenamed : h.d.strWarnKept));
+    EXPECT_EQ(question.caption, QStringLiteral("Внимание"));
+    EXPECT_EQ(question.buttons, BoxButtons::YesNoCancel);
+    EXPECT_EQ(question.icon, BoxIcon::Warning);
+    EXPECT_EQ(question.defaultButton, 0);
+    EXPECT_EQ(h.env.shared.mesO, s.membersFound);
+    h.env.clock.runAll();
+
+    const QString partsUgr = QString::fromUtf8(c.partsEndIn) == "new"   ? newName
+                             : QString::fromUtf8(c.partsEndIn) == "old" ? oldName
+                                                                         : QStringLiteral("Архивные");
+    if (c.answer == BoxAnswer::Cancel) {
+        EXPECT_EQ(h.gsRow(2).value(0), oldName);
+        EXPECT_EQ(h.gsRow(2).value(1 + 8), QStringLiteral("-"));
+        EXPECT_EQ(h.env.shared.mesO, s.membersFound);
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_EQ(h.nameBox()->text(), newName);
+    } else {
+        EXPECT_EQ(h.gsRow(2).value(0), newName);
+        EXPECT_EQ(h.gsRow(2).value(1 + 8), QStringLiteral("f;МГц"));
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_FALSE(h.form->isVisible());
+    }
+    for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), partsUgr) << id;
+    EXPECT_EQ(h.ugrOf(13), QStringLiteral("Соседи"));
+    EXPECT_EQ(h.ugrOf(other, 14), oldName);
+    EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Соседи"));
+}
+
+const std::vector<MemberCase> kMemberCases = {
+    {"RenamedCarriedOver", true, BoxAnswer::Yes, "new"},
+    {"RenamedArchived", true, BoxAnswer::No, "archive"},
+    {"RenamedCancelled", true, BoxAnswer::Cancel, "old"},
+    {"KeptStay", false, BoxAnswer::Yes, "old"},
+    {"KeptArchived", false, BoxAnswer::No, "archive"},
+    {"KeptCancelled", false, BoxAnswer::Cancel, "old"},
+};
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditMembers,
+                         ::testing::Combine(::testing::Values(Category::Others, Category::Transistors,
+                                                              Category::Resistors),
+                                            ::testing::ValuesIn(kMemberCases)),
+                         [](const auto& info) {
+                             return descriptor(std::get<0>(info.param)).table.toStdString() + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditSaving,
+                         ::testing::Values(Category::Resistors, Category::Capacitors, Category::Diodes,
+                                           Category::Transistors, Category::Chips, Category::Others),
+                         [](const auto& info) { return descriptor(info.param).table.toStdString(); });
+
+// A trigger that makes every change of `table` fail, as a locked or broken file would.
+void breakUpdates(H& h, const QString& table) {
+    h.env.exec(QStringLiteral("CREATE TRIGGER no_update BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'занято'); END")
+                   .arg(table));
+}
+
+TEST(GroupEditSaving, FailingGroupUpdateLeavesThePartsWhereTheyWere) {
+    H h(Category::Chips);
+    const Statuses s = statusesOf(h.d);
+    h.addGroup(2, QStringLiteral("Логика"), {});
+    h.addPart(10, QStringLiteral("Логика"));
+    breakUpdates(h, "GS");
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("ТТЛ"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1005"}));
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Логика"));
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("Логика"));
+    EXPECT_EQ(h.updates, 0);
+    EXPECT_TRUE(h.form->isVisible());
+    EXPECT_FALSE(h.form->isSaving());
+}
+
+TEST(GroupEditSaving, FailingMoveAfterTheRenameCanBeCompletedByPressingAgain) {
+    H h(Category::Diodes);
+    const Statuses s = statusesOf(h.d);
+    h.addGroup(2, QStringLiteral("Шоттки"), {});
+    h.addPart(10, QStringLiteral("Шоттки"));
+    breakUpdates(h, "Diodes");
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("Шоттки быстрые"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1005"}));
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Шоттки быстрые"));
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("Шоттки"));
+    EXPECT_TRUE(h.form->isVisible());
+
+    // The group's own new name does not count as taken; the parts follow.
+    h.env.exec(QStringLiteral("DROP TRIGGER no_update"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("Шоттки быстрые"));
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
+    EXPECT_EQ(h.updates, 1);
+}
+
+TEST(GroupEditSaving, AGroupRemovedMeanwhileIsReportedNotFoundAndItsPartsStay) {
+    H h(Category::Capacitors);
+    const Statuses s = statusesOf(h.d);
+    h.addGroup(2, QStringLiteral("Керамика"), {});
+    h.addPart(10, QStringLiteral("Керамика"));
+    h.open(2);
+    h.env.exec(QStringLiteral("DELETE FROM GS WHERE ID=2"));
+    h.nameBox()->setText(QStringLiteral("Керамика X7R"));
+    h.env.boxes.expect(BoxAnswer::No, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.shared.mesO, s.notFound);
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("Керамика"));
+    EXPECT_EQ(h.updates, 0);
+    EXPECT_TRUE(h.form->isVisible());
+}
+
+TEST(GroupEditSaving, TheArchiveGroupIsNeverRenamedAwayAndNoGroupTakesItsName) {
+    for (const bool storedAsArchive : {false, true}) {
+        H h(Category::Others);
+        h.addGroup(2, storedAsArchive ? QStringLiteral("Архивные") : QStringLiteral("Кварцы"), {});
+        h.addPart(10, QStringLiteral("Архивные"));
+        h.open(2);
+        h.nameBox()->setText(storedAsArchive ? QStringLiteral("Старьё") : QStringLiteral("Архивные"));
+        paintField(h.nameBox(), kInvalidFieldColour);
+        h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Эту группу править нельзя"));
+        h.press();
+        ASSERT_EQ(h.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(h.env.boxes.shown().front().caption, QStringLiteral("Запрещено"));
+        EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Error);
+        EXPECT_FALSE(h.form->isVisible());
+        EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+        h.env.clock.runAll();
+        EXPECT_EQ(h.gsRow(2).value(0), storedAsArchive ? QStringLiteral("Архивные") : QStringLiteral("Кварцы"));
+        EXPECT_EQ(h.ugrOf(10), QStringLiteral("Архивные"));
+        EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
+    }
+    // Only the exact name is reserved.
+    H h(Category::Others);
+    h.addGroup(2, QStringLiteral("Кварцы"), {});
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("архивные"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("архивные"));
+}
+
+TEST(GroupEditSaving, QuotesAndPlaceholdersAreStoredAsTyped) {
+    H h(Category::Others);
+    const QString oldName = QStringLiteral("Д'Арк %1");
+    const QString newName = QStringLiteral("Реле \"О'Нил\" %3 %% №2");
+    h.addGroup(2, oldName, {QStringLiteral("I'%2;%1'")});
+    h.addPart(10, oldName);
+    h.addPart(11, QStringLiteral("Д'Арк %3"));
+    h.open(2);
+    EXPECT_EQ(h.symbolBox(1)->text(), QStringLiteral("I'%2"));
+    EXPECT_EQ(h.unitBox(1)->text(), QStringLiteral("%1'"));
+    h.nameBox()->setText(newName);
+    h.define(2, QStringLiteral("%3'"), QStringLiteral("'%%"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    const QStringList row = h.gsRow(2);
+    EXPECT_EQ(row.value(0), newName);
+    EXPECT_EQ(row.value(2), QStringLiteral("I'%2;%1'"));
+    EXPECT_EQ(row.value(3), QStringLiteral("%3';'%%"));
+    EXPECT_EQ(h.ugrOf(10), newName);
+    EXPECT_EQ(h.ugrOf(11), QStringLiteral("Д'Арк %3"));
+    EXPECT_EQ(h.updates, 1);
+}
+
+TEST(GroupEditSaving, APressWhileASaveRunsIsIgnored) {
+    H h(Category::Transistors);
+    h.addGroup(2, QStringLiteral("Биполярные"), {});
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("Первое"));
+    h.press();
+    h.env.clock.advance(H::kNameQueryAt + 10);
+    h.nameBox()->setText(QStringLiteral("Второе"));
+    h.press();
+    EXPECT_TRUE(h.form->isSaving());
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Первое"));
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_TRUE(h.env.boxes.shown().empty());
+}
+
+TEST(GroupEditSaving, ASaveKeepsToTheGroupItWasOpenedOnWhenTheFormIsReopened) {
+    H h(Category::Resistors);
+    h.addGroup(2, QStringLiteral("Подстроечные"), {});
+    h.addGroup(3, QStringLiteral("Переменные"), {});
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("Многооборотные"));
+    h.press();
+    h.env.clock.advance(H::kNameQueryAt);
+    h.open(3);  // the user opens another group meanwhile
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Многооборотные"));
+    EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Переменные"));
+}
+
+TEST(GroupEditSaving, NoDatabaseEndsTheSaveWithTheConnectionError) {
+    H h(Category::Others, false);
+    const Statuses s = statusesOf(h.d);
+    GroupSnapshot group;
+    group.id = 2;
+    group.name = QStringLiteral("Кварцы");
+    group.definitions.fill(QStringLiteral("-"));
+    h.form->open(group);
+    h.press();
+    EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1003"}));
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1003"}));
+    EXPECT_FALSE(h.form->isSaving());
+    EXPECT_EQ(h.updates, 0);
+    EXPECT_TRUE(h.form->isVisible());
+    // Once the database is there, the next press connects.
+    h.env.useDatabase();
+    h.addGroup(2, QStringLiteral("Кварцы"), {});
+    h.nameBox()->setText(QStringLiteral("Резонаторы"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Резонаторы"));
+}
+
+}  // namespace
+}  // namespace velmora::test
