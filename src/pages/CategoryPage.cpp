@@ -1,6 +1,7 @@
 #include "pages/CategoryPage.h"
 
 #include "forms/groups/GroupCreateForm.h"
+#include "forms/parts/PartAddForm.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "pages/format/ParameterCell.h"
@@ -118,6 +119,9 @@ void CategoryPage::buildChildren() {
     putDialog_ = new PutQuantityDialog(ctx_, d_, this);
     connect(putDialog_, &QuantityDialog::quantityConfirmed, this,
             [this] { quantityConfirmed(putDialog_, putTarget_, Change::Put); });
+    partAddForm_ = new PartAddForm(ctx_, d_, this);
+    connect(putButton_, &QPushButton::clicked, this, [this] { partAddForm_->open(1); });
+    connect(partAddForm_, &PartAddForm::partStored, this, &CategoryPage::listRefresh);
 }
 
 // ---- lists

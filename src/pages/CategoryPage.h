@@ -25,6 +25,7 @@ namespace velmora {
 struct AppContext;
 class GroupCreateForm;
 class GroupRemoval;
+class PartAddForm;
 class PageCoverPanel;
 class PutQuantityDialog;
 class QuantityDialog;
@@ -93,6 +94,7 @@ public:
     PutQuantityDialog* putDialog() const { return putDialog_; }
     GroupRemoval* groupRemoval() const { return groupRemoval_; }
     GroupCreateForm* groupCreateForm() const { return groupCreateForm_; }
+    PartAddForm* partAddForm() const { return partAddForm_; }
     PageCoverPanel* coverPanel() const { return cover_; }
 
     // A click of `button` (0 left, 1 right, 2 middle) on table row `row`, as
@@ -179,6 +181,7 @@ private:
     TakeQuantityDialog* takeDialog_ = nullptr;
     PutQuantityDialog* putDialog_ = nullptr;
     GroupRemoval* groupRemoval_ = nullptr;
+    PartAddForm* partAddForm_ = nullptr;
 };
 
 }  // namespace velmora
