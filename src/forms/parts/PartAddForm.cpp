@@ -316,16 +316,18 @@ void PartAddForm::runDefinitions() {
 
 // ---- storing
 
-bool PartAddForm::checkMarking() {
-    const qsizetype length = characterCount(markingText());
+// An empty text paints its field before the box, a long one after it.
+bool PartAddForm::checkLength(QLineEdit* field, qsizetype longest, const QString& emptyText,
+                              const QString& longText) {
+    const qsizetype length = characterCount(field->text());
     if (length < 1) {
-        paintField(markingBox_, kInvalidFieldColour);
-        ctx_.boxes.show(kEmptyMarkingText, kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(field, kInvalidFieldColour);
+        ctx_.boxes.show(emptyText, kError, BoxButtons::Ok, BoxIcon::Warning);
         return false;
     }
-    if (length > category_.markingMax) {
-        ctx_.boxes.show(longMarkingText(), kError, BoxButtons::Ok, BoxIcon::Warning);
-        paintField(markingBox_, kInvalidFieldColour);
+    if (length > longest) {
+        ctx_.boxes.show(longText, kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(field, kInvalidFieldColour);
         return false;
     }
     return true;
@@ -339,21 +341,6 @@ bool PartAddForm::checkQuantity() {
     return false;
 }
 
-bool PartAddForm::checkComment() {
-    const qsizetype length = characterCount(commentText());
-    if (length < 1) {
-        paintField(commentBox_, kInvalidFieldColour);
-        ctx_.boxes.show(kEmptyCommentText, kError, BoxButtons::Ok, BoxIcon::Warning);
-        return false;
-    }
-    if (length > kCommentMax) {
-        ctx_.boxes.show(kLongCommentText, kError, BoxButtons::Ok, BoxIcon::Warning);
-        paintField(commentBox_, kInvalidFieldColour);
-        return false;
-    }
-    return true;
-}
-
 void PartAddForm::addPressed() {
     // One conversation at a time: a press while the last one runs is ignored.
     if (storing_) return;
@@ -364,12 +351,12 @@ void PartAddForm::addPressed() {
         for (auto it = passed.rbegin(); it != passed.rend(); ++it) paintField(*it, kValidFieldColour);
     });
     if (!valueVariant_) {
-        if (!checkMarking()) return;
+        if (!checkLength(markingBox_, category_.markingMax, kEmptyMarkingText, longMarkingText())) return;
         passed.push_back(markingBox_);
     }
     if (!checkQuantity()) return;
     passed.push_back(quantityBox_);
-    if (!checkComment()) return;
+    if (!checkLength(commentBox_, kCommentMax, kEmptyCommentText, kLongCommentText)) return;
     passed.push_back(commentBox_);
     if (!groupChosen_) {
         ctx_.boxes.show(noGroupText(), kError, BoxButtons::Ok, BoxIcon::Warning);

@@ -101,9 +101,8 @@ private:
     void runDefinitions();
 
     void addPressed();
-    bool checkMarking();
+    bool checkLength(QLineEdit* field, qsizetype longest, const QString& emptyText, const QString& longText);
     bool checkQuantity();
-    bool checkComment();
     void beginStore();
     void lookUp();
     void askMerge();
