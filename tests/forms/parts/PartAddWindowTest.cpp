@@ -153,6 +153,8 @@ TEST_P(EveryWindow, OpensOnItsGroupsInStoredOrderAndKeepsWhatWasTyped) {
     EXPECT_EQ(h.symbolLabel(used)->text(), QStringLiteral("U="));
     EXPECT_EQ(h.commentBox()->text(), QStringLiteral("Коробка №3 😀"));
     if (h.valueVariant()) EXPECT_EQ(h.unitList()->currentIndex(), 0);
+    h.form->open(0);
+    EXPECT_FALSE(h.form->isVisible());
 }
 
 TEST_P(EveryWindow, WithoutGroupsSaysSoAndHides) {
@@ -170,6 +172,15 @@ TEST_P(EveryWindow, WithoutADatabaseReportsTheCodesAndStaysOpen) {
     EXPECT_EQ(h.status(), c.error1003);
     EXPECT_TRUE(h.form->isVisible());
     EXPECT_EQ(h.groupList()->count(), 0);
+}
+
+TEST_P(EveryWindow, AFailingGroupListIsReportedAndTheFormStays) {
+    const WindowCase& c = GetParam();
+    PartAddHarness h(c.category);
+    h.env.exec(QStringLiteral("DROP TABLE GS"));
+    h.open();
+    EXPECT_EQ(h.status(), QString(c.error1003).replace(QStringLiteral("1003"), QStringLiteral("1005")));
+    EXPECT_TRUE(h.form->isVisible());
 }
 
 TEST_P(EveryWindow, AGroupGoneSinceListingLeavesNoGroupChosen) {
