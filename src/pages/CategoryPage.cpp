@@ -3,6 +3,7 @@
 #include "forms/groups/GroupCreateForm.h"
 #include "forms/parts/PartEditForm.h"
 #include "forms/groups/GroupEditForm.h"
+#include "forms/parts/PartAddForm.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "pages/format/ParameterCell.h"
@@ -124,6 +125,8 @@ void CategoryPage::buildChildren() {
     connect(partEditForm_, &PartEditForm::partUpdated, this, &CategoryPage::partUpdated);
     groupEditForm_ = new GroupEditForm(ctx_, d_, this);
     connect(groupEditForm_, &GroupEditForm::groupUpdated, this, &CategoryPage::groupUpdated);
+    partAddForm_ = new PartAddForm(ctx_, d_, this);
+    connect(putButton_, &QPushButton::clicked, this, [this] { partAddForm_->open(1); });
 }
 
 // ---- lists

@@ -27,6 +27,7 @@ class GroupCreateForm;
 class GroupEditForm;
 class GroupRemoval;
 class PartEditForm;
+class PartAddForm;
 class PageCoverPanel;
 class PutQuantityDialog;
 class QuantityDialog;
@@ -97,6 +98,7 @@ public:
     GroupCreateForm* groupCreateForm() const { return groupCreateForm_; }
     PartEditForm* partEditForm() const { return partEditForm_; }
     GroupEditForm* groupEditForm() const { return groupEditForm_; }
+    PartAddForm* partAddForm() const { return partAddForm_; }
     PageCoverPanel* coverPanel() const { return cover_; }
 
     // A click of `button` (0 left, 1 right, 2 middle) on table row `row`, as
@@ -186,6 +188,7 @@ private:
     GroupRemoval* groupRemoval_ = nullptr;
     PartEditForm* partEditForm_ = nullptr;
     GroupEditForm* groupEditForm_ = nullptr;
+    PartAddForm* partAddForm_ = nullptr;
 };
 
 }  // namespace velmora

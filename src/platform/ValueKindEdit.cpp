@@ -9,6 +9,11 @@ namespace velmora {
 ValueKindEdit::ValueKindEdit(const QString& initial, QWidget* parent)
     : QLineEdit(initial, parent), acceptedText_(initial) {
     acceptedCursor_ = cursorPosition();
+    // A number set by the program counts as accepted too, so an undone edit goes
+    // back to it and not to an older text.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& now) {
+        if (reads(now)) acceptedText_ = now;
+    });
     connect(this, &QLineEdit::textEdited, this, &ValueKindEdit::onTextEdited);
     // A caret moved within the accepted text is where an undone edit puts it back.
     connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {

@@ -134,7 +134,6 @@ TEST(PageChildrenTest, EntryZeroAndUnservedButtonsChangeNothing) {
     h.page->entry0(QVariant(5));
     h.page->entry0(QVariant(QStringLiteral("Others")));
     h.page->searchButton()->click();
-    h.page->putButton()->click();
     h.env.clock.runAll();
     EXPECT_EQ(h.rowCount(), 0);
     EXPECT_TRUE(h.events.empty());

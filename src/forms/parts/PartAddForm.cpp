@@ -1,0 +1,490 @@
+#include "forms/parts/PartAddForm.h"
+
+#include "forms/parts/PartAddNominalRow.h"
+#include "forms/parts/PartAddParameterRow.h"
+#include "forms/parts/PartAddRatingRow.h"
+#include "forms/parts/PartAddValues.h"
+#include "model/AppContext.h"
+#include "model/Category.h"
+#include "platform/FileTools.h"
+#include "platform/MessageBoxes.h"
+#include "platform/NumberBox.h"
+#include "platform/Text.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <cmath>
+
+namespace velmora {
+
+const QString PartAddForm::kEmptyMarkingText =
+    QStringLiteral("А кто маркировку вводить будет?\r\nЕё длина-не менее 1 символа ");
+const QString PartAddForm::kQuantityText =
+    QStringLiteral("         Недопустимые данные!\r\nВведите значение от 0 до 100000000 Шт");
+const QString PartAddForm::kEmptyCommentText = QStringLiteral("Введите комментарий. Не менее 1 символа ");
+const QString PartAddForm::kLongCommentText =
+    QStringLiteral("Допустимая длина комментария-не более 30 символов.\r\nИсправьте ");
+const QString PartAddForm::kMergeLimitText =
+    QStringLiteral("Вы заниметесь вагонными поставками? Тогда купите\r\nплатную программу. Общее количество не может "
+                   "быть\r\nбольше 10 000 000 шт. ");
+
+namespace {
+
+const QString kError = QStringLiteral("Ошибка");
+const QString kMatchFound = QStringLiteral("Совпадение найдено");
+const QString kResult = QStringLiteral("Результат");
+const QString kUnused = QStringLiteral("-");
+const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
+
+constexpr int kNamedHeight = 358;
+constexpr int kValueHeight = 371;
+
+// A stored stock as the database delivered it; NULL or anything unreadable counts as 0.
+long long stockFromField(const QString& field) {
+    bool ok = false;
+    const double v = field.toDouble(&ok);
+    return ok && std::isfinite(v) ? static_cast<long long>(v) : 0;
+}
+
+}  // namespace
+
+PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent)
+    : FormWindow(QStringLiteral("PartAddForm"), partAddValues(category.category).caption,
+                 QRect(135, 135, 423, category.isValueVariant() ? kValueHeight : kNamedHeight), parent),
+      ctx_(ctx),
+      category_(category),
+      values_(partAddValues(category.category)),
+      valueVariant_(category.isValueVariant()),
+      firstRow_(category.isValueVariant() ? 3 : 1),
+      groupListDb_(ctx.shared.driverSql),
+      definitionsDb_(ctx.shared.driverSql),
+      storeDb_(ctx.shared.driverSql),
+      groupListDelay_(ctx.clock, kStepMs, [this] { runGroupList(); }),
+      definitionsDelay_(ctx.clock, kStepMs, [this] { runDefinitions(); }),
+      lookUpDelay_(ctx.clock, kStepMs, [this] { lookUp(); }),
+      mergeDelay_(ctx.clock, kStepMs, [this] { prepareMerge(); }),
+      mergeRunDelay_(ctx.clock, kStepMs, [this] { executeStore(storeStatement_); }),
+      insertDelay_(ctx.clock, kStepMs),
+      repaintDelay_(ctx.clock, kStepMs),
+      resetTicker_(ctx.clock, 1) {
+    setWindowIcon(velmora::windowIcon(values_.icon));
+    setFont(uiFont(8));
+
+    if (valueVariant_)
+        buildValueControls();
+    else
+        buildNamedControls();
+    addButton_->setObjectName(QStringLiteral("AddButton"));
+    addButton_->setFont(uiFont(11));
+    connect(addButton_, &QPushButton::clicked, this, &PartAddForm::addPressed);
+    connect(groupList_, &QComboBox::activated, this, &PartAddForm::groupPicked);
+
+    // The rows check one after another; the last one's pass collects the values.
+    for (int k = firstRow_; k < 10; ++k)
+        connect(rows_[k - 1], &PartAddParameterRow::passed, rows_[k], &PartAddParameterRow::check);
+    connect(rows_[9], &PartAddParameterRow::passed, this, &PartAddForm::collectParameters);
+    if (valueVariant_) {
+        connect(nominalRow_, &PartAddNominalRow::passed, ratingRow_, &PartAddRatingRow::check);
+        connect(ratingRow_, &PartAddRatingRow::passed, this, &PartAddForm::beginStore);
+    }
+
+    resetTicker_.setHandler([this] {
+        // Tick t greys the row at position t mod 10; the last tick reaches Par1.
+        resetCounter_ = (resetCounter_ + 1) % 10;
+        if (auto* row = rows_[std::size_t(resetCounter_)]) row->disable();
+    });
+    insertDelay_.setHandler([this] { executeStore(storeStatement_); });
+    repaintDelay_.setHandler([this] {
+        paintField(quantityBox_, kInvalidFieldColour);
+        finish();
+    });
+}
+
+PartAddForm::~PartAddForm() = default;
+
+// ---- window
+
+QLabel* PartAddForm::label(const char* name, const QString& text, const QRect& place, bool sizedToText,
+                           Qt::Alignment align) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(align);
+    QRect r = place;
+    // A caption that sizes itself to its text never cuts it.
+    if (sizedToText) r.setWidth(std::max(r.width(), l->fontMetrics().horizontalAdvance(text) + 2));
+    l->setGeometry(r);
+    return l;
+}
+
+void PartAddForm::buildNamedControls() {
+    groupList_ = new QComboBox(this);
+    groupList_->setGeometry(150, 35, 145, 21);
+    groupList_->setMaxVisibleItems(20);
+    label("GroupLabel", values_.groupCaption, QRect(170, 15, 99, 17), true);
+    label("MarkingLabel", QStringLiteral("Маркировка"), QRect(45, 15, 67, 17), true);
+    label("CommentLabel", QStringLiteral("Комментарий"), QRect(170, 65, 74, 17), true);
+    label("QuantityLabel", QStringLiteral("Количество"), QRect(325, 15, 63, 17), true);
+    markingBox_ = new QLineEdit(this);
+    markingBox_->setObjectName(QStringLiteral("MarkingBox"));
+    markingBox_->setGeometry(15, 35, 120, 20);
+    markingBox_->setToolTip(values_.markingTip);
+    addButton_ = new QPushButton(values_.addCaption, this);
+    addButton_->setGeometry(values_.addLeft, 280, values_.addWidth, 25);
+    commentBox_ = new QLineEdit(kUnused, this);
+    commentBox_->setGeometry(15, 85, 380, 20);
+    quantityBox_ = new NumberBox(NumberBox::Kind::Integer, QStringLiteral("0"), this);
+    quantityBox_->setGeometry(315, 35, 80, 20);
+    buildParameterRows(1, 5, 120);
+}
+
+void PartAddForm::buildValueControls() {
+    label("GroupLabel", values_.groupCaption, QRect(165, 10, 99, 17), true);
+    groupList_ = new QComboBox(this);
+    groupList_->setGeometry(115, 30, 185, 21);
+    groupList_->setPlaceholderText(QStringLiteral("....."));
+    label("NominalLabel", values_.nominalCaption, QRect(25, 60, 58, 17), false);
+    label("MultiplierLabel", QStringLiteral("Множитель"), QRect(110, 60, 61, 17), false);
+    label("RatingLabel", values_.ratingCaption, QRect(220, 60, values_.ratingCaptionWidth, 17), false,
+          Qt::AlignRight | Qt::AlignVCenter);
+    label("QuantityLabel", QStringLiteral("Количество"), QRect(325, 60, 63, 17), true);
+    nominalBox_ = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.00"), this);
+    nominalBox_->setObjectName(QStringLiteral("NominalBox"));
+    nominalBox_->setGeometry(15, 80, 75, 20);
+    nominalBox_->setToolTip(values_.nominalTip);
+    unitList_ = new QComboBox(this);
+    unitList_->setObjectName(QStringLiteral("NominalUnitList"));
+    unitList_->setGeometry(105, 80, 70, 21);
+    unitList_->setToolTip(values_.unitTip);
+    unitList_->addItems(category_.nominalUnits);
+    unitList_->setCurrentIndex(0);
+    ratingBox_ = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this);
+    ratingBox_->setObjectName(QStringLiteral("RatingBox"));
+    ratingBox_->setGeometry(220, 80, 70, 20);
+    ratingBox_->setToolTip(values_.ratingTip);
+    quantityBox_ = new NumberBox(NumberBox::Kind::Integer, QStringLiteral("0"), this);
+    quantityBox_->setGeometry(315, 80, 80, 20);
+    label("CommentLabel", QStringLiteral("Комментарий"), QRect(170, 110, 74, 17), true);
+    commentBox_ = new QLineEdit(kUnused, this);
+    commentBox_->setGeometry(15, 130, 380, 20);
+    buildParameterRows(3, 4, 165);
+    addButton_ = new QPushButton(values_.addCaption, this);
+    addButton_->setGeometry(values_.addLeft, 295, values_.addWidth, 25);
+
+    nominalRow_ = new PartAddNominalRow(ctx_.boxes, nominalBox_, unitList_, category_.nominalFactors,
+                                        values_.nominalMax, values_.nominalError, this);
+    ratingRow_ = new PartAddRatingRow(ctx_.boxes, ratingBox_, category_.ratingMax, values_.ratingError, this);
+}
+
+// Two columns of rows, 30 pixels apart; the captions stand 5 pixels lower than the boxes.
+void PartAddForm::buildParameterRows(int first, int perColumn, int boxTop) {
+    groupList_->setObjectName(QStringLiteral("GroupList"));
+    groupList_->setToolTip(QStringLiteral("Выберите группу"));
+    quantityBox_->setObjectName(QStringLiteral("QuantityBox"));
+    quantityBox_->setToolTip(QStringLiteral("Штуки"));
+    commentBox_->setObjectName(QStringLiteral("CommentBox"));
+    commentBox_->setToolTip(QStringLiteral("Текстовый комментарий"));
+    for (int k = first; k <= 10; ++k) {
+        const int column = (k - first) / perColumn;
+        const int top = boxTop + 30 * ((k - first) % perColumn);
+        const int left = 15 + 195 * column;
+        auto* symbol = new QLabel(QStringLiteral("Par%1=").arg(k), this);
+        symbol->setObjectName(QStringLiteral("SymbolLabel%1").arg(k));
+        symbol->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        symbol->setGeometry(left, top + 5, 58, 17);
+        auto* box = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this);
+        box->setObjectName(QStringLiteral("ParameterBox%1").arg(k));
+        box->setGeometry(left + 60, top, 70, 20);
+        box->setToolTip(QStringLiteral("Параметр %1").arg(k));
+        auto* unit = new QLabel(QStringLiteral("inc"), this);
+        unit->setObjectName(QStringLiteral("UnitLabel%1").arg(k));
+        unit->setGeometry(left + 135, top + 5, 56, 17);
+        // Only the first parameter of the named variant may not be 0.
+        rows_[std::size_t(k - 1)] = new PartAddParameterRow(ctx_.boxes, symbol, box, unit, k == 1, this);
+        rows_[std::size_t(k - 1)]->disable();
+    }
+}
+
+// ---- texts
+
+QString PartAddForm::noGroupText() const {
+    return fillText(QStringLiteral("Не выбрана группа (тип %1).Добавление %2 без\r\nиспользования групп невозможно. "
+                                   "Выберите существующую \r\nгруппу или на панели \"%3\" нажмите \"создать группу\" "
+                                   "\r\nдля добавления новой группы в список доступных "),
+                    {category_.nounGenitive, category_.nounGenitivePlural, category_.nounPlural});
+}
+
+QString PartAddForm::longMarkingText() const {
+    return fillText(QStringLiteral("Допустимая длина маркировки-%1 символов.Исправьте "),
+                    {QString::number(category_.markingMax)});
+}
+
+QString PartAddForm::groupsMissingText() const {
+    return fillText(QStringLiteral("Не найдено ни одной группы (%1)"), {category_.nounPlural});
+}
+
+QString PartAddForm::definitionsMissingText() const {
+    return fillText(QStringLiteral("Нет параметров у группы (%1)"), {category_.nounPlural});
+}
+
+QString PartAddForm::errorText(int code) const {
+    return fillText(QStringLiteral("Ошибка %1 (%2)"), {QString::number(code), category_.nounPlural});
+}
+
+QString PartAddForm::notFoundText() const {
+    return fillText(QStringLiteral("Изменения не внесены: совпадение не найдено (%1)"), {category_.nounPlural});
+}
+
+QString PartAddForm::markingText() const { return markingBox_ ? markingBox_->text() : QString(); }
+QString PartAddForm::commentText() const { return commentBox_->text(); }
+QString PartAddForm::groupText() const { return groupList_->currentText(); }
+
+// ---- opening and group choice
+
+void PartAddForm::open(int visible) {
+    setShown(visible);
+    if (visible == 0) return;
+    openReported(groupListDb_, false);
+    groupListDelay_.start();
+    resetCounter_ = 0;
+    groupList_->clear();
+    resetTicker_.start(kResetTicks);
+    groupChosen_ = false;
+    if (unitList_) unitList_->setCurrentIndex(0);
+}
+
+// Asks the connection to open; each failure code goes to the status line
+// (and, for the storing steps, into a result box). True when connected.
+bool PartAddForm::openReported(Database& db, bool withBox) {
+    if (db.open() == DbCode::Ok) return true;
+    for (int code : db.openErrors()) {
+        if (withBox)
+            report(errorText(code));
+        else
+            ctx_.shared.mesO = errorText(code);
+    }
+    return false;
+}
+
+void PartAddForm::runGroupList() {
+    const QueryResult answer =
+        groupListDb_.query(fillSql(QStringLiteral("SELECT Nam FROM GS WHERE UGR='%1'"), {category_.table}));
+    if (answer.error == Database::NotConnected) return;
+    for (const DbRow& row : answer.rows) groupList_->addItem(row.fields.value(0));
+    groupList_->setCurrentIndex(-1);  // listed, not chosen: the user chooses
+    if (answer.error == DbCode::NoData) {
+        ctx_.shared.mesO = groupsMissingText();
+        setShown(0);
+    } else if (answer.error != DbCode::Ok) {
+        ctx_.shared.mesO = errorText(answer.error);
+    }
+}
+
+void PartAddForm::groupPicked() {
+    groupChosen_ = false;
+    openReported(definitionsDb_, false);
+    definitionsDelay_.start();
+}
+
+void PartAddForm::runDefinitions() {
+    const QString sql = fillSql(QStringLiteral("SELECT %3 FROM GS WHERE Nam='%1' AND UGR='%2'"),
+                                {groupText(), category_.table, kParameterColumns});
+    const QueryResult answer = definitionsDb_.query(sql);
+    if (answer.error == Database::NotConnected) return;
+    // Field k of each row goes to parameter k; a second row of the same name wins.
+    int position = 0;
+    for (const DbRow& row : answer.rows) {
+        for (const QString& definition : row.fields) {
+            if (auto* r = rows_[std::size_t(position)]) {
+                if (definition == kUnused)
+                    r->disable();
+                else
+                    r->configure(definition);
+            }
+            groupChosen_ = true;
+            position = (position + 1) % 10;
+        }
+    }
+    if (answer.error == DbCode::NoData)
+        ctx_.shared.mesO = definitionsMissingText();
+    else if (answer.error != DbCode::Ok)
+        ctx_.shared.mesO = errorText(answer.error);
+}
+
+// ---- storing
+
+// An empty text paints its field before the box, a long one after it.
+bool PartAddForm::checkLength(QLineEdit* field, qsizetype longest, const QString& emptyText,
+                              const QString& longText) {
+    const qsizetype length = characterCount(field->text());
+    if (length < 1) {
+        paintField(field, kInvalidFieldColour);
+        ctx_.boxes.show(emptyText, kError, BoxButtons::Ok, BoxIcon::Warning);
+        return false;
+    }
+    if (length > longest) {
+        ctx_.boxes.show(longText, kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(field, kInvalidFieldColour);
+        return false;
+    }
+    return true;
+}
+
+bool PartAddForm::checkQuantity() {
+    const auto quantity = quantityBox_->integer();
+    if (quantity && *quantity >= 0 && *quantity <= kQuantityMax) return true;
+    ctx_.boxes.show(kQuantityText, kError, BoxButtons::Ok, BoxIcon::Warning);
+    paintField(quantityBox_, kInvalidFieldColour);
+    return false;
+}
+
+void PartAddForm::addPressed() {
+    // One conversation at a time: a press while the last one runs is ignored.
+    if (storing_) return;
+    // Fields that pass turn white only after everything their pass started,
+    // so in the reverse order of their checks.
+    std::vector<QWidget*> passed;
+    const auto whiten = qScopeGuard([&passed] {
+        for (auto it = passed.rbegin(); it != passed.rend(); ++it) paintField(*it, kValidFieldColour);
+    });
+    if (!valueVariant_) {
+        if (!checkLength(markingBox_, category_.markingMax, kEmptyMarkingText, longMarkingText())) return;
+        passed.push_back(markingBox_);
+    }
+    if (!checkQuantity()) return;
+    passed.push_back(quantityBox_);
+    if (!checkLength(commentBox_, kCommentMax, kEmptyCommentText, kLongCommentText)) return;
+    passed.push_back(commentBox_);
+    if (!groupChosen_) {
+        ctx_.boxes.show(noGroupText(), kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(groupList_, kInvalidFieldColour);
+        return;
+    }
+    passed.push_back(groupList_);
+    if (valueVariant_)
+        nominalRow_->check();  // its pass checks the rating, whose pass begins the storing
+    else
+        beginStore();
+}
+
+void PartAddForm::beginStore() {
+    entry_.marking = markingText();
+    entry_.group = groupText();
+    entry_.comment = commentText();
+    entry_.quantity = quantityBox_->integer().value_or(0);
+    if (valueVariant_) {
+        entry_.rating = ratingRow_->rating();
+        entry_.nominal = nominalRow_->nominal();
+    }
+    storing_ = true;
+    lookUpDelay_.start();
+    if (!openReported(storeDb_, true)) {
+        // Nothing can run without the connection; the next press tries again.
+        lookUpDelay_.stop();
+        finish();
+    }
+}
+
+QStringList PartAddForm::lookUpValues() const {
+    if (valueVariant_)
+        return {textFromNumber(entry_.nominal), entry_.group, textFromNumber(entry_.rating)};
+    return {entry_.marking, entry_.group};
+}
+
+void PartAddForm::lookUp() {
+    // Only the first of several equal parts is ever merged, so only it is read.
+    const QString mask =
+        valueVariant_ ? QStringLiteral("SELECT Val,ID FROM %4 WHERE Par1=(%1*10) AND Par2=%3 AND UGR='%2' ORDER BY ID")
+                      : QStringLiteral("SELECT Val,ID FROM %4 WHERE Nam='%1' AND UGR='%2' ORDER BY ID");
+    QStringList values = lookUpValues();
+    while (values.size() < 3) values << QString();
+    values << category_.table;
+    const QueryResult answer = storeDb_.query(fillSql(mask, values));
+    if (answer.error == Database::NotConnected) return finish();
+    if (answer.error == DbCode::NoData) {
+        rows_[std::size_t(firstRow_ - 1)]->check();
+        // A row that failed ended the chain before the insert was scheduled.
+        if (!insertDelay_.isPending()) finish();
+        return;
+    }
+    if (answer.error != DbCode::Ok) {
+        report(errorText(answer.error));
+        return finish();
+    }
+    const QStringList& first = answer.rows.front().fields;
+    storedQuantity_ = stockFromField(first.value(0));
+    storedId_ = first.value(1);
+    askMerge();
+}
+
+void PartAddForm::askMerge() {
+    const QString question =
+        fillText(stringResource(values_.questionResource),
+                 {QString::number(entry_.quantity), QString::number(storedQuantity_)});
+    if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok)
+        return finish();
+    if (storedQuantity_ + entry_.quantity > kMergeLimit) {
+        ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
+        repaintDelay_.start();
+        return;
+    }
+    mergeDelay_.start();
+}
+
+void PartAddForm::prepareMerge() {
+    // The stored part is addressed by its ID as well, so exactly that row changes.
+    const QString mask =
+        valueVariant_
+            ? QStringLiteral("UPDATE %7 SET Val=(%1+%2) WHERE Par1=(%3*10) AND UGR='%4' AND Par2=%5 AND ID=%6")
+            : QStringLiteral("UPDATE %7 SET Val=(%1+%2) WHERE Nam='%3' AND UGR='%4' AND ID=%6");
+    const QStringList key = lookUpValues();
+    storeStatement_ = fillSql(
+        mask, {QString::number(storedQuantity_), QString::number(entry_.quantity),
+               valueVariant_ ? key.value(0) : entry_.marking, entry_.group,
+               valueVariant_ ? key.value(2) : QString(), QString::number(storedId_.toLongLong()), category_.table});
+    openReported(storeDb_, true);
+    mergeRunDelay_.start();
+}
+
+void PartAddForm::collectParameters() {
+    QStringList values;
+    if (valueVariant_)
+        values << QString() << entry_.group << QString::number(entry_.quantity) << textFromNumber(entry_.nominal)
+               << textFromNumber(entry_.rating);
+    else
+        values << entry_.marking << entry_.group << QString::number(entry_.quantity);
+    for (int k = firstRow_; k <= 10; ++k) values << textFromNumber(rows_[std::size_t(k - 1)]->storedValue());
+    values << entry_.comment << category_.table;
+    const QString mask =
+        valueVariant_
+            ? QStringLiteral("INSERT INTO %15(ID,UGR,Val,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,Comment) "
+                             "SELECT (MAX(ID)+1),'%2',%3,(%4*10),%5,%6,%7,%8,%9,%10,%11,%12,%13,'%14' FROM %15")
+            : QStringLiteral("INSERT INTO %15(ID,Nam,UGR,Val,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,"
+                             "Comment) SELECT (MAX(ID)+1),'%1','%2',%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,'%14' "
+                             "FROM %15");
+    storeStatement_ = fillSql(mask, values);
+    openReported(storeDb_, true);
+    insertDelay_.start();
+}
+
+void PartAddForm::executeStore(const QString& sql) {
+    const ExecResult done = storeDb_.execute(sql);
+    if (done.error == Database::NotConnected) return finish();
+    finish();
+    if (!done.ok()) return report(errorText(done.error));
+    // The stored part may have gone since it was found: nothing was added then.
+    if (done.affected == 0) return report(notFoundText());
+    report(values_.successText);
+}
+
+void PartAddForm::report(const QString& text) {
+    ctx_.shared.mesO = text;
+    ctx_.boxes.show(text, kResult, BoxButtons::Ok, BoxIcon::Information);
+}
+
+void PartAddForm::finish() { storing_ = false; }
+
+}  // namespace velmora

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Widgets.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+struct AppContext;
+struct CategoryDescriptor;
+struct PartAddValues;
+class NumberBox;
+class PartAddNominalRow;
+class PartAddParameterRow;
+class PartAddRatingRow;
+
+// The window in which the user puts parts of one category into stock: a new
+// part, or more of one already stored. One form serves all six categories;
+// the named variant identifies a part by its marking and group and lets the
+// group define all ten parameters, the value variant (Resistors, Capacitors)
+// by its nominal, rating and group, with parameters 3 to 10 free.
+//
+// Control names: "GroupList", "GroupLabel", "QuantityBox", "QuantityLabel",
+// "CommentBox", "CommentLabel", "AddButton"; named: "MarkingBox",
+// "MarkingLabel"; value: "NominalBox", "NominalLabel", "NominalUnitList",
+// "MultiplierLabel", "RatingBox", "RatingLabel"; per parameter k:
+// "SymbolLabel<k>", "ParameterBox<k>", "UnitLabel<k>".
+class PartAddForm : public FormWindow {
+    Q_OBJECT
+public:
+    static constexpr int kStepMs = 100;        // before each statement
+    static constexpr int kResetTicks = 10;     // one parameter row per 1 ms tick
+    static constexpr int kQuantityMax = 100000000;
+    static constexpr long long kMergeLimit = 10000000;  // stock after adding to a stored part
+    static constexpr int kCommentMax = 30;
+
+    PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent = nullptr);
+    ~PartAddForm() override;
+
+    // Entry 0: 0 hides the form. Any other value shows it, reads the group list
+    // afresh, greys the parameter rows and forgets the chosen group; what the
+    // user typed stays.
+    void open(int visible);
+
+    // Whether the definitions of the chosen group have arrived.
+    bool groupChosen() const { return groupChosen_; }
+    // True from a press whose checks passed until its database conversation
+    // has ended; a press meanwhile is ignored.
+    bool isStoring() const { return storing_; }
+    // The row of parameter k (1..10); none for the nominal and the rating.
+    PartAddParameterRow* parameterRow(int k) const { return rows_[std::size_t(k - 1)]; }
+    PartAddNominalRow* nominalRow() const { return nominalRow_; }
+    PartAddRatingRow* ratingRow() const { return ratingRow_; }
+
+    // Texts of the form's boxes and status line (the ones the per-category
+    // table does not hold whole).
+    QString noGroupText() const;
+    QString longMarkingText() const;
+    QString groupsMissingText() const;
+    QString definitionsMissingText() const;
+    QString errorText(int code) const;
+    QString notFoundText() const;
+
+    static const QString kEmptyMarkingText;
+    static const QString kQuantityText;
+    static const QString kEmptyCommentText;
+    static const QString kLongCommentText;
+    static const QString kMergeLimitText;
+
+private:
+    // What passed the checks of one press; the later steps use only this.
+    struct Entry {
+        QString marking, group, comment;
+        int quantity = 0;
+        double nominal = 0, rating = 0;  // value variant
+    };
+
+    void buildNamedControls();
+    void buildValueControls();
+    void buildParameterRows(int first, int perColumn, int boxTop);
+    QLabel* label(const char* name, const QString& text, const QRect& place, bool sizedToText,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
+    bool openReported(Database& db, bool withBox);
+    void runGroupList();
+    void groupPicked();
+    void runDefinitions();
+
+    void addPressed();
+    bool checkLength(QLineEdit* field, qsizetype longest, const QString& emptyText, const QString& longText);
+    bool checkQuantity();
+    void beginStore();
+    void lookUp();
+    void askMerge();
+    void prepareMerge();
+    void collectParameters();
+    void executeStore(const QString& sql);
+    void report(const QString& text);
+    void finish();
+
+    QString markingText() const;
+    QString commentText() const;
+    QString groupText() const;
+    QStringList lookUpValues() const;
+
+    AppContext& ctx_;
+    const CategoryDescriptor& category_;
+    const PartAddValues& values_;
+    const bool valueVariant_;
+    const int firstRow_;  // first parameter with a row: 1, or 3 in the value variant
+
+    QComboBox* groupList_ = nullptr;
+    QLineEdit* markingBox_ = nullptr;
+    NumberBox* quantityBox_ = nullptr;
+    QLineEdit* commentBox_ = nullptr;
+    NumberBox* nominalBox_ = nullptr;
+    QComboBox* unitList_ = nullptr;
+    NumberBox* ratingBox_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    std::array<PartAddParameterRow*, 10> rows_{};
+    PartAddNominalRow* nominalRow_ = nullptr;
+    PartAddRatingRow* ratingRow_ = nullptr;
+
+    Database groupListDb_;
+    Database definitionsDb_;
+    Database storeDb_;
+    Delay groupListDelay_;
+    Delay definitionsDelay_;
+    Delay lookUpDelay_;
+    Delay mergeDelay_;
+    Delay mergeRunDelay_;
+    Delay insertDelay_;
+    Delay repaintDelay_;
+    Ticker resetTicker_;
+    int resetCounter_ = 0;
+
+    bool groupChosen_ = false;
+    bool storing_ = false;
+    Entry entry_;
+    QString storedId_;
+    long long storedQuantity_ = 0;
+    QString storeStatement_;
+};
+
+}  // namespace velmora
