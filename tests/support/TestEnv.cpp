@@ -13,7 +13,7 @@ bool makeDatabase(const QString& path) {
     if (QFile::exists(path)) return false;
     QFile schema(QStringLiteral(VELMORA_SCHEMA));
     if (!schema.open(QIODevice::ReadOnly)) return false;
-    QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(path);
+    QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(path));
     Database db(creating);
     if (db.open() != DbCode::Ok) return false;
     QString text;
@@ -29,7 +29,9 @@ bool makeDatabase(const QString& path) {
 }
 
 TestEnv::TestEnv(bool withDatabase)
-    : ctx{clock, boxes, dialogs, shared, QString()} {
+    // Users keep their files in folders like these; every test runs in one.
+    : ctx{clock, boxes, dialogs, shared, QString()},
+      dir_(QDir::tempPath() + QStringLiteral("/Склад Ивана; тест-XXXXXX")) {
     ctx.programFolder = folder();
     direct_ = connectionStringFor(dbPath());
     if (withDatabase && !makeDatabase(dbPath())) ADD_FAILURE() << "could not make " << dbPath().toStdString();
