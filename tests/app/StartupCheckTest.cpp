@@ -7,6 +7,7 @@
 #include "stock/PageCoverPanel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -158,6 +159,45 @@ TEST(StartupCheck, aFolderNamedLikeTheDatabaseCountsAsMissing) {
     s.start();
     EXPECT_TRUE(s.env.shared.driverSql.isEmpty());
     EXPECT_EQ(s.window->pageContainer().currentIndex(), 6);
+}
+
+// A file of the database's name that the driver cannot use is treated like a
+// missing one: the same box, covers, status and no connection string.
+TEST(StartupCheck, aFileThatIsNotADatabaseCountsAsMissing) {
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+    };
+    const QList<Case> cases{
+        {"junk", QByteArray("мусор вместо базы 😀").repeated(100)},
+        {"zero bytes", QByteArray()},
+        {"database without the tables", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Shell s(false, false);
+        s.settings(QStringLiteral("[Main]\nBase_Path=\n"));
+        if (QByteArray(c.label).startsWith("database")) {
+            const QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(s.env.dbPath()));
+            Database db(creating);
+            ASSERT_EQ(db.open(), DbCode::Ok);
+            ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE Resistors (ID INTEGER PRIMARY KEY)")).ok());
+        } else {
+            QFile f(s.env.dbPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+        s.start();
+        EXPECT_TRUE(s.env.shared.driverSql.isEmpty());
+        s.env.clock.advance(1000);
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД не найдена. Укажите путь к БД"));
+        EXPECT_EQ(s.window->pageContainer().currentIndex(), 6);
+        for (const CategoryDescriptor& d : categories()) {
+            auto* page = qobject_cast<CategoryPage*>(s.window->categoryPage(d.category));
+            EXPECT_FALSE(page->coverPanel()->isHidden()) << d.table.toStdString();
+        }
+    }
 }
 
 TEST(StartupCheck, categoryPagesCoverThemselvesWhileTheDatabaseIsMissing) {
