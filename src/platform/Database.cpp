@@ -34,6 +34,15 @@ std::uint64_t connectionEpoch = 0;
 
 constexpr SQLLEN kChunk = 64 * 1024;
 
+Database::StatementHook& statementHook() {
+    static Database::StatementHook hook;
+    return hook;
+}
+
+void beforeStatement(const QString& sql) {
+    if (statementHook()) statementHook()(sql);
+}
+
 
 // Reads the rows of an executed statement whole, then lets the caller close it.
 void readRows(SQLHSTMT st, QueryResult& result, std::vector<char>& buf);
@@ -209,6 +218,7 @@ struct Database::Impl {
     // Runs `sql` directly on a fresh statement handle.
     SQLRETURN run(Statement& st, const QString& sql) {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
+        beforeStatement(sql);
         QByteArray text = storedBytes(sql);
         return SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     }
@@ -258,6 +268,8 @@ bool Database::isConnected() const { return d->connected; }
 
 void Database::reconnectAll() { ++connectionEpoch; }
 
+void Database::setStatementHook(StatementHook hook) { statementHook() = std::move(hook); }
+
 void Database::close() { d->disconnect(); }
 
 QueryResult Database::query(const QString& sql) {
@@ -298,6 +310,7 @@ std::unique_ptr<PreparedQuery> Database::prepare(const QString& sql) {
     }
     q->handle_ = h;
     q->db_ = this;
+    q->sql_ = sql;
     q->error_ = DbCode::Ok;
     d->prepared.insert(q.get());
     return q;
@@ -323,6 +336,7 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         result.error = DbCode::ExecuteFailed;
         return result;
     }
+    beforeStatement(sql_);
     const SQLRETURN rc = SQLExecute(h);
     if (rc == SQL_NO_DATA) {
         result.error = DbCode::NoData;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -69,6 +70,7 @@ private:
     Database* db_ = nullptr;
     void* handle_ = nullptr;
     int error_ = -1;
+    QString sql_;
 };
 
 // The database component: one ODBC connection, opened on request with the
@@ -109,6 +111,11 @@ public:
     // them row by row. begin returns Ok or a code; end is harmless without begin.
     int beginRead();
     void endRead();
+
+    // Test seam: called with the statement's text right before every
+    // statement or prepared run of every component. Pass nullptr to clear.
+    using StatementHook = std::function<void(const QString& sql)>;
+    static void setStatementHook(StatementHook hook);
 
     // Reported by query/execute when called while not connected: the caller
     // reports nothing then.

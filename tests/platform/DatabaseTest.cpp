@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "support/FileLocker.h"
 #include "support/HostileTexts.h"
 #include "support/TestEnv.h"
 
@@ -178,34 +179,16 @@ TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {
     EXPECT_EQ(after, before);
 }
 
-namespace {
-// Another program holding a write lock on the file until stopped.
-struct Locker {
-    QProcess p;
-    explicit Locker(const QString& path) {
-        p.start("sqlite3", {path});
-        p.waitForStarted();
-        p.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-        p.waitForReadyRead(5000);
-    }
-    ~Locker() {
-        p.write("ROLLBACK;\n.quit\n");
-        p.closeWriteChannel();
-        p.waitForFinished(5000);
-    }
-};
-}  // namespace
-
 TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
     test::TestEnv env;
     // The connection's own timeout, short so the bound is clear.
     constexpr int timeoutMs = 400;
-    env.shared.driverSql = QString(kConnectionMask).replace("Timeout=2000", "Timeout=%2").arg(
-        databaseUri(env.dbPath()), QString::number(timeoutMs));
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs);
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
     ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);  // the schema is known
-    Locker lock(env.dbPath());
+    test::FileLocker lock(env.dbPath());
+    ASSERT_TRUE(lock.locked());
     for (const QString sql : {"UPDATE GS SET Nam='x' WHERE ID=1", "SELECT Nam FROM GS"}) {
         QElapsedTimer t;
         t.start();
