@@ -197,6 +197,29 @@ TEST(HostileTextTest, PageCommandsReachPartsWithAnyText) {
     }
 }
 
+// A group with any Unicode name is listed exactly and removed through the
+// page's group menu, its parts moving to the archive.
+TEST(HostileTextTest, GroupsWithAnyNameAreRemoved) {
+    for (const auto& [label, text] : hostileTexts()) {
+        SCOPED_TRACE(label);
+        PageHarness h(Category::Diodes);
+        h.addGroup(2, text, "Diodes", {"U;" + text});
+        h.addGroup(3, text + "2", "Diodes", {});
+        h.addPart(2, "Д9Б", text, 1, "-", {});
+        h.listGroups();
+        const int row = h.rowWithCell(1, text);
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(h.table()->rowCells(row).value(4) == "U;" + text);
+        h.env.boxes.expect(BoxAnswer::Ok, "Внимание!");
+        h.openMenuOn(row);
+        h.page->pageCommand(1);
+        h.env.clock.runAll();
+        EXPECT_EQ(h.env.scalar(fillSql("SELECT COUNT(*) FROM GS WHERE Nam='%1'", {text})), "0");
+        EXPECT_EQ(h.env.scalar(fillSql("SELECT COUNT(*) FROM GS WHERE Nam='%1'", {text + "2"})), "1");
+        EXPECT_EQ(h.partField(2, "UGR"), "Архивные");
+    }
+}
+
 // Another program holds a write lock on the file.
 class LockTest : public ::testing::Test {
 protected:
