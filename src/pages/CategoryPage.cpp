@@ -386,7 +386,8 @@ QString CategoryPage::statement(Change change, const PartTarget& target, const Q
     // Value parts have no marking: group and identifier find them (the
     // shown nominal and rating are checked before the statement runs).
     QString where = listedTextCondition(QStringLiteral("UGR"), target.ugr) + QStringLiteral(" AND ID=") + target.id;
-    if (!d_.isValueVariant()) where = listedTextCondition(QStringLiteral("Nam"), target.nam) + QStringLiteral(" AND ") + where;
+    if (!d_.isValueVariant())
+        where = listedTextCondition(QStringLiteral("Nam"), target.nam) + QStringLiteral(" AND ") + where;
     // A stock never written counts as 0; put is bounded like the dialog.
     QString mask;
     switch (change) {

@@ -264,7 +264,7 @@ TEST(DatabaseImport, aFileThatIsNotTheProgramsDatabaseIsRefused) {
         s.start();
         QDir().mkpath(s.env.folder() + QStringLiteral("src"));
         const QString path = s.env.folder() + QStringLiteral("src/другая.mdb");
-        const QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(path));
+        const QString creating = creatingConnection(path);
         Database db(creating);
         ASSERT_EQ(db.open(), DbCode::Ok);
         ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE GS (ID INTEGER PRIMARY KEY)")).ok());

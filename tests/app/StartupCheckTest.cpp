@@ -178,7 +178,7 @@ TEST(StartupCheck, aFileThatIsNotADatabaseCountsAsMissing) {
         Shell s(false, false);
         s.settings(QStringLiteral("[Main]\nBase_Path=\n"));
         if (QByteArray(c.label).startsWith("database")) {
-            const QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(s.env.dbPath()));
+            const QString creating = creatingConnection(s.env.dbPath());
             Database db(creating);
             ASSERT_EQ(db.open(), DbCode::Ok);
             ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE Resistors (ID INTEGER PRIMARY KEY)")).ok());

@@ -9,11 +9,15 @@
 
 namespace velmora::test {
 
+QString creatingConnection(const QString& path) {
+    return QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(path));
+}
+
 bool makeDatabase(const QString& path) {
     if (QFile::exists(path)) return false;
     QFile schema(QStringLiteral(VELMORA_SCHEMA));
     if (!schema.open(QIODevice::ReadOnly)) return false;
-    QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(path));
+    const QString creating = creatingConnection(path);
     Database db(creating);
     if (db.open() != DbCode::Ok) return false;
     QString text;

@@ -46,6 +46,9 @@ private:
     Database* db_ = nullptr;
 };
 
+// A connection string to `path` that lets the driver create the file.
+QString creatingConnection(const QString& path);
+
 // Makes a database file at `path` from the schema (replacing nothing: fails if it exists).
 bool makeDatabase(const QString& path);
 
