@@ -232,47 +232,19 @@ namespace {
 
 // Files that are not the program's database, each refused before anything moves.
 TEST(DatabaseImport, aFileThatIsNotTheProgramsDatabaseIsRefused) {
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-    };
-    const QList<Case> cases{
-        {"junk", QByteArray("Это не база данных 😀 ").repeated(200)},
-        {"zero bytes", QByteArray()},
-        {"sqlite header only", QByteArray("SQLite format 3", 16)},
-    };
-    for (const Case& c : cases) {
+    for (const ForeignFile& c : foreignFiles()) {
         SCOPED_TRACE(c.label);
         ImportShell s;
         s.start();
         QDir().mkpath(s.env.folder() + QStringLiteral("src"));
         const QString path = s.env.folder() + QStringLiteral("src/Чужая база; копия.mdb");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(c.make(path));
         s.env.dialogs.queueFile(path);
         s.requestImport();
         EXPECT_EQ(s.env.shared.mesO,
                   QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен").arg(path));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
         EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
-    }
-    // An SQLite file without the program's tables.
-    {
-        ImportShell s;
-        s.start();
-        QDir().mkpath(s.env.folder() + QStringLiteral("src"));
-        const QString path = s.env.folder() + QStringLiteral("src/другая.mdb");
-        const QString creating = creatingConnection(path);
-        Database db(creating);
-        ASSERT_EQ(db.open(), DbCode::Ok);
-        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE GS (ID INTEGER PRIMARY KEY)")).ok());
-        db.close();
-        s.env.dialogs.queueFile(path);
-        s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("Импорт не выполнен")));
-        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
     }
 }
 

@@ -164,29 +164,11 @@ TEST(StartupCheck, aFolderNamedLikeTheDatabaseCountsAsMissing) {
 // A file of the database's name that the driver cannot use is treated like a
 // missing one: the same box, covers, status and no connection string.
 TEST(StartupCheck, aFileThatIsNotADatabaseCountsAsMissing) {
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-    };
-    const QList<Case> cases{
-        {"junk", QByteArray("мусор вместо базы 😀").repeated(100)},
-        {"zero bytes", QByteArray()},
-        {"database without the tables", QByteArray()},
-    };
-    for (const Case& c : cases) {
+    for (const ForeignFile& c : foreignFiles()) {
         SCOPED_TRACE(c.label);
         Shell s(false, false);
         s.settings(QStringLiteral("[Main]\nBase_Path=\n"));
-        if (QByteArray(c.label).startsWith("database")) {
-            const QString creating = creatingConnection(s.env.dbPath());
-            Database db(creating);
-            ASSERT_EQ(db.open(), DbCode::Ok);
-            ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE Resistors (ID INTEGER PRIMARY KEY)")).ok());
-        } else {
-            QFile f(s.env.dbPath());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.bytes);
-        }
+        ASSERT_TRUE(c.make(s.env.dbPath()));
         s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
         s.start();
         EXPECT_TRUE(s.env.shared.driverSql.isEmpty());

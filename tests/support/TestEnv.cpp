@@ -13,6 +13,27 @@ QString creatingConnection(const QString& path) {
     return QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(path));
 }
 
+QList<ForeignFile> foreignFiles() {
+    const auto bytes = [](QByteArray content) {
+        return [content](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+        };
+    };
+    return {
+        {"junk", bytes(QByteArray("Это не база данных 😀 ").repeated(200))},
+        {"zero bytes", bytes(QByteArray())},
+        {"sqlite header only", bytes(QByteArray("SQLite format 3", 16))},
+        {"sqlite without the tables",
+         [](const QString& path) {
+             const QString creating = creatingConnection(path);
+             Database db(creating);
+             return db.open() == DbCode::Ok &&
+                    db.execute(QStringLiteral("CREATE TABLE Resistors (ID INTEGER PRIMARY KEY)")).ok();
+         }},
+    };
+}
+
 bool makeDatabase(const QString& path) {
     if (QFile::exists(path)) return false;
     QFile schema(QStringLiteral(VELMORA_SCHEMA));
