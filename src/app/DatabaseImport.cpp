@@ -3,11 +3,13 @@
 #include "app/StartupCheck.h"
 #include "model/AppContext.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace velmora {
@@ -31,6 +33,14 @@ QString DatabaseImport::targetPath() const {
 }
 
 bool DatabaseImport::run() {
+    const bool done = importFile();
+    // Whatever happened to the files, no component keeps reading one that
+    // was moved aside or replaced.
+    Database::reconnectAll();
+    return done;
+}
+
+bool DatabaseImport::importFile() {
     const QString startFolder = setupValue(QStringLiteral("Backup_Path"));
     const std::optional<QString> chosen = ctx_.dialogs.openFile(
         {QStringLiteral("Выбор базы данных"), QStringLiteral("Date Base|*.mdb"), QStringLiteral("nul"),
@@ -44,21 +54,36 @@ bool DatabaseImport::run() {
         ctx_.shared.mesO = QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен");
         return false;
     }
+    // Checked before anything is moved: a good file is never put aside for junk.
+    if (!StartupCheck::isProgramDatabase(*chosen)) {
+        ctx_.shared.mesO = fillText(QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен"),
+                                    {*chosen});
+        return false;
+    }
+    QString moved;
     if (QFileInfo(target).isFile()) {
         const QString folder = target.chopped(StartupCheck::kDatabaseFileName.size()) + QStringLiteral("moved_bases");
         if (!FileTools::makeFolder(folder)) {
             ctx_.shared.mesO = fillText(QStringLiteral("Не удалось создать папку %1. Импорт не выполнен"), {folder});
             return false;
         }
-        const QString moved =
+        moved =
             FileTools::join(folder, dateStamp(ctx_.clock.localNow()) + QStringLiteral("_moved_base.mdb"));
         if (!FileTools::moveFile(target, moved) || !FileTools::exists(moved)) {
             ctx_.shared.mesO = fillText(QStringLiteral("Не удалось переместить файл БД в %1. Импорт не выполнен"), {moved});
             return false;
         }
     }
-    if (!FileTools::copyFile(*chosen, target) || !FileTools::exists(target)) {
-        ctx_.shared.mesO = fillText(QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен"), {*chosen});
+    if (!FileTools::copyFile(*chosen, target) || !StartupCheck::isProgramDatabase(target)) {
+        // A full disk leaves no copy or a cut one: the previous file goes back.
+        QFile::remove(target);
+        if (!moved.isEmpty() && FileTools::moveFile(moved, target)) {
+            ctx_.shared.mesO = fillText(
+                QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен, прежний файл БД возвращён на место"),
+                {*chosen});
+        } else {
+            ctx_.shared.mesO = fillText(QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен"), {*chosen});
+        }
         return false;
     }
     ctx_.shared.mesO = QStringLiteral("База данных импортирована успешно");

@@ -20,6 +20,7 @@ public:
     QString targetPath() const;
 
 private:
+    bool importFile();
     QString setupValue(const QString& key) const;
     AppContext& ctx_;
 };

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace velmora {
@@ -17,6 +18,23 @@ constexpr int kVisitIndexes = 8;  // seven pages and the index with no page
 
 bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
 }  // namespace
+
+bool StartupCheck::isProgramDatabase(const QString& path) {
+    if (!isFile(path)) return false;
+    {
+        // Junk and empty files are refused before the driver sees them: SQLite
+        // would take an empty file for an empty database.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3", 16)) return false;
+    }
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    if (db.open() != DbCode::Ok) return false;
+    const QueryResult r = db.query(QStringLiteral(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
+        "('Resistors','Capacitors','Diodes','Transistors','Chips','Others','GS')"));
+    return r.ok() && r.fields(0).value(0) == QStringLiteral("7");
+}
 
 StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
     : ctx_(ctx),
@@ -45,7 +63,8 @@ void StartupCheck::run() {
     missingVisit_.stop();
     presentCounter_ = kVisitIndexes;
     missingCounter_ = -1;
-    if (isFile(databasePath_)) {
+    // A file the driver cannot use counts as missing.
+    if (isProgramDatabase(databasePath_)) {
         lastResult_ = 0;
         presentVisit_.start(kVisitTicks);
         ctx_.shared.driverSql = connectionStringFor(databasePath_);

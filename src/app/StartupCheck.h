@@ -17,6 +17,10 @@ public:
 
     StartupCheck(AppContext& ctx, PageContainer& pages);
 
+    // True when `path` is a file the driver opens as an SQLite database that
+    // holds the program's seven tables. A zero-byte or junk file is not.
+    static bool isProgramDatabase(const QString& path);
+
     // One pass; the part up to the page visit runs at once (the missing-file
     // box included), the rest follows by timers.
     void run();

@@ -69,7 +69,10 @@ CategoryPage::CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget
     partsSecondRun_.setHandler([this] { runListQuery(startedListQuery_); });
     groupsRun_.setHandler([this] { runListQuery(startedListQuery_); });
     searchRun_.setHandler([this] { runListQuery(startedListQuery_); });
-    refreshRun_.setHandler([this] { runListQuery(startedListQuery_); });
+    refreshRun_.setHandler([this] {
+        runListQuery(startedListQuery_);
+        keepChangeError();
+    });
     removalPause_.setHandler([this] { listRefresh(); });
 
     setFont(uiFont());
@@ -162,6 +165,7 @@ void CategoryPage::startList(int mode, const QString& query, Delay& firstRun) {
     // A run still pending for an older list would append rows of the wrong kind.
     cancelPendingRuns();
     startedListQuery_ = query;
+    failedChangeText_.clear();
     firstRun.start();
     table_->clearRows();
     listMode_ = mode;
@@ -205,6 +209,7 @@ void CategoryPage::runListQuery(const QString& query, bool showRows) {
         if (anyData(row, 0, kFieldsPerRow - 1)) ctx_.shared.mesO = texts_.listReceived;
     }
     table_->appendRows(rows);
+    endDefinitionsLookup();
     if (result.error != DbCode::Ok) reportListError(result.error);
 }
 
@@ -240,18 +245,42 @@ void CategoryPage::lookUpDefinitions(const QString& group) {
     // Each row is framed by its own group alone; a row whose group has no
     // usable definitions shows its bare values.
     for (DefinitionSplitter& s : splitters_) s.clear();
-    if (definitionsConnection_.open() != DbCode::Ok) {
-        for (int code : definitionsConnection_.openErrors()) reportDefinitionsError(code);
-        return;
+    // After a failure (a lock held by another program, most likely) the
+    // remaining rows go bare instead of each waiting out the lock again.
+    if (definitionsFailure_ != DbCode::Ok) return;
+    if (!definitionsLookup_) {
+        if (definitionsConnection_.open() != DbCode::Ok) {
+            for (int code : definitionsConnection_.openErrors()) reportDefinitionsError(code);
+            definitionsFailure_ = DbCode::ConnectFailed;
+            return;
+        }
+        const int begun = definitionsConnection_.beginRead();
+        if (begun == DbCode::Ok)
+            definitionsLookup_ = definitionsConnection_.prepare(fillSql(
+                QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
+        if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
+            definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
+            if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;
+            reportDefinitionsError(definitionsFailure_);
+            return;
+        }
     }
-    const QueryResult result = definitionsConnection_.query(definitionsQuery(group));
-    if (result.error == Database::NotConnected) return;
+    const QueryResult result = definitionsLookup_->run(group);
     if (!result.rows.isEmpty()) {
         const DbRow& definitions = result.rows.first();
         for (int k = firstParameter_; k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
         if (anyData(definitions, 0, 9)) ctx_.shared.mesO = texts_.definitionsReceived;
     }
     if (result.error != DbCode::Ok) reportDefinitionsError(result.error);
+    if (result.error != DbCode::Ok && result.error != DbCode::NoData) definitionsFailure_ = result.error;
+}
+
+void CategoryPage::endDefinitionsLookup() {
+    definitionsLookup_.reset();
+    definitionsConnection_.endRead();
+    // The list's own success text would hide that its rows went bare.
+    if (definitionsFailure_ != DbCode::Ok) reportDefinitionsError(definitionsFailure_);
+    definitionsFailure_ = DbCode::Ok;
 }
 
 void CategoryPage::reportListError(int code) {
@@ -284,6 +313,8 @@ CategoryPage::PartTarget CategoryPage::partTarget() const {
     const QStringList& c = selectedRowCells_;
     PartTarget t;
     if (d_.isValueVariant()) {
+        t.nominal = c.value(0);
+        t.rating = c.value(1);
         t.ugr = c.value(2);
         t.val = c.value(3);
         t.id = c.value(13);
@@ -372,19 +403,41 @@ void CategoryPage::quantityConfirmed(QuantityDialog* dialog, const PartTarget& t
     changeStep(change, target, QString::number(*quantity));
 }
 
+namespace {
+
+// The condition on a text column as listed: a field shown as "Error" (empty)
+// or "<NULL>" must still reach its row.
+QString listedTextCondition(const QString& column, const QString& shown) {
+    if (shown == QLatin1String("Error"))
+        return fillSql(QStringLiteral("(%1='Error' OR IFNULL(%1,'')='')"), {column});
+    if (shown == QLatin1String("<NULL>"))
+        return fillSql(QStringLiteral("(%1='<NULL>' OR %1 IS NULL)"), {column});
+    return column + QStringLiteral("='") + sqlQuoted(shown) + QLatin1Char('\'');
+}
+
+}  // namespace
+
 QString CategoryPage::statement(Change change, const PartTarget& target, const QString& quantity) const {
-    // Value parts have no marking: group and identifier find them.
-    const QString where = d_.isValueVariant() ? QStringLiteral("UGR='%3' AND ID=%4")
-                                               : QStringLiteral("Nam='%2' AND UGR='%3' AND ID=%4");
+    // Value parts have no marking: group and identifier find them (the
+    // shown nominal and rating are checked before the statement runs).
+    QString where = listedTextCondition(QStringLiteral("UGR"), target.ugr) + QStringLiteral(" AND ID=") + target.id;
+    if (!d_.isValueVariant())
+        where = listedTextCondition(QStringLiteral("Nam"), target.nam) + QStringLiteral(" AND ") + where;
+    // A stock never written counts as 0; put is bounded like the dialog.
     QString mask;
     switch (change) {
-    case Change::Take: mask = QStringLiteral("UPDATE %1 SET Val=(Val-%5) WHERE ") + where + QStringLiteral(" AND Val>=%5"); break;
-    case Change::Put: mask = QStringLiteral("UPDATE %1 SET Val=(Val+%5) WHERE ") + where; break;
-    case Change::Zero: mask = QStringLiteral("UPDATE %1 SET Val=0 WHERE ") + where; break;
-    case Change::ClearComment: mask = QStringLiteral("UPDATE %1 SET Comment='-' WHERE ") + where; break;
-    case Change::Delete: mask = QStringLiteral("DELETE FROM %1 WHERE ") + where; break;
+    case Change::Take:
+        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)-%2) WHERE %4 AND IFNULL(Val,0)>=%2");
+        break;
+    case Change::Put:
+        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)+%2) WHERE %4 AND IFNULL(Val,0)+%2<=%3");
+        break;
+    case Change::Zero: mask = QStringLiteral("UPDATE %1 SET Val=0 WHERE %4"); break;
+    case Change::ClearComment: mask = QStringLiteral("UPDATE %1 SET Comment='-' WHERE %4"); break;
+    case Change::Delete: mask = QStringLiteral("DELETE FROM %1 WHERE %4"); break;
     }
-    return fillSql(mask, {d_.table, target.nam, target.ugr, target.id, quantity});
+    // The quantity is a checked whole number and the condition is quoted already.
+    return fillText(mask, {d_.table, quantity, QString::number(qint64(PutQuantityDialog::kLimit)), where});
 }
 
 void CategoryPage::changeStep(Change change, const PartTarget& target, const QString& quantity) {
@@ -393,23 +446,62 @@ void CategoryPage::changeStep(Change change, const PartTarget& target, const QSt
     openListConnection();
     // Each change runs its own statement, even when two come within the delay.
     auto id = std::make_shared<Clock::TimerId>(0);
-    *id = ctx_.clock.schedule(kStatementDelayMs, [this, sql, id] {
+    *id = ctx_.clock.schedule(kStatementDelayMs, [this, target, sql, id] {
         pendingStatements_.erase(*id);
-        executeStatement(sql);
+        executeStatement(target, sql);
     });
     pendingStatements_.insert(*id);
     listRefresh();
 }
 
-void CategoryPage::executeStatement(const QString& sql) {
-    const ExecResult result = listConnection_.execute(sql);
-    if (result.error == Database::NotConnected) return;
-    if (!result.ok())
-        reportListError(result.error);
-    else if (result.affected == 0)
-        ctx_.shared.mesO = texts_.listEmpty;  // the part was changed or removed since it was listed
-    else
+bool CategoryPage::isStillTheShownPart(const PartTarget& target, int& error) {
+    error = DbCode::Ok;
+    if (!d_.isValueVariant()) return true;  // the marking is in the statement's condition
+    // Another instance may have renumbered the identifiers: the part now
+    // holding the listed ID must show as the nominal and rating the user saw.
+    const QueryResult r = listConnection_.query(fillText(
+        QStringLiteral("SELECT (Par1/10),Par2 FROM %1 WHERE %2 AND ID=%3"),
+        {d_.table, listedTextCondition(QStringLiteral("UGR"), target.ugr), target.id}));
+    if (r.error == DbCode::NoData) return false;
+    if (!r.ok()) { error = r.error; return false; }
+    const QStringList& f = r.fields(0);
+    return nominalDisplay_.format(ParameterCell::shownNumber(f.value(0))) == target.nominal &&
+           ratingParser_.ratingText(f.value(1)) == target.rating;
+}
+
+void CategoryPage::executeStatement(const PartTarget& target, const QString& sql) {
+    if (!listConnection_.isConnected()) return;
+    // The check and the change see the same file: nobody writes in between.
+    const ExecResult begun = listConnection_.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (begun.error == Database::NotConnected) return;
+    int error = begun.error;
+    long long affected = 0;
+    if (error == DbCode::Ok) {
+        if (isStillTheShownPart(target, error)) {
+            const ExecResult result = listConnection_.execute(sql);
+            error = result.error;
+            affected = result.affected;
+        }
+        listConnection_.execute(error == DbCode::Ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    }
+    if (error != DbCode::Ok) {
+        reportListError(error);
+        failedChangeText_ = ctx_.shared.mesO;
+    } else if (affected == 0) {
+        // Changed, removed or renumbered since it was listed.
+        ctx_.shared.mesO = texts_.listEmpty;
+        failedChangeText_ = ctx_.shared.mesO;
+    } else {
         ctx_.shared.mesO = texts_.changeDone;
+        failedChangeText_.clear();
+    }
+}
+
+void CategoryPage::keepChangeError() {
+    // The refresh after a failed change must not bury its error under the
+    // list's success text.
+    if (!failedChangeText_.isEmpty()) ctx_.shared.mesO = failedChangeText_;
+    failedChangeText_.clear();
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <set>
 
 class QPushButton;
@@ -115,6 +116,7 @@ private:
     // the command or the dialog starts.
     struct PartTarget {
         QString nam, ugr, val, id;
+        QString nominal, rating;  // value variant: the cells the user saw
         bool valid = false;
     };
     enum class Change { Take, Put, Zero, ClearComment, Delete };
@@ -133,6 +135,7 @@ private:
     QStringList groupRow(const QStringList& f) const;
     QStringList partRow(const DbRow& row);
     void lookUpDefinitions(const QString& group);
+    void endDefinitionsLookup();
     void reportListError(int code);
     void reportDefinitionsError(int code);
 
@@ -140,7 +143,9 @@ private:
     void quantityConfirmed(QuantityDialog* dialog, const PartTarget& target, Change change);
     void changeStep(Change change, const PartTarget& target, const QString& quantity = {});
     QString statement(Change change, const PartTarget& target, const QString& quantity) const;
-    void executeStatement(const QString& sql);
+    void executeStatement(const PartTarget& target, const QString& sql);
+    bool isStillTheShownPart(const PartTarget& target, int& error);
+    void keepChangeError();
     void openPartEditForm();
     void openGroupEditForm();
 
@@ -151,6 +156,11 @@ private:
 
     Database listConnection_;
     Database definitionsConnection_;
+    // One prepared definitions query inside one read transaction per list.
+    std::unique_ptr<PreparedQuery> definitionsLookup_;
+    int definitionsFailure_ = DbCode::Ok;
+    // The text of a failed change, kept over the refresh that follows it.
+    QString failedChangeText_;
 
     int listMode_ = GroupsList;
     QString currentListQuery_;

@@ -4,21 +4,13 @@
 
 #include <sql.h>
 #include <sqlext.h>
-#include <sqlucode.h>
 
+#include <set>
 #include <vector>
 
 namespace velmora {
 
 namespace {
-
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
-
-std::vector<SQLWCHAR> wide(const QString& text) {
-    std::vector<SQLWCHAR> out(text.size() + 1, 0);
-    for (qsizetype i = 0; i < text.size(); ++i) out[i] = text.at(i).unicode();
-    return out;
-}
 
 bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -40,7 +32,155 @@ struct Statement {
 // Bumped by reconnectAll(); a connection made under an older epoch is stale.
 std::uint64_t connectionEpoch = 0;
 
+constexpr SQLLEN kChunk = 64 * 1024;
+
+Database::StatementHook& statementHook() {
+    static Database::StatementHook hook;
+    return hook;
+}
+
+void beforeStatement(const QString& sql) {
+    if (statementHook()) statementHook()(sql);
+}
+
+
+// Reads the rows of an executed statement whole, then lets the caller close it.
+void readRows(SQLHSTMT st, QueryResult& result, std::vector<char>& buf);
+
+// One field by the component's rules: text, "<NULL>", "<Binary>" or "Error".
+QString readField(SQLHSTMT st, SQLUSMALLINT column, bool binary, bool& hasData, bool& failed,
+                  std::vector<char>& buf) {
+    hasData = false;
+    failed = false;
+    if (binary) {
+        char probe[1];
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(st, column, SQL_C_BINARY, probe, 0, &ind);
+        if (!succeeded(rc) && rc != SQL_NO_DATA) { failed = true; return QStringLiteral("Error"); }
+        if (ind == SQL_NULL_DATA) return QStringLiteral("<NULL>");
+        hasData = ind != 0;
+        return hasData ? QStringLiteral("<Binary>") : QStringLiteral("Error");
+    }
+    // The bytes are gathered whole and decoded once, so no character is cut
+    // at a chunk border.
+    QByteArray bytes;
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(st, column, SQL_C_CHAR, buf.data(), SQLLEN(buf.size()), &ind);
+        if (rc == SQL_NO_DATA) break;
+        if (!succeeded(rc)) { failed = true; return QStringLiteral("Error"); }
+        if (ind == SQL_NULL_DATA) return QStringLiteral("<NULL>");
+        SQLLEN got = 0;
+        if (ind == SQL_NO_TOTAL || ind >= SQLLEN(buf.size()))
+            got = SQLLEN(buf.size()) - 1;  // the driver ends every chunk with a zero byte
+        else
+            got = ind;
+        bytes.append(buf.data(), got);
+        if (rc == SQL_SUCCESS) break;  // SUCCESS_WITH_INFO: truncated, read on
+    }
+    if (bytes.isEmpty()) return QStringLiteral("Error");
+    hasData = true;
+    return textFromStored(bytes);
+}
+
+void readRows(SQLHSTMT st, QueryResult& result, std::vector<char>& buf) {
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(st, &columns);
+    if (columns <= 0) { result.error = DbCode::NoData; return; }
+    std::vector<bool> binary(columns, false);
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+        SQLSMALLINT type = 0;
+        SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+        binary[c - 1] = isBinary(type);
+    }
+    for (;;) {
+        const SQLRETURN f = SQLFetch(st);
+        if (f == SQL_NO_DATA) break;
+        if (!succeeded(f)) { result.error = DbCode::ExecuteFailed; break; }
+        DbRow row;
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+            bool hasData = false, failed = false;
+            row.fields.append(readField(st, c, binary[c - 1], hasData, failed, buf));
+            row.hasData.append(hasData);
+            if (failed) ++result.fieldErrors;
+        }
+        result.rows.append(std::move(row));
+    }
+    if (result.error == DbCode::Ok && result.rows.isEmpty()) result.error = DbCode::NoData;
+}
+
 }  // namespace
+
+QByteArray storedBytes(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    const auto put = [&out](char32_t c) {
+        if (c == 0) {
+            out.append(char(0xC0)).append(char(0x80));
+        } else if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.append(char(0xE0 | (c >> 12))).append(char(0x80 | ((c >> 6) & 0x3F))).append(char(0x80 | (c & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (c >> 18)))
+                .append(char(0x80 | ((c >> 12) & 0x3F)))
+                .append(char(0x80 | ((c >> 6) & 0x3F)))
+                .append(char(0x80 | (c & 0x3F)));
+        }
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            put(QChar::surrogateToUcs4(u, text.at(i + 1).unicode()));
+            ++i;
+        } else {
+            put(u);  // a lone surrogate keeps its own three-byte form
+        }
+    }
+    return out;
+}
+
+QString textFromStored(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    const auto cont = [&](qsizetype k) { return k < n && (p[k] & 0xC0) == 0x80; };
+    while (i < n) {
+        const unsigned char b = p[i];
+        char32_t c = 0xFFFD;
+        qsizetype len = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if (b == 0xC0 && i + 1 < n && p[i + 1] == 0x80) {
+            c = 0;
+            len = 2;
+        } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
+            c = char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            len = 2;
+        } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
+            c = char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+            len = 3;
+            if (c < 0x800) { c = 0xFFFD; len = 1; }
+        } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            c = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 | char32_t(p[i + 2] & 0x3F) << 6 |
+                (p[i + 3] & 0x3F);
+            len = 4;
+            if (c < 0x10000 || c > 0x10FFFF) { c = 0xFFFD; len = 1; }
+        }
+        if (c >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(char16_t(c)));
+        }
+        i += len;
+    }
+    return out;
+}
 
 struct Database::Impl {
     SQLHENV env = SQL_NULL_HENV;
@@ -48,9 +188,20 @@ struct Database::Impl {
     bool connected = false;
     QString connectedWith;
     std::uint64_t epoch = 0;
-    std::vector<SQLWCHAR> buf = std::vector<SQLWCHAR>(1024);  // reused for every field
+    bool inRead = false;
+    std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
+    std::set<PreparedQuery*> prepared;
 
     void disconnect() {
+        // Prepared statements die with their connection.
+        for (PreparedQuery* q : prepared) {
+            SQLFreeHandle(SQL_HANDLE_STMT, q->handle_);
+            q->handle_ = nullptr;
+            q->db_ = nullptr;
+            q->error_ = NotConnected;
+        }
+        prepared.clear();
+        inRead = false;
         if (dbc != SQL_NULL_HDBC) {
             if (connected) SQLDisconnect(dbc);
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -64,47 +215,22 @@ struct Database::Impl {
         connectedWith.clear();
     }
 
-    // Reads one field as text by the component's rules.
-    QString field(SQLHSTMT st, SQLUSMALLINT column, bool binary, bool& hasData, bool& failed) {
-        hasData = false;
-        failed = false;
-        if (binary) {
-            char probe[1];
-            SQLLEN ind = 0;
-            const SQLRETURN rc = SQLGetData(st, column, SQL_C_BINARY, probe, 0, &ind);
-            if (!succeeded(rc) && rc != SQL_NO_DATA) { failed = true; return QStringLiteral("Error"); }
-            if (ind == SQL_NULL_DATA) return QStringLiteral("<NULL>");
-            hasData = ind != 0;
-            return hasData ? QStringLiteral("<Binary>") : QStringLiteral("Error");
-        }
-        QString text;
-        for (;;) {
-            SQLLEN ind = 0;
-            const SQLRETURN rc = SQLGetData(st, column, SQL_C_WCHAR, buf.data(),
-                                            SQLLEN(buf.size() * sizeof(SQLWCHAR)), &ind);
-            if (rc == SQL_NO_DATA) break;
-            if (!succeeded(rc)) { failed = true; return QStringLiteral("Error"); }
-            if (ind == SQL_NULL_DATA) return QStringLiteral("<NULL>");
-            qsizetype chars = 0;
-            if (ind == SQL_NO_TOTAL || ind >= SQLLEN((buf.size() - 1) * sizeof(SQLWCHAR)))
-                chars = qsizetype(buf.size()) - 1;
-            else
-                chars = qsizetype(ind / sizeof(SQLWCHAR));
-            text.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(buf.data()), chars));
-            if (rc == SQL_SUCCESS) break;  // SUCCESS_WITH_INFO: truncated, read on
-        }
-        if (text.isEmpty()) return QStringLiteral("Error");
-        hasData = true;
-        return text;
+    // Runs `sql` directly on a fresh statement handle.
+    SQLRETURN run(Statement& st, const QString& sql) {
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
+        beforeStatement(sql);
+        QByteArray text = storedBytes(sql);
+        return SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     }
 };
 
-Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driverSql_(driverSql) {}
+Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driverSql_(&driverSql) {}
 
 Database::~Database() { d->disconnect(); }
 
 int Database::open() {
-    if (d->connected && d->connectedWith == driverSql_ && d->epoch == connectionEpoch) return DbCode::Ok;
+    const QString& driverSql = *driverSql_;
+    if (d->connected && d->connectedWith == driverSql && d->epoch == connectionEpoch) return DbCode::Ok;
     d->disconnect();
     openErrors_.clear();
     auto fail = [this](int step) {
@@ -117,15 +243,23 @@ int Database::open() {
     if (!succeeded(SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
         return fail(DbCode::NoOdbcVersion);
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) return fail(DbCode::NoConnection);
-    if (driverSql_.isEmpty()) return fail(DbCode::ConnectFailed);
-    auto conn = wide(driverSql_);
-    SQLWCHAR out[1024];
+    if (driverSql.isEmpty()) return fail(DbCode::ConnectFailed);
+    // The driver has narrow entry points only: the string goes in as UTF-8.
+    QByteArray conn = driverSql.toUtf8();
+    SQLCHAR out[2048];
     SQLSMALLINT outLen = 0;
-    const SQLRETURN rc = SQLDriverConnectW(d->dbc, nullptr, conn.data(), SQL_NTS, out, 1024, &outLen,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnect(d->dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
+                                          SQLSMALLINT(conn.size()), out, SQLSMALLINT(sizeof out), &outLen,
+                                          SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc)) return fail(DbCode::ConnectFailed);
     d->connected = true;
-    d->connectedWith = driverSql_;
+    {
+        // The driver waits out a lock by its own Timeout; SQLite's busy
+        // handler would add the same wait again on top of it.
+        Statement st;
+        d->run(st, QStringLiteral("PRAGMA busy_timeout=0"));
+    }
+    d->connectedWith = driverSql;
     d->epoch = connectionEpoch;
     return DbCode::Ok;
 }
@@ -134,40 +268,19 @@ bool Database::isConnected() const { return d->connected; }
 
 void Database::reconnectAll() { ++connectionEpoch; }
 
+void Database::setStatementHook(StatementHook hook) { statementHook() = std::move(hook); }
+
 void Database::close() { d->disconnect(); }
 
 QueryResult Database::query(const QString& sql) {
     QueryResult result;
     if (!d->connected) { result.error = NotConnected; return result; }
     Statement st;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &st.h))) { result.error = DbCode::NoStatement; return result; }
-    auto text = wide(sql);
-    const SQLRETURN rc = SQLExecDirectW(st.h, text.data(), SQL_NTS);
+    const SQLRETURN rc = d->run(st, sql);
+    if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
     if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
     if (!succeeded(rc)) { result.error = DbCode::ExecuteFailed; return result; }
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(st.h, &columns);
-    if (columns <= 0) { result.error = DbCode::NoData; return result; }
-    std::vector<bool> binary(columns, false);
-    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-        SQLSMALLINT type = 0;
-        SQLDescribeColW(st.h, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
-        binary[c - 1] = isBinary(type);
-    }
-    for (;;) {
-        const SQLRETURN f = SQLFetch(st.h);
-        if (f == SQL_NO_DATA) break;
-        if (!succeeded(f)) { result.error = DbCode::ExecuteFailed; break; }
-        DbRow row;
-        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-            bool hasData = false, failed = false;
-            row.fields.append(d->field(st.h, c, binary[c - 1], hasData, failed));
-            row.hasData.append(hasData);
-            if (failed) ++result.fieldErrors;
-        }
-        result.rows.append(std::move(row));
-    }
-    if (result.error == DbCode::Ok && result.rows.isEmpty()) result.error = DbCode::NoData;
+    readRows(st.h, result, d->buf);
     return result;
 }
 
@@ -175,9 +288,8 @@ ExecResult Database::execute(const QString& sql) {
     ExecResult result;
     if (!d->connected) { result.error = NotConnected; return result; }
     Statement st;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &st.h))) { result.error = DbCode::NoStatement; return result; }
-    auto text = wide(sql);
-    const SQLRETURN rc = SQLExecDirectW(st.h, text.data(), SQL_NTS);
+    const SQLRETURN rc = d->run(st, sql);
+    if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
     if (rc == SQL_NO_DATA) return result;  // an UPDATE or DELETE that matched nothing
     if (!succeeded(rc)) { result.error = DbCode::ExecuteFailed; return result; }
     SQLLEN count = 0;
@@ -185,6 +297,97 @@ ExecResult Database::execute(const QString& sql) {
     return result;
 }
 
-QString connectionStringFor(const QString& path) { return fillText(QString::fromUtf8(kConnectionMask), {path}); }
+std::unique_ptr<PreparedQuery> Database::prepare(const QString& sql) {
+    auto q = std::make_unique<PreparedQuery>();
+    if (!d->connected) { q->error_ = NotConnected; return q; }
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &h))) { q->error_ = DbCode::NoStatement; return q; }
+    QByteArray text = storedBytes(sql);
+    if (!succeeded(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())))) {
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        q->error_ = DbCode::ExecuteFailed;
+        return q;
+    }
+    q->handle_ = h;
+    q->db_ = this;
+    q->sql_ = sql;
+    q->error_ = DbCode::Ok;
+    d->prepared.insert(q.get());
+    return q;
+}
+
+PreparedQuery::~PreparedQuery() {
+    if (db_ && handle_) {
+        db_->d->prepared.erase(this);
+        SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+    }
+}
+
+QueryResult PreparedQuery::run(const QString& parameter) {
+    QueryResult result;
+    if (!db_ || !handle_) { result.error = error_ == DbCode::Ok ? Database::NotConnected : error_; return result; }
+    SQLHSTMT h = handle_;
+    QByteArray value = storedBytes(parameter);
+    SQLLEN length = SQLLEN(value.size());
+    // An empty text still needs a buffer to point at.
+    if (value.isEmpty()) value.reserve(1);
+    if (!succeeded(SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(qMax<SQLLEN>(length, 1)),
+                                    0, value.data(), length, &length))) {
+        result.error = DbCode::ExecuteFailed;
+        return result;
+    }
+    beforeStatement(sql_);
+    const SQLRETURN rc = SQLExecute(h);
+    if (rc == SQL_NO_DATA) {
+        result.error = DbCode::NoData;
+    } else if (!succeeded(rc)) {
+        result.error = DbCode::ExecuteFailed;
+    } else {
+        readRows(h, result, db_->d->buf);
+    }
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_RESET_PARAMS);
+    return result;
+}
+
+int Database::beginRead() {
+    if (!d->connected) return NotConnected;
+    if (d->inRead) return DbCode::Ok;
+    Statement st;
+    const SQLRETURN rc = d->run(st, QStringLiteral("BEGIN"));
+    if (!succeeded(rc) && rc != SQL_NO_DATA) return DbCode::ExecuteFailed;
+    d->inRead = true;
+    return DbCode::Ok;
+}
+
+void Database::endRead() {
+    if (!d->connected || !d->inRead) return;
+    d->inRead = false;
+    Statement st;
+    // A read changed nothing; rolling back also ends a transaction whose
+    // first read failed on a lock.
+    d->run(st, QStringLiteral("ROLLBACK"));
+}
+
+QString databaseUri(const QString& path) {
+    const QByteArray bytes = path.toUtf8();
+    QByteArray out = "file:";
+    static const char* hex = "0123456789ABCDEF";
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out.append(char(c));
+        } else {
+            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
+        }
+    }
+    return QString::fromLatin1(out);
+}
+
+QString connectionStringFor(const QString& path) {
+    return fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path)});
+}
 
 }  // namespace velmora

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -45,13 +47,41 @@ struct ExecResult {
     bool ok() const { return error == DbCode::Ok; }
 };
 
+class Database;
+
+// A statement prepared once and run with one text parameter ("?") per call.
+// It lives no longer than the connection it was prepared on: after a
+// reconnect or close it reports NotConnected.
+class PreparedQuery {
+public:
+    PreparedQuery() = default;
+    ~PreparedQuery();
+    PreparedQuery(const PreparedQuery&) = delete;
+    PreparedQuery& operator=(const PreparedQuery&) = delete;
+
+    // Ok, or the code of the failed preparation.
+    int error() const { return error_; }
+    bool ok() const { return error_ == 0 && handle_ != nullptr; }
+    // The rows by the component's rules, as Database::query gives them.
+    QueryResult run(const QString& parameter);
+
+private:
+    friend class Database;
+    Database* db_ = nullptr;
+    void* handle_ = nullptr;
+    int error_ = -1;
+    QString sql_;
+};
+
 // The database component: one ODBC connection, opened on request with the
 // connection string that the shared value Driver_SQL holds at that moment.
 // Calls are synchronous; failures are codes, never a box.
 class Database {
 public:
-    // `driverSql` is the shared Driver_SQL value; it is read at every open().
+    // `driverSql` is the shared Driver_SQL value, read at every open(); it must
+    // outlive the component, so a temporary is refused at compile time.
     explicit Database(const QString& driverSql);
+    explicit Database(QString&&) = delete;
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -72,18 +102,46 @@ public:
     QueryResult query(const QString& sql);
     ExecResult execute(const QString& sql);
 
+    // Prepares `sql` (one "?" for the text parameter) on the open connection.
+    // The result must not outlive this component.
+    std::unique_ptr<PreparedQuery> prepare(const QString& sql);
+
+    // A read transaction: the reads between begin and end see one state of
+    // the file, and a lock taken by another program meanwhile cannot stall
+    // them row by row. begin returns Ok or a code; end is harmless without begin.
+    int beginRead();
+    void endRead();
+
+    // Test seam: called with the statement's text right before every
+    // statement or prepared run of every component. Pass nullptr to clear.
+    using StatementHook = std::function<void(const QString& sql)>;
+    static void setStatementHook(StatementHook hook);
+
     // Reported by query/execute when called while not connected: the caller
     // reports nothing then.
     static constexpr int NotConnected = -1;
 
 private:
+    friend class PreparedQuery;
     struct Impl;
     std::unique_ptr<Impl> d;
-    const QString& driverSql_;
+    const QString* driverSql_;
     QList<int> openErrors_;
 };
 
-// Full connection string for the database file at `path`.
+// Full connection string for the database file at `path`. The path goes in
+// as a file URI with everything but plain ASCII percent-encoded, so
+// Cyrillic letters, blanks and ";" reach the driver intact and the options
+// after it (NoCreat above all) are never cut off.
 QString connectionStringFor(const QString& path);
+// The file URI of `path` as the driver takes it ("file:/..."), also for
+// connection strings of one's own.
+QString databaseUri(const QString& path);
+
+// Text to and from the bytes stored in the file: UTF-8, with U+0000 as the
+// two bytes C0 80 (the driver cuts a text at a zero byte) and a lone
+// surrogate as its three-byte form, so every QString survives the round trip.
+QByteArray storedBytes(const QString& text);
+QString textFromStored(const QByteArray& bytes);
 
 }  // namespace velmora

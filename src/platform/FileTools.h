@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
 
 namespace FileTools {
@@ -11,6 +13,10 @@ bool exists(const QString& path);
 bool copyFile(const QString& from, const QString& to);
 // Moves; fails when the target exists.
 bool moveFile(const QString& from, const QString& to);
+// Test seam: while set, copyFile and moveFile ask it first and fail when it
+// returns false (a full disk, a file held open). Pass nullptr to clear.
+using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
+void setFaultSeam(FaultSeam seam);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool makeFolder(const QString& path);
 // The folder of the program file, ending with the separator.

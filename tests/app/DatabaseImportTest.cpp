@@ -142,15 +142,15 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).size(), 1);
         EXPECT_EQ(s.env.shared.driverSql, before);
     }
-    // The chosen file cannot be read: the previous file stays in moved_bases.
+    // The chosen file cannot be read: it is refused before the file in place is touched.
     {
         ImportShell s;
         s.start();
         s.env.dialogs.queueFile(s.env.folder() + QStringLiteral("src/none.mdb"));
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось скопировать файл ")));
-        EXPECT_FALSE(QFileInfo::exists(s.env.dbPath()));
-        EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).size(), 1);
+        EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("не является базой данных программы. Импорт не выполнен")));
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+        EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
     }
     // "moved_bases" cannot be made: a file of that name is in the way.
     {
@@ -222,6 +222,61 @@ TEST(DatabaseImport, aComponentConnectedBeforeAnImportOntoTheSamePathUsesTheNewF
     Database check(oldConnection);
     ASSERT_EQ(check.open(), DbCode::Ok);
     EXPECT_EQ(check.query(QStringLiteral("SELECT Val FROM Chips WHERE ID=1")).fields(0).value(0), QStringLiteral("0"));
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// Files that are not the program's database, each refused before anything moves.
+TEST(DatabaseImport, aFileThatIsNotTheProgramsDatabaseIsRefused) {
+    for (const ForeignFile& c : foreignFiles()) {
+        SCOPED_TRACE(c.label);
+        ImportShell s;
+        s.start();
+        QDir().mkpath(s.env.folder() + QStringLiteral("src"));
+        const QString path = s.env.folder() + QStringLiteral("src/Чужая база; копия.mdb");
+        ASSERT_TRUE(c.make(path));
+        s.env.dialogs.queueFile(path);
+        s.requestImport();
+        EXPECT_EQ(s.env.shared.mesO,
+                  QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен").arg(path));
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+        EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+    }
+}
+
+// The disk fills up while the chosen file is copied.
+TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
+    for (const bool cutCopy : {false, true}) {
+        SCOPED_TRACE(cutCopy ? "cut-off copy left" : "no copy left");
+        ImportShell s;
+        s.start();
+        Database page(s.env.shared.driverSql);
+        ASSERT_EQ(page.open(), DbCode::Ok);
+        s.env.exec(QStringLiteral("UPDATE Chips SET Nam='старая «база»' WHERE ID=1"));
+        s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("новая.mdb"), QStringLiteral("новая")));
+        FileTools::setFaultSeam([cutCopy](const QString& op, const QString&, const QString& to) {
+            if (op != QStringLiteral("copy")) return true;
+            if (cutCopy) {
+                QFile part(to);
+                if (part.open(QIODevice::WriteOnly)) part.write(QByteArray("SQLite format 3\0", 16) + QByteArray(100, 0));
+            }
+            return false;
+        });
+        s.requestImport();
+        FileTools::setFaultSeam(nullptr);
+        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось скопировать файл ")));
+        EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("прежний файл БД возвращён на место")));
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("старая «база»"));
+        EXPECT_TRUE(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
+        // The page's connection reconnects and still works on the file in place.
+        ASSERT_EQ(page.open(), DbCode::Ok);
+        ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Val=3 WHERE ID=1")).ok());
+        EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT Val FROM Chips WHERE ID=1")), QStringLiteral("3"));
+    }
 }
 
 }  // namespace

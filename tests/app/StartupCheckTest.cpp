@@ -7,8 +7,10 @@
 #include "stock/PageCoverPanel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,30 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"MissingInBasePath", "[Main]\nBase_Path=%DB%\n", true, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Users keep their database in folders like these; the start-up check, the
+// connection and a page's list all work there, and nothing stray is created.
+TEST(StartupCheck, aDatabaseFolderWithCyrillicBlanksAndSemicolonsWorks) {
+    for (const QString sub : {"Документы/Склад Ивана", "Склад; №1", "л;NoCreat=0;Timeout=1"}) {
+        SCOPED_TRACE(sub.toStdString());
+        Shell s(false, false);
+        const QString folder = s.env.folder() + sub + QStringLiteral("/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(makeDatabase(folder + QStringLiteral("Korvane.mdb")));
+        s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(folder));
+        const QStringList before = QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        s.start();
+        s.env.clock.advance(1000);
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+        auto* page = qobject_cast<CategoryPage*>(s.window->categoryPage(Category::Others));
+        ASSERT_NE(page, nullptr);
+        page->groupsListButton()->click();
+        s.env.clock.advance(CategoryPage::kListDelayMs);
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Групп или элементов не не найдено"));
+        EXPECT_EQ(QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Korvane.mdb")});
+    }
+}
+
 TEST(StartupCheck, pageVisitOrderFollowsTheResult) {
     for (bool present : {true, false}) {
         Shell s(present);
@@ -158,6 +184,27 @@ TEST(StartupCheck, aFolderNamedLikeTheDatabaseCountsAsMissing) {
     s.start();
     EXPECT_TRUE(s.env.shared.driverSql.isEmpty());
     EXPECT_EQ(s.window->pageContainer().currentIndex(), 6);
+}
+
+// A file of the database's name that the driver cannot use is treated like a
+// missing one: the same box, covers, status and no connection string.
+TEST(StartupCheck, aFileThatIsNotADatabaseCountsAsMissing) {
+    for (const ForeignFile& c : foreignFiles()) {
+        SCOPED_TRACE(c.label);
+        Shell s(false, false);
+        s.settings(QStringLiteral("[Main]\nBase_Path=\n"));
+        ASSERT_TRUE(c.make(s.env.dbPath()));
+        s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+        s.start();
+        EXPECT_TRUE(s.env.shared.driverSql.isEmpty());
+        s.env.clock.advance(1000);
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД не найдена. Укажите путь к БД"));
+        EXPECT_EQ(s.window->pageContainer().currentIndex(), 6);
+        for (const CategoryDescriptor& d : categories()) {
+            auto* page = qobject_cast<CategoryPage*>(s.window->categoryPage(d.category));
+            EXPECT_FALSE(page->coverPanel()->isHidden()) << d.table.toStdString();
+        }
+    }
 }
 
 TEST(StartupCheck, categoryPagesCoverThemselvesWhileTheDatabaseIsMissing) {

@@ -161,13 +161,14 @@ const StatusCase kStatusCases[] = {
      "Ошибка 1005 (резисторы,правка)", 0},
     {"GroupsQueryFails", Category::Diodes, true, [](PageHarness& h) { h.env.exec("DROP TABLE GS"); },
      "Ошибка 1005 (группы,диоды)", 0},
-    // The definitions of each row fail, the rows are listed all the same.
+    // The definitions of each row fail: the rows are listed all the same, and
+    // the status says their definitions could not be read.
     {"DefinitionsFail", Category::Others, false,
      [](PageHarness& h) {
          withOnePart(h);
          h.env.exec("DROP TABLE GS");
      },
-     "Список групп/элементов  успешно получен", 1},
+     "Ошибка 1005 (группы,все элементы)", 1},
     {"NoDatabaseFile", Category::Others, false,
      [](PageHarness& h) { h.env.shared.driverSql = connectionStringFor(h.env.folder() + "missing.mdb"); },
      "Ошибка 1003 (группы,элементы)", 0},

@@ -1,6 +1,10 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "support/FileLocker.h"
+#include "support/HostileTexts.h"
 #include "support/TestEnv.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -99,4 +103,117 @@ TEST(Database, LockedFileGivesACodeInsteadOfFreezing) {
     locker.write("ROLLBACK;\n.quit\n");
     locker.closeWriteChannel();
     locker.waitForFinished(5000);
+}
+
+TEST(Database, RefusesATemporaryConnectionString) {
+    // The component reads the shared value at every open; a temporary would dangle.
+    static_assert(!std::is_constructible_v<Database, QString&&>);
+    static_assert(std::is_constructible_v<Database, const QString&>);
+    SUCCEED();
+}
+
+TEST(Database, EveryUnicodeTextIsStoredAndReadBackExactly) {
+    test::TestEnv env;
+    env.useDatabase();
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    int id = 10;
+    for (const auto& [label, text] : test::hostileTexts()) {
+        SCOPED_TRACE(label);
+        ++id;
+        ASSERT_TRUE(db.execute(fillSql("INSERT INTO Others (ID,Nam,UGR,Val,Comment) VALUES (%1,'%2','Г','1','%2')",
+                                       {QString::number(id), text}))
+                        .ok());
+        const QueryResult r = db.query(fillSql("SELECT Nam,Comment FROM Others WHERE Nam='%1'", {text}));
+        ASSERT_EQ(r.error, DbCode::Ok);
+        ASSERT_EQ(r.rows.size(), 1) << "the stored text is found again by itself";
+        EXPECT_TRUE(r.fields(0).at(0) == text) << "read back " << r.fields(0).at(0).size() << " of " << text.size();
+        EXPECT_TRUE(r.fields(0).at(1) == text);
+        // A prepared query with the text as its parameter finds the same row.
+        auto prepared = db.prepare("SELECT Comment FROM Others WHERE Nam=?");
+        ASSERT_TRUE(prepared->ok());
+        const QueryResult p = prepared->run(text);
+        ASSERT_EQ(p.error, DbCode::Ok);
+        EXPECT_TRUE(p.fields(0).at(0) == text);
+    }
+    // Characters are counted as characters by the database too: one emoji is one.
+    EXPECT_EQ(db.query(fillSql("SELECT length('%1')", {QString::fromUcs4(U"\U0001F600\U0001D518")})).fields(0),
+              QStringList{"2"});
+}
+
+TEST(Database, TextBytesRoundTrip) {
+    for (const auto& [label, text] : test::hostileTexts()) {
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(textFromStored(storedBytes(text)) == text);
+    }
+    // Plain UTF-8 stays plain UTF-8 in the file.
+    EXPECT_EQ(storedBytes(QStringLiteral("Ж😀")), QByteArray("\xD0\x96\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(storedBytes(QString(QChar(0))).contains('\0'));
+    // Broken bytes read as replacement characters, not as a cut text.
+    EXPECT_EQ(textFromStored(QByteArray("a\xFF" "b")), QString("a") + QChar(0xFFFD) + "b");
+}
+
+TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {
+    test::TestEnv env(false);
+    const QStringList folders{"Документы/Склад", "с пробелом и ; точкой с запятой", "л;NoCreat=0;Timeout=1",
+                              "100% #1 ?x=1&y", "Ёж 😀"};
+    const QStringList before = QDir(env.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString& sub : folders) {
+        SCOPED_TRACE(sub.toStdString());
+        const QString folder = env.folder() + sub + "/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // Missing: the driver must not create it, nor anything beside it.
+        env.shared.driverSql = connectionStringFor(folder + "Korvane.mdb");
+        Database db(env.shared.driverSql);
+        EXPECT_EQ(db.open(), DbCode::ConnectFailed);
+        EXPECT_FALSE(QFile::exists(folder + "Korvane.mdb"));
+        ASSERT_TRUE(test::makeDatabase(folder + "Korvane.mdb"));
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        ASSERT_TRUE(db.execute("UPDATE GS SET Nam='Склад' WHERE ID=1").ok());
+        EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"Склад"});
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Korvane.mdb"});
+    }
+    // Nothing stray beside the folders (no "!:" or cut-off names).
+    QStringList after = QDir(env.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString& sub : folders) after.removeAll(sub.section('/', 0, 0));
+    EXPECT_EQ(after, before);
+}
+
+TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
+    test::TestEnv env;
+    // The connection's own timeout, short so the bound is clear.
+    constexpr int timeoutMs = 400;
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs);
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);  // the schema is known
+    test::FileLocker lock(env.dbPath());
+    ASSERT_TRUE(lock.locked());
+    for (const QString sql : {"UPDATE GS SET Nam='x' WHERE ID=1", "SELECT Nam FROM GS"}) {
+        QElapsedTimer t;
+        t.start();
+        const bool isSelect = sql.startsWith("SELECT");
+        const int error = isSelect ? db.query(sql).error : db.execute(sql).error;
+        EXPECT_EQ(error, DbCode::ExecuteFailed) << sql.toStdString();
+        EXPECT_LT(t.elapsed(), timeoutMs * 3 / 2) << sql.toStdString() << " took " << t.elapsed();
+    }
+}
+
+TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
+    test::TestEnv env;
+    env.useDatabase();
+    env.exec("INSERT INTO GS (ID,Nam,UGR,Par1) VALUES (2,'Полевые 😀','Transistors','Uси,В')");
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    ASSERT_EQ(db.beginRead(), DbCode::Ok);
+    auto q = db.prepare("SELECT Par1 FROM GS WHERE Nam=? AND UGR='Transistors'");
+    ASSERT_TRUE(q->ok());
+    EXPECT_EQ(q->run("Полевые 😀").fields(0), QStringList{"Uси,В"});
+    EXPECT_EQ(q->run("нет такой").error, DbCode::NoData);
+    db.endRead();
+    db.endRead();  // harmless twice
+    // A reconnect leaves the prepared statement harmless, not dangling.
+    env.shared.driverSql += " ";
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    EXPECT_EQ(q->run("Полевые 😀").error, Database::NotConnected);
 }

@@ -9,11 +9,36 @@
 
 namespace velmora::test {
 
+QString creatingConnection(const QString& path) {
+    return QStringLiteral("Driver=SQLite3;Database=%1;").arg(databaseUri(path));
+}
+
+QList<ForeignFile> foreignFiles() {
+    const auto bytes = [](QByteArray content) {
+        return [content](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+        };
+    };
+    return {
+        {"junk", bytes(QByteArray("Это не база данных 😀 ").repeated(200))},
+        {"zero bytes", bytes(QByteArray())},
+        {"sqlite header only", bytes(QByteArray("SQLite format 3", 16))},
+        {"sqlite without the tables",
+         [](const QString& path) {
+             const QString creating = creatingConnection(path);
+             Database db(creating);
+             return db.open() == DbCode::Ok &&
+                    db.execute(QStringLiteral("CREATE TABLE Resistors (ID INTEGER PRIMARY KEY)")).ok();
+         }},
+    };
+}
+
 bool makeDatabase(const QString& path) {
     if (QFile::exists(path)) return false;
     QFile schema(QStringLiteral(VELMORA_SCHEMA));
     if (!schema.open(QIODevice::ReadOnly)) return false;
-    QString creating = QStringLiteral("Driver=SQLite3;Database=%1;").arg(path);
+    const QString creating = creatingConnection(path);
     Database db(creating);
     if (db.open() != DbCode::Ok) return false;
     QString text;
@@ -29,7 +54,9 @@ bool makeDatabase(const QString& path) {
 }
 
 TestEnv::TestEnv(bool withDatabase)
-    : ctx{clock, boxes, dialogs, shared, QString()} {
+    // Users keep their files in folders like these; every test runs in one.
+    : ctx{clock, boxes, dialogs, shared, QString()},
+      dir_(QDir::tempPath() + QStringLiteral("/Склад Ивана; тест-XXXXXX")) {
     ctx.programFolder = folder();
     direct_ = connectionStringFor(dbPath());
     if (withDatabase && !makeDatabase(dbPath())) ADD_FAILURE() << "could not make " << dbPath().toStdString();

@@ -7,6 +7,8 @@
 #include "platform/MessageBoxes.h"
 
 #include <QStringList>
+
+#include <functional>
 #include <QTemporaryDir>
 
 namespace velmora::test {
@@ -45,6 +47,17 @@ private:
     QString direct_;  // connection string of the checking connection
     Database* db_ = nullptr;
 };
+
+// A connection string to `path` that lets the driver create the file.
+QString creatingConnection(const QString& path);
+
+// Files that are not the program's database: junk, zero bytes, a bare SQLite
+// header and an SQLite file without the program's tables.
+struct ForeignFile {
+    const char* label;
+    std::function<bool(const QString& path)> make;
+};
+QList<ForeignFile> foreignFiles();
 
 // Makes a database file at `path` from the schema (replacing nothing: fails if it exists).
 bool makeDatabase(const QString& path);

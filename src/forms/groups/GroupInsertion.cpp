@@ -43,7 +43,11 @@ bool GroupInsertion::start(const QString& name, const std::array<QString, 10>& d
     running_ = true;
     name_ = name;
     definitions_ = definitions;
-    openReported();  // a failed first open is reported; the run goes on and tries again
+    // A database that cannot be reached ends the run with one box.
+    if (!openReported()) {
+        finish();
+        return true;
+    }
     startDelay_.start();
     return true;
 }
@@ -59,7 +63,8 @@ void GroupInsertion::finish() { running_ = false; }
 
 bool GroupInsertion::openReported() {
     if (db_.open() == DbCode::Ok) return true;
-    for (int code : db_.openErrors()) reportError(code);
+    // One box for one failed action: the failing step's code.
+    reportError(db_.openErrors().value(0, DbCode::ConnectFailed));
     return false;
 }
 

@@ -171,29 +171,28 @@ TEST(GroupInsertion, APressDuringTheInsertionIsIgnoredAndTheNameIsTakenAtTheStar
     EXPECT_EQ(h.gsRow(QStringLiteral("Варикап")).value(2), QStringLiteral("C;В"));
 }
 
-TEST(GroupInsertion, WithoutADatabaseEachOpenAttemptIsReportedAndNothingRuns) {
-    GroupFormHarness h(Category::Resistors, /*useDatabase=*/false);
-    Database probe(h.env.shared.driverSql);
-    probe.open();
-    const auto codes = probe.openErrors();
-    ASSERT_FALSE(codes.isEmpty());
-    for (int attempt = 0; attempt < 2; ++attempt)
-        for (int code : codes) h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Ошибка %1").arg(code));
-    h.nameBox()->setText(QStringLiteral("Обычный"));
-    h.press();
-    EXPECT_EQ(h.env.boxes.shown().size(), std::size_t(codes.size()));  // the first attempt, at once
-    h.env.clock.runAll();
-    EXPECT_EQ(h.env.boxes.shown().size(), std::size_t(2 * codes.size()));
-    for (const auto& box : h.env.boxes.shown()) {
-        EXPECT_EQ(box.caption, QStringLiteral("Результат"));
-        EXPECT_EQ(box.icon, BoxIcon::Information);
+// One press, one box: a database that cannot be reached ends the run at once.
+TEST(GroupInsertion, WithoutADatabaseOnePressShowsOneBoxAndNothingRuns) {
+    for (const bool missingFile : {false, true}) {
+        SCOPED_TRACE(missingFile ? "file missing" : "no connection string");
+        GroupFormHarness h(Category::Resistors, /*useDatabase=*/false);
+        if (missingFile) h.env.shared.driverSql = connectionStringFor(h.env.folder() + QStringLiteral("нет.mdb"));
+        h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Ошибка 1003"));
+        h.nameBox()->setText(QStringLiteral("Обычный"));
+        h.press();
+        EXPECT_FALSE(h.form->isInserting());
+        h.env.clock.runAll();
+        ASSERT_EQ(h.env.boxes.shown().size(), std::size_t(1));
+        EXPECT_EQ(h.env.boxes.shown().front().text, QStringLiteral("Ошибка 1003"));
+        EXPECT_EQ(h.env.boxes.shown().front().caption, QStringLiteral("Результат"));
+        EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Information);
+        EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Ошибка 1003"));
+        // Once the database is there the next press stores the group.
+        h.env.useDatabase();
+        h.create(QStringLiteral("Обычный"), QStringLiteral("Группа (резисторы) успешно создана"));
+        EXPECT_EQ(h.gsRow(QStringLiteral("Обычный")).value(0), QStringLiteral("2"));
+        EXPECT_EQ(h.env.boxes.shown().size(), std::size_t(2));
     }
-    EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Ошибка 1003"));
-    EXPECT_FALSE(h.form->isInserting());
-    // Once the database is there the next press stores the group.
-    h.env.useDatabase();
-    h.create(QStringLiteral("Обычный"), QStringLiteral("Группа (резисторы) успешно создана"));
-    EXPECT_EQ(h.gsRow(QStringLiteral("Обычный")).value(0), QStringLiteral("2"));
 }
 
 TEST(GroupInsertion, AFailedStatementIsReportedAndEndsTheRun) {
@@ -206,6 +205,37 @@ TEST(GroupInsertion, AFailedStatementIsReportedAndEndsTheRun) {
     h.env.exec(QStringLiteral("ALTER TABLE GS_away RENAME TO GS"));
     h.create(QStringLiteral("Кварцы"), QStringLiteral("Группа (элементы) успешно создана"));
     EXPECT_EQ(h.gsRow(QStringLiteral("Кварцы")).value(0), QStringLiteral("2"));
+}
+
+// Names with characters outside the Basic Multilingual Plane, a NUL, a lone
+// surrogate or byte-order marks are stored exactly, framed by definitions
+// holding the same, and the duplicate check finds them again.
+TEST(GroupInsertion, AnyUnicodeNameIsStoredExactlyAndFoundAsADuplicate) {
+    const QList<QString> names{
+        QStringLiteral("Реле 😀🔥"),
+        QString::fromUcs4(U"\U00020000\U0002A6D6 узлы"),
+        QString::fromUcs4(U"\U0001D518\U0001D52B буквы"),
+        QStringLiteral("до") + QChar(0) + QStringLiteral("после"),
+        QStringLiteral("край") + QChar(0xD800) + QStringLiteral("!"),
+        QString(QChar(0xFEFF)) + QStringLiteral("метка") + QChar(0xFFFE),
+    };
+    for (const QString& name : names) {
+        GroupFormHarness h(Category::Chips);
+        h.define(1, QStringLiteral("U😀"), QStringLiteral("В𝔘"));
+        h.create(name, QStringLiteral("Группа (микросхемы) успешно создана"));
+        const QStringList row = h.gsRow(name);
+        ASSERT_EQ(row.size(), 12);
+        EXPECT_TRUE(row.value(1) == name);
+        EXPECT_TRUE(row.value(2) == QStringLiteral("U😀;В𝔘"));
+        // The same name again meets the duplicate box and stores nothing.
+        const int count = h.gsCount();
+        h.create(name, duplicateText(name));
+        h.env.clock.runAll();
+        EXPECT_EQ(h.gsCount(), count);
+        // A name differing only in its last character is a new group.
+        h.create(name + QStringLiteral("2"), QStringLiteral("Группа (микросхемы) успешно создана"));
+        EXPECT_EQ(h.gsCount(), count + 1);
+    }
 }
 
 }  // namespace

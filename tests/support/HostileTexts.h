@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace velmora::test {
+
+// Texts that break a careless database path: characters outside the Basic
+// Multilingual Plane, byte-order marks at read-chunk borders, a NUL, a lone
+// surrogate and a very long text. Each has a short label for failure messages.
+struct HostileText {
+    const char* label;
+    QString text;
+};
+
+inline QString atBorder(int units, const QString& mark) {
+    // `mark` sits where a reader that takes `units` UTF-16 units or bytes at a
+    // time would cut; the ASCII filler makes units and bytes coincide.
+    return QString(units - 1, QLatin1Char('x')) + mark + QStringLiteral("конец");
+}
+
+inline QList<HostileText> hostileTexts() {
+    return {
+        {"emoji", QStringLiteral("Резистор 😀 «Д'Артаньян» 🔥")},
+        {"cjk-ext-b", QString::fromUcs4(U"\U00020000 иероглиф \U0002A6D6")},
+        {"math-letters", QString::fromUcs4(U"\U0001D518\U0001D52B \U0001D4AA")},
+        {"feff-at-1023", atBorder(1023, QString(QChar(0xFEFF)))},
+        {"fffe-at-1023", atBorder(1023, QString(QChar(0xFFFE)) + QStringLiteral("хвост"))},
+        {"feff-at-65535", atBorder(65535, QString(QChar(0xFEFF)))},
+        {"emoji-at-65535", atBorder(65535, QString::fromUcs4(U"\U0001F600"))},
+        {"nul-inside", QStringLiteral("до") + QChar(0) + QStringLiteral("после")},
+        {"lone-surrogate", QStringLiteral("край") + QChar(0xD800) + QStringLiteral("!")},
+        {"100KB", QString(100 * 1024 / 2, QChar(0x0416))},
+    };
+}
+
+}  // namespace velmora::test
