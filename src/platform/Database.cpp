@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/LikeExtension.h"
 #include "platform/Text.h"
 
 #include <sql.h>
@@ -185,6 +186,11 @@ ExecResult Database::execute(const QString& sql) {
     return result;
 }
 
-QString connectionStringFor(const QString& path) { return fillText(QString::fromUtf8(kConnectionMask), {path}); }
+QString connectionStringFor(const QString& path) {
+    QString text = fillText(QString::fromUtf8(kConnectionMask), {path});
+    // LIKE that ignores letter case for Cyrillic too.
+    if (const QString ext = likeExtensionPath(); !ext.isEmpty()) text += QStringLiteral("LoadExt=%1;").arg(ext);
+    return text;
+}
 
 }  // namespace velmora
