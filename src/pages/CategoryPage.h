@@ -27,6 +27,7 @@ class GroupCreateForm;
 class GroupRemoval;
 class PageCoverPanel;
 class PutQuantityDialog;
+class SearchForm;
 class QuantityDialog;
 class StockTable;
 class TakeQuantityDialog;
@@ -93,6 +94,7 @@ public:
     PutQuantityDialog* putDialog() const { return putDialog_; }
     GroupRemoval* groupRemoval() const { return groupRemoval_; }
     GroupCreateForm* groupCreateForm() const { return groupCreateForm_; }
+    SearchForm* searchForm() const { return searchForm_; }
     PageCoverPanel* coverPanel() const { return cover_; }
 
     // A click of `button` (0 left, 1 right, 2 middle) on table row `row`, as
@@ -176,6 +178,7 @@ private:
 
     PageCoverPanel* cover_ = nullptr;
     GroupCreateForm* groupCreateForm_ = nullptr;
+    SearchForm* searchForm_ = nullptr;
     TakeQuantityDialog* takeDialog_ = nullptr;
     PutQuantityDialog* putDialog_ = nullptr;
     GroupRemoval* groupRemoval_ = nullptr;
