@@ -335,7 +335,10 @@ void SearchForm::loadGroupList() {
     const QueryResult r = groupListConnection_.query(
         fillSql(QStringLiteral("SELECT Nam FROM GS WHERE UGR='%1'"), {category_.table}));
     if (r.error == Database::NotConnected) return;
+    // Adding a name chooses nothing: the user picks the group.
+    const int chosen = groupList_->currentIndex();
     for (const DbRow& row : r.rows) groupList_->addItem(row.fields.value(0));
+    groupList_->setCurrentIndex(chosen);
     if (r.error == DbCode::NoData) {
         setStatus(values_.noGroupStatus);
         setShown(0);
