@@ -20,6 +20,13 @@
 
 #include <functional>
 
+// The long texts are compiled in as resources of the program's library; a
+// reference to their registration keeps the linker from dropping it.
+static QString resourceText(const QString& name) {
+    Q_INIT_RESOURCE(velmora_resources);
+    return velmora::stringResource(name);
+}
+
 namespace velmora {
 
 namespace {
@@ -93,7 +100,7 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
     parameterCountMask_ = QStringLiteral("SELECT ID FROM ") + table + QStringLiteral(" WHERE ") +
                           parameterConditions(valueVariant_) + QStringLiteral(" AND UGR='%11'") + filter +
                           QStringLiteral(" ORDER BY Nam");
-    parameterResultMask_ = stringResource(category.strSearch);
+    parameterResultMask_ = resourceText(category.strSearch);
     if (valueVariant_)
         parameterResultMask_.replace(QStringLiteral("(Par1/10)%12%1 AND Par2%13%2"),
                                      parameterConditions(true).section(QStringLiteral(" AND "), 0, 1));
