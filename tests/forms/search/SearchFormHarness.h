@@ -21,6 +21,9 @@
 
 namespace velmora::test {
 
+// A part of the text of every category's box for a count without rows.
+inline const QString kNothingMatches = QStringLiteral("удовлетворяющих условиям поиска не найдено");
+
 // The background a field shows.
 inline QColor fieldColour(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
 

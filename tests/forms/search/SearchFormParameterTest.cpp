@@ -146,18 +146,17 @@ TEST_F(NamedParameterSearch, EachUsedRowChecksItsValue) {
     h.chooseGroup("Биполярные n-p-n");
     for (const RowCheckCase& c : cases) {
         SCOPED_TRACE(c.typed);
-        h.valueBox(1)->setText("1.23456");
+        h.valueBox(1)->setText("1000000.23456");  // above every stored Par1: nothing matches
         h.valueBox(2)->setText(QString::fromUtf8(c.typed));
         const auto before = h.handed.size();
         if (!c.passes) h.env.boxes.expect(BoxAnswer::Ok, kRowFailure);
         h.pressParameterFind();
         EXPECT_EQ(h.valueBox(2)->text(), QString::fromUtf8(c.shown));
-        EXPECT_EQ(h.valueBox(1)->text(), QStringLiteral("1.235")) << "the rows before keep their rounding";
+        EXPECT_EQ(h.valueBox(1)->text(), QStringLiteral("1000000.235")) << "the rows before keep their rounding";
         EXPECT_EQ(fieldColour(h.valueBox(2)), c.passes ? kValidFieldColour : kInvalidFieldColour);
         EXPECT_EQ(fieldColour(h.valueBox(1)), kValidFieldColour);
-        h.env.boxes.expect(BoxAnswer::Ok, "Совпадений нет");  // whatever the count gives
+        if (c.passes) h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);
         h.waitParameterSearch();
-        h.env.boxes.clear();
         EXPECT_EQ(h.handed.size(), before + (c.passes ? 1 : 0));
         h.open();
         h.button("ChoiceFindButton")->click();
@@ -363,9 +362,8 @@ TEST(ValueNominal, IsRoundedToHundredthsScaledAndTestedAgainstTheCategorysRange)
         EXPECT_EQ(fieldColour(h.valueBox(1)), c.passes ? kValidFieldColour : kInvalidFieldColour);
         EXPECT_EQ(h.valueBox(2)->text(), c.passes ? QStringLiteral("1") : QStringLiteral("1.0004"))
             << "the rating is checked only after the nominal passed";
-        h.env.boxes.expect(BoxAnswer::Ok, "Совпадений нет");
+        if (c.passes) h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);  // no part stored
         h.waitParameterSearch();
-        h.env.boxes.clear();
         EXPECT_EQ(h.handed.size(), c.passes ? 1 : 0);
     }
 }
