@@ -1,10 +1,8 @@
 #include "forms/search/ParameterRow.h"
 
 #include "forms/search/ConditionRow.h"
+#include "forms/search/RangeCheck.h"
 #include "forms/search/RealValueBox.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Text.h"
-#include "platform/Widgets.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,15 +49,7 @@ void ParameterRow::check(const std::function<void()>& next) {
         next();
         return;
     }
-    const auto v = c_.value->value();
-    if (!v || *v > kLimit || *v < -kLimit) {
-        boxes_.show(failureText_, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
-        paintField(c_.value, kInvalidFieldColour);
-        return;
-    }
-    c_.value->setValue(roundToStep(*v, 0.001));
-    next();
-    paintField(c_.value, kValidFieldColour);
+    checkInRange(boxes_, c_.value, -kLimit, kLimit, failureText_, next);
 }
 
 void ParameterRow::setVisible(bool visible) {

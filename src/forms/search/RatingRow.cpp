@@ -1,10 +1,8 @@
 #include "forms/search/RatingRow.h"
 
 #include "forms/search/ConditionRow.h"
+#include "forms/search/RangeCheck.h"
 #include "forms/search/RealValueBox.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Text.h"
-#include "platform/Widgets.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,16 +13,7 @@ RatingRow::RatingRow(MessageBoxes& boxes, const SearchRowControls& controls, dou
     : boxes_(boxes), c_(controls), upperBound_(upperBound), failureText_(std::move(failureText)) {}
 
 void RatingRow::check(const std::function<void()>& next) {
-    // Tested as typed, before rounding.
-    const auto v = c_.value->value();
-    if (!v || *v > upperBound_ || *v < kLowerBound) {
-        boxes_.show(failureText_, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
-        paintField(c_.value, kInvalidFieldColour);
-        return;
-    }
-    c_.value->setValue(roundToStep(*v, 0.001));
-    next();
-    paintField(c_.value, kValidFieldColour);
+    checkInRange(boxes_, c_.value, kLowerBound, upperBound_, failureText_, next);
 }
 
 void RatingRow::setVisible(bool visible) {

@@ -447,47 +447,40 @@ void SearchForm::textFindPressed() {
 }
 
 void SearchForm::markingSearch() {
-    const QString text = markingBox_->text();
-    const qsizetype length = characterCount(text);
-    if (length < 1) {
-        paintField(markingBox_, kInvalidFieldColour);
-        ctx_.boxes.show(kNoMarking, kError, BoxButtons::Ok, BoxIcon::Warning);
-        return;
-    }
-    if (length > category_.markingMax) {
-        ctx_.boxes.show(values_.markingTooLongBox, kError, BoxButtons::Ok, BoxIcon::Warning);
-        paintField(markingBox_, kInvalidFieldColour);
-        return;
-    }
-    if (text == QLatin1String("-")) {
-        ctx_.boxes.show(values_.markingDashBox, kError, BoxButtons::Ok, BoxIcon::Warning);
-        return;
-    }
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    markingJob_ = {fillSql(markingCountMask_, {pattern}), fillSql(markingResultMask_, {pattern})};
-    openSearchConnection();
-    markingDelay_.start();
-    paintField(markingBox_, kValidFieldColour);
+    startTextSearch({markingBox_, category_.markingMax, kNoMarking, values_.markingTooLongBox, values_.markingDashBox,
+                     markingCountMask_, markingResultMask_},
+                    markingJob_, markingDelay_);
 }
 
 void SearchForm::commentSearch() {
-    const QString text = commentBox_->text();
+    startTextSearch({commentBox_, kCommentLongest, kNoComment, kCommentTooLong, {}, commentCountMask_,
+                     commentResultMask_},
+                    commentJob_, commentDelay_);
+}
+
+void SearchForm::startTextSearch(const TextSearch& search, Job& job, Delay& delay) {
+    const QString text = search.box->text();
     const qsizetype length = characterCount(text);
     if (length < 1) {
-        paintField(commentBox_, kInvalidFieldColour);
-        ctx_.boxes.show(kNoComment, kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(search.box, kInvalidFieldColour);
+        ctx_.boxes.show(search.emptyBox, kError, BoxButtons::Ok, BoxIcon::Warning);
         return;
     }
-    if (length > kCommentLongest) {
-        ctx_.boxes.show(kCommentTooLong, kError, BoxButtons::Ok, BoxIcon::Warning);
-        paintField(commentBox_, kInvalidFieldColour);
+    if (length > search.longest) {
+        ctx_.boxes.show(search.tooLongBox, kError, BoxButtons::Ok, BoxIcon::Warning);
+        paintField(search.box, kInvalidFieldColour);
         return;
     }
+    if (!search.dashBox.isEmpty() && text == QLatin1String("-")) {
+        ctx_.boxes.show(search.dashBox, kError, BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    }
+    // "%" and "_" typed by the user stay wildcards; a quote is found as it is.
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    commentJob_ = {fillSql(commentCountMask_, {pattern}), fillSql(commentResultMask_, {pattern})};
+    job = {fillSql(search.countMask, {pattern}), fillSql(search.resultMask, {pattern})};
     openSearchConnection();
-    commentDelay_.start();
-    paintField(commentBox_, kValidFieldColour);
+    delay.start();
+    paintField(search.box, kValidFieldColour);
 }
 
 // ---- the count and the hand-off

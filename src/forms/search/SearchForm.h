@@ -75,6 +75,14 @@ private:
     struct Job {
         QString count, result;
     };
+    // What differs between the marking and the comment search.
+    struct TextSearch {
+        QLineEdit* box;
+        int longest;
+        QString emptyBox, tooLongBox;
+        QString dashBox;  // empty: the text "-" is searched like any other
+        QString countMask, resultMask;
+    };
 
     void buildChoice();
     void buildParameterPanel();
@@ -93,6 +101,7 @@ private:
     void textFindPressed();
     void markingSearch();
     void commentSearch();
+    void startTextSearch(const TextSearch& search, Job& job, Delay& delay);
     bool openSearchConnection();
     void runCount(const Job& job);
 

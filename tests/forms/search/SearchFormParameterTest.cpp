@@ -327,78 +327,72 @@ TEST_P(ValueParameterSearch, FindsEveryE24NominalOfADecadeInEveryUnitByEquality)
     EXPECT_TRUE(missed.isEmpty()) << missed.join(", ").toStdString();
 }
 
-struct NominalCase {
+// A check of the nominal and rating lines and what the user sees after it.
+struct FixedLinesCase {
     Category category;
-    const char* typed;
+    const char* nominal;
     int unit;
-    bool passes;
-    const char* shown;
+    const char* rating;
+    enum { Passes, NominalRefused, RatingRefused } outcome;
+    const char* nominalShown;
+    const char* ratingShown;
 };
 
-TEST(ValueNominal, IsRoundedToHundredthsScaledAndTestedAgainstTheCategorysRange) {
-    const NominalCase cases[] = {
-        {Category::Resistors, "0.01", 0, true, "0.01"},      {Category::Resistors, "0.004", 0, false, "0"},
-        {Category::Resistors, "0.006", 0, true, "0.01"},     {Category::Resistors, "1000", 2, true, "1000"},
-        {Category::Resistors, "1000.004", 2, true, "1000"},  {Category::Resistors, "1000.01", 2, false, "1000.01"},
-        {Category::Resistors, "4.567", 1, true, "4.57"},     {Category::Resistors, "-1", 0, false, "-1"},
-        {Category::Resistors, "1e300", 0, false, "1e300"},   {Category::Capacitors, "10000", 2, true, "10000"},
-        {Category::Capacitors, "10000.01", 2, false, "10000.01"}, {Category::Capacitors, "1e17", 1, false, "1e17"},
+TEST(ValueFixedLines, NominalThenRatingAreCheckedRoundedAndTested) {
+    using C = FixedLinesCase;
+    const FixedLinesCase cases[] = {
+        // The nominal: rounded to hundredths first, then scaled and tested.
+        {Category::Resistors, "0.01", 0, "1", C::Passes, "0.01", "1"},
+        {Category::Resistors, "0.004", 0, "1", C::NominalRefused, "0", "1"},
+        {Category::Resistors, "0.006", 0, "1", C::Passes, "0.01", "1"},
+        {Category::Resistors, "1000", 2, "1", C::Passes, "1000", "1"},
+        {Category::Resistors, "1000.004", 2, "1", C::Passes, "1000", "1"},
+        {Category::Resistors, "1000.01", 2, "1.0004", C::NominalRefused, "1000.01", "1.0004"},
+        {Category::Resistors, "4.567", 1, "1", C::Passes, "4.57", "1"},
+        {Category::Resistors, "-1", 0, "1", C::NominalRefused, "-1", "1"},
+        {Category::Resistors, "1e300", 0, "1", C::NominalRefused, "1e300", "1"},
+        {Category::Capacitors, "10000", 2, "1", C::Passes, "10000", "1"},
+        {Category::Capacitors, "10000.01", 2, "1", C::NominalRefused, "10000.01", "1"},
+        {Category::Capacitors, "1e17", 1, "1", C::NominalRefused, "1e17", "1"},
+        // The rating: tested as typed, then rounded to 0.001.
+        {Category::Resistors, "10", 0, "1000", C::Passes, "10", "1000"},
+        {Category::Resistors, "10", 0, "1000.0004", C::RatingRefused, "10", "1000.0004"},
+        {Category::Resistors, "10", 0, "0.0014", C::Passes, "10", "0.001"},
+        {Category::Resistors, "10", 0, "0.0009996", C::RatingRefused, "10", "0.0009996"},
+        {Category::Resistors, "10", 0, "0.001", C::Passes, "10", "0.001"},
+        {Category::Resistors, "10", 0, "0", C::RatingRefused, "10", "0"},
+        {Category::Capacitors, "10", 0, "100000", C::Passes, "10", "100000"},
+        {Category::Capacitors, "10", 0, "100000.0004", C::RatingRefused, "10", "100000.0004"},
+        {Category::Capacitors, "10", 0, "-", C::RatingRefused, "10", "-"},
     };
-    for (const NominalCase& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " " + descriptor(c.category).table.toStdString());
+    for (const FixedLinesCase& c : cases) {
+        SCOPED_TRACE(std::string(c.nominal) + " / " + c.rating + " " + descriptor(c.category).table.toStdString());
+        const bool resistors = c.category == Category::Resistors;
         SearchFormHarness h(c.category);
         h.addGroup(2, "Выводные", {"R;Ом"});
         h.enterParameters();
         h.chooseGroup("Выводные");
-        h.valueBox(1)->setText(QString::fromUtf8(c.typed));
+        h.valueBox(1)->setText(QString::fromUtf8(c.nominal));
         h.unitList()->setCurrentIndex(c.unit);
-        h.valueBox(2)->setText("1.0004");
-        if (!c.passes)
-            h.env.boxes.expect(BoxAnswer::Ok, c.category == Category::Resistors
-                                                  ? "           Недопустимые данные!\r\nВведите значение от 0.01 Ом до 1 ГОм "
-                                                  : "         Недопустимые данные!\r\nВведите значение от 0.01 пФ до 10 000 мкФ\r\n");
+        h.valueBox(2)->setText(QString::fromUtf8(c.rating));
+        if (c.outcome == C::NominalRefused)
+            h.env.boxes.expect(BoxAnswer::Ok,
+                               resistors ? "           Недопустимые данные!\r\nВведите значение от 0.01 Ом до 1 ГОм "
+                                         : "         Недопустимые данные!\r\nВведите значение от 0.01 пФ до 10 000 мкФ\r\n");
+        if (c.outcome == C::RatingRefused)
+            h.env.boxes.expect(BoxAnswer::Ok,
+                               resistors ? "        Недопустимые данные!\r\nВведите значение от 0.001 до 1000 Вт"
+                                         : "         Недопустимые данные!\r\nВведите значение от 0.001 до 100 000 В\r\n");
         h.pressParameterFind();
-        EXPECT_EQ(h.valueBox(1)->text(), QString::fromUtf8(c.shown));
-        EXPECT_EQ(fieldColour(h.valueBox(1)), c.passes ? kValidFieldColour : kInvalidFieldColour);
-        EXPECT_EQ(h.valueBox(2)->text(), c.passes ? QStringLiteral("1") : QStringLiteral("1.0004"))
-            << "the rating is checked only after the nominal passed";
-        if (c.passes) h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);  // no part stored
+        EXPECT_EQ(h.valueBox(1)->text(), QString::fromUtf8(c.nominalShown));
+        EXPECT_EQ(h.valueBox(2)->text(), QString::fromUtf8(c.ratingShown));
+        EXPECT_EQ(fieldColour(h.valueBox(1)),
+                  c.outcome == C::NominalRefused ? kInvalidFieldColour : kValidFieldColour);
+        if (c.outcome != C::NominalRefused)  // else the rating is not even looked at
+            EXPECT_EQ(fieldColour(h.valueBox(2)), c.outcome == C::Passes ? kValidFieldColour : kInvalidFieldColour);
+        if (c.outcome == C::Passes) h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);  // no part stored
         h.waitParameterSearch();
-        EXPECT_EQ(h.handed.size(), c.passes ? 1 : 0);
-    }
-}
-
-struct RatingCase {
-    Category category;
-    const char* typed;
-    bool passes;
-    const char* shown;
-};
-
-TEST(ValueRating, IsTestedAsTypedThenRounded) {
-    const RatingCase cases[] = {
-        {Category::Resistors, "1000", true, "1000"},        {Category::Resistors, "1000.0004", false, "1000.0004"},
-        {Category::Resistors, "0.0014", true, "0.001"},     {Category::Resistors, "0.0009996", false, "0.0009996"},
-        {Category::Resistors, "0.001", true, "0.001"},      {Category::Resistors, "0", false, "0"},
-        {Category::Capacitors, "100000", true, "100000"},   {Category::Capacitors, "100000.0004", false, "100000.0004"},
-        {Category::Capacitors, "-", false, "-"},
-    };
-    for (const RatingCase& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " " + descriptor(c.category).table.toStdString());
-        SearchFormHarness h(c.category);
-        h.addGroup(2, "Выводные", {"R;Ом"});
-        h.enterParameters();
-        h.chooseGroup("Выводные");
-        h.valueBox(1)->setText("10");
-        h.valueBox(2)->setText(QString::fromUtf8(c.typed));
-        if (!c.passes)
-            h.env.boxes.expect(BoxAnswer::Ok, c.category == Category::Resistors
-                                                  ? "        Недопустимые данные!\r\nВведите значение от 0.001 до 1000 Вт"
-                                                  : "         Недопустимые данные!\r\nВведите значение от 0.001 до 100 000 В\r\n");
-        h.pressParameterFind();
-        EXPECT_EQ(h.valueBox(2)->text(), QString::fromUtf8(c.shown));
-        EXPECT_EQ(fieldColour(h.valueBox(2)), c.passes ? kValidFieldColour : kInvalidFieldColour);
-        EXPECT_EQ(fieldColour(h.valueBox(1)), kValidFieldColour);
+        EXPECT_EQ(h.handed.size(), c.outcome == C::Passes ? 1 : 0);
     }
 }
 
