@@ -34,12 +34,10 @@ void ParameterRow::disable() { setUsed(false); }
 
 void ParameterRow::define(const QString& definition) {
     setUsed(true);
-    unit_.clear();
+    // Without ";" both captions keep what they showed.
     if (const auto split = splitDefinition(definition)) {
-        symbolText_ = split->symbol;
-        unit_ = split->unit;
-        c_.symbol->setText(symbolText_);
-        if (auto* label = qobject_cast<QLabel*>(c_.unit)) label->setText(unit_);
+        c_.symbol->setText(split->symbol);
+        if (auto* label = qobject_cast<QLabel*>(c_.unit)) label->setText(split->unit);
     }
     c_.value->setText(QStringLiteral("0.000"));
 }

@@ -36,8 +36,6 @@ public:
     // What the search compares with: the box's number in use, otherwise a
     // value no part holds.
     double searchValue() const;
-    const QString& symbolText() const { return symbolText_; }
-    const QString& unitPiece() const { return unit_; }
 
     // One below the lowest value a row accepts.
     static constexpr double kUnusedValue = -10000001.0;
@@ -50,7 +48,6 @@ private:
     SearchRowControls c_;
     QString failureText_;
     std::optional<bool> inUse_;
-    QString symbolText_, unit_;
 };
 
 // Splits a stored definition at ";": the symbol is the text before the first

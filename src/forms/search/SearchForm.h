@@ -64,8 +64,6 @@ public:
     bool groupChosen() const { return groupChosen_; }
     // The comparison of parameter k (1..10) as it goes into the statements.
     QString conditionOf(int k) const;
-    // The window height the current view set.
-    int viewHeight() const { return height(); }
 
 signals:
     // Exit 0: the finished SELECT of a search, whatever its count found.
