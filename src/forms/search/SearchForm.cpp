@@ -222,11 +222,11 @@ void SearchForm::buildRows() {
         QString symbol = QStringLiteral("Par") + n;
         QString hint = QStringLiteral("Параметр ") + n;
         if (valueVariant_ && k == 1) {
-            symbol = values_.nominalSymbol;
-            hint = values_.nominalHint;
+            symbol = values_.fixed.nominalSymbol;
+            hint = values_.fixed.nominalHint;
         } else if (valueVariant_ && k == 2) {
-            symbol = values_.ratingSymbol;
-            hint = values_.ratingHint;
+            symbol = values_.fixed.ratingSymbol;
+            hint = values_.fixed.ratingHint;
         }
         c.symbol = makeLabel(this, QStringLiteral("SymbolLabel") + n, symbol, QRect(10, top + 5, 58, 17),
                              Qt::AlignRight, false);
@@ -247,7 +247,7 @@ void SearchForm::buildRows() {
             c.unit = nominalUnitList_;
         } else {
             c.unit = makeLabel(this, QStringLiteral("UnitLabel") + n,
-                               valueVariant_ && k == 2 ? values_.ratingUnit : QStringLiteral("inc"),
+                               valueVariant_ && k == 2 ? values_.fixed.ratingUnit : QStringLiteral("inc"),
                                QRect(180, top + 5, 56, 17), Qt::AlignLeft, false);
         }
         auto* condition = new ConditionRow(this);
@@ -265,9 +265,9 @@ void SearchForm::buildRows() {
 
         if (valueVariant_ && k == 1)
             nominalRow_ = std::make_unique<NominalRow>(ctx_.boxes, c, nominalUnitList_, category_.nominalFactors,
-                                                       values_.nominalMax, values_.nominalBox);
+                                                       values_.fixed.nominalMax, values_.fixed.nominalBox);
         else if (valueVariant_ && k == 2)
-            ratingRow_ = std::make_unique<RatingRow>(ctx_.boxes, c, category_.ratingMax, values_.ratingBox);
+            ratingRow_ = std::make_unique<RatingRow>(ctx_.boxes, c, category_.ratingMax, values_.fixed.ratingBox);
         else
             rows_[k - 1] = std::make_unique<ParameterRow>(ctx_.boxes, c, k == 1 ? kFirstRowFailure : kRowFailure);
     }

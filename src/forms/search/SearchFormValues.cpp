@@ -42,17 +42,8 @@ SearchFormValues make(Category c, QString caption, int icon, QString choiceHint,
     return v;
 }
 
-SearchFormValues valueVariant(SearchFormValues v, QString nominalSymbol, QString nominalHint, double nominalMax,
-                              QString nominalBox, QString ratingSymbol, QString ratingHint, QString ratingUnit,
-                              QString ratingBox) {
-    v.nominalSymbol = nominalSymbol;
-    v.nominalHint = nominalHint;
-    v.nominalMax = nominalMax;
-    v.nominalBox = nominalBox;
-    v.ratingSymbol = ratingSymbol;
-    v.ratingHint = ratingHint;
-    v.ratingUnit = ratingUnit;
-    v.ratingBox = ratingBox;
+SearchFormValues valueVariant(SearchFormValues v, SearchFormValues::FixedLines fixed) {
+    v.fixed = std::move(fixed);
     return v;
 }
 
@@ -66,19 +57,19 @@ const SearchFormValues& searchFormValues(Category category) {
                           "Найти резистор в БД по выбранному критерию", {}, "Тип резистора (группа)",
                           {70, 10, 164, 17}, 95, "резисторы", "резисторы найдены", "резисторы не найдены",
                           "резисторов", "резистора", "резисторов", 0, {}),
-                     "R", "Сопротивление", 100000000.0,
-                     "           Недопустимые данные!\r\nВведите значение от 0.01 Ом до 1 ГОм ", "P",
-                     "Мощность рассеивания", "Вт",
-                     "        Недопустимые данные!\r\nВведите значение от 0.001 до 1000 Вт"),
+                     {"R", "Сопротивление", 100000000.0,
+                      "           Недопустимые данные!\r\nВведите значение от 0.01 Ом до 1 ГОм ", "P",
+                      "Мощность рассеивания", "Вт",
+                      "        Недопустимые данные!\r\nВведите значение от 0.001 до 1000 Вт"}),
         valueVariant(make(Category::Capacitors, "Поиск конденсатора", 8,
                           "Найти конденсатор в БД по выбранному критерию",
                           "Найти конденсатор в БД по выбранному критерию", {}, "Тип конденсатора (группа)",
                           {65, 10, 154, 17}, 100, "конденсаторы", "конденсаторы найдены", "конденсаторы не найдены",
                           "конденсаторов", "конденсатора", "конденсаторов", 0, {}),
-                     "С", "Ёмкость", 1000000000.0,
-                     "         Недопустимые данные!\r\nВведите значение от 0.01 пФ до 10 000 мкФ\r\n", "U",
-                     "Рабочее напряжение", "В",
-                     "         Недопустимые данные!\r\nВведите значение от 0.001 до 100 000 В\r\n"),
+                     {"С", "Ёмкость", 1000000000.0,
+                      "         Недопустимые данные!\r\nВведите значение от 0.01 пФ до 10 000 мкФ\r\n", "U",
+                      "Рабочее напряжение", "В",
+                      "         Недопустимые данные!\r\nВведите значение от 0.001 до 100 000 В\r\n"}),
         make(Category::Diodes, "Поиск диода", 20, "Найти диод в БД по выбранному критерию",
              "Найти диод в БД по выбранному критерию", "1N4007,КД921 и т.п", "Тип диода (группа)", kNamedGroupLabel,
              95, "диоды", "Диоды найдены", "Диоды не найдены", "Диодов", "диода", "диодов", 10, "У Вас есть диод"),

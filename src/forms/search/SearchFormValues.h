@@ -32,12 +32,14 @@ struct SearchFormValues {
     QString foundStatus, notFoundStatus, notFoundBox;
     QString markingTooLongBox, markingDashBox;
 
-    // Value variant: the nominal and rating rows.
-    QString nominalSymbol, nominalHint;
-    double nominalMax;           // of N, the nominal in tens of ohms or picofarads
-    QString nominalBox;
-    QString ratingSymbol, ratingHint, ratingUnit;
-    QString ratingBox;
+    // Value variant: the nominal and rating lines.
+    struct FixedLines {
+        QString nominalSymbol, nominalHint;
+        double nominalMax;       // of N, the nominal in tens of ohms or picofarads
+        QString nominalBox;
+        QString ratingSymbol, ratingHint, ratingUnit;
+        QString ratingBox;
+    } fixed;
 };
 
 const SearchFormValues& searchFormValues(Category category);
