@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its tests and benchmarks need.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins unixodbc-dev libsqliteodbc sqlite3
+packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins unixodbc-dev libsqliteodbc sqlite3 libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do

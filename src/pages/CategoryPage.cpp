@@ -4,6 +4,7 @@
 #include "forms/parts/PartEditForm.h"
 #include "forms/groups/GroupEditForm.h"
 #include "forms/parts/PartAddForm.h"
+#include "forms/search/SearchForm.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "pages/format/ParameterCell.h"
@@ -116,6 +117,9 @@ void CategoryPage::buildControls() {
 void CategoryPage::buildChildren() {
     cover_ = new PageCoverPanel(this);
     groupCreateForm_ = new GroupCreateForm(ctx_, d_, this);
+    searchForm_ = new SearchForm(ctx_, d_, this);
+    connect(searchButton_, &QPushButton::clicked, this, [this] { searchForm_->open(1); });
+    connect(searchForm_, &SearchForm::searchQuery, this, &CategoryPage::showSearchResult);
     takeDialog_ = new TakeQuantityDialog(ctx_, d_, this);
     connect(takeDialog_, &QuantityDialog::quantityConfirmed, this,
             [this] { quantityConfirmed(takeDialog_, takeTarget_, Change::Take); });

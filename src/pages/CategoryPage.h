@@ -31,6 +31,7 @@ class PartEditForm;
 class PartAddForm;
 class PageCoverPanel;
 class PutQuantityDialog;
+class SearchForm;
 class QuantityDialog;
 class StockTable;
 class TakeQuantityDialog;
@@ -100,6 +101,7 @@ public:
     PartEditForm* partEditForm() const { return partEditForm_; }
     GroupEditForm* groupEditForm() const { return groupEditForm_; }
     PartAddForm* partAddForm() const { return partAddForm_; }
+    SearchForm* searchForm() const { return searchForm_; }
     PageCoverPanel* coverPanel() const { return cover_; }
 
     // A click of `button` (0 left, 1 right, 2 middle) on table row `row`, as
@@ -193,6 +195,7 @@ private:
 
     PageCoverPanel* cover_ = nullptr;
     GroupCreateForm* groupCreateForm_ = nullptr;
+    SearchForm* searchForm_ = nullptr;
     TakeQuantityDialog* takeDialog_ = nullptr;
     PutQuantityDialog* putDialog_ = nullptr;
     GroupRemoval* groupRemoval_ = nullptr;

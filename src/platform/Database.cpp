@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/LikeExtension.h"
 #include "platform/Text.h"
 
 #include <sql.h>
@@ -387,7 +388,14 @@ QString databaseUri(const QString& path) {
 }
 
 QString connectionStringFor(const QString& path) {
-    return fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path)});
+    QString text = fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path)});
+    // LIKE that ignores letter case for Cyrillic too. The driver takes the
+    // option's value up to the next ";" and splits it at ",": a program folder
+    // holding either keeps SQLite's own LIKE rather than a cut path.
+    const QString ext = likeExtensionPath();
+    if (!ext.isEmpty() && !ext.contains(QLatin1Char(';')) && !ext.contains(QLatin1Char(',')))
+        text += QStringLiteral("LoadExt=%1;").arg(ext);
+    return text;
 }
 
 }  // namespace velmora

@@ -1,0 +1,23 @@
+#include "forms/search/RangeCheck.h"
+
+#include "forms/search/RealValueBox.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Text.h"
+#include "platform/Widgets.h"
+
+namespace velmora {
+
+void checkInRange(MessageBoxes& boxes, RealValueBox* box, double low, double high, const QString& failure,
+                  const std::function<void()>& next) {
+    const auto v = box->value();
+    if (!v || *v > high || *v < low) {
+        boxes.show(failure, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
+        paintField(box, kInvalidFieldColour);
+        return;
+    }
+    box->setValue(roundToStep(*v, 0.001));
+    next();
+    paintField(box, kValidFieldColour);
+}
+
+}  // namespace velmora

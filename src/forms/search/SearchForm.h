@@ -1,0 +1,155 @@
+#pragma once
+
+#include "forms/search/SearchModeSwitch.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Widgets.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velmora {
+
+struct AppContext;
+struct CategoryDescriptor;
+struct SearchFormValues;
+class ConditionRow;
+class NominalRow;
+class ParameterRow;
+class RatingRow;
+class RealValueBox;
+
+// The window in which the user finds parts of one category: by conditions on
+// the parameters of one group, by a piece of the marking (named variant) or
+// by a piece of the comment. It counts the matches itself, tells the outcome
+// in the status line (and a box when nothing matches), hides when something
+// was found, and then hands its page one finished SELECT, which the page
+// lists. One form serves all six categories; in the value variant the first
+// two parameters are the nominal with its unit and the rating.
+//
+// Control names: "MarkingRadio", "ParametersRadio", "CommentRadio",
+// "ChoiceFindButton", "GroupLabel", "GroupList", "ParameterBackButton",
+// "ParameterFindButton", "MarkingLabel", "MarkingBox", "CommentLabel",
+// "CommentBox", "TextFindButton", "TextBackButton", and per parameter k
+// "SymbolLabel<k>", "ConditionButton<k>", "ValueBox<k>", "UnitLabel<k>"
+// ("NominalUnitList" for the nominal's unit).
+class SearchForm : public FormWindow {
+    Q_OBJECT
+public:
+    SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent = nullptr);
+    ~SearchForm() override;
+
+    // Entry 0: shows the form (0 hides it) at the criterion choice. Nothing
+    // typed or chosen is reset.
+    void open(int visible);
+
+    // Delays of the form's steps, in milliseconds.
+    static constexpr int kGroupListDelayMs = 100;
+    static constexpr int kDefinitionsDelayMs = 100;
+    static constexpr int kParameterSearchDelayMs = 300;
+    static constexpr int kTextSearchDelayMs = 100;
+    static constexpr int kRowResetTicks = 10;
+
+    const SearchModeSwitch& modeSwitch() const { return switch_; }
+    // A group with at least one parameter has been chosen and loaded.
+    bool groupChosen() const { return groupChosen_; }
+    // The comparison of parameter k (1..10) as it goes into the statements.
+    QString conditionOf(int k) const;
+
+signals:
+    // Exit 0: the finished SELECT of a search, whatever its count found.
+    void searchQuery(const QString& select);
+
+private:
+    struct Job {
+        QString count, result;
+    };
+    // What differs between the marking and the comment search.
+    struct TextSearch {
+        QLineEdit* box;
+        int longest;
+        QString emptyBox, tooLongBox;
+        QString dashBox;  // empty: the text "-" is searched like any other
+        QString countMask, resultMask;
+    };
+
+    void buildChoice();
+    void buildParameterPanel();
+    void buildTextPanels();
+    void buildRows();
+    void wireSwitch();
+
+    void radioClicked();
+    void parametersEntered();
+    void rowResetTick();
+    void loadGroupList();
+    void groupPicked();
+    void loadDefinitions();
+    void parameterFindPressed();
+    void parametersPassed();
+    void textFindPressed();
+    void markingSearch();
+    void commentSearch();
+    void startTextSearch(const TextSearch& search, Job& job, Delay& delay);
+    bool openSearchConnection();
+    void runCount(const Job& job);
+
+    void reportError(int code);
+    void setStatus(const QString& text);
+    QString fillParameterStatement(const QString& mask) const;
+
+    AppContext& ctx_;
+    const CategoryDescriptor& category_;
+    const SearchFormValues& values_;
+    const bool valueVariant_;
+    const int firstDefinedRow_;  // first parameter a group defines (1, or 3 in the value variant)
+
+    SearchModeSwitch switch_;
+    Database groupListConnection_;
+    Database definitionsConnection_;
+    Database searchConnection_;
+
+    // Statement masks of this category.
+    QString parameterCountMask_, parameterResultMask_;
+    QString markingCountMask_, markingResultMask_, commentCountMask_, commentResultMask_;
+
+    bool groupChosen_ = false;
+    int rowResetCounter_ = 0;
+    Delay groupListDelay_;
+    Delay definitionsDelay_;
+    Ticker rowReset_;
+    Delay parameterDelay_, markingDelay_, commentDelay_;
+    Job parameterJob_, markingJob_, commentJob_;
+
+    QRadioButton* markingRadio_ = nullptr;
+    QRadioButton* parametersRadio_ = nullptr;
+    QRadioButton* commentRadio_ = nullptr;
+    QPushButton* choiceFindButton_ = nullptr;
+    QLabel* groupLabel_ = nullptr;
+    QComboBox* groupList_ = nullptr;
+    QPushButton* parameterBackButton_ = nullptr;
+    QPushButton* parameterFindButton_ = nullptr;
+    QLabel* markingLabel_ = nullptr;
+    QLineEdit* markingBox_ = nullptr;
+    QLabel* commentLabel_ = nullptr;
+    QLineEdit* commentBox_ = nullptr;
+    QPushButton* textFindButton_ = nullptr;
+    QPushButton* textBackButton_ = nullptr;
+    QComboBox* nominalUnitList_ = nullptr;
+
+    std::array<ConditionRow*, 10> conditions_{};
+    std::array<std::unique_ptr<ParameterRow>, 10> rows_;  // the rows a group defines
+    std::unique_ptr<NominalRow> nominalRow_;
+    std::unique_ptr<RatingRow> ratingRow_;
+};
+
+}  // namespace velmora
