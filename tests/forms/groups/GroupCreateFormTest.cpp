@@ -59,7 +59,10 @@ TEST_P(EveryCategory, ShowsItsOwnWindowAndControls) {
     EXPECT_EQ(f.geometry(), QRect(75, 75, 817, 597));
     auto* label = h.child<QLabel>(QStringLiteral("NameLabel"));
     EXPECT_EQ(label->text(), c.nameLabel);
-    EXPECT_EQ(label->geometry(), c.nameLabelGeometry);
+    // Laid out at its place, then sized to its text.
+    EXPECT_EQ(label->pos(), c.nameLabelGeometry.topLeft());
+    EXPECT_EQ(label->size(), label->sizeHint());
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(c.nameLabel));
     EXPECT_EQ(h.nameBox()->toolTip(), c.nameTip);
     EXPECT_EQ(h.nameBox()->geometry(), QRect(20, 40, 230, 20));
     EXPECT_TRUE(h.nameBox()->text().isEmpty());
