@@ -196,7 +196,7 @@ void CategoryPage::runListQuery(const QString& query, bool showRows) {
         if (anyData(row, 0, kFieldsPerRow - 1)) ctx_.shared.mesO = texts_.listReceived;
     }
     table_->appendRows(rows);
-    if (result.error != DbCode::Ok) reportListError(result.error);
+    reportListErrors(result);
 }
 
 QStringList CategoryPage::groupRow(const QStringList& f) const {
@@ -247,6 +247,11 @@ void CategoryPage::lookUpDefinitions(const QString& group) {
 
 void CategoryPage::reportListError(int code) {
     ctx_.shared.mesO = code == DbCode::NoData ? texts_.listEmpty : fillText(texts_.listError, {QString::number(code)});
+}
+
+void CategoryPage::reportListErrors(const QueryResult& result) {
+    if (result.fieldErrors > 0) reportListError(DbCode::FieldFailed);
+    if (result.error != DbCode::Ok) reportListError(result.error);
 }
 
 void CategoryPage::reportDefinitionsError(int code) {
