@@ -22,11 +22,15 @@ namespace {
 
 // Every window of the program: the main window with all its pages, and every
 // form and dialog the pages own (they are built with the main window).
-std::vector<ClippedText> clippedInWholeProgram(Shell& s) {
-    std::vector<ClippedText> all = clippedTexts(s.window.get());
+std::vector<ClippedText> clippedInWholeProgram(Shell& s, int* checked = nullptr) {
+    // Shown as the user sees them, so that styles and layouts are applied.
+    s.window->show();
+    for (QWidget* w : s.window->findChildren<QWidget*>())
+        if (w->isWindow() && !qobject_cast<QMenu*>(w)) w->show();
+    std::vector<ClippedText> all = clippedTexts(s.window.get(), checked);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == s.window.get() || s.window->isAncestorOf(top)) continue;
-        for (ClippedText& c : clippedTexts(top)) all.push_back(std::move(c));
+        for (ClippedText& c : clippedTexts(top, checked)) all.push_back(std::move(c));
     }
     return all;
 }
@@ -44,7 +48,11 @@ TEST(TextFit, everyTextOfEveryWindowFitsItsControl) {
     // The main window, the indexing window, twelve menus and, per category,
     // at least the group creation form and the two quantity dialogs.
     EXPECT_GE(windowsWalked(s), 1 + 1 + 12 + 6 * 3);
-    const std::vector<ClippedText> clipped = clippedInWholeProgram(s);
+    int checked = 0;
+    const std::vector<ClippedText> clipped = clippedInWholeProgram(s, &checked);
+    // At least the page buttons and column headers, the tabs, the menu items
+    // and the Settings page's texts were measured.
+    EXPECT_GE(checked, 6 * (5 + 14) + 7 + 6 * (6 + 2) + 8);
     EXPECT_TRUE(clipped.empty()) << describe(clipped).toStdString();
 }
 

@@ -38,6 +38,7 @@ QString nameOf(const QObject* o) {
 class Walker {
 public:
     std::vector<ClippedText> clipped;
+    int checked = 0;
 
     void visit(QWidget* w) {
         w->ensurePolished();
@@ -60,6 +61,7 @@ private:
     // both `area` and what the parents leave visible of `w`.
     void place(QWidget* w, const QString& text, QSize size, const QRect& area, Qt::Alignment alignment,
                const QString& control = {}) {
+        ++checked;
         const QRect drawn = QStyle::alignedRect(w->layoutDirection(), alignment, size, area);
         const QRect visible = visibleRect(w);
         const QRect room = area & visible;
@@ -67,6 +69,12 @@ private:
         const int middle = drawn.center().y();
         const bool down = drawn.height() <= area.height() && visible.top() <= middle && middle <= visible.bottom();
         if (!across || !down) report(w, text, size.width(), std::max(0, room.width()), control);
+    }
+
+    // For the checks that decide by themselves whether a text is cut.
+    void measured(QWidget* w, const QString& text, int needed, int room, const QString& control = {}) {
+        ++checked;
+        if (needed > room) report(w, text, needed, room, control);
     }
 
     void report(QWidget* w, const QString& text, int needed, int room, const QString& control = {}) {
@@ -126,6 +134,7 @@ private:
         const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
         // The style sizes the title's rectangle to the text; it must stay inside the frame.
         const QRect room = group->rect() & visibleRect(group);
+        ++checked;
         if (label.left() < room.left() || label.right() > room.right())
             report(group, title, label.width(), std::max(0, std::min(label.right(), room.right()) - label.left() + 1));
     }
@@ -176,7 +185,7 @@ private:
             const QString text = QString(a->text()).remove(QLatin1Char('&'));
             const int needed = fm.horizontalAdvance(text);
             const int room = menu->actionGeometry(a).width();
-            if (needed > room) report(menu, text, needed, room);
+            measured(menu, text, needed, room);
         }
     }
 
@@ -187,7 +196,7 @@ private:
             const QString text = tabs->tabText(i);
             const int needed = fm.size(mnemonic(), text).width();
             const int room = std::min(tabs->tabRect(i).width(), visibleRect(tabs).width()) - space;
-            if (needed > room) report(tabs, text, needed, room, nameOf(tabs) + QStringLiteral(" tab %1").arg(i));
+            measured(tabs, text, needed, room, nameOf(tabs) + QStringLiteral(" tab %1").arg(i));
         }
     }
 
@@ -205,8 +214,7 @@ private:
             if (text.isEmpty()) continue;
             const int needed = (header->orientation() == Qt::Horizontal ? fm.horizontalAdvance(text) : fm.height()) +
                                2 * margin;
-            if (needed > size)
-                report(header, text, needed, size, nameOf(header->parentWidget()) + QStringLiteral(" column %1").arg(i));
+            measured(header, text, needed, size, nameOf(header->parentWidget()) + QStringLiteral(" column %1").arg(i));
         }
     }
 };
@@ -217,10 +225,11 @@ QString ClippedText::describe() const {
     return QStringLiteral("%1 / %2: \"%3\" needs %4 px, has %5 px").arg(window, control, text).arg(needed).arg(room);
 }
 
-std::vector<ClippedText> clippedTexts(QWidget* root) {
+std::vector<ClippedText> clippedTexts(QWidget* root, int* checked) {
     Walker walker;
     walker.visit(root);
     for (QWidget* w : root->findChildren<QWidget*>()) walker.visit(w);
+    if (checked) *checked += walker.checked;
     return walker.clipped;
 }
 

@@ -22,7 +22,8 @@ struct ClippedText {
 // text and placeholder, combo item, menu item, tab and column header of
 // `root` and of all its descendants (forms and dialogs included) whose text
 // does not fit the room its control gives it.
-std::vector<ClippedText> clippedTexts(QWidget* root);
+// `checked`, when given, is increased by the number of texts measured.
+std::vector<ClippedText> clippedTexts(QWidget* root, int* checked = nullptr);
 
 // All clipped texts, one per line, for a failure message.
 QString describe(const std::vector<ClippedText>& clipped);
