@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -124,6 +125,30 @@ TEST(TextFit, reportsEachKindOfControlThatCutsItsText) {
         c.make(&window, 650);
         EXPECT_TRUE(clippedTexts(&window).empty()) << c.name << "\n" << describe(clippedTexts(&window)).toStdString();
     }
+}
+
+TEST(TextFit, aTextUnderAnotherControlIsReported) {
+    // Sized to its text, but running under the edit box beside it.
+    QWidget page;
+    page.setObjectName(QStringLiteral("Страница"));
+    page.resize(400, 100);
+    page.setFont(uiFont());
+    auto* label = new QLabel(QStringLiteral("Путь к резервной копии:"), &page);
+    label->setObjectName(QStringLiteral("Подпись"));
+    label->move(20, 25);
+    label->adjustSize();
+    auto* box = new QLineEdit(&page);
+    box->setGeometry(label->geometry().right() - 10, 20, 200, 20);
+    const std::vector<ClippedText> clipped = clippedTexts(&page);
+    ASSERT_EQ(clipped.size(), 1u) << describe(clipped).toStdString();
+    EXPECT_EQ(clipped[0].control, QStringLiteral("Подпись"));
+    EXPECT_LT(clipped[0].room, clipped[0].needed);
+
+    // Beside it, or under a panel that covers it whole, it is not cut off.
+    box->move(label->geometry().right() + 5, 20);
+    auto* cover = new QWidget(&page);
+    cover->setGeometry(0, 0, 400, 100);
+    EXPECT_TRUE(clippedTexts(&page).empty()) << describe(clippedTexts(&page)).toStdString();
 }
 
 TEST(TextFit, aControlCutByTheEdgeOfItsWindowIsReported) {

@@ -31,6 +31,27 @@ QRect visibleRect(const QWidget* w) {
     return visible;
 }
 
+// How much of `drawn` (in w's coordinates), counted from its left edge, is
+// left uncovered by the controls that lie on top of w or of its parents;
+// -1 when nothing covers it. A sibling that covers a control whole is a
+// deliberate cover (the page cover panel), not a cut-off text.
+int uncoveredWidth(const QWidget* w, QRect drawn) {
+    int uncovered = -1;
+    for (const QWidget* c = w; !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+        drawn.translate(c->pos());
+        const QObjectList& siblings = c->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(c) + 1; i < siblings.size(); ++i) {
+            const auto* above = qobject_cast<const QWidget*>(siblings.at(i));
+            if (!above || above->isWindow() || above->isHidden()) continue;
+            const QRect g = above->geometry();
+            if (!g.intersects(drawn) || g.contains(c->geometry())) continue;
+            const int left = std::max(0, g.left() - drawn.left());
+            uncovered = uncovered < 0 ? left : std::min(uncovered, left);
+        }
+    }
+    return uncovered;
+}
+
 QString nameOf(const QObject* o) {
     return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
 }
@@ -68,7 +89,9 @@ private:
         const bool across = room.left() <= drawn.left() && drawn.right() <= room.right();
         const int middle = drawn.center().y();
         const bool down = drawn.height() <= area.height() && visible.top() <= middle && middle <= visible.bottom();
-        if (!across || !down) report(w, text, size.width(), std::max(0, room.width()), control);
+        if (!across || !down) return report(w, text, size.width(), std::max(0, room.width()), control);
+        const int uncovered = uncoveredWidth(w, drawn);
+        if (uncovered >= 0) report(w, text, size.width(), uncovered, control);
     }
 
     // For the checks that decide by themselves whether a text is cut.
