@@ -66,9 +66,9 @@ public:
         if (auto* label = qobject_cast<QLabel*>(w)) return checkLabel(label);
         if (auto* button = qobject_cast<QPushButton*>(w)) return checkPushButton(button);
         if (auto* box = qobject_cast<QCheckBox*>(w))
-            return checkIndicatorButton(box, box->text(), QStyle::SE_CheckBoxContents);
+            return checkIndicatorButton(box, QStyle::SE_CheckBoxContents);
         if (auto* radio = qobject_cast<QRadioButton*>(w))
-            return checkIndicatorButton(radio, radio->text(), QStyle::SE_RadioButtonContents);
+            return checkIndicatorButton(radio, QStyle::SE_RadioButtonContents);
         if (auto* group = qobject_cast<QGroupBox*>(w)) return checkGroupBox(group);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) return checkLineEdit(edit);
         if (auto* combo = qobject_cast<QComboBox*>(w)) return checkComboBox(combo);
@@ -120,12 +120,17 @@ private:
 
     static Qt::TextFlag mnemonic() { return Qt::TextShowMnemonic; }
 
+    static QStyleOptionButton buttonOption(QAbstractButton* button) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        return opt;
+    }
+
     void checkPushButton(QPushButton* button) {
         const QString text = button->text();
         if (text.isEmpty()) return;
-        QStyleOptionButton opt;
-        opt.initFrom(button);
-        opt.text = text;
+        QStyleOptionButton opt = buttonOption(button);
         if (button->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
         if (button->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
         if (button->isFlat()) opt.features |= QStyleOptionButton::Flat;
@@ -134,11 +139,10 @@ private:
         place(button, text, QFontMetrics(button->font()).size(mnemonic(), text), area, Qt::AlignCenter);
     }
 
-    void checkIndicatorButton(QAbstractButton* button, const QString& text, QStyle::SubElement contentsElement) {
+    void checkIndicatorButton(QAbstractButton* button, QStyle::SubElement contentsElement) {
+        const QString text = button->text();
         if (text.isEmpty()) return;
-        QStyleOptionButton opt;
-        opt.initFrom(button);
-        opt.text = text;
+        const QStyleOptionButton opt = buttonOption(button);
         const QRect area = button->style()->subElementRect(contentsElement, &opt, button);
         place(button, text, QFontMetrics(button->font()).size(mnemonic(), text), area, Qt::AlignLeft | Qt::AlignVCenter);
     }
