@@ -30,11 +30,11 @@ QStringList loadUiFonts(const QString& folder) {
     struct Family {
         QString name;
         QStringList files;
-        QStringList fallbacks;  // closest in width first
+        QStringList fallbacks;  // closest in width first, then narrower ones
     };
     const Family families[] = {
         {QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")},
-         {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+         {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Liberation Sans Narrow"),
           QStringLiteral("DejaVu Sans Condensed")}},
         {QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")},
          {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans Condensed")}},

@@ -61,7 +61,7 @@ TEST(TextFit, aWideDesktopFontChangesNothing) {
     // A desktop whose default font is wide: the program's own fonts replace it.
     const QFont before = QApplication::font();
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-    loadUiFonts();
+    loadUiFonts(testFontFolder());
     {
         Shell s(false, false);
         s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
@@ -74,8 +74,10 @@ TEST(TextFit, aWideDesktopFontChangesNothing) {
 
 TEST(TextFit, theGeometryFontsAreTheMetricCompatibleOnes) {
     const QString family = QFontInfo(uiFont()).family();
-    if (QFileInfo::exists(QStringLiteral("%1/ms_sans_serif.ttf").arg(QString::fromLatin1(kWineFontFolder))))
+    if (QFileInfo::exists(testFontFolder() + QStringLiteral("/ms_sans_serif.ttf")))
         EXPECT_EQ(family, QStringLiteral("MS Sans Serif"));
+    else
+        EXPECT_EQ(family, QStringLiteral("Liberation Sans"));
     // Never the wide default the geometry was not drawn for.
     EXPECT_NE(family, QStringLiteral("DejaVu Sans"));
     EXPECT_NE(QFontInfo(tooltipFont()).family(), QStringLiteral("DejaVu Sans"));

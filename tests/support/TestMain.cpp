@@ -1,4 +1,5 @@
 #include "platform/Widgets.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 
@@ -8,7 +9,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The same fonts as the program, so that texts are measured as users see them.
-    velmora::loadUiFonts();
+    velmora::loadUiFonts(velmora::test::testFontFolder());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

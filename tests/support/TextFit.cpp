@@ -1,5 +1,7 @@
 #include "support/TextFit.h"
 
+#include "platform/Widgets.h"
+
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
@@ -247,6 +249,11 @@ private:
 };
 
 }  // namespace
+
+QString testFontFolder() {
+    const QString chosen = qEnvironmentVariable("VELMORA_FONT_FOLDER");
+    return chosen.isEmpty() ? QString::fromLatin1(kWineFontFolder) : chosen;
+}
 
 QString ClippedText::describe() const {
     return QStringLiteral("%1 / %2: \"%3\" needs %4 px, has %5 px").arg(window, control, text).arg(needed).arg(room);

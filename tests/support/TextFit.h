@@ -8,6 +8,10 @@ class QWidget;
 
 namespace velmora::test {
 
+// Where the tests take the interface fonts from: $VELMORA_FONT_FOLDER, so that
+// a run can stand in for a machine without them, else the program's folder.
+QString testFontFolder();
+
 // A text that its control cannot show whole.
 struct ClippedText {
     QString window;   // object name of the control's window
