@@ -92,6 +92,9 @@ private:
         const int middle = drawn.center().y();
         const bool down = drawn.height() <= area.height() && visible.top() <= middle && middle <= visible.bottom();
         if (!across || !down) return report(w, text, size.width(), std::max(0, room.width()), control);
+        // A control hidden for now shows in another state of its window, with
+        // other neighbours: only its own room is measured.
+        if (!w->isVisibleTo(w->window())) return;
         const int uncovered = uncoveredWidth(w, drawn);
         if (uncovered >= 0) report(w, text, size.width(), uncovered, control);
     }
