@@ -4,6 +4,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Widgets.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -12,6 +13,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The window geometry was drawn for these two families' metrics.
+    velmora::loadUiFonts();
     // The loop ends when the main window has closed for good, not when the
     // last visible window goes away.
     QApplication::setQuitOnLastWindowClosed(false);

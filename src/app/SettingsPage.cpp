@@ -120,9 +120,10 @@ void SettingsPage::save() {
 }
 
 void SettingsPage::chooseDatabaseFolder() {
+    // The folder may not hold a database file yet: the name need not exist.
     const std::optional<QString> chosen = ctx_.dialogs.openFile(
         {QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
-         StartupCheck::kDatabaseFileName, ctx_.programFolder});
+         StartupCheck::kDatabaseFileName, ctx_.programFolder, false});
     if (!chosen)
         return;
     const qsizetype nameLength = StartupCheck::kDatabaseFileName.size();

@@ -214,7 +214,7 @@ void CategoryPage::runListQuery(const QString& query, bool showRows) {
     }
     table_->appendRows(rows);
     endDefinitionsLookup();
-    if (result.error != DbCode::Ok) reportListError(result.error);
+    reportListErrors(result);
 }
 
 QStringList CategoryPage::groupRow(const QStringList& f) const {
@@ -289,6 +289,11 @@ void CategoryPage::endDefinitionsLookup() {
 
 void CategoryPage::reportListError(int code) {
     ctx_.shared.mesO = code == DbCode::NoData ? texts_.listEmpty : fillText(texts_.listError, {QString::number(code)});
+}
+
+void CategoryPage::reportListErrors(const QueryResult& result) {
+    if (result.fieldErrors > 0) reportListError(DbCode::FieldFailed);
+    if (result.error != DbCode::Ok) reportListError(result.error);
 }
 
 void CategoryPage::reportDefinitionsError(int code) {

@@ -108,6 +108,11 @@ public:
     // the mouse would make it.
     void clickTableRow(int button, int row);
 
+    // What a list load reports after its rows: fields that could not be read
+    // (code 1006; left standing, so the rows' success text never hides it),
+    // then the query's own error.
+    void reportListErrors(const QueryResult& result);
+
     // Statements and queries of the page.
     QString partsListQuery() const;
     QString groupsListQuery() const;

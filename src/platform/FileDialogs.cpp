@@ -6,14 +6,24 @@
 
 namespace velmora {
 
-std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest& request) {
+void prepareOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
     // "Date Base|*.mdb" -> "Date Base (*.mdb)"
     QString filter = request.filter;
     const int bar = filter.indexOf('|');
     if (bar >= 0) filter = QStringLiteral("%1 (%2)").arg(filter.left(bar), filter.mid(bar + 1));
-    QString start = request.initialFolder;
-    if (!request.initialName.isEmpty()) start = QDir(start).filePath(request.initialName);
-    const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, start, filter);
+    dialog.setWindowTitle(request.title);
+    dialog.setNameFilter(filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.initialFolder.isEmpty()) dialog.setDirectory(request.initialFolder);
+    if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
+}
+
+std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow());
+    prepareOpenFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString file = dialog.selectedFiles().first();
     if (file.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(file);
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+class QFileDialog;
+
 namespace velmora {
 
 struct OpenFileRequest {
@@ -13,6 +15,7 @@ struct OpenFileRequest {
     QString filter;       // "description|pattern", e.g. "Date Base|*.mdb"
     QString initialName;
     QString initialFolder;
+    bool mustExist = true;  // false: a name typed for a file not there yet is accepted
 };
 
 // The open-file dialog and the folder chooser. An empty optional is a cancel.
@@ -23,6 +26,9 @@ public:
     // The chosen folder, without a trailing separator.
     virtual std::optional<QString> chooseFolder(const QString& title) = 0;
 };
+
+// Title, filter, start folder and name, and whether the file must exist.
+void prepareOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
 
 class QtFileDialogs : public FileDialogs {
 public:

@@ -3,6 +3,9 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -35,27 +38,16 @@ QString fill(const QString& mask, const QStringList& values, bool quote) {
     return out;
 }
 
-bool maskMatch(const QString& t, qsizetype ti, const QString& m, qsizetype mi) {
-    while (mi < m.size()) {
-        const QChar mc = m.at(mi);
-        if (mc == '*') {
-            while (mi < m.size() && m.at(mi) == '*') ++mi;
-            if (mi == m.size()) return true;
-            for (qsizetype k = ti; k <= t.size(); ++k)
-                if (maskMatch(t, k, m, mi)) return true;
-            return false;
-        }
-        if (ti >= t.size()) return false;
-        const QChar tc = t.at(ti);
-        if (mc == '#') {
-            if (tc < '0' || tc > '9') return false;
-        } else if (mc != '?' && mc != tc) {
-            return false;
-        }
-        ++ti;
-        ++mi;
-    }
-    return ti == t.size();
+// One mask character against one text character.
+bool maskCharMatches(char32_t m, char32_t t) {
+    if (m == U'#') return t >= U'0' && t <= U'9';
+    return m == U'?' || m == t;
+}
+
+bool segmentAt(std::u32string_view text, size_t at, std::u32string_view segment) {
+    for (size_t i = 0; i < segment.size(); ++i)
+        if (!maskCharMatches(segment[i], text[at + i])) return false;
+    return true;
 }
 
 }  // namespace
@@ -79,7 +71,45 @@ qsizetype characterCount(const QString& text) {
     return count;
 }
 
-bool matchesMask(const QString& text, const QString& mask) { return maskMatch(text, 0, mask, 0); }
+bool matchesMask(const QString& text, const QString& mask) {
+    // Every "*" run splits the mask into fixed-length segments. The first must
+    // match at the start, the last at the end, and each one between at the
+    // leftmost place after the one before: any later place leaves less room
+    // for the rest. So no choice is ever undone, and the time is bounded by
+    // text length times mask length whatever the input.
+    const std::u32string t = text.toStdU32String();
+    const std::u32string m = mask.toStdU32String();
+    const std::u32string_view tv(t);
+    std::vector<std::u32string_view> segments;
+    size_t from = 0;
+    for (size_t i = 0; i <= m.size(); ++i) {
+        if (i < m.size() && m[i] != U'*') continue;
+        segments.emplace_back(std::u32string_view(m).substr(from, i - from));
+        while (i + 1 < m.size() && m[i + 1] == U'*') ++i;
+        from = i + 1;
+    }
+    if (segments.size() == 1) return t.size() == m.size() && segmentAt(tv, 0, m);
+
+    const std::u32string_view first = segments.front();
+    const std::u32string_view last = segments.back();
+    if (first.size() + last.size() > t.size()) return false;
+    if (!segmentAt(tv, 0, first) || !segmentAt(tv, t.size() - last.size(), last)) return false;
+    size_t pos = first.size();
+    const size_t end = t.size() - last.size();
+    for (size_t k = 1; k + 1 < segments.size(); ++k) {
+        const std::u32string_view segment = segments[k];
+        bool found = false;
+        for (; pos + segment.size() <= end; ++pos) {
+            if (segmentAt(tv, pos, segment)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+        pos += segment.size();
+    }
+    return true;
+}
 
 double numberFromText(const QString& text) {
     const qsizetype n = text.size();

@@ -21,7 +21,8 @@ QString sqlQuoted(const QString& value);
 qsizetype characterCount(const QString& text);
 
 // Text mask: "#" one decimal digit, "*" any run (possibly empty), "?" any one
-// character, every other character itself; the whole text must match.
+// character (code point), every other character itself; the whole text must
+// match. Linear in the text for a given mask, whatever the input.
 bool matchesMask(const QString& text, const QString& mask);
 
 // Number from a field text: optional leading "-", digits, the first "." starts

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QToolTip>
 
 namespace velmora {
 
@@ -22,6 +26,39 @@ QFont uiFont(int pointSize, bool bold) {
 }
 
 QFont tooltipFont() { return QFont(QStringLiteral("Tahoma"), 8); }
+
+QStringList loadUiFonts(const QString& folder) {
+    struct Family {
+        QString name;
+        QStringList files;
+        QStringList fallbacks;  // closest in width first, then narrower ones
+    };
+    const Family families[] = {
+        {QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")},
+         {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Liberation Sans Narrow"),
+          QStringLiteral("DejaVu Sans Condensed")}},
+        {QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")},
+         {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans Condensed")}},
+    };
+    QStringList loaded;
+    const QDir dir(folder);
+    for (const Family& f : families) {
+        bool found = false;
+        for (const QString& file : f.files) {
+            const QString path = dir.filePath(file);
+            if (!QFileInfo::exists(path)) continue;
+            const int id = QFontDatabase::addApplicationFont(path);
+            if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(f.name)) found = true;
+        }
+        if (found)
+            loaded << f.name;
+        else if (!QFontDatabase::hasFamily(f.name))
+            QFont::insertSubstitutions(f.name, f.fallbacks);
+    }
+    QApplication::setFont(uiFont());
+    QToolTip::setFont(tooltipFont());
+    return loaded;
+}
 
 QIcon windowIcon(int number) {
     // A small board with a component drawn in a colour of its own per number.

@@ -16,9 +16,20 @@ inline const QColor kValidFieldColour(255, 255, 255);
 // Paints the background of an edit box or similar field.
 void paintField(QWidget* field, const QColor& colour);
 
-// "MS Sans Serif" at the given point size (falls back through Qt).
+// "MS Sans Serif" at the given point size; "Tahoma" 8 for tooltips.
 QFont uiFont(int pointSize = 8, bool bold = false);
 QFont tooltipFont();
+
+// Folder of Debian's fonts-wine TrueType files.
+inline constexpr const char* kWineFontFolder = "/usr/share/wine/fonts";
+
+// Makes "MS Sans Serif" and "Tahoma" available with the metrics the window
+// geometry was drawn for: the metric-compatible TrueType files in `folder`
+// are loaded as application fonts; a family whose file is missing falls back
+// to a metric-compatible installed font. Then the application font and the
+// tooltip font are set, so no control depends on the desktop's default font.
+// Returns the families loaded from `folder`.
+QStringList loadUiFonts(const QString& folder = QString::fromLatin1(kWineFontFolder));
 
 // A simple drawn window icon, distinct per number (0: the main window).
 QIcon windowIcon(int number);

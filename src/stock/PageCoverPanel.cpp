@@ -16,10 +16,34 @@ PageCoverPanel::PageCoverPanel(QWidget* page) : QWidget(page) {
 void PageCoverPanel::setCoverVisible(int visible) {
     if (visible == 0) {
         hide();
+        giveKeyboardBack();
         return;
     }
     raise();
     show();
+    keepKeyboardAway();
+}
+
+void PageCoverPanel::keepKeyboardAway() {
+    QWidget* page = parentWidget();
+    if (!page || !covered_.isEmpty()) return;
+    // Lying in front of the controls does not take them out of the Tab order:
+    // while covered they take no focus at all. Forms of the page are windows
+    // of their own and stay as they are.
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w == this || isAncestorOf(w) || w->window() != page->window() || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        covered_.append({w, w->focusPolicy()});
+        w->setFocusPolicy(Qt::NoFocus);
+    }
+    QWidget* focused = page->window()->focusWidget();
+    if (focused && page->isAncestorOf(focused) && !isAncestorOf(focused)) focused->clearFocus();
+}
+
+void PageCoverPanel::giveKeyboardBack() {
+    for (const Covered& c : std::as_const(covered_))
+        if (c.widget) c.widget->setFocusPolicy(c.policy);
+    covered_.clear();
 }
 
 void PageCoverPanel::paintEvent(QPaintEvent*) {

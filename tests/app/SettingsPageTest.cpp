@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace velmora::test {
@@ -177,6 +179,14 @@ TEST(SettingsPage, choosingFolders) {
     EXPECT_EQ(r.filter, QStringLiteral("Tumrik files|Korvane.mdb"));
     EXPECT_EQ(r.initialName, QStringLiteral("Korvane.mdb"));
     EXPECT_EQ(r.initialFolder, s.env.folder());
+    // A folder that holds no database file yet can be chosen.
+    EXPECT_FALSE(r.mustExist);
+
+    const QString newFolder = s.env.folder() + QStringLiteral("Новая база «склад» 📦/");
+    ASSERT_FALSE(QFileInfo::exists(newFolder + QStringLiteral("Korvane.mdb")));
+    s.env.dialogs.queueFile(newFolder + QStringLiteral("Korvane.mdb"));
+    s.page->chooseDatabaseButton()->click();
+    EXPECT_EQ(s.page->databasePathBox()->text(), newFolder);
 
     s.page->chooseBackupButton()->click();
     s.page->chooseBackupButton()->click();

@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "platform/Widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,60 @@ TEST(PageCoverPanel, HiddenAgainThePageIsUsableUnchanged) {
     // Any value but 0 shows it.
     p.panel->setCoverVisible(-7);
     EXPECT_TRUE(p.panel->isVisible());
+}
+
+// A key as the keyboard sends it: to the control that has the focus.
+void press(QWidget& window, Qt::Key key) {
+    QWidget* target = window.focusWidget();
+    QTest::keyClick(target ? target : &window, key);
+}
+
+// Typed text, one key per character, to the control that has the focus.
+void type(QWidget& window, const QString& text) {
+    for (const QChar c : text) {
+        QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &up);
+    }
+}
+
+TEST(PageCoverPanel, ShownTheKeyboardNeverReachesTheControls) {
+    CoveredPage p;
+    auto* table = new QTableWidget(2, 2, &p.page);
+    table->setGeometry(10, 40, 400, 300);
+    // A form of the page is a window of its own and keeps its keyboard.
+    FormWindow form(QStringLiteral("PartAddForm"), QStringLiteral("Добавление"), QRect(50, 50, 300, 200), &p.page);
+    auto* formEdit = new QLineEdit(&form);
+    p.button->setFocus();
+    ASSERT_EQ(p.page.focusWidget(), p.button);
+
+    p.panel->setCoverVisible(1);
+    EXPECT_NE(p.page.focusWidget(), p.button);
+    const std::vector<QWidget*> controls{p.button, p.edit, table, table->viewport()};
+    for (int i = 0; i < 12; ++i) {
+        press(p.page, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        for (QWidget* c : controls) EXPECT_NE(p.page.focusWidget(), c) << "after " << i + 1 << " Tab presses";
+        press(p.page, Qt::Key_Space);
+        type(p.page, QStringLiteral("Яё 1"));
+    }
+    EXPECT_EQ(p.clicks, 0);
+    EXPECT_EQ(p.edit->text(), "текст");
+    EXPECT_TRUE(p.button->isEnabled());
+    EXPECT_EQ(formEdit->focusPolicy(), Qt::StrongFocus);
+
+    // Uncovered, Tab reaches the button again and Space presses it.
+    p.panel->setCoverVisible(0);
+    EXPECT_EQ(p.button->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(table->focusPolicy(), Qt::StrongFocus);
+    for (int i = 0; i < 6 && p.page.focusWidget() != p.button; ++i) press(p.page, Qt::Key_Tab);
+    ASSERT_EQ(p.page.focusWidget(), p.button);
+    press(p.page, Qt::Key_Space);
+    EXPECT_EQ(p.clicks, 1);
+    p.edit->setFocus();
+    type(p.page, QStringLiteral("ё"));
+    EXPECT_EQ(p.edit->text(), "текстё");
 }
 
 TEST(PageCoverPanel, PaintsTheFaceColourWithARaisedBevel) {

@@ -1,3 +1,6 @@
+#include "platform/Widgets.h"
+#include "support/TextFit.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -5,6 +8,8 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The same fonts as the program, so that texts are measured as users see them.
+    velmora::loadUiFonts(velmora::test::testFontFolder());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -54,6 +54,7 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
     nameLabel_ = new QLabel(values_.nameLabel, this);
     nameLabel_->setObjectName(QStringLiteral("NameLabel"));
     nameLabel_->setGeometry(values_.nameLabelLeft, 20, values_.nameLabelWidth, 17);
+    nameLabel_->adjustSize();  // sized to its text
     nameBox_ = new QLineEdit(this);
     nameBox_->setObjectName(QStringLiteral("GroupNameBox"));
     nameBox_->setGeometry(20, 40, 230, 20);

@@ -262,6 +262,8 @@ void SearchForm::buildRows() {
             w->hide();
         }
         c.conditionButton->setEnabled(fixed);
+        // Built as the criterion choice shows: the rows come with the parameter panel.
+        c.conditionButton->hide();
 
         if (valueVariant_ && k == 1)
             nominalRow_ = std::make_unique<NominalRow>(ctx_.boxes, c, nominalUnitList_, category_.nominalFactors,

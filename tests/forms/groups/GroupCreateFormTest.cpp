@@ -49,7 +49,10 @@ TEST_P(EveryCategory, ShowsItsOwnWindowAndControls) {
     const CategoryCase& c = GetParam();
     GroupFormHarness h(c.category);
     auto* label = h.expectWindow(c.caption, c.nameLabel, c.nameTip);
-    EXPECT_EQ(label->geometry(), c.nameLabelGeometry);
+    // Laid out at its place, then sized to its text.
+    EXPECT_EQ(label->pos(), c.nameLabelGeometry.topLeft());
+    EXPECT_EQ(label->size(), label->sizeHint());
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(c.nameLabel));
 
     h.expectParameterGrid(isValueVariant(c.category) ? 3 : 1);
     h.expectActionButton(QStringLiteral("AddButton"), QStringLiteral("Добавить группу"),
