@@ -1,12 +1,19 @@
 // Listing all parts of one category: from the press of the list button until
 // the table is filled. The page's own delays are taken out by the manual
-// clock; what remains is the list query, one definitions query per row, the
-// row formatting and the filling of the table (the first of the two runs is
-// included, as the button makes both).
+// clock; what remains is the list query (both runs), one definitions lookup
+// per row, the row formatting and the filling of the table.
+//
+// BM_ListFloor is what the same rows cost the database alone: one SELECT
+// joining the category table with GS, through the same ODBC driver and
+// connection string, every field read as text. BM_ListQuery and
+// BM_DefinitionLookups time the page's list query and its per-row
+// definitions statements through the database component, so the rest of
+// BM_ListParts is row building and the table.
 
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
+#include "platform/Database.h"
 #include "platform/Text.h"
 #include "support/TestEnv.h"
 
@@ -15,7 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,12 +36,12 @@ using namespace velmora;
 
 constexpr int kGroups = 50;
 
-// Peak resident memory of the process so far, in MB.
-double peakMegabytes() {
+// Resident memory of the process now, in MB.
+double residentMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
 
@@ -46,27 +59,115 @@ void fill(test::TestEnv& env, const CategoryDescriptor& d, int parts) {
     env.exec(QStringLiteral("COMMIT"));
 }
 
-void BM_ListParts(benchmark::State& state) {
-    const int parts = int(state.range(0));
-    const CategoryDescriptor& d = descriptor(Category(state.range(1)));
+struct Listing {
     test::TestEnv env;
-    env.useDatabase();
-    fill(env, d, parts);
-    auto page = std::make_unique<CategoryPage>(env.ctx, d);
+    const CategoryDescriptor& d;
+    Listing(benchmark::State& state) : d(descriptor(Category(state.range(1)))) {
+        env.useDatabase();
+        fill(env, d, int(state.range(0)));
+        state.SetLabel(d.table.toStdString());
+    }
+};
+
+void BM_ListParts(benchmark::State& state) {
+    Listing l(state);
+    const int parts = int(state.range(0));
+    auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
+    // Memory freed by earlier benchmarks would otherwise be reused unseen.
+    malloc_trim(0);
+    const double before = residentMegabytes();
     for (auto _ : state) {
         page->partsListButton()->click();
-        env.clock.advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
+        l.env.clock.advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
         if (page->table()->rowCount() != parts) state.SkipWithError("table not filled");
     }
     state.counters["rows"] = page->table()->rowCount();
-    state.counters["peak_MB"] = peakMegabytes();
-    state.SetLabel(d.table.toStdString());
+    state.counters["rss_added_MB"] = residentMegabytes() - before;
+    // Of that, what stays when the heap gives back what it holds free.
+    malloc_trim(0);
+    state.counters["rss_live_MB"] = residentMegabytes() - before;
 }
 
-BENCHMARK(BM_ListParts)
-    ->ArgsProduct({{1000, 10000}, {int(Category::Others), int(Category::Resistors)}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+// The floor: one joined SELECT, straight through ODBC, every field as text.
+void BM_ListFloor(benchmark::State& state) {
+    Listing l(state);
+    const QString nominal = l.d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
+    const QString where = l.d.isValueVariant() ? QStringLiteral("p.Par1<>0") : QStringLiteral("p.Nam<>'-'");
+    const QString order = l.d.isValueVariant() ? QStringLiteral("p.Par1") : QStringLiteral("p.Nam");
+    const QByteArray sql =
+        fillText(QStringLiteral("SELECT p.Nam,p.UGR,p.Val,p.Comment,%2,p.Par2,p.Par3,p.Par4,p.Par5,p.Par6,p.Par7,"
+                                "p.Par8,p.Par9,p.Par10,p.ID,g.Par1,g.Par2,g.Par3,g.Par4,g.Par5,g.Par6,g.Par7,g.Par8,"
+                                "g.Par9,g.Par10 FROM %1 p LEFT JOIN GS g ON g.Nam=p.UGR AND g.UGR='%1' "
+                                "WHERE %3 AND p.UGR<>'-' ORDER BY p.UGR,%4"),
+                 {l.d.table, nominal, where, order})
+            .toUtf8();
+    const QByteArray connection = l.env.ctx.shared.driverSql.toUtf8();
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    if (!SQL_SUCCEEDED(SQLDriverConnectA(dbc, nullptr, (SQLCHAR*)connection.data(), SQL_NTS, nullptr, 0, nullptr,
+                                         SQL_DRIVER_NOPROMPT)))
+        state.SkipWithError("no connection");
+    long rows = 0;
+    for (auto _ : state) {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        if (!SQL_SUCCEEDED(SQLExecDirectA(st, (SQLCHAR*)sql.data(), SQL_NTS))) state.SkipWithError("query failed");
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(st, &columns);
+        rows = 0;
+        size_t bytes = 0;
+        char field[1024];
+        while (SQL_SUCCEEDED(SQLFetch(st))) {
+            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+                SQLLEN length = 0;
+                SQLGetData(st, c, SQL_C_CHAR, field, sizeof field, &length);
+                if (length > 0) bytes += size_t(length);
+            }
+            ++rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+    }
+    if (rows != state.range(0)) state.SkipWithError("not every row read");
+    state.counters["rows"] = double(rows);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+// The page's list query alone, through the database component.
+void BM_ListQuery(benchmark::State& state) {
+    Listing l(state);
+    CategoryPage page(l.env.ctx, l.d);
+    Database db(l.env.ctx.shared.driverSql);
+    db.open();
+    for (auto _ : state) {
+        const QueryResult result = db.query(page.partsListQuery());
+        if (result.rows.size() != state.range(0)) state.SkipWithError("not every row read");
+    }
+}
+
+// One definitions statement per listed row, as the page runs them, alone.
+void BM_DefinitionLookups(benchmark::State& state) {
+    Listing l(state);
+    CategoryPage page(l.env.ctx, l.d);
+    Database db(l.env.ctx.shared.driverSql);
+    db.open();
+    std::vector<QString> groups;
+    for (const DbRow& row : db.query(page.partsListQuery()).rows) groups.push_back(row.fields.at(1));
+    for (auto _ : state)
+        for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.definitionsQuery(group)).rows.size());
+}
+
+const std::vector<int64_t> kParts = {1000, 10000, 100000};
+const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
+
+BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListQuery)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DefinitionLookups)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -185,11 +185,11 @@ void CategoryPage::openListConnection() {
 void CategoryPage::runListQuery(const QString& query, bool showRows) {
     if (query.isEmpty()) return;
     currentListQuery_ = query;
-    const QueryResult result = listConnection_.query(query);
+    QueryResult result = listConnection_.query(query);
     if (result.error == Database::NotConnected) return;
     const bool parts = listMode_ == PartsList;
     if (showRows) table_->rows()->reserve(result.rows.size(), 0);
-    for (const DbRow& row : result.rows) {
+    for (DbRow& row : result.rows) {
         if (showRows) {
             if (parts)
                 partRow(row);
@@ -197,6 +197,8 @@ void CategoryPage::runListQuery(const QString& query, bool showRows) {
                 groupRow(row.fields);
         }
         if (anyData(row, 0, kFieldsPerRow - 1)) ctx_.shared.mesO = texts_.listReceived;
+        // The fields are in the table now; their memory serves the rows still to come.
+        row = DbRow();
     }
     table_->rows()->commit();
     if (result.error != DbCode::Ok) reportListError(result.error);

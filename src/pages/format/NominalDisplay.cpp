@@ -22,8 +22,7 @@ QString NominalDisplay::format(double nominal)
     char digits[kNumberTextMax];
     const int length = writeNumberText(nominal / factors_[unit], digits);
     const QString name = units_.value(unit);
-    text_.clear();
-    text_.reserve(length + 1 + name.size());
+    text_.resize(0);
     text_.append(QLatin1StringView(digits, length)).append(QLatin1Char(' ')).append(name);
     return text_;
 }
