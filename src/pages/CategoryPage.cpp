@@ -215,7 +215,8 @@ void CategoryPage::firstListRun(const QString& query) {
         return;
     }
     if (!anyData(probe.rows.first(), 0, kFieldsPerRow - 1)) {
-        runListQuery(query, false);  // a bare first row: the rows after it decide
+        // A bare first row: the whole run decides, as it stands.
+        runListQuery(query);
         return;
     }
     ctx_.shared.mesO = texts_.listReceived;
