@@ -243,12 +243,22 @@ QString textFromNumberStepwise(double value) {
 
 double roundToStep(double value, double step) {
     if (step == 0) return value;
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
     // The quotient in extended precision, so 2.5005 shows as 2.501.
-    const long double units = std::nearbyintl(static_cast<long double>(value) / step);
-    std::fesetround(mode);
-    const double r = static_cast<double>(units * static_cast<long double>(step));
+    const long double units = static_cast<long double>(value) / step;
+    long double whole;
+    if (std::fegetround() == FE_TONEAREST && std::fabs(units) < 0x1p63L) {
+        // Added to 2^63 the quotient keeps no fraction: it is rounded to the
+        // nearest integer there, a half to the even one, without a library call.
+        const long double shift = units < 0 ? -0x1p63L : 0x1p63L;
+        volatile long double shifted = units + shift;
+        whole = shifted - shift;
+    } else {
+        const int mode = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        whole = std::nearbyintl(units);
+        std::fesetround(mode);
+    }
+    const double r = static_cast<double>(whole * static_cast<long double>(step));
     return r == 0 ? 0.0 : r;
 }
 

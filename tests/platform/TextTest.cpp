@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace velmora;
 
@@ -204,6 +205,36 @@ TEST(NumberText, WholeNumbersReadExactly) {
         ASSERT_EQ(numberFromText(QString::number(n)), double(n)) << n;
         ASSERT_EQ(numberFromText(QString::number(-n)), -double(n)) << n;
     }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Rounding to the step without switching the rounding mode gives what the
+// library's nearest-integer rounding of the extended quotient gives, halves
+// to even, up to the largest quotients.
+TEST(NumberText, RoundToStepAsTheLibraryRounds) {
+    const auto reference = [](double v) {
+        const long double whole = std::nearbyintl(static_cast<long double>(v) / 0.001);
+        const double r = static_cast<double>(whole * static_cast<long double>(0.001));
+        return r == 0 ? 0.0 : r;
+    };
+    std::mt19937_64 random(3);
+    std::vector<double> values = {0.0005, 0.0015, 0.0025, -0.0025, 2.5005, 1.2345, 9.2e15, -9.3e15, 1e300, -1e-300};
+    for (int i = 0; i < 200'000; ++i) {
+        values.push_back(double(static_cast<long long>(random() % 2'000'000'000) - 1'000'000'000) * 0.0005);
+        double v;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    int failures = 0;
+    for (double v : values)
+        if (roundToStep(v) != reference(v) && ++failures < 5) ADD_FAILURE() << std::setprecision(17) << v;
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
