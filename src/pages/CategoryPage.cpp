@@ -30,6 +30,11 @@ bool anyData(const DbRow& row, int from, int to) {
     return false;
 }
 
+// Field i of a row as it stands; a short row reads "" there.
+QStringView fieldAt(const QStringList& fields, int i) {
+    return i < fields.size() ? QStringView(fields.at(i)) : QStringView();
+}
+
 bool isWholeNumber(const QString& text) {
     if (text.isEmpty()) return false;
     for (QChar c : text)
@@ -188,7 +193,7 @@ void CategoryPage::runListQuery(const QString& query, bool showRows) {
     QueryResult result = listConnection_.query(query);
     if (result.error == Database::NotConnected) return;
     const bool parts = listMode_ == PartsList;
-    if (showRows) table_->rows()->reserve(result.rows.size(), 0);
+    if (showRows) table_->rows()->reserveRows(result.rows.size());
     for (DbRow& row : result.rows) {
         if (showRows) {
             if (parts)
@@ -221,12 +226,6 @@ void CategoryPage::firstListRun(const QString& query) {
     }
     ctx_.shared.mesO = texts_.listReceived;
 }
-
-namespace {
-
-QStringView fieldAt(const QStringList& fields, int i) { return i < fields.size() ? QStringView(fields.at(i)) : QStringView(); }
-
-}  // namespace
 
 void CategoryPage::groupRow(const QStringList& f) {
     StockTableModel& out = *table_->rows();

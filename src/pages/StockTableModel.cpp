@@ -75,8 +75,7 @@ void StockTableModel::commit() {
     endInsertRows();
 }
 
-void StockTableModel::reserve(qsizetype rows, qsizetype chars) {
-    text_.reserve(text_.size() + rows * chars);
+void StockTableModel::reserveRows(qsizetype rows) {
     ends_.reserve(ends_.size() + size_t(rows) * size_t(columns_));
 }
 
