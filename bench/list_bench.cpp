@@ -8,7 +8,9 @@
 // connection string, every field read as text. BM_ListQuery and
 // BM_DefinitionLookups time the page's list query and its per-row
 // definitions statements through the database component, so the rest of
-// BM_ListParts is row building and the table.
+// BM_ListParts is row building and the table. BM_DefinitionLookupsPrepared
+// times the same lookups as one prepared, bound statement in one read
+// transaction.
 
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
@@ -162,6 +164,56 @@ void BM_DefinitionLookups(benchmark::State& state) {
         for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.definitionsQuery(group)).rows.size());
 }
 
+// The same lookups as one prepared statement, bound per row, inside one read
+// transaction: what the lookup costs once it stops parsing a statement per row.
+void BM_DefinitionLookupsPrepared(benchmark::State& state) {
+    Listing l(state);
+    CategoryPage page(l.env.ctx, l.d);
+    Database db(l.env.ctx.shared.driverSql);
+    db.open();
+    std::vector<QByteArray> groups;
+    for (const DbRow& row : db.query(page.partsListQuery()).rows) groups.push_back(row.fields.at(1).toUtf8());
+    const QByteArray connection = l.env.ctx.shared.driverSql.toUtf8();
+    const QByteArray sql = fillSql(QStringLiteral("SELECT Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS "
+                                                  "WHERE Nam=? AND UGR='%1'"),
+                                   {l.d.table})
+                               .toUtf8();
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    SQLDriverConnectA(dbc, nullptr, (SQLCHAR*)connection.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    for (auto _ : state) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        SQLPrepareA(st, (SQLCHAR*)sql.data(), SQL_NTS);
+        size_t bytes = 0;
+        char field[256];
+        for (QByteArray& group : groups) {
+            SQLLEN length = group.size();
+            SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(group.size()), 0, group.data(),
+                             length, &length);
+            SQLExecute(st);
+            while (SQL_SUCCEEDED(SQLFetch(st)))
+                for (SQLUSMALLINT c = 1; c <= 10; ++c) {
+                    SQLLEN got = 0;
+                    SQLGetData(st, c, SQL_C_CHAR, field, sizeof field, &got);
+                    if (got > 0) bytes += size_t(got);
+                }
+            SQLFreeStmt(st, SQL_CLOSE);
+        }
+        benchmark::DoNotOptimize(bytes);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    }
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
 const std::vector<int64_t> kParts = {1000, 10000, 100000};
 const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
 
@@ -169,5 +221,10 @@ BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMi
 BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListQuery)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookups)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DefinitionLookupsPrepared)
+    ->ArgsProduct({kParts, kCategories})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
