@@ -71,6 +71,35 @@ struct Listing {
     }
 };
 
+// The group of every listed row, in list order.
+QStringList listedGroups(Listing& l) {
+    Database db(l.env.ctx.shared.driverSql);
+    db.open();
+    QStringList groups;
+    for (const DbRow& row : db.query(CategoryPage(l.env.ctx, l.d).partsListQuery()).rows) groups << row.fields.at(1);
+    return groups;
+}
+
+// A connection straight through ODBC, with the page's connection string.
+struct RawConnection {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    explicit RawConnection(const QString& driverSql) {
+        const QByteArray connection = driverSql.toUtf8();
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        connected = SQL_SUCCEEDED(SQLDriverConnectA(dbc, nullptr, (SQLCHAR*)connection.data(), SQL_NTS, nullptr, 0,
+                                                    nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    ~RawConnection() {
+        if (connected) SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
 void BM_ListParts(benchmark::State& state) {
     Listing l(state);
     const int parts = int(state.range(0));
@@ -103,15 +132,9 @@ void BM_ListFloor(benchmark::State& state) {
                                 "WHERE %3 AND p.UGR<>'-' ORDER BY p.UGR,%4"),
                  {l.d.table, nominal, where, order})
             .toUtf8();
-    const QByteArray connection = l.env.ctx.shared.driverSql.toUtf8();
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    if (!SQL_SUCCEEDED(SQLDriverConnectA(dbc, nullptr, (SQLCHAR*)connection.data(), SQL_NTS, nullptr, 0, nullptr,
-                                         SQL_DRIVER_NOPROMPT)))
-        state.SkipWithError("no connection");
+    RawConnection raw(l.env.ctx.shared.driverSql);
+    if (!raw.connected) state.SkipWithError("no connection");
+    const SQLHDBC dbc = raw.dbc;
     long rows = 0;
     for (auto _ : state) {
         SQLHSTMT st = SQL_NULL_HSTMT;
@@ -135,9 +158,6 @@ void BM_ListFloor(benchmark::State& state) {
     }
     if (rows != state.range(0)) state.SkipWithError("not every row read");
     state.counters["rows"] = double(rows);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
 // The page's list query alone, through the database component.
@@ -155,11 +175,10 @@ void BM_ListQuery(benchmark::State& state) {
 // One definitions statement per listed row, as the page runs them, alone.
 void BM_DefinitionLookups(benchmark::State& state) {
     Listing l(state);
+    const QStringList groups = listedGroups(l);
     CategoryPage page(l.env.ctx, l.d);
     Database db(l.env.ctx.shared.driverSql);
     db.open();
-    std::vector<QString> groups;
-    for (const DbRow& row : db.query(page.partsListQuery()).rows) groups.push_back(row.fields.at(1));
     for (auto _ : state)
         for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.definitionsQuery(group)).rows.size());
 }
@@ -168,22 +187,15 @@ void BM_DefinitionLookups(benchmark::State& state) {
 // transaction: what the lookup costs once it stops parsing a statement per row.
 void BM_DefinitionLookupsPrepared(benchmark::State& state) {
     Listing l(state);
-    CategoryPage page(l.env.ctx, l.d);
-    Database db(l.env.ctx.shared.driverSql);
-    db.open();
     std::vector<QByteArray> groups;
-    for (const DbRow& row : db.query(page.partsListQuery()).rows) groups.push_back(row.fields.at(1).toUtf8());
-    const QByteArray connection = l.env.ctx.shared.driverSql.toUtf8();
+    for (const QString& group : listedGroups(l)) groups.push_back(group.toUtf8());
     const QByteArray sql = fillSql(QStringLiteral("SELECT Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS "
                                                   "WHERE Nam=? AND UGR='%1'"),
                                    {l.d.table})
                                .toUtf8();
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    SQLDriverConnectA(dbc, nullptr, (SQLCHAR*)connection.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    RawConnection raw(l.env.ctx.shared.driverSql);
+    if (!raw.connected) state.SkipWithError("no connection");
+    const SQLHDBC dbc = raw.dbc;
     for (auto _ : state) {
         SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
         SQLHSTMT st = SQL_NULL_HSTMT;
@@ -209,9 +221,6 @@ void BM_DefinitionLookupsPrepared(benchmark::State& state) {
         SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
         SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     }
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
 const std::vector<int64_t> kParts = {1000, 10000, 100000};
