@@ -1,12 +1,21 @@
 // Listing all parts of one category: from the press of the list button until
 // the table is filled. The page's own delays are taken out by the manual
-// clock; what remains is the list query, one definitions query per row, the
-// row formatting and the filling of the table (the first of the two runs is
-// included, as the button makes both).
+// clock; what remains is the list query (both runs), one definitions lookup
+// per row, the row formatting and the filling of the table.
+//
+// BM_ListFloor is what the same rows cost the database alone: one SELECT
+// joining the category table with GS, through the same ODBC driver and
+// connection string, every field read as text. BM_ListQuery and
+// BM_DefinitionLookups time the page's list query and its per-row
+// definitions statements through the database component, so the rest of
+// BM_ListParts is row building and the table. BM_DefinitionLookupsPrepared
+// times the same lookups as one prepared, bound statement in one read
+// transaction.
 
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
+#include "platform/Database.h"
 #include "platform/Text.h"
 #include "support/TestEnv.h"
 
@@ -15,7 +24,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,12 +38,12 @@ using namespace velmora;
 
 constexpr int kGroups = 50;
 
-// Peak resident memory of the process so far, in MB.
-double peakMegabytes() {
+// Resident memory of the process now, in MB.
+double residentMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
 
@@ -46,25 +61,177 @@ void fill(test::TestEnv& env, const CategoryDescriptor& d, int parts) {
     env.exec(QStringLiteral("COMMIT"));
 }
 
-void BM_ListParts(benchmark::State& state) {
-    const int parts = int(state.range(0));
-    const CategoryDescriptor& d = descriptor(Category(state.range(1)));
+struct Listing {
     test::TestEnv env;
-    env.useDatabase();
-    fill(env, d, parts);
-    auto page = std::make_unique<CategoryPage>(env.ctx, d);
+    const CategoryDescriptor& d;
+    Listing(benchmark::State& state) : d(descriptor(Category(state.range(1)))) {
+        env.useDatabase();
+        fill(env, d, int(state.range(0)));
+        state.SetLabel(d.table.toStdString());
+    }
+};
+
+// The group of every listed row, in list order.
+QStringList listedGroups(Listing& l) {
+    Database db(l.env.ctx.shared.driverSql);
+    db.open();
+    QStringList groups;
+    for (const DbRow& row : db.query(CategoryPage(l.env.ctx, l.d).partsListQuery()).rows) groups << row.fields.at(1);
+    return groups;
+}
+
+// A connection straight through ODBC, with the page's connection string.
+struct RawConnection {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    explicit RawConnection(const QString& driverSql) {
+        const QByteArray connection = driverSql.toUtf8();
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        connected = SQL_SUCCEEDED(SQLDriverConnectA(dbc, nullptr, (SQLCHAR*)connection.data(), SQL_NTS, nullptr, 0,
+                                                    nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    ~RawConnection() {
+        if (connected) SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+void BM_ListParts(benchmark::State& state) {
+    Listing l(state);
+    const int parts = int(state.range(0));
+    auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
+    // Memory freed by earlier benchmarks would otherwise be reused unseen.
+    malloc_trim(0);
+    const double before = residentMegabytes();
     for (auto _ : state) {
         page->partsListButton()->click();
-        env.clock.advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
+        l.env.clock.advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
         if (page->table()->rowCount() != parts) state.SkipWithError("table not filled");
     }
     state.counters["rows"] = page->table()->rowCount();
-    state.counters["peak_MB"] = peakMegabytes();
-    state.SetLabel(d.table.toStdString());
+    state.counters["rss_added_MB"] = residentMegabytes() - before;
+    // Of that, what stays when the heap gives back what it holds free.
+    malloc_trim(0);
+    state.counters["rss_live_MB"] = residentMegabytes() - before;
 }
 
-BENCHMARK(BM_ListParts)
-    ->ArgsProduct({{1000, 10000}, {int(Category::Others), int(Category::Resistors)}})
+// The floor: one joined SELECT, straight through ODBC, every field as text.
+void BM_ListFloor(benchmark::State& state) {
+    Listing l(state);
+    const QString nominal = l.d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
+    const QString where = l.d.isValueVariant() ? QStringLiteral("p.Par1<>0") : QStringLiteral("p.Nam<>'-'");
+    const QString order = l.d.isValueVariant() ? QStringLiteral("p.Par1") : QStringLiteral("p.Nam");
+    const QByteArray sql =
+        fillText(QStringLiteral("SELECT p.Nam,p.UGR,p.Val,p.Comment,%2,p.Par2,p.Par3,p.Par4,p.Par5,p.Par6,p.Par7,"
+                                "p.Par8,p.Par9,p.Par10,p.ID,g.Par1,g.Par2,g.Par3,g.Par4,g.Par5,g.Par6,g.Par7,g.Par8,"
+                                "g.Par9,g.Par10 FROM %1 p LEFT JOIN GS g ON g.Nam=p.UGR AND g.UGR='%1' "
+                                "WHERE %3 AND p.UGR<>'-' ORDER BY p.UGR,%4"),
+                 {l.d.table, nominal, where, order})
+            .toUtf8();
+    RawConnection raw(l.env.ctx.shared.driverSql);
+    if (!raw.connected) state.SkipWithError("no connection");
+    const SQLHDBC dbc = raw.dbc;
+    long rows = 0;
+    for (auto _ : state) {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        if (!SQL_SUCCEEDED(SQLExecDirectA(st, (SQLCHAR*)sql.data(), SQL_NTS))) state.SkipWithError("query failed");
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(st, &columns);
+        rows = 0;
+        size_t bytes = 0;
+        char field[1024];
+        while (SQL_SUCCEEDED(SQLFetch(st))) {
+            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+                SQLLEN length = 0;
+                SQLGetData(st, c, SQL_C_CHAR, field, sizeof field, &length);
+                if (length > 0) bytes += size_t(length);
+            }
+            ++rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+    }
+    if (rows != state.range(0)) state.SkipWithError("not every row read");
+    state.counters["rows"] = double(rows);
+}
+
+// The page's list query alone, through the database component.
+void BM_ListQuery(benchmark::State& state) {
+    Listing l(state);
+    CategoryPage page(l.env.ctx, l.d);
+    Database db(l.env.ctx.shared.driverSql);
+    db.open();
+    for (auto _ : state) {
+        const QueryResult result = db.query(page.partsListQuery());
+        if (result.rows.size() != state.range(0)) state.SkipWithError("not every row read");
+    }
+}
+
+// One definitions statement per listed row, as the page runs them, alone.
+void BM_DefinitionLookups(benchmark::State& state) {
+    Listing l(state);
+    const QStringList groups = listedGroups(l);
+    CategoryPage page(l.env.ctx, l.d);
+    Database db(l.env.ctx.shared.driverSql);
+    db.open();
+    for (auto _ : state)
+        for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.definitionsQuery(group)).rows.size());
+}
+
+// The same lookups as one prepared statement, bound per row, inside one read
+// transaction: what the lookup costs once it stops parsing a statement per row.
+void BM_DefinitionLookupsPrepared(benchmark::State& state) {
+    Listing l(state);
+    std::vector<QByteArray> groups;
+    for (const QString& group : listedGroups(l)) groups.push_back(group.toUtf8());
+    const QByteArray sql = fillSql(QStringLiteral("SELECT Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS "
+                                                  "WHERE Nam=? AND UGR='%1'"),
+                                   {l.d.table})
+                               .toUtf8();
+    RawConnection raw(l.env.ctx.shared.driverSql);
+    if (!raw.connected) state.SkipWithError("no connection");
+    const SQLHDBC dbc = raw.dbc;
+    for (auto _ : state) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        SQLPrepareA(st, (SQLCHAR*)sql.data(), SQL_NTS);
+        size_t bytes = 0;
+        char field[256];
+        for (QByteArray& group : groups) {
+            SQLLEN length = group.size();
+            SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(group.size()), 0, group.data(),
+                             length, &length);
+            SQLExecute(st);
+            while (SQL_SUCCEEDED(SQLFetch(st)))
+                for (SQLUSMALLINT c = 1; c <= 10; ++c) {
+                    SQLLEN got = 0;
+                    SQLGetData(st, c, SQL_C_CHAR, field, sizeof field, &got);
+                    if (got > 0) bytes += size_t(got);
+                }
+            SQLFreeStmt(st, SQL_CLOSE);
+        }
+        benchmark::DoNotOptimize(bytes);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    }
+}
+
+const std::vector<int64_t> kParts = {1000, 10000, 100000};
+const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
+
+BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListQuery)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DefinitionLookups)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DefinitionLookupsPrepared)
+    ->ArgsProduct({kParts, kCategories})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -7,6 +7,7 @@
 #include "forms/search/SearchForm.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
+#include "pages/StockTableModel.h"
 #include "pages/format/ParameterCell.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
@@ -31,6 +32,11 @@ bool anyData(const DbRow& row, int from, int to) {
     for (int i = from; i <= to && i < row.hasData.size(); ++i)
         if (row.hasData.at(i)) return true;
     return false;
+}
+
+// Field i of a row as it stands; a short row reads "" there.
+QStringView fieldAt(const QStringList& fields, int i) {
+    return i < fields.size() ? QStringView(fields.at(i)) : QStringView();
 }
 
 bool isWholeNumber(const QString& text) {
@@ -61,9 +67,7 @@ CategoryPage::CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget
       refreshRun_(ctx.clock, kRefreshDelayMs),
       removalPause_(ctx.clock, kRemovalPauseMs) {
     partsRun_.setHandler([this] {
-        // The rows of the first run would be cleared in the same step, so they
-        // are not built at all: only the query and its status are.
-        runListQuery(startedListQuery_, false);
+        firstListRun(startedListQuery_);
         partsSecondRun_.start();
         table_->clearRows();
     });
@@ -203,46 +207,89 @@ void CategoryPage::openListConnection() {
 void CategoryPage::runListQuery(const QString& query, bool showRows) {
     if (query.isEmpty()) return;
     currentListQuery_ = query;
-    const QueryResult result = listConnection_.query(query);
+    QueryResult result = listConnection_.query(query);
     if (result.error == Database::NotConnected) return;
     const bool parts = listMode_ == PartsList;
-    QList<QStringList> rows;
-    if (showRows) rows.reserve(result.rows.size());
-    for (const DbRow& row : result.rows) {
-        if (showRows) rows << (parts ? partRow(row) : groupRow(row.fields));
+    if (showRows) table_->rows()->reserveRows(result.rows.size());
+    for (DbRow& row : result.rows) {
+        if (showRows) {
+            if (parts)
+                partRow(row);
+            else
+                groupRow(row.fields);
+        }
         if (anyData(row, 0, kFieldsPerRow - 1)) ctx_.shared.mesO = texts_.listReceived;
+        // The fields are in the table now; their memory serves the rows still to come.
+        row = DbRow();
     }
-    table_->appendRows(rows);
+    table_->rows()->commit();
     endDefinitionsLookup();
     reportListErrors(result);
 }
 
-QStringList CategoryPage::groupRow(const QStringList& f) const {
-    if (!d_.isValueVariant()) {
-        QStringList cells = f.mid(0, kFieldsPerRow);
-        while (cells.size() < kFieldsPerRow) cells << QString();
-        return cells;
+void CategoryPage::firstListRun(const QString& query) {
+    // Its rows are cleared in the same step, so all that is seen of this run is
+    // its status text: whether the list fails, is empty or holds a row with data.
+    currentListQuery_ = query;
+    const QueryResult probe = listConnection_.query(fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}));
+    if (probe.error == Database::NotConnected) return;
+    if (probe.error != DbCode::Ok) {
+        reportListError(probe.error);
+        return;
     }
-    // Value pages show the two fixed definitions first and the name third.
-    QStringList cells{f.value(4), f.value(5), f.value(1), f.value(2), f.value(3)};
-    for (int p = 6; p < kFieldsPerRow; ++p) cells << f.value(p);
-    return cells;
+    if (!anyData(probe.rows.first(), 0, kFieldsPerRow - 1)) {
+        // A bare first row: the whole run decides, as it stands.
+        runListQuery(query);
+        return;
+    }
+    // The row's own lookup comes first, as in a whole run; a lookup that cannot
+    // be made at all is what every row of the run would report.
+    lookUpDefinitions(probe.rows.first().fields.value(1));
+    ctx_.shared.mesO = texts_.listReceived;
+    endDefinitionsLookup();
 }
 
-QStringList CategoryPage::partRow(const DbRow& row) {
+void CategoryPage::groupRow(const QStringList& f) {
+    StockTableModel& out = *table_->rows();
+    const auto cell = [&](int field) {
+        out.add(fieldAt(f, field));
+        out.endCell();
+    };
+    if (d_.isValueVariant()) {
+        // Value pages show the two fixed definitions first and the name third.
+        for (int field : {4, 5, 1, 2, 3}) cell(field);
+        for (int field = 6; field < kFieldsPerRow; ++field) cell(field);
+    } else {
+        for (int field = 0; field < kFieldsPerRow; ++field) cell(field);
+    }
+    out.endRow();
+}
+
+void CategoryPage::partRow(const DbRow& row) {
     const QStringList& f = row.fields;
     lookUpDefinitions(f.value(1));
-    QStringList cells;
-    cells.reserve(kFieldsPerRow);
-    if (d_.isValueVariant())
-        cells << nominalDisplay_.format(ParameterCell::shownNumber(f.value(4))) << ratingParser_.ratingText(f.value(5))
-              << f.value(1) << f.value(2) << f.value(3);
-    else
-        cells << f.value(0) << f.value(1) << f.value(2) << f.value(3);
+    StockTableModel& out = *table_->rows();
+    const auto cell = [&](int field) {
+        out.add(fieldAt(f, field));
+        out.endCell();
+    };
+    if (d_.isValueVariant()) {
+        out.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(f.value(4)))));
+        out.endCell();
+        ratingParser_.writeRating(out, f.value(5));
+        out.endCell();
+        for (int field : {1, 2, 3}) cell(field);
+    } else {
+        for (int field : {0, 1, 2, 3}) cell(field);
+    }
     // Parameter k stands at field 3 + k.
-    for (int k = firstParameter_; k <= 10; ++k) cells << ParameterCell::text(splitters_[k - 1], f.value(3 + k));
-    cells << f.value(14);
-    return cells;
+    for (int k = firstParameter_; k <= 10; ++k) {
+        const DefinitionSplitter& s = splitters_[k - 1];
+        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(f.value(3 + k)));
+        out.endCell();
+    }
+    cell(14);
+    out.endRow();
 }
 
 void CategoryPage::lookUpDefinitions(const QString& group) {

@@ -139,8 +139,9 @@ private:
     void cancelPendingRuns();
     void startList(int mode, const QString& query, Delay& firstRun);
     void runListQuery(const QString& query, bool showRows = true);
-    QStringList groupRow(const QStringList& f) const;
-    QStringList partRow(const DbRow& row);
+    void firstListRun(const QString& query);
+    void groupRow(const QStringList& f);
+    void partRow(const DbRow& row);
     void lookUpDefinitions(const QString& group);
     void endDefinitionsLookup();
     void reportListError(int code);

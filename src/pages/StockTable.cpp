@@ -9,12 +9,20 @@
 
 namespace velmora {
 
-StockTable::StockTable(const QString& columns, QWidget* parent) : QTableWidget(parent) {
-    const QStringList lines = columns.split(QStringLiteral("\r\n"));
-    setColumnCount(int(lines.size()));
+namespace {
+
+QStringList captionsOf(const QStringList& lines) {
     QStringList captions;
     for (const QString& line : lines) captions << line.section(QLatin1Char('='), 0, 0);
-    setHorizontalHeaderLabels(captions);
+    return captions;
+}
+
+}  // namespace
+
+StockTable::StockTable(const QString& columns, QWidget* parent) : QTableView(parent) {
+    const QStringList lines = columns.split(QStringLiteral("\r\n"));
+    model_ = new StockTableModel(captionsOf(lines), this);
+    setModel(model_);
     horizontalHeader()->setMinimumSectionSize(kMinColumnWidth);
     for (int c = 0; c < lines.size(); ++c)
         setColumnWidth(c, std::max(kMinColumnWidth, lines.at(c).section(QLatin1Char('='), 1).toInt()));
@@ -30,30 +38,20 @@ StockTable::StockTable(const QString& columns, QWidget* parent) : QTableWidget(p
     setFont(uiFont());
 }
 
-void StockTable::clearRows() { setRowCount(0); }
+void StockTable::clearRows() { model_->clear(); }
 
 void StockTable::appendRows(const QList<QStringList>& rows) {
-    if (rows.isEmpty()) return;
-    setUpdatesEnabled(false);
-    const int first = rowCount();
-    setRowCount(first + int(rows.size()));
-    const int columns = columnCount();
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList& cells = rows.at(r);
-        for (int c = 0; c < columns && c < cells.size(); ++c) setItem(first + r, c, new QTableWidgetItem(cells.at(c)));
-    }
-    setUpdatesEnabled(true);
+    for (const QStringList& cells : rows) model_->addRow(cells);
+    model_->commit();
 }
 
-QStringList StockTable::rowCells(int row) const {
-    QStringList cells;
-    if (row < 0 || row >= rowCount()) return cells;
-    for (int c = 0; c < columnCount(); ++c) {
-        const QTableWidgetItem* it = item(row, c);
-        cells << (it ? it->text() : QString());
-    }
-    return cells;
+QStringList StockTable::rowCells(int row) const { return model_->rowCells(row); }
+
+QString StockTable::headerText(int column) const {
+    return model_->headerData(column, Qt::Horizontal).toString();
 }
+
+QRect StockTable::cellRect(int row, int column) const { return visualRect(model_->index(row, column)); }
 
 int StockTable::selectedRow() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
@@ -81,11 +79,11 @@ void StockTable::clickRow(int button, int row) {
 void StockTable::mousePressEvent(QMouseEvent* event) {
     // The button is known before the table reacts to the press.
     buttonDown(buttonCode(event->button()));
-    QTableWidget::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void StockTable::mouseReleaseEvent(QMouseEvent* event) {
-    QTableWidget::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     buttonUp(buttonCode(event->button()));
 }
 

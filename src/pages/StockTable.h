@@ -1,8 +1,10 @@
 #pragma once
 
+#include "pages/StockTableModel.h"
+
 #include <QList>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace velmora {
 
@@ -14,7 +16,10 @@ namespace velmora {
 // -1 any other); when a left or right click ends with a row selected that was
 // already the selected row when the button went down, rowClicked() follows.
 // So the first click on another row only selects it.
-class StockTable : public QTableWidget {
+//
+// The rows live in a StockTableModel; a page builds its rows straight into
+// rows() and shows them with rows()->commit().
+class StockTable : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kMinColumnWidth = 5;
@@ -26,6 +31,12 @@ public:
     void appendRows(const QList<QStringList>& rows);
     QStringList rowCells(int row) const;
     int selectedRow() const;
+    int rowCount() const { return model_->rowCount(); }
+    int columnCount() const { return model_->columnCount(); }
+    QString headerText(int column) const;
+    // Where a cell is drawn in the viewport.
+    QRect cellRect(int row, int column) const;
+    StockTableModel* rows() const { return model_; }
 
     // The same sequence as a real click of `button` on `row` (-1: below the
     // last row), for tests and accessibility tools.
@@ -45,6 +56,7 @@ private:
     void buttonDown(int button);
     void buttonUp(int button);
 
+    StockTableModel* model_;
     int rowAtPress_ = -1;
 };
 

@@ -68,7 +68,7 @@ TEST_P(LayoutTest, ControlsCarryTheCategorysCaptionsHintsColumnsAndPlaces) {
     for (int col = 0; col < c.columns.size(); ++col) {
         const QString caption = c.columns[col].section('=', 0, 0);
         const int width = c.columns[col].section('=', 1).toInt();
-        EXPECT_EQ(table->horizontalHeaderItem(col)->text(), caption);
+        EXPECT_EQ(table->headerText(col), caption);
         // The table keeps every column at least 5 pixels wide ("ID=1").
         EXPECT_EQ(table->columnWidth(col), std::max(width, 5)) << caption.toStdString();
     }

@@ -193,6 +193,59 @@ TEST_P(StatusTest, LastStatusOfALoad) {
 INSTANTIATE_TEST_SUITE_P(Loads, StatusTest, ::testing::ValuesIn(kStatusCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Between the two runs of a parts list the table is empty and the status line
+// already tells what the list holds; a groups list has its one run by then.
+TEST_P(StatusTest, StatusRightAfterTheFirstRun) {
+    const StatusCase& c = GetParam();
+    PageHarness h(c.category);
+    c.arrange(h);
+    (c.groups ? h.page->groupsListButton() : h.page->partsListButton())->click();
+    h.env.clock.advance(CategoryPage::kListDelayMs);
+    EXPECT_EQ(h.status(), c.status);
+    EXPECT_EQ(h.rowCount(), c.groups ? c.rows : 0);
+}
+
+// A first row without any data does not decide the status: the rows after it
+// do, and without them the row's own lookup of its group has the last word.
+// (Only a file whose identifiers may be NULL has such a row.)
+TEST(ListTimingTest, FirstRunLooksPastABareFirstRow) {
+    for (const bool more : {true, false}) {
+        PageHarness h(Category::Others);
+        h.env.exec("DROP TABLE Others");
+        h.env.exec("CREATE TABLE Others (ID INTEGER, Nam TEXT, UGR TEXT, Val INTEGER, Comment TEXT, Par1 REAL, "
+                   "Par2 REAL, Par3 REAL, Par4 REAL, Par5 REAL, Par6 REAL, Par7 REAL, Par8 REAL, Par9 REAL, "
+                   "Par10 REAL)");
+        h.env.exec("INSERT INTO Others VALUES (NULL, '', '', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                   "NULL, NULL, NULL)");
+        h.addGroup(2, "Группа «Б»", "Others", {"U;В"});
+        if (more) h.addPart(5, "Ж'1", "Группа «Б»", 1, "-", {"2"});
+        const QString status = more ? "Список групп/элементов  успешно получен" : "Группа не не найдена (все элементы)";
+        h.page->partsListButton()->click();
+        h.env.clock.advance(CategoryPage::kListDelayMs);
+        EXPECT_EQ(h.status(), status) << more;
+        EXPECT_EQ(h.rowCount(), 0);
+        h.env.clock.advance(CategoryPage::kSecondRunDelayMs);
+        EXPECT_EQ(h.status(), status) << more;
+        EXPECT_EQ(h.rowCount(), more ? 2 : 1);
+    }
+}
+
+// A symbol may hold "=" and blanks: the value read back for editing is still
+// the one shown.
+TEST(NamedListTest, ShownValuesReadBackWhateverTheSymbolHolds) {
+    PageHarness h(Category::Chips);
+    h.addGroup(2, "Логика «И»", "Chips", {"a=b c;В", "U вх;мА", "Ω=1;Ом"});
+    h.addPart(2, "К155ЛА3", "Логика «И»", 4, "«новые» 'под заказ'", {"5", "-2.5", "0.0006"});
+    h.listParts();
+    ASSERT_EQ(h.rowCount(), 1);
+    EXPECT_EQ(h.tableRows().first().mid(4, 3), (QStringList{"a=b c=5 В ", "U вх=-2.5 мА ", "Ω=1=0.001 Ом "}));
+    h.openMenuOn(0);
+    h.page->pageCommand(2);
+    EXPECT_EQ(h.page->cellValueExtractor().value(1), QString("5"));
+    EXPECT_EQ(h.page->cellValueExtractor().value(2), QString("-2.5"));
+    EXPECT_EQ(h.page->cellValueExtractor().value(3), QString("0.001"));
+}
+
 TEST(NamedListTest, AGroupNameWithAQuoteFindsItsDefinitions) {
     PageHarness h(Category::Transistors);
     h.addGroup(2, "О'Нил", "Transistors", {"h21;раз"});

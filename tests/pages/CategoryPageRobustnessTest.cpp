@@ -238,8 +238,12 @@ TEST_F(LockTest, ALockDuringAListCostsOneTimeoutAndIsReported) {
         h.addPart(i, "Деталь " + QString::number(i), "Группа " + QString::number(i), i, "-", {"3"});
     }
     std::unique_ptr<FileLocker> locker;
+    // The list's first run reads one row's definitions; the lock comes with
+    // the first lookup of the run that fills the table.
+    int lookups = 0;
     Database::setStatementHook([&](const QString& sql) {
-        if (!locker && sql.contains("FROM GS WHERE Nam=?")) locker = std::make_unique<FileLocker>(h.env.dbPath());
+        if (!locker && sql.contains("FROM GS WHERE Nam=?") && ++lookups == 2)
+            locker = std::make_unique<FileLocker>(h.env.dbPath());
     });
     QElapsedTimer t;
     t.start();

@@ -135,7 +135,7 @@ TEST(RightClickTest, RealMouseEvents) {
     h.listParts();
     QWidget* viewport = h.table()->viewport();
     const auto click = [&](Qt::MouseButton button, int row) {
-        const QPoint at = h.table()->visualItemRect(h.table()->item(row, 0)).center();
+        const QPoint at = h.table()->cellRect(row, 0).center();
         const QPointF global = viewport->mapToGlobal(QPointF(at));
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, button, button, Qt::NoModifier);
         QApplication::sendEvent(viewport, &press);

@@ -9,10 +9,10 @@ namespace velmora {
 // Reads one parameter cell back into the value text the editing form presets.
 class CellValueExtractorPart {
 public:
-    // "symbol=value unit " gives the text between the first "=" and the first
-    // blank after it ("Imax=0.5 А " -> "0.5"; a further "=" there belongs to the
-    // symbol: "a=b=1 c " -> "1"); a bare cell "value " gives its number when it
-    // is one ("5.6 " -> "5.6"); any other text gives "0".
+    // "symbol=value unit " gives its value ("Imax=0.5 А " -> "0.5"), whatever
+    // the symbol holds: an "=" or a blank there belongs to the symbol
+    // ("a=b c=5 В " -> "5"); a bare cell "value " gives its number when it is
+    // one ("5.6 " -> "5.6"); a cell that does not match "*=*#* *" gives "0".
     static QString valueOf(const QString& cell);
 
     // Extracts and keeps the value; returns it.

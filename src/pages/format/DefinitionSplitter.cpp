@@ -10,15 +10,20 @@ void DefinitionSplitter::split(const QString& definition)
         clear();
         return;
     }
-    const QString rest = definition.mid(first + 1);
-    symbolPart_ = definition.left(first) + QLatin1Char('=');
-    unitPart_ = rest.section(QLatin1Char(';'), 0, 0) + QLatin1Char(' ');
+    qsizetype unitEnd = definition.indexOf(QLatin1Char(';'), first + 1);
+    if (unitEnd < 0)
+        unitEnd = definition.size();
+    // Rewritten in place: a list splits ten definitions for every row.
+    symbolPart_.resize(0);
+    symbolPart_.append(QStringView(definition).left(first)).append(QLatin1Char('='));
+    unitPart_.resize(0);
+    unitPart_.append(QStringView(definition).mid(first + 1, unitEnd - first - 1)).append(QLatin1Char(' '));
 }
 
 void DefinitionSplitter::clear()
 {
-    symbolPart_.clear();
-    unitPart_.clear();
+    symbolPart_.resize(0);
+    unitPart_.resize(0);
 }
 
 }  // namespace velmora

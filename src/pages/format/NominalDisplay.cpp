@@ -19,7 +19,11 @@ QString NominalDisplay::format(double nominal)
         unit = 2;
     else if (nominal >= factors_[1])
         unit = 1;
-    text_ = fillText(QStringLiteral("%1 %2"), {textFromNumber(nominal / factors_[unit]), units_.value(unit)});
+    char digits[kNumberTextMax];
+    const int length = writeNumberText(nominal / factors_[unit], digits);
+    const QString name = units_.value(unit);
+    text_.resize(0);
+    text_.append(QLatin1StringView(digits, length)).append(QLatin1Char(' ')).append(name);
     return text_;
 }
 

@@ -15,9 +15,23 @@ QString ParameterCell::shownText(const QString& fieldText)
     return textFromNumber(shownNumber(fieldText));
 }
 
+namespace {
+
+// Collects the pieces of one cell.
+struct TextOut {
+    QString text;
+    void add(QStringView piece) { text.append(piece); }
+    void add(QLatin1StringView piece) { text.append(piece); }
+    void add(QChar c) { text.append(c); }
+};
+
+}  // namespace
+
 QString ParameterCell::text(const QString& symbolPart, const QString& unitPart, double shownValue)
 {
-    return fillText(QStringLiteral("%1%3 %2"), {symbolPart, unitPart, textFromNumber(shownValue)});
+    TextOut out;
+    write(out, symbolPart, unitPart, shownValue);
+    return out.text;
 }
 
 QString ParameterCell::text(const DefinitionSplitter& splitter, const QString& fieldText)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/Category.h"
+#include "platform/Text.h"
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace velmora {
 
@@ -22,6 +24,19 @@ struct ParameterCell {
     static QString text(const QString& symbolPart, const QString& unitPart, double shownValue);
     // The cell of one parameter from its splitter and the row's field text.
     static QString text(const DefinitionSplitter& splitter, const QString& fieldText);
+
+    // The same cell appended piece by piece to `out`, anything with add() for
+    // QStringView, QLatin1StringView and QChar (a table's row being built), so
+    // no text is made for the cell on its own.
+    template <typename Out>
+    static void write(Out& out, QStringView symbolPart, QStringView unitPart, double shownValue) {
+        char digits[kNumberTextMax];
+        const int length = writeNumberText(shownValue, digits);
+        out.add(symbolPart);
+        out.add(QLatin1StringView(digits, length));
+        out.add(QChar(u' '));
+        out.add(unitPart);
+    }
 
     // Parameters with a cell of their own: 1..10 on named pages, 3..10 on value pages.
     static int firstParameter(Variant variant);

@@ -26,11 +26,21 @@ RatingParser::RatingParser(const CategoryDescriptor& category)
     : ratingMask_(category.ratingMask),
       parseMask_(lowerCase1251(fillText(category.ratingMask, {QStringLiteral("#*")})))
 {
+    // The mask holds its placeholder once; the cell is built around it directly.
+    const qsizetype at = ratingMask_.indexOf(QStringLiteral("%1"));
+    ratingBefore_ = fillText(ratingMask_.left(qMax<qsizetype>(at, 0)), {});
+    ratingAfter_ = at < 0 ? QString() : fillText(ratingMask_.mid(at + 2), {});
 }
 
 QString RatingParser::ratingText(const QString& fieldText) const
 {
-    return fillText(ratingMask_, {ParameterCell::shownText(fieldText)});
+    struct {
+        QString text;
+        void add(QStringView piece) { text.append(piece); }
+        void add(QLatin1StringView piece) { text.append(piece); }
+    } out;
+    writeRating(out, fieldText);
+    return out.text;
 }
 
 QString RatingParser::parse(const QString& cell)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/Category.h"
+#include "pages/format/ParameterCell.h"
+#include "platform/Text.h"
 
 #include <QString>
 
@@ -15,6 +17,15 @@ public:
 
     // The rating cell for a Par2 field: the shown number and the page's unit.
     QString ratingText(const QString& fieldText) const;
+    // The same cell appended to `out` (see ParameterCell::write).
+    template <typename Out>
+    void writeRating(Out& out, const QString& fieldText) const {
+        char digits[kNumberTextMax];
+        const int length = writeNumberText(ParameterCell::shownNumber(fieldText), digits);
+        out.add(QStringView(ratingBefore_));
+        out.add(QLatin1StringView(digits, length));
+        out.add(QStringView(ratingAfter_));
+    }
 
     // A text that begins with a digit and ends with a blank and the page's unit
     // (letter case ignored) gives its text before the first blank; any other "0".
@@ -25,6 +36,7 @@ public:
 
 private:
     QString ratingMask_;  // "%1 Вт"
+    QString ratingBefore_, ratingAfter_;  // the mask around its "%1"
     QString parseMask_;   // "#* Вт"
     std::optional<QString> rating_;
 };

@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"a b=1 c ", "1"},
         ExtractCase{" U=5 В ", "5"},
         ExtractCase{"a=b=1 c ", "1"},
-        ExtractCase{"a=b2=4.7 В ", "4.7"}));
+        ExtractCase{"a=b2=4.7 В ", "4.7"},
+        ExtractCase{"a=b c=5 В ", "5"},
+        ExtractCase{"x=1 y=-2.25 мА ", "-2.25"},
+        ExtractCase{"Uвх «макс»=мин 😀=12.5 мА ", "12.5"},
+        ExtractCase{"h=21э=0.001 раз ", "0.001"}));
 
 TEST(CellValueExtractorPart, HoldsNoValueBeforeTheFirstRun)
 {

@@ -1,0 +1,82 @@
+#include "pages/StockTableModel.h"
+
+namespace velmora {
+
+StockTableModel::StockTableModel(const QStringList& captions, QObject* parent)
+    : QAbstractTableModel(parent), captions_(captions), columns_(int(captions.size())) {}
+
+int StockTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+
+int StockTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant StockTableModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shownRows_) return {};
+    return cell(index.row(), index.column()).toString();
+}
+
+QVariant StockTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_)
+        return captions_.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags StockTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+void StockTableModel::clear() {
+    beginResetModel();
+    // The memory goes back too: a cleared list may be followed by a short one.
+    text_ = QString();
+    std::vector<quint32>().swap(ends_);
+    shownRows_ = endedRows_ = column_ = 0;
+    endResetModel();
+}
+
+QStringView StockTableModel::cell(int row, int column) const {
+    if (row < 0 || row >= endedRows_ || column < 0 || column >= columns_) return {};
+    const qsizetype i = qsizetype(row) * columns_ + column;
+    const qsizetype start = cellStart(i);
+    return QStringView(text_).mid(start, ends_[i] - start);
+}
+
+QStringList StockTableModel::rowCells(int row) const {
+    QStringList cells;
+    if (row < 0 || row >= shownRows_) return cells;
+    cells.reserve(columns_);
+    for (int c = 0; c < columns_; ++c) cells << cell(row, c).toString();
+    return cells;
+}
+
+void StockTableModel::endCell() {
+    if (column_ >= columns_) return;
+    ends_.push_back(quint32(text_.size()));
+    ++column_;
+}
+
+void StockTableModel::endRow() {
+    while (column_ < columns_) endCell();
+    column_ = 0;
+    ++endedRows_;
+}
+
+void StockTableModel::addRow(const QStringList& cells) {
+    for (const QString& c : cells) {
+        add(QStringView(c));
+        endCell();
+    }
+    endRow();
+}
+
+void StockTableModel::commit() {
+    if (endedRows_ == shownRows_) return;
+    beginInsertRows(QModelIndex(), shownRows_, endedRows_ - 1);
+    shownRows_ = endedRows_;
+    endInsertRows();
+}
+
+void StockTableModel::reserveRows(qsizetype rows) {
+    ends_.reserve(ends_.size() + size_t(rows) * size_t(columns_));
+}
+
+}  // namespace velmora

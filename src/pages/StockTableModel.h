@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+namespace velmora {
+
+// The rows of a stock table: each row a list of cells, every cell its own
+// text. All cell texts lie back to back in one buffer with the end of each
+// cell recorded, so a listed row costs its characters and four bytes a cell,
+// not an object per cell.
+//
+// Rows are built in place (cell pieces appended, cells and rows closed) and
+// become visible together at commit(); a row with fewer cells than columns
+// gets empty ones, cells beyond the last column are dropped.
+class StockTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    StockTableModel(const QStringList& captions, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void clear();
+    QStringView cell(int row, int column) const;
+    QStringList rowCells(int row) const;
+
+    // Building rows: text goes to the open cell of the open row.
+    void add(QStringView text) { if (column_ < columns_) text_.append(text); }
+    void add(QLatin1StringView text) { if (column_ < columns_) text_.append(text); }
+    void add(QChar c) { if (column_ < columns_) text_.append(c); }
+    void endCell();
+    void endRow();
+    void addRow(const QStringList& cells);
+    // Shows the rows ended since the last commit.
+    void commit();
+    // Room for the cell ends of `rows` more rows (their text grows as built).
+    void reserveRows(qsizetype rows);
+
+private:
+    qsizetype cellStart(qsizetype cellIndex) const { return cellIndex == 0 ? 0 : qsizetype(ends_[cellIndex - 1]); }
+
+    QStringList captions_;
+    int columns_;
+    int shownRows_ = 0;
+    int endedRows_ = 0;
+    int column_ = 0;               // the open cell of the open row
+    QString text_;                 // every cell's text, row after row
+    std::vector<quint32> ends_;    // end of each closed cell in text_
+};
+
+}  // namespace velmora
