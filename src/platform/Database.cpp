@@ -33,7 +33,9 @@ struct Statement {
 // Bumped by reconnectAll(); a connection made under an older epoch is stale.
 std::uint64_t connectionEpoch = 0;
 
-constexpr SQLLEN kChunk = 64 * 1024;
+// Small on purpose: the driver pads every chunk it fills to its full size, so a
+// large buffer costs its whole size for every short field read.
+constexpr SQLLEN kChunk = 512;
 
 Database::StatementHook& statementHook() {
     static Database::StatementHook hook;

@@ -24,6 +24,8 @@ inline QList<HostileText> hostileTexts() {
         {"emoji", QStringLiteral("Резистор 😀 «Д'Артаньян» 🔥")},
         {"cjk-ext-b", QString::fromUcs4(U"\U00020000 иероглиф \U0002A6D6")},
         {"math-letters", QString::fromUcs4(U"\U0001D518\U0001D52B \U0001D4AA")},
+        {"emoji-at-511", atBorder(511, QString::fromUcs4(U"\U0001F600"))},
+        {"cyrillic-at-511", atBorder(511, QStringLiteral("ЖЖ"))},
         {"feff-at-1023", atBorder(1023, QString(QChar(0xFEFF)))},
         {"fffe-at-1023", atBorder(1023, QString(QChar(0xFFFE)) + QStringLiteral("хвост"))},
         {"feff-at-65535", atBorder(65535, QString(QChar(0xFEFF)))},
