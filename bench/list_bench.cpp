@@ -144,7 +144,7 @@ void BM_ListFloor(benchmark::State& state) {
         SQLNumResultCols(st, &columns);
         rows = 0;
         size_t bytes = 0;
-        char field[1024];
+        char field[512];  // as the database component reads: the driver pads every chunk it fills
         while (SQL_SUCCEEDED(SQLFetch(st))) {
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
                 SQLLEN length = 0;
