@@ -53,6 +53,41 @@ TEST_F(NamedParameterSearch, FindsThePartsOfTheGroupThatMeetEveryCondition) {
     EXPECT_FALSE(h.form->isVisible()) << "found: the form hides";
 }
 
+// One parameter's comparison at, just beyond and just short of the stored values (Par3: 400, 50, 15).
+struct ConditionCase {
+    const char* op;
+    const char* typed;
+    QStringList ids;  // in the order of the markings; empty: nothing found
+};
+
+TEST_F(NamedParameterSearch, EveryComparisonHoldsAtItsBoundary) {
+    const ConditionCase cases[] = {
+        {">=", "50", {"3", "2"}},   {">=", "15", {"3", "2", "4"}}, {">=", "400.001", {}},
+        {"<=", "50", {"2", "4"}},   {"<=", "400", {"3", "2", "4"}}, {"<=", "14.999", {}},
+        {"=", "50", {"2"}},         {"=", "50.0004", {"2"}},        {"=", "50.001", {}},
+        {"=", "-15", {}},
+    };
+    for (const ConditionCase& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.typed);
+        h.open();
+        h.button("ChoiceFindButton")->click();
+        h.env.clock.advance(SearchForm::kGroupListDelayMs);
+        h.chooseGroup("Биполярные n-p-n");
+        h.setCondition(3, QString::fromUtf8(c.op));
+        h.valueBox(3)->setText(QString::fromUtf8(c.typed));
+        if (c.ids.isEmpty()) h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);
+        const auto before = h.handed.size();
+        h.pressParameterFind();
+        h.waitParameterSearch();
+        ASSERT_EQ(h.handed.size(), before + 1);
+        EXPECT_TRUE(h.handed.back().contains(QStringLiteral("Par3") + QString::fromUtf8(c.op)));
+        EXPECT_EQ(h.handedIds(), c.ids);
+        EXPECT_EQ(h.status(), c.ids.isEmpty() ? QStringLiteral("транзисторы не найдены")
+                                              : QStringLiteral("транзисторы найдены"));
+        EXPECT_EQ(h.form->isVisible(), c.ids.isEmpty());
+    }
+}
+
 TEST_F(NamedParameterSearch, NothingFoundIsToldAndTheStatementStillGoesToThePage) {
     h.chooseGroup("Биполярные n-p-n");
     h.setCondition(2, "<=");
@@ -297,9 +332,13 @@ TEST_P(ValueParameterSearch, FindsEveryE24NominalOfADecadeInEveryUnitByEquality)
     int id = 2;
     for (int unit = 0; unit < 3; ++unit)
         for (double v : e24) {
-            // Stored as a product, with the floating-point noise a product brings.
+            // Stored as a product, with the floating-point noise a product brings,
             h.addPart(id++, "-", "Керамика", "-",
                       {QString::number(v * perUnit[unit], 'g', 17), QStringLiteral("0.25")});
+            // and as the adding form writes it: the scaled nominal's text times ten, computed by the database.
+            h.addPart(id++, "-", "Керамика", "-",
+                      {QStringLiteral("(%1*10)").arg(textFromNumber(v * h.d.nominalFactors[unit])),
+                       QStringLiteral("0.25")});
         }
     h.setCondition(1, "=");
     h.setCondition(2, "=");
@@ -312,9 +351,12 @@ TEST_P(ValueParameterSearch, FindsEveryE24NominalOfADecadeInEveryUnitByEquality)
             h.valueBox(2)->setText(QStringLiteral("0.25"));
             h.pressParameterFind();
             h.waitParameterSearch();
-            if (h.handedIds() != QStringList{QString::number(id)})
-                missed << textFromNumber(v) + QLatin1Char(' ') + h.unitList()->itemText(unit);
-            ++id;
+            QStringList found = h.handedIds();
+            found.sort();
+            QStringList both{QString::number(id), QString::number(id + 1)};
+            both.sort();
+            if (found != both) missed << textFromNumber(v) + QLatin1Char(' ') + h.unitList()->itemText(unit);
+            id += 2;
             h.open();  // found: the form hid; back to the panel with the group kept
             h.radio("ParametersRadio")->click();
             h.form->show();
@@ -325,6 +367,44 @@ TEST_P(ValueParameterSearch, FindsEveryE24NominalOfADecadeInEveryUnitByEquality)
             h.setCondition(2, "=");
         }
     EXPECT_TRUE(missed.isEmpty()) << missed.join(", ").toStdString();
+}
+
+// The nominal and the rating compared as the list shows them: a part stored
+// by the adding form at 4.7 of the middle unit with the rating 50.
+struct FixedConditionCase {
+    int k;
+    const char* op;
+    const char* typed;
+    bool found;
+};
+
+TEST_P(ValueParameterSearch, EveryComparisonOnTheNominalAndTheRatingHoldsAtItsBoundary) {
+    h.addPart(2, "-", "Керамика", "-",
+              {QStringLiteral("(%1*10)").arg(textFromNumber(4.7 * h.d.nominalFactors[1])), QStringLiteral("50")});
+    const FixedConditionCase cases[] = {
+        {1, "=", "4.7", true},    {1, ">=", "4.7", true},   {1, "<=", "4.7", true},
+        {1, "=", "4.71", false},  {1, ">=", "4.71", false}, {1, "<=", "4.71", true},
+        {1, "=", "4.69", false},  {1, ">=", "4.69", true},  {1, "<=", "4.69", false},
+        {2, "=", "50", true},     {2, "<=", "49.999", false}, {2, ">=", "50.001", false},
+        {2, "<=", "50", true},    {2, ">=", "50", true},
+    };
+    for (const FixedConditionCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.k) + " " + c.op + " " + c.typed);
+        h.open();
+        h.button("ChoiceFindButton")->click();
+        h.env.clock.advance(SearchForm::kGroupListDelayMs);
+        h.chooseGroup("Керамика");
+        h.valueBox(1)->setText(c.k == 1 ? QString::fromUtf8(c.typed) : QStringLiteral("4.7"));
+        h.unitList()->setCurrentIndex(1);
+        h.valueBox(2)->setText(c.k == 2 ? QString::fromUtf8(c.typed) : QStringLiteral("50"));
+        h.setCondition(1, c.k == 1 ? QString::fromUtf8(c.op) : QStringLiteral("="));
+        h.setCondition(2, c.k == 2 ? QString::fromUtf8(c.op) : QStringLiteral("="));
+        if (!c.found) h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);
+        h.pressParameterFind();
+        h.waitParameterSearch();
+        EXPECT_EQ(h.handedIds(), c.found ? QStringList{"2"} : QStringList{});
+        EXPECT_EQ(h.form->isVisible(), !c.found);
+    }
 }
 
 // A check of the nominal and rating lines and what the user sees after it.

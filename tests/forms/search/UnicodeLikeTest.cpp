@@ -3,6 +3,11 @@
 #include "platform/Text.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace velmora::test {
@@ -31,6 +36,24 @@ protected:
 TEST_F(UnicodeLike, TheExtensionIsBuiltAndNamedInTheConnectionString) {
     ASSERT_FALSE(likeExtensionPath().isEmpty());
     EXPECT_TRUE(env.shared.driverSql.endsWith(QStringLiteral("LoadExt=%1;").arg(likeExtensionPath())));
+}
+
+TEST_F(UnicodeLike, IsLoadedFromAProgramFolderWithCyrillicLettersAndBlanks) {
+    // The program carries the extension beside itself, wherever it is installed.
+    // (The test's own folder holds a ";", which ends a connection-string value.)
+    QTemporaryDir installed(QDir::tempPath() + QStringLiteral("/Программа учёта «Вельмора» XXXXXX"));
+    ASSERT_TRUE(installed.isValid());
+    const QString folder = installed.path() + QStringLiteral("/");
+    const QString copy = folder + QFileInfo(likeExtensionPath()).fileName();
+    ASSERT_TRUE(QFile::copy(likeExtensionPath(), copy));
+    QString connection = env.shared.driverSql;
+    connection.replace(likeExtensionPath(), QDir::toNativeSeparators(copy));
+    ASSERT_TRUE(connection.contains(copy));
+    Database other(connection);
+    ASSERT_EQ(other.open(), DbCode::Ok);
+    const QueryResult r = other.query(QStringLiteral("SELECT 'КТ315Б' LIKE '%кт315%', 'ёмкость' LIKE 'ЁМК%'"));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.fields(0), (QStringList{"1", "1"}));
 }
 
 struct LikeCase {
