@@ -407,6 +407,26 @@ TEST_P(ValueParameterSearch, EveryComparisonOnTheNominalAndTheRatingHoldsAtItsBo
     }
 }
 
+TEST_P(ValueParameterSearch, BackBetweenThePressAndTheCountKeepsTheNominalAndRatingConditions) {
+    // Hiding the nominal and rating lines makes their comparisons "<>"; the
+    // search pressed before that still compares with what the buttons showed.
+    h.addPart(2, "-", "Керамика", "-", {"4700", "50"});
+    h.addPart(3, "-", "Керамика", "-", {"3300", "50"});
+    h.valueBox(1)->setText("4.7");
+    h.unitList()->setCurrentIndex(1);
+    h.valueBox(2)->setText("50");
+    h.setCondition(1, "=");
+    h.pressParameterFind();
+    h.button("ParameterBackButton")->click();
+    EXPECT_EQ(h.form->conditionOf(1), QStringLiteral("<>"));
+    h.waitParameterSearch();
+    ASSERT_EQ(h.handed.size(), 1);
+    EXPECT_TRUE(h.handed[0].contains(QStringLiteral("ROUND((Par1/10),3)=470 AND ROUND(Par2,3)>=50")));
+    EXPECT_EQ(h.handedIds(), QStringList({"2"}));
+    EXPECT_EQ(h.status(), resistors() ? QStringLiteral("резисторы найдены") : QStringLiteral("конденсаторы найдены"));
+    EXPECT_FALSE(h.form->isVisible());
+}
+
 // A check of the nominal and rating lines and what the user sees after it.
 struct FixedLinesCase {
     Category category;
