@@ -1,4 +1,5 @@
 #include "PageHarness.h"
+#include "format/PrintQString.h"
 
 #include "forms/parts/PartEditForm.h"
 #include "forms/parts/PartEditValueBox.h"
@@ -89,6 +90,81 @@ TEST(CategoryPagePartEdit, ANamedPartWithATildeKeepsItsCells) {
     EXPECT_EQ(h.partField(5, "Par3"), QStringLiteral("15.0"));
     EXPECT_EQ(h.column(14), QStringList{QStringLiteral("5")});
 }
+
+// What each page hands its form and what the form's save leaves in the table.
+struct PageCase {
+    friend void PrintTo(const PageCase& c, std::ostream* os) { *os << descriptor(c.category).table.toStdString(); }
+    Category category;
+    QString marking;    // "-" on the value pages
+    QStringList defs;   // of the part's group
+    QStringList pars;   // Par1.. of the edited part; Par3 holds more decimals than the list shows
+    QString success;
+};
+
+class EveryEditingPage : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(EveryEditingPage, TheMenuItemEditsTheRightClickedPartOnly) {
+    const PageCase& c = GetParam();
+    PageHarness h(c.category);
+    const bool value = h.d.isValueVariant();
+    const QString group = QStringLiteral("Группа «Б» ~ 'x'").left(value ? 15 : 30);
+    const QString comment = QStringLiteral("ящик ~ №3 'верх'");
+    h.addGroup(2, group, h.d.table, c.defs);
+    h.addPart(5, c.marking, group, 12, comment, c.pars);
+    // Another nominal and marking: no duplicate of the edited part.
+    QStringList otherPars = c.pars;
+    otherPars[0] = QString::number(c.pars[0].toDouble() * 2);
+    h.addPart(6, value ? QStringLiteral("-") : QStringLiteral("другой"), group, 7, QStringLiteral("-"), otherPars);
+    h.listParts();
+    ASSERT_EQ(h.rowCount(), 2);
+    const int idCell = value ? 13 : 14;
+    const QString sixBefore =
+        h.env.rows(QStringLiteral("SELECT * FROM ") + h.d.table + QStringLiteral(" WHERE ID=6")).value(0).join('|');
+
+    h.openMenuOn(h.rowWithCell(idCell, QStringLiteral("5")));
+    h.page->pageCommand(kEditCommand);
+    h.env.clock.advance(1300);
+    CategoryPage& page = *h.page;
+    EXPECT_EQ(formChild<QLineEdit>(page, "CommentBox")->text(), comment);
+    EXPECT_EQ(formChild<QComboBox>(page, "GroupList")->currentText(), group);
+    EXPECT_EQ(formChild<PartEditValueBox>(page, "ValueBox3")->text(), QStringLiteral("12.346"));
+    if (!value) EXPECT_EQ(formChild<QLineEdit>(page, "MarkingBox")->text(), c.marking);
+
+    // The other row right-clicked meanwhile; only the comment is changed.
+    h.openMenuOn(h.rowWithCell(idCell, QStringLiteral("6")));
+    formChild<QLineEdit>(page, "CommentBox")->setText(QStringLiteral("новый 'текст' %1"));
+    formChild<QPushButton>(page, "SaveButton")->click();
+    h.env.clock.advance(200);
+    EXPECT_EQ(h.status(), c.success);
+    EXPECT_EQ(h.rowCount(), 0);
+    h.env.clock.advance(CategoryPage::kRefreshDelayMs);
+    EXPECT_EQ(h.rowCount(), 2);
+    EXPECT_FALSE(page.partEditForm()->isVisible());
+
+    EXPECT_EQ(h.partField(5, "Comment"), QStringLiteral("новый 'текст' %1"));
+    EXPECT_EQ(h.partField(5, "Nam"), c.marking);
+    EXPECT_EQ(h.partField(5, "UGR"), group);
+    EXPECT_EQ(h.partField(5, "Par3"), QStringLiteral("12.3456"));
+    EXPECT_EQ(h.partField(5, "Par1").toDouble(), c.pars.value(0).toDouble());
+    EXPECT_EQ(h.env.rows(QStringLiteral("SELECT * FROM ") + h.d.table + QStringLiteral(" WHERE ID=6")).value(0).join('|'),
+              sixBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CategoryPagePartEdit, EveryEditingPage,
+    ::testing::Values(
+        PageCase{Category::Resistors, "-", {"R;Ohm", "P;W", "Длина;мм"}, {"1234", "0.25", "12.3456"},
+                 "Параметры резистора успешно исправлены"},
+        PageCase{Category::Capacitors, "-", {"C;pF", "U;V", "ESR;Ом"}, {"2200", "16", "12.3456"},
+                 "Параметры конденсатора успешно исправлены"},
+        PageCase{Category::Diodes, "КД521 ~ А", {"Uобр;В", "Iпр;А", "Cд;пФ"}, {"75", "0.05", "12.3456"},
+                 "Параметры диода успешно исправлены"},
+        PageCase{Category::Transistors, "КТ3102'Е", {"Uкэ;В", "-", "h21э;"}, {"50", "0", "12.3456"},
+                 "Параметры транзистора успешно исправлены"},
+        PageCase{Category::Chips, "К155ЛА3", {"U;В", "I;мА", "F;МГц"}, {"5", "22", "12.3456"},
+                 "Параметры микросхемы успешно исправлены"},
+        PageCase{Category::Others, "Кварц 32768 ~ 🙂", {"F;кГц", "-", "C;пФ"}, {"32.768", "0", "12.3456"},
+                 "Параметры элемента успешно исправлены"}));
 
 TEST(CategoryPagePartEdit, InGroupsModeTheCommandOpensNothing) {
     PageHarness h(Category::Chips);
