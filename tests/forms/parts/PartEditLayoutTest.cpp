@@ -15,22 +15,23 @@ struct LayoutCase {
     QString markingTip;  // named
     QString nominalSymbol, nominalTip, ratingSymbol, ratingUnit, ratingTip;  // value
     QStringList units;
+    int icon;
 };
 
 const std::vector<LayoutCase> kCases = {
     {Category::Resistors, "Правка параметров резистора", {150, 200}, "Тип резистора (группа)", {165, 15, 99, 17},
-     {135, 35, 145, 21}, {}, "R=", "Сопротивление", "P=", "Вт", "Мощность", {"Ом", "кОм", "МОм"}},
+     {135, 35, 145, 21}, {}, "R=", "Сопротивление", "P=", "Вт", "Мощность", {"Ом", "кОм", "МОм"}, 5},
     {Category::Capacitors, "Правка параметров конденсатора", {150, 200}, "Тип конденсатора (группа)",
      {160, 15, 99, 17}, {135, 35, 145, 21}, {}, "С=", "Ёмкость", "U=", "В", "Рабочее напряжение",
-     {"пФ", "нФ", "мкФ"}},
+     {"пФ", "нФ", "мкФ"}, 12},
     {Category::Diodes, "Правка параметров диода", {150, 200}, "Тип диода (группа)", {240, 15, 99, 17},
-     {220, 35, 145, 21}, "1N4007,КД921 и т.п", {}, {}, {}, {}, {}, {}},
+     {220, 35, 145, 21}, "1N4007,КД921 и т.п", {}, {}, {}, {}, {}, {}, 18},
     {Category::Transistors, "Правка параметров транзистора", {150, 200}, "Тип транзистора (группа)",
-     {240, 15, 99, 17}, {220, 35, 145, 21}, "КТ3102,BC547,МП42 и т.д", {}, {}, {}, {}, {}, {}},
+     {240, 15, 99, 17}, {220, 35, 145, 21}, "КТ3102,BC547,МП42 и т.д", {}, {}, {}, {}, {}, {}, 25},
     {Category::Chips, "Правка параметров микросхемы", {35, 105}, "Тип микросхемы (группа)", {240, 15, 99, 17},
-     {220, 35, 145, 21}, "PIC16F84,КР1533ЛА3,К115ТМ2 и т.д", {}, {}, {}, {}, {}, {}},
+     {220, 35, 145, 21}, "PIC16F84,КР1533ЛА3,К115ТМ2 и т.д", {}, {}, {}, {}, {}, {}, 32},
     {Category::Others, "Правка параметров элемента", {150, 200}, "Тип элемента (группа)", {240, 15, 99, 17},
-     {220, 35, 145, 21}, "Кварц 32768,ТМ-2,М1-М и пр.", {}, {}, {}, {}, {}, {}},
+     {220, 35, 145, 21}, "Кварц 32768,ТМ-2,М1-М и пр.", {}, {}, {}, {}, {}, {}, 40},
 };
 
 bool isValue(Category c) { return c == Category::Resistors || c == Category::Capacitors; }
@@ -50,7 +51,7 @@ TEST_P(EveryCategory, BuildsItsWindowAndControls) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.objectName(), QStringLiteral("PartEditForm"));
     EXPECT_EQ(f.windowTitle(), c.caption);
-    EXPECT_FALSE(f.windowIcon().isNull());
+    EXPECT_EQ(f.windowIcon().pixmap(32).toImage(), windowIcon(c.icon).pixmap(32).toImage());
     EXPECT_EQ(f.geometry(), QRect(c.place, QSize(423, 358)));
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
 

@@ -205,6 +205,18 @@ TEST_F(TransistorForm, ASaveAddressesThePartItWasStartedFor) {
     EXPECT_EQ(h.partRow(18).value(1), QStringLiteral("КТ315Б"));
 }
 
+TEST_F(TransistorForm, CancelDoesNotStopASaveUnderWay) {
+    h.openAndLoad(transistor());
+    h.commentBox()->setText(QStringLiteral("после отмены"));
+    h.press();
+    h.child<QPushButton>(QStringLiteral("CancelButton"))->click();
+    EXPECT_FALSE(h.form->isVisible());
+    h.env.clock.advance(300);
+    EXPECT_EQ(h.partRow(17).value(4), QStringLiteral("после отмены"));
+    EXPECT_EQ(h.updates, QStringList{v().success});
+    EXPECT_FALSE(h.form->isVisible());
+}
+
 TEST_F(TransistorForm, APartChangedOnThePageMeanwhileIsNotOverwritten) {
     h.openAndLoad(transistor());
     h.env.exec(QStringLiteral("UPDATE Transistors SET UGR='Архивные' WHERE ID=17"));

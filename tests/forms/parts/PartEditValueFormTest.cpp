@@ -400,6 +400,43 @@ TEST_F(ResistorForm, WithoutADatabaseTheListReportsItsError) {
     EXPECT_TRUE(x.env.boxes.shown().empty());
 }
 
+TEST_F(ResistorForm, DatabaseFailuresReportTheirCodesAndWriteNothing) {
+    struct Case {
+        const char* what;
+        int failAfterMs;  // the table goes away this long after the opening (-1: before it)
+        QString table;
+        QString status;
+        bool preset;    // the part's values reached their boxes
+        bool groupBox;  // a save stops at the group check
+    };
+    const std::vector<Case> cases = {
+        {"group list", -1, "GS", "Ошибка 1005 (резисторы: правка)", false, false},
+        {"definitions", 100, "GS", "Ошибка 1005 (резисторы)", true, true},
+        {"duplicate test", 1300, "Resistors", "Ошибка 1005 (резисторы:правка)", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PartEditHarness x(Category::Resistors);
+        x.addGroup(2, kGroup, {"R;Ohm", "P;W", "a;b"});
+        x.addPart(5, "-", kGroup, 12, kComment, {"4700", "0.25"});
+        const auto drop = [&] { x.env.exec(QStringLiteral("DROP TABLE ") + c.table); };
+        if (c.failAfterMs < 0) drop();
+        x.form->open(resistor());
+        x.env.clock.advance(std::max(c.failAfterMs, 0));
+        if (c.failAfterMs >= 0) drop();
+        x.env.clock.advance(1300);
+        EXPECT_EQ(x.form->isPreset(), c.preset);
+        EXPECT_EQ(x.form->groupChosen(), !c.groupBox && c.preset);
+        if (c.groupBox) x.expectBox(v().noGroupChosen);
+        x.save();
+        EXPECT_EQ(x.env.boxes.shown().size(), c.groupBox ? 1u : 0u);
+        EXPECT_EQ(x.status(), c.status);
+        EXPECT_TRUE(x.form->isVisible());
+        EXPECT_TRUE(x.updates.isEmpty());
+        EXPECT_FALSE(x.form->isSaving());
+    }
+}
+
 TEST_F(ResistorForm, CancelHidesAndTheLoadingGoesOn) {
     h.form->open(resistor());
     h.env.clock.advance(500);
