@@ -36,11 +36,13 @@ const std::vector<LayoutCase> kCases = {
 
 bool isValue(Category c) { return c == Category::Resistors || c == Category::Capacitors; }
 
-// A caption is readable when its text fits the label.
-void expectReadable(QLabel* label) {
-    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
-        << label->objectName().toStdString() << ": " << label->text().toStdString();
+// A caption is readable when its text fits the label or, on a button, within its frame.
+void expectReadable(QWidget* control, const QString& text, int frame = 0) {
+    EXPECT_LE(QFontMetrics(control->font()).horizontalAdvance(text) + 2 * frame, control->width())
+        << control->objectName().toStdString() << ": " << text.toStdString();
 }
+void expectReadable(QLabel* label) { expectReadable(label, label->text()); }
+void expectReadable(QPushButton* button) { expectReadable(button, button->text(), 4); }
 
 class EveryCategory : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -82,6 +84,8 @@ TEST_P(EveryCategory, BuildsItsWindowAndControls) {
     EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
     EXPECT_EQ(cancel->geometry(), QRect(255, 280, 85, 25));
     EXPECT_EQ(cancel->font().pointSize(), 11);
+    expectReadable(save);
+    expectReadable(cancel);
     EXPECT_EQ(h.commentBox()->font().pointSize(), 8);
 
     const bool value = isValue(c.category);
@@ -109,6 +113,10 @@ TEST_P(EveryCategory, BuildsItsWindowAndControls) {
         auto* ratingUnit = h.child<QLabel>(QStringLiteral("RatingUnitLabel"));
         EXPECT_EQ(ratingUnit->text(), c.ratingUnit);
         EXPECT_EQ(ratingUnit->geometry(), QRect(150, 155, 56, 17));
+        expectReadable(symbol);
+        expectReadable(ratingUnit);
+        for (int i = 0; i < h.unitList()->count(); ++i)
+            expectReadable(h.unitList(), h.unitList()->itemText(i), 12);
     } else {
         auto* marking = h.child<QLabel>(QStringLiteral("MarkingLabel"));
         EXPECT_EQ(marking->text(), QStringLiteral("Маркировка"));
