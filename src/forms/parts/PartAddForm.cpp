@@ -43,11 +43,13 @@ const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,
 constexpr int kNamedHeight = 358;
 constexpr int kValueHeight = 371;
 
-// A stored stock as the database delivered it; NULL or anything unreadable counts as 0.
-long long stockFromField(const QString& field) {
+// A stored stock as the database delivered it; NULL or anything that is no
+// finite number counts as 0. Kept as a double: a stock stored beyond every
+// limit is refused by the merge, never squeezed into an integer.
+double stockFromField(const QString& field) {
     bool ok = false;
     const double v = field.toDouble(&ok);
-    return ok && std::isfinite(v) ? static_cast<long long>(v) : 0;
+    return ok && std::isfinite(v) ? v : 0;
 }
 
 }  // namespace
@@ -423,10 +425,10 @@ void PartAddForm::lookUp() {
 void PartAddForm::askMerge() {
     const QString question =
         fillText(stringResource(values_.questionResource),
-                 {QString::number(entry_.quantity), QString::number(storedQuantity_)});
+                 {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
     if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok)
         return finish();
-    if (storedQuantity_ + entry_.quantity > kMergeLimit) {
+    if (storedQuantity_ + entry_.quantity > double(kMergeLimit)) {
         ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
         repaintDelay_.start();
         return;
@@ -442,7 +444,7 @@ void PartAddForm::prepareMerge() {
             : QStringLiteral("UPDATE %7 SET Val=(%1+%2) WHERE Nam='%3' AND UGR='%4' AND ID=%6");
     const QStringList key = lookUpValues();
     storeStatement_ = fillSql(
-        mask, {QString::number(storedQuantity_), QString::number(entry_.quantity),
+        mask, {textFromNumber(storedQuantity_), QString::number(entry_.quantity),
                valueVariant_ ? key.value(0) : entry_.marking, entry_.group,
                valueVariant_ ? key.value(2) : QString(), QString::number(storedId_.toLongLong()), category_.table});
     openReported(storeDb_, true);

@@ -148,7 +148,7 @@ private:
     bool storing_ = false;
     Entry entry_;
     QString storedId_;
-    long long storedQuantity_ = 0;
+    double storedQuantity_ = 0;
     QString storeStatement_;
 };
 

@@ -236,6 +236,37 @@ TEST(PartAddMerge, OnlyTheFirstOfTwoEqualPartsGrows) {
     EXPECT_EQ(rows[1].mid(0, 5), (QStringList{"8", "КТ315Б", "Кварцы", "4", "второй"}));
 }
 
+TEST(PartAddMerge, ValueFormMergesOnlyTheFirstOfTwoEqualParts) {
+    Ready h(Category::Resistors);
+    h.addPart(8, "-", QStringLiteral("Кварцы"), "4", QStringLiteral("второй"), {"4700", "0.25", "1"});
+    h.addPart(6, "-", QStringLiteral("Кварцы"), "NULL", QStringLiteral("первый"), {"4700", "0.25", "2"});
+    h.type({}, QStringLiteral("7"), QStringLiteral("не сохранится"));
+    h.typeNominal(QStringLiteral("4.7"), 1, QStringLiteral("0.25"));
+    // The stock that was NULL counts as 0, in the question too.
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("чтобы добавить 7 резистор(ов) к 0 шт,"));
+    h.store(QStringLiteral("резистор(ы) успешно добавлен(ы) в БД"));
+    EXPECT_EQ(h.env.boxes.shown().size(), 2u);
+    const auto rows = h.parts();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].mid(0, 8), (QStringList{"6", "-", "Кварцы", "7", "первый", "4700.0", "0.25", "2.0"}));
+    EXPECT_EQ(rows[1].mid(0, 8), (QStringList{"8", "-", "Кварцы", "4", "второй", "4700.0", "0.25", "1.0"}));
+}
+
+TEST(PartAddMerge, AStockStoredBeyondEveryLimitIsRefusedNotMerged) {
+    Ready h(Category::Others);
+    h.addPart(5, QStringLiteral("ZQ"), QStringLiteral("Кварцы"), "1e20", QStringLiteral("-"), {});
+    const QString before = h.env.scalar(QStringLiteral("SELECT Val FROM Others WHERE ID=5"));
+    h.type(QStringLiteral("ZQ"), QStringLiteral("1"), QStringLiteral("-"));
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("добавить 1 элемент(ов) к 100000000000000000000 шт"));
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("вагонными"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT Val FROM Others WHERE ID=5")), before);
+    EXPECT_EQ(fieldColour(h.quantityBox()), kInvalidFieldColour);
+    EXPECT_EQ(h.storedCount(), 0);
+    EXPECT_FALSE(h.form->isStoring());
+}
+
 TEST(PartAddMerge, APartGoneBeforeTheUpdateIsNotReportedAsAdded) {
     Ready h(Category::Others);
     h.addPart(5, QStringLiteral("ZQ"), QStringLiteral("Кварцы"), "12", QStringLiteral("-"), {});
@@ -292,6 +323,49 @@ TEST(PartAddStore, ASecondPressDuringTheConversationIsIgnored) {
     h.press();
     h.env.clock.runAll();
     EXPECT_EQ(h.partCount(), 2);
+}
+
+TEST(PartAddStore, ValueFormStoresAHostileCommentAsTyped) {
+    PartAddHarness h(Category::Capacitors);
+    h.addGroup(3, QStringLiteral("Д'ругие %1"), {QStringLiteral("C;pF"), QStringLiteral("U;V"), QStringLiteral("x;y")});
+    h.open();
+    h.choose(QStringLiteral("Д'ругие %1"));
+    const QString comment = QStringLiteral("'; %3 ~ --%14 %% «Ё»'--");
+    h.type({}, QStringLiteral("2"), comment);
+    h.typeNominal(QStringLiteral("10"), 1, QStringLiteral("50"));
+    h.store(QStringLiteral("конденсатор(ы) успешно добавлен(ы) в БД"));
+    auto rows = h.parts();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].mid(2, 5), (QStringList{"Д'ругие %1", "2", comment, "10000.0", "50.0"}));
+    // The second press finds the same part under that group.
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("добавить 2 конденсатор(ов) к 2 шт"));
+    h.store(QStringLiteral("конденсатор(ы) успешно добавлен(ы) в БД"));
+    rows = h.parts();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(3), QStringLiteral("4"));
+    EXPECT_EQ(rows[0].value(4), comment);
+}
+
+TEST(PartAddStore, ValueFormIgnoresASecondPressDuringTheConversation) {
+    Ready h(Category::Resistors);
+    h.type({}, QStringLiteral("3"), QStringLiteral("-"));
+    h.typeNominal(QStringLiteral("1"), 0, QStringLiteral("2"));
+    h.press();
+    EXPECT_TRUE(h.form->isStoring());
+    // Neither a nominal that would fail nor another unit is looked at now.
+    h.typeNominal(QStringLiteral("0"), 2, QStringLiteral("0"));
+    h.press();
+    h.env.clock.advance(PartAddForm::kStepMs);
+    h.press();
+    EXPECT_TRUE(h.env.boxes.shown().empty());
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("резистор(ы) успешно добавлен(ы) в БД"));
+    h.env.clock.runAll();
+    EXPECT_FALSE(h.form->isStoring());
+    const auto rows = h.parts();
+    ASSERT_EQ(rows.size(), 1);
+    // What passed the checks of the first press is stored: 1 Ом at 2 W.
+    EXPECT_EQ(rows[0].mid(3, 4), (QStringList{"3", "-", "1.0", "2.0"}));
+    EXPECT_EQ(h.storedCount(), 1);
 }
 
 TEST(PartAddStore, AFailingParameterStopsTheInsert) {

@@ -71,6 +71,14 @@ TEST_P(EveryWindow, HasItsCaptionsPlacesAndStartingTexts) {
     EXPECT_EQ(h.addButton()->geometry(), c.addGeometry);
     EXPECT_EQ(h.addButton()->font().pointSize(), 11);
     for (const char* name : {"QuantityLabel", "CommentLabel"}) expectFits(h.label(name), h.label(name)->text());
+    // Every control writes in the 8-point face, the add button in the 11-point one, and reads whole.
+    EXPECT_EQ(f.font(), uiFont(8));
+    EXPECT_EQ(h.groupList()->font(), uiFont(8));
+    EXPECT_EQ(h.addButton()->font(), uiFont(11));
+    expectFits(h.addButton(), c.addCaption);
+    if (h.valueVariant())
+        for (const char* name : {"NominalLabel", "MultiplierLabel", "RatingLabel"})
+            expectFits(h.label(name), h.label(name)->text());
 
     if (h.valueVariant()) {
         EXPECT_EQ(h.groupList()->geometry(), QRect(115, 30, 185, 21));
@@ -110,6 +118,8 @@ TEST_P(EveryWindow, HasItsCaptionsPlacesAndStartingTexts) {
         EXPECT_EQ(h.symbolLabel(k)->text(), QStringLiteral("Par%1=").arg(k));
         EXPECT_TRUE(h.symbolLabel(k)->alignment() & Qt::AlignRight);
         EXPECT_EQ(h.unitLabel(k)->text(), QStringLiteral("inc"));
+        expectFits(h.symbolLabel(k), h.symbolLabel(k)->text());
+        expectFits(h.unitLabel(k), QStringLiteral("inc"));
         EXPECT_EQ(h.parameterBox(k)->text(), QStringLiteral("0.000"));
         EXPECT_EQ(h.parameterBox(k)->toolTip(), QStringLiteral("Параметр %1").arg(k));
         for (QWidget* w : {static_cast<QWidget*>(h.symbolLabel(k)), static_cast<QWidget*>(h.parameterBox(k)),
@@ -241,6 +251,29 @@ TEST(PartAddGroupChoice, ValueFormLeavesNominalAndRatingToThemselves) {
     EXPECT_EQ(h.form->parameterRow(2), nullptr);
     EXPECT_EQ(h.unitList()->count(), 3);
     EXPECT_EQ(h.unitList()->itemText(2), QStringLiteral("мкФ"));
+}
+
+// Opening greys one row per 1 ms tick: from the second position on, the first last.
+TEST(PartAddGroupChoice, OpeningGreysOneRowPerTick) {
+    for (Category c : {Category::Transistors, Category::Resistors}) {
+        PartAddHarness h(c);
+        h.addGroup(2, QStringLiteral("Все"), QStringList(10, QStringLiteral("s;u")));
+        h.open();
+        h.choose(QStringLiteral("Все"));
+        const int first = h.firstParameter();
+        for (int k = first; k <= 10; ++k) ASSERT_TRUE(h.parameterBox(k)->isEnabled()) << k;
+        h.form->open(1);
+        for (int tick = 1; tick <= 10; ++tick) {
+            h.env.clock.advance(1);
+            // Tick t reaches the row at position t mod 10, that is parameter t+1 (tick 10: parameter 1).
+            for (int k = first; k <= 10; ++k) {
+                const bool greyed = (k >= 2 && k <= tick + 1) || (k == 1 && tick == 10);
+                EXPECT_EQ(h.parameterBox(k)->isEnabled(), !greyed) << h.d.table.toStdString() << " tick " << tick
+                                                                    << " row " << k;
+                EXPECT_EQ(h.form->parameterRow(k)->inUse(), !greyed);
+            }
+        }
+    }
 }
 
 TEST(PartAddGroupChoice, AGroupNameWithAQuoteIsFound) {
