@@ -445,6 +445,15 @@ TEST_F(ResistorForm, CancelHidesAndTheLoadingGoesOn) {
     h.env.clock.advance(800);
     EXPECT_EQ(h.nominalBox()->text(), QStringLiteral("4.7"));
     EXPECT_TRUE(h.partRow(5).value(4) == kComment);
+
+    // The close box only hides the form too; nothing it shows is reset.
+    h.openAndLoad(resistor());
+    h.commentBox()->setText(QStringLiteral("набранное"));
+    h.form->close();
+    EXPECT_FALSE(h.form->isVisible());
+    EXPECT_EQ(h.commentBox()->text(), QStringLiteral("набранное"));
+    EXPECT_EQ(h.groupList()->currentText(), kGroup);
+    EXPECT_EQ(h.partRow(5).value(4), kComment);
 }
 
 TEST_F(ResistorForm, ValueBoxesTakeOnlyNumbers) {
