@@ -19,9 +19,20 @@ void paintField(QWidget* field, const QColor& colour) {
     field->setAutoFillBackground(true);
 }
 
+namespace {
+
+// The stand-in for "MS Sans Serif" is an outline font that grows with the
+// point size, where the bitmap family keeps its one size: drawn a little
+// narrower, the larger button captions fit the room they were drawn for.
+constexpr int kFallbackStretch = 97;
+int uiFontStretch = QFont::Unstretched;
+
+}  // namespace
+
 QFont uiFont(int pointSize, bool bold) {
     QFont f(QStringLiteral("MS Sans Serif"), pointSize);
     f.setBold(bold);
+    if (uiFontStretch != QFont::Unstretched) f.setStretch(uiFontStretch);
     return f;
 }
 
@@ -50,10 +61,12 @@ QStringList loadUiFonts(const QString& folder) {
             const int id = QFontDatabase::addApplicationFont(path);
             if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(f.name)) found = true;
         }
+        const bool standIn = !found && !QFontDatabase::hasFamily(f.name);
         if (found)
             loaded << f.name;
-        else if (!QFontDatabase::hasFamily(f.name))
+        else if (standIn)
             QFont::insertSubstitutions(f.name, f.fallbacks);
+        if (&f == &families[0]) uiFontStretch = standIn ? kFallbackStretch : int(QFont::Unstretched);
     }
     QApplication::setFont(uiFont());
     QToolTip::setFont(tooltipFont());

@@ -1,6 +1,17 @@
 #include "AppTestSupport.h"
 
+#include "app/IndexProgressWindow.h"
+#include "forms/groups/GroupCreateForm.h"
+#include "forms/groups/GroupEditForm.h"
+#include "forms/parts/PartAddForm.h"
+#include "forms/parts/PartEditForm.h"
+#include "forms/search/SearchForm.h"
+#include "pages/CategoryPage.h"
+#include "pages/StockTable.h"
 #include "platform/Widgets.h"
+#include "stock/PutQuantityDialog.h"
+#include "stock/TakeQuantityDialog.h"
+#include "support/StockRows.h"
 #include "support/TextFit.h"
 
 #include <QApplication>
@@ -12,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <functional>
@@ -57,6 +69,187 @@ TEST(TextFit, everyTextOfEveryWindowFitsItsControl) {
     EXPECT_TRUE(clipped.empty()) << describe(clipped).toStdString();
 }
 
+// The windows again in every state that shows other texts: the search form's
+// three criterion panels with a chosen group and every comparison its buttons
+// show, the adding form with a chosen group, a part and a group opened for
+// editing, the quantity dialogs and the indexing window's operations. The
+// groups hold the longest names and realistic symbols and units.
+class StateWalk {
+public:
+    explicit StateWalk(Shell& s) : s_(s) {}
+
+    void check(QWidget* window, const QString& state) {
+        int checked = 0;
+        for (ClippedText& c : clippedTexts(window, &checked)) {
+            c.window = state + QStringLiteral(": ") + c.window;
+            clipped.push_back(std::move(c));
+        }
+        measured += checked;
+        ++states;
+    }
+    void settle() { s_.env.clock.advance(2000); }
+
+    std::vector<ClippedText> clipped;
+    int measured = 0;
+    int states = 0;
+
+private:
+    Shell& s_;
+};
+
+TEST(TextFit, everyFormInEveryStateFits) {
+    Shell s(true, false);
+    const QStringList definitions = {QStringLiteral("Uобр;В"),   QStringLiteral("Iпр;мА"),
+                                     QStringLiteral("fгр;МГц"),  QStringLiteral("h21э;-"),
+                                     QStringLiteral("Pрас;мВт"), QStringLiteral("Cвх;пФ"),
+                                     QStringLiteral("Iобр;мкА"), QStringLiteral("tвос;нс"),
+                                     QStringLiteral("Uст;В"),    QStringLiteral("Rдиф;Ом")};
+    // A group name is the user's data: one of the length every category allows.
+    const QString groupName = QStringLiteral("Стабилитроны-15");
+    int id = 100;  // after the placeholder rows
+    for (int c = 0; c < 6; ++c) {
+        const CategoryDescriptor& d = descriptor(static_cast<Category>(c));
+        QStringList defs = definitions;
+        if (d.isValueVariant()) {
+            defs[0] = d.fixedDefinition1Create;
+            defs[1] = d.fixedDefinition2Create;
+        }
+        insertGroup(s.env, id, groupName, d.table, defs);
+        insertPart(s.env, d.table, id, d.isValueVariant() ? QStringLiteral("-") : QStringLiteral("КР1533ЛА3"),
+                   groupName, 12345, QStringLiteral("Комментарий «склад» ⚡"),
+                   {QStringLiteral("4700"), QStringLiteral("0.25"), QStringLiteral("123.456"),
+                    QStringLiteral("-0.001"), QStringLiteral("99999.999")});
+        ++id;
+    }
+    s.start();
+    s.window->show();
+    StateWalk walk(s);
+
+    for (int c = 0; c < 6; ++c) {
+        const auto category = static_cast<Category>(c);
+        auto* page = static_cast<CategoryPage*>(s.window->categoryPage(category));
+        const QString name = page->descriptor().table;
+        s.window->pageContainer().setCurrentIndex(c);
+
+        // The page with a parts list and with a groups list.
+        page->partsListButton()->click();
+        walk.settle();
+        ASSERT_GE(page->table()->rowCount(), 1) << name.toStdString();
+        walk.check(s.window.get(), name + QStringLiteral(" parts list"));
+
+        // A menu command on the first listed row, then the window it opened.
+        const auto command = [&](int number) {
+            page->clickTableRow(0, 0);
+            page->clickTableRow(1, 0);
+            page->pageCommand(number);
+            walk.settle();
+        };
+        const auto walkOpened = [&](QWidget* form, const QString& state) {
+            ASSERT_TRUE(form->isVisible()) << (name + QLatin1Char(' ') + state).toStdString();
+            walk.check(form, name + QLatin1Char(' ') + state);
+            form->hide();
+        };
+
+        // The quantity dialogs and the part editing form, opened on the listed part.
+        command(0);
+        walkOpened(page->takeDialog(), QStringLiteral("taking"));
+        command(1);
+        walkOpened(page->putDialog(), QStringLiteral("putting"));
+        command(2);
+        walkOpened(page->partEditForm(), QStringLiteral("part editing"));
+
+        // A group opened for editing.
+        page->groupsListButton()->click();
+        walk.settle();
+        walk.check(s.window.get(), name + QStringLiteral(" groups list"));
+        command(0);
+        walkOpened(page->groupEditForm(), QStringLiteral("group editing"));
+
+        // Group creation as it opens.
+        page->createGroupButton()->click();
+        walk.settle();
+        walkOpened(page->groupCreateForm(), QStringLiteral("group creation"));
+
+        // Part adding with the group chosen.
+        PartAddForm* add = page->partAddForm();
+        page->putButton()->click();
+        walk.settle();
+        ASSERT_TRUE(add->isVisible()) << name.toStdString();
+        auto* addGroups = add->findChild<QComboBox*>(QStringLiteral("GroupList"));
+        ASSERT_TRUE(addGroups && addGroups->count() > 0) << name.toStdString();
+        addGroups->setCurrentIndex(0);
+        emit addGroups->activated(0);
+        walk.settle();
+        ASSERT_TRUE(add->groupChosen()) << name.toStdString();
+        walk.check(add, name + QStringLiteral(" part adding"));
+        add->hide();
+
+        // Search: the choice, then each criterion's panel.
+        SearchForm* search = page->searchForm();
+        const auto radios = search->findChildren<QRadioButton*>();
+        ASSERT_GE(radios.size(), 2) << name.toStdString();
+        for (QRadioButton* radio : radios) {
+            page->searchButton()->click();
+            walk.settle();
+            ASSERT_TRUE(search->isVisible()) << name.toStdString();
+            walk.check(search, name + QStringLiteral(" search choice"));
+            radio->click();
+            search->findChild<QPushButton*>(QStringLiteral("ChoiceFindButton"))->click();
+            walk.settle();
+            const QString state = name + QStringLiteral(" search, ") + radio->objectName();
+            walk.check(search, state);
+            auto* groups = search->findChild<QComboBox*>(QStringLiteral("GroupList"));
+            if (groups && groups->isVisible()) {
+                ASSERT_GT(groups->count(), 0) << name.toStdString();
+                groups->setCurrentIndex(0);
+                emit groups->activated(0);
+                walk.settle();
+                ASSERT_TRUE(search->groupChosen()) << name.toStdString();
+                // Every comparison a condition button can show.
+                for (int press = 0; press < 3; ++press) {
+                    walk.check(search, state + QStringLiteral(" with a group, press %1").arg(press));
+                    for (int k = 1; k <= 10; ++k) {
+                        auto* b = search->findChild<QPushButton*>(QStringLiteral("ConditionButton%1").arg(k));
+                        if (b && b->isVisible() && b->isEnabled()) b->click();
+                    }
+                }
+            }
+            search->hide();
+        }
+    }
+
+    // The indexing window with each of its operation texts.
+    IndexProgressWindow& progress = s.window->indexProgressWindow();
+    progress.show();
+    for (const QString& text : {QStringLiteral("Правка индексов....."), QStringLiteral("Таблица 7 из 7")}) {
+        progress.setOperation(text);
+        walk.check(&progress, QStringLiteral("indexing, ") + text);
+    }
+    progress.hide();
+
+    // Per category at least the page twice, two dialogs, four forms and four search states.
+    EXPECT_GE(walk.states, 6 * (2 + 2 + 4 + 4) + 2);
+    EXPECT_GE(walk.measured, 6 * 200);
+    EXPECT_TRUE(walk.clipped.empty()) << describe(walk.clipped).toStdString();
+
+    // The same walk catches a caption of the program that has grown too long.
+    auto* page = static_cast<CategoryPage*>(s.window->categoryPage(Category::Chips));
+    s.window->pageContainer().setCurrentIndex(int(Category::Chips));
+    const std::vector<QAbstractButton*> grown = {page->putButton(),
+                                                 s.window->findChild<QCheckBox*>(QStringLiteral("BupBox"))};
+    for (QAbstractButton* control : grown) {
+        ASSERT_NE(control, nullptr);
+        const QString text = control->text();
+        control->setText(text + QLatin1Char(' ') + text);
+        StateWalk again(s);
+        again.check(s.window.get(), QStringLiteral("grown"));
+        control->setText(text);
+        ASSERT_EQ(again.clipped.size(), 1u) << describe(again.clipped).toStdString();
+        EXPECT_EQ(again.clipped[0].control, control->objectName());
+        EXPECT_GT(again.clipped[0].needed, again.clipped[0].room);
+    }
+}
+
 TEST(TextFit, aWideDesktopFontChangesNothing) {
     // A desktop whose default font is wide: the program's own fonts replace it.
     const QFont before = QApplication::font();
@@ -74,10 +267,17 @@ TEST(TextFit, aWideDesktopFontChangesNothing) {
 
 TEST(TextFit, theGeometryFontsAreTheMetricCompatibleOnes) {
     const QString family = QFontInfo(uiFont()).family();
-    if (QFileInfo::exists(testFontFolder() + QStringLiteral("/ms_sans_serif.ttf")))
+    if (QFileInfo::exists(testFontFolder() + QStringLiteral("/ms_sans_serif.ttf"))) {
         EXPECT_EQ(family, QStringLiteral("MS Sans Serif"));
-    else
+        EXPECT_TRUE(uiFont(11).stretch() == QFont::AnyStretch || uiFont(11).stretch() == QFont::Unstretched);
+    } else {
         EXPECT_EQ(family, QStringLiteral("Liberation Sans"));
+        // The outline stand-in grows with the size where the bitmap family does
+        // not: it is drawn a little narrower, never much.
+        EXPECT_LT(uiFont(11).stretch(), int(QFont::Unstretched));
+        EXPECT_GE(uiFont(11).stretch(), 95);
+        EXPECT_EQ(QApplication::font().stretch(), uiFont().stretch());
+    }
     // Never the wide default the geometry was not drawn for.
     EXPECT_NE(family, QStringLiteral("DejaVu Sans"));
     EXPECT_NE(QFontInfo(tooltipFont()).family(), QStringLiteral("DejaVu Sans"));

@@ -86,15 +86,17 @@ private:
                const QString& control = {}) {
         ++checked;
         const QRect drawn = QStyle::alignedRect(w->layoutDirection(), alignment, size, area);
-        const QRect visible = visibleRect(w);
+        // A control hidden for now shows in another state of its window, with
+        // another window size and other neighbours: only its own room is
+        // measured here, the rest in the state that shows it.
+        const bool shownNow = w->isVisibleTo(w->window());
+        const QRect visible = shownNow ? visibleRect(w) : w->rect();
         const QRect room = area & visible;
         const bool across = room.left() <= drawn.left() && drawn.right() <= room.right();
         const int middle = drawn.center().y();
         const bool down = drawn.height() <= area.height() && visible.top() <= middle && middle <= visible.bottom();
         if (!across || !down) return report(w, text, size.width(), std::max(0, room.width()), control);
-        // A control hidden for now shows in another state of its window, with
-        // other neighbours: only its own room is measured.
-        if (!w->isVisibleTo(w->window())) return;
+        if (!shownNow) return;
         const int uncovered = uncoveredWidth(w, drawn);
         if (uncovered >= 0) report(w, text, size.width(), uncovered, control);
     }
