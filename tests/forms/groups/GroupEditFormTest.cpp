@@ -17,23 +17,24 @@ struct CategoryCase {
     QPoint nameLabelPlace;
     QString nameTip;
     int longestName;
+    int icon;  // number of the window icon
 };
 
 void PrintTo(const CategoryCase& c, std::ostream* os) { *os << descriptor(c.category).table.toStdString(); }
 
 const std::vector<CategoryCase> kCategories = {
     {Category::Resistors, "Правка группы резисторов", "Тип резистора (название группы)", {40, 20},
-     "Обычный,подстроечный,переменный и т.д", 15},
+     "Обычный,подстроечный,переменный и т.д", 15, 6},
     {Category::Capacitors, "Правка группы конденсаторов", "Тип конденсатора (название группы)", {40, 20},
-     "Обычный,подстроечный,переменный и т.д", 15},
+     "Обычный,подстроечный,переменный и т.д", 15, 13},
     {Category::Diodes, "Правка группы диодов", "Тип диода (название группы)", {60, 20},
-     "Выпрямительный,импульсный,стабилитрон и т.д", 15},
+     "Выпрямительный,импульсный,стабилитрон и т.д", 15, 19},
     {Category::Transistors, "Правка группы транзисторов", "Тип транзистора (название группы)", {60, 20},
-     "Полевой N,P-N-P и т.д", 15},
+     "Полевой N,P-N-P и т.д", 15, 26},
     {Category::Chips, "Правка группы микросхем", "Тип микросхемы (название группы)", {60, 20},
-     "ТТЛ,микроконтроллеры,стабилизаторы и т.д", 15},
+     "ТТЛ,микроконтроллеры,стабилизаторы и т.д", 15, 33},
     {Category::Others, "Правка группы элементов", "Тип элемента (название группы)", {60, 20},
-     "Трансформаторы,кварцы,предохранители и т.д", 30},
+     "Трансформаторы,кварцы,предохранители и т.д", 30, 41},
 };
 
 class EditFormEveryCategory : public ::testing::TestWithParam<CategoryCase> {};
@@ -43,6 +44,20 @@ TEST_P(EditFormEveryCategory, ShowsItsOwnWindowAndControls) {
     GroupEditHarness h(c.category);
     auto* label = h.expectWindow(c.caption, c.nameLabel, c.nameTip);
     EXPECT_EQ(label->pos(), c.nameLabelPlace);
+    EXPECT_EQ(label->height(), 17);
+    // The category's own icon: the same picture as icon number `c.icon`, not another one's.
+    const QImage icon = h.form->windowIcon().pixmap(32).toImage();
+    EXPECT_EQ(icon, windowIcon(c.icon).pixmap(32).toImage());
+    EXPECT_NE(icon, windowIcon(c.icon + 1).pixmap(32).toImage());
+    // A fixed frame with minimise and close boxes, no maximise box.
+    const Qt::WindowFlags flags = h.form->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(h.form->minimumSize(), h.form->maximumSize());
+    EXPECT_EQ(h.form->font().pointSize(), 8);
+    EXPECT_EQ(h.form->font().family(), uiFont(8).family());
+    EXPECT_EQ(h.child<QPushButton>(QStringLiteral("ApplyButton"))->font().family(), uiFont(12).family());
     // The whole caption is readable.
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.nameLabel));
 
@@ -135,14 +150,17 @@ TEST_P(EditFormEveryCategory, SavesTheFixedDefinitionsOfTheValueVariantAndTheTyp
     const CategoryDescriptor& d = h.d;
     h.addGroup(2, QStringLiteral("Группа"),
                {d.isValueVariant() ? d.fixedDefinition1Create : QStringLiteral("h21;-"),
-                d.isValueVariant() ? d.fixedDefinition2Create : QStringLiteral("-"), QStringLiteral("Uкэ;В")});
+                d.isValueVariant() ? QStringLiteral("Pmax;мВт") : QStringLiteral("-"), QStringLiteral("Uкэ;В")});
     h.open(2);
     h.press();
     h.env.clock.runAll();
     const QStringList row = h.gsRow(2);
     if (d.isValueVariant()) {
-        EXPECT_EQ(row.value(2), d.fixedDefinition1Edit);
-        EXPECT_EQ(row.value(3), d.fixedDefinition2Edit);
+        // The form's own definitions in Latin letters, whatever the group held.
+        const bool resistors = c.category == Category::Resistors;
+        EXPECT_EQ(row.value(2), resistors ? QStringLiteral("R;Ohm") : QStringLiteral("C;pF"));
+        EXPECT_EQ(row.value(3), resistors ? QStringLiteral("P;W") : QStringLiteral("U;V"));
+        EXPECT_EQ(row.value(2).at(0).unicode(), resistors ? u'R' : u'C');
     } else {
         EXPECT_EQ(row.value(2), QStringLiteral("h21;-"));
         EXPECT_EQ(row.value(3), QStringLiteral("-"));
@@ -307,6 +325,19 @@ TEST(GroupEditForm, LoadedTextsKeepTheirColourAndAreCheckedOnlyAtSaving) {
     EXPECT_EQ(colourOf(h.symbolBox(1)), kValidFieldColour);
     h.env.clock.runAll();
     EXPECT_EQ(h.updates, 1);
+}
+
+TEST(GroupEditForm, APressBeforeTheFirstOpeningIsIgnored) {
+    GroupEditHarness h(Category::Diodes);
+    h.addGroup(2, QStringLiteral("Шоттки"), {});
+    h.nameBox()->setText(QStringLiteral("Шоттки"));
+    h.press();
+    EXPECT_FALSE(h.form->isSaving());
+    h.env.clock.runAll();
+    EXPECT_TRUE(h.env.boxes.shown().empty());
+    EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
+    EXPECT_EQ(colourOf(h.nameBox()), h.untouched);
+    EXPECT_EQ(h.updates, 0);
 }
 
 TEST(GroupEditForm, EnterInTheNameBoxDoesNothing) {

@@ -14,15 +14,55 @@ struct Statuses {
     QString nameFree, nameTaken, membersFound, noMembers, membersMoved, saved, notFound, error;
 };
 
+// The words each category uses for its parts in the status texts and questions.
+struct Nouns {
+    Category category;
+    QString plural, genitive, dative;
+};
+
+const std::vector<Nouns> kNouns = {
+    {Category::Resistors, "резисторы", "резисторов", "резисторам"},
+    {Category::Capacitors, "конденсаторы", "конденсаторов", "конденсаторам"},
+    {Category::Diodes, "диоды", "диодов", "диодам"},
+    {Category::Transistors, "транзисторы", "транзисторов", "транзисторам"},
+    {Category::Chips, "микросхемы", "микросхем", "микросхемам"},
+    {Category::Others, "элементы", "элементов", "элементам"},
+};
+
+const Nouns& nounsOf(const CategoryDescriptor& d) {
+    for (const Nouns& n : kNouns)
+        if (n.category == d.category) return n;
+    ADD_FAILURE() << "no nouns for " << d.table.toStdString();
+    return kNouns.front();
+}
+
 Statuses statusesOf(const CategoryDescriptor& d) {
-    return {"Выбранное имя группы допустимо (" + d.nounPlural + ",группа,правка)",
-            "Имя группы зарезервировано (" + d.nounPlural + ",группы,правка)",
-            "Найдены связанные с группой " + d.nounPlural + " (правка)",
-            "Связанных " + d.nounGenitivePlural + " не обнаружено (правка)",
-            "Внесены изменения в члены группы (" + d.nounPlural + ",группа,правка)",
-            "Параметры группы (" + d.nounPlural + ") успешно изменены",
-            "Группа не найдена (" + d.nounPlural + ",группа,правка)",
-            "Ошибка %1 (" + d.nounPlural + ",группа,правка)"};
+    const Nouns& n = nounsOf(d);
+    return {"Выбранное имя группы допустимо (" + n.plural + ",группа,правка)",
+            "Имя группы зарезервировано (" + n.plural + ",группы,правка)",
+            "Найдены связанные с группой " + n.plural + " (правка)",
+            "Связанных " + n.genitive + " не обнаружено (правка)",
+            "Внесены изменения в члены группы (" + n.plural + ",группа,правка)",
+            "Параметры группы (" + n.plural + ") успешно изменены",
+            "Группа не найдена (" + n.plural + ",группа,правка)",
+            "Ошибка %1 (" + n.plural + ",группа,правка)"};
+}
+
+// The question about the member parts, in the category's own words.
+QString questionKept(const Nouns& n) {
+    return "Внимание! При изменении параметров группы возможно\r\nнекорректное отображение значений параметров её "
+           "\r\nчленов.\r\n\r\nНажмите \"Да\",чтобы применить параметры группы\r\nко всем связанным " +
+           n.dative + ".\r\nНажмите \"Нет\",чтобы поместить связанные " + n.plural +
+           " в\r\nгруппу \"Архивные\".\r\nНажмите \"Отмена\",чтобы продолжить редактирование ";
+}
+QString questionRenamed(const Nouns& n) {
+    return "Внимание! Изменено имя группы. Связанные с ней " + n.plural +
+           "\r\nнеобходимо либо определить в группу с новым именем\r\n(при этом,в зависимости от внесённых в "
+           "параметры группы\r\nизменений,могут некорректно отображаться названия \r\nпараметров и их единицы "
+           "измерения),либо поместить в группу\r\n\"Архивные\".\r\n\r\nНажмите \"Да\",чтобы изменить группу у "
+           "всех связанных \r\n" +
+           n.genitive + " на новую\r\nНажмите \"Нет\",чтобы поместить связанные " + n.plural +
+           " в группу\r\n\"Архивные\"\r\nНажмите \"Отмена\",чтобы продолжить редактирование\r\n ";
 }
 
 class EditSaving : public ::testing::TestWithParam<Category> {};
@@ -52,6 +92,34 @@ TEST_P(EditSaving, GroupWithoutPartsIsSavedStepByStepAndTheFormHides) {
     EXPECT_EQ(h.updates, 1);
     EXPECT_TRUE(h.env.boxes.shown().empty());
     EXPECT_EQ(h.gsRow(3).value(1 + 5), QStringLiteral("-"));
+}
+
+TEST_P(EditSaving, AsksAboutTheMembersOnceInItsOwnWords) {
+    H h(GetParam());
+    const Statuses s = statusesOf(h.d);
+    const Nouns& n = nounsOf(h.d);
+    h.addGroup(2, QStringLiteral("Старая"), {});
+    h.addPart(10, QStringLiteral("Старая"));
+    h.addPart(11, QStringLiteral("Старая"));
+    h.open(2);
+    // Only the very same text keeps the name: letter case and a trailing blank count.
+    const std::vector<std::pair<QString, bool>> names = {
+        {"Старая", false}, {"СТАРАЯ", true}, {"Старая ", true}, {"Новая", true}};
+    for (const auto& [name, rename] : names) {
+        SCOPED_TRACE(name.toStdString());
+        h.env.boxes.clear();
+        h.nameBox()->setText(name);
+        h.env.boxes.expect(BoxAnswer::Cancel);
+        h.press();
+        h.env.clock.runAll();
+        ASSERT_EQ(h.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(h.env.boxes.shown().front().text, rename ? questionRenamed(n) : questionKept(n));
+        EXPECT_EQ(h.env.shared.mesO, s.membersFound);
+        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Старая"));
+        EXPECT_EQ(h.ugrOf(10), QStringLiteral("Старая"));
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
+    }
 }
 
 TEST_P(EditSaving, ANameThatAnyOtherGroupHasIsRefusedOncePerGroup) {
@@ -117,12 +185,18 @@ TEST_P(EditMembers, PartsFollowTheAnswerAfterTheGroupRowAndNoOtherPartMoves) {
     h.env.clock.advance(H::kMemberQueryAt);
     ASSERT_EQ(h.env.boxes.shown().size(), 1u);  // asked once for three parts
     const BoxRequest& question = h.env.boxes.shown().front();
-    EXPECT_EQ(question.text, stringResource(c.rename ? h.d.strWarnRenamed : h.d.strWarnKept));
+    EXPECT_EQ(question.text, c.rename ? questionRenamed(nounsOf(h.d)) : questionKept(nounsOf(h.d)));
     EXPECT_EQ(question.caption, QStringLiteral("Внимание"));
     EXPECT_EQ(question.buttons, BoxButtons::YesNoCancel);
     EXPECT_EQ(question.icon, BoxIcon::Warning);
     EXPECT_EQ(question.defaultButton, 0);
     EXPECT_EQ(h.env.shared.mesO, s.membersFound);
+    // The group's row changes first; the parts follow only after that.
+    h.env.clock.advance(H::kUpdateAfterAnswer);
+    if (c.answer != BoxAnswer::Cancel) {
+        EXPECT_EQ(h.gsRow(2).value(0), newName);
+        for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), oldName) << id;
+    }
     h.env.clock.runAll();
 
     const QString partsUgr = QString::fromUtf8(c.partsEndIn) == "new"   ? newName
