@@ -47,6 +47,18 @@ void beforeStatement(const QString& sql) {
 }
 
 
+// The Timeout option of a connection string in ms, -1 when it has none.
+int lockTimeoutOf(const QString& connection) {
+    for (const QString& option : connection.split(QLatin1Char(';'))) {
+        const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
+        if (key.compare(QLatin1String("Timeout"), Qt::CaseInsensitive) != 0) continue;
+        bool ok = false;
+        const int ms = option.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+        return ok && ms >= 0 ? ms : -1;
+    }
+    return -1;
+}
+
 // Reads the rows of an executed statement whole, then lets the caller close it.
 void readRows(SQLHSTMT st, QueryResult& result, std::vector<char>& buf);
 
@@ -192,6 +204,10 @@ struct Database::Impl {
     QString connectedWith;
     std::uint64_t epoch = 0;
     bool inRead = false;
+    // The connection's own lock timeout (the connection string's Timeout),
+    // -1 when it names none; and the wait SQLite's busy handler has now.
+    int lockTimeoutMs = -1;
+    int busyNow = -1;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
 
@@ -216,6 +232,24 @@ struct Database::Impl {
         }
         connected = false;
         connectedWith.clear();
+        busyNow = -1;
+    }
+
+    // The driver waits out a lock on a change by its own Timeout and would
+    // add SQLite's busy wait on top of it. A read waits only by SQLite's
+    // busy wait, but the driver tries it again until its Timeout has passed
+    // (none at all without that wait). So a change runs without the busy
+    // wait and a read with a tenth of the timeout per try: either waits out
+    // one timeout, about, and rides out another program's commit.
+    void waitOnLocks(bool forRead) {
+        if (lockTimeoutMs < 0) return;
+        const int wanted = forRead ? qMax(1, lockTimeoutMs / 10) : 0;
+        if (busyNow == wanted) return;
+        Statement st;
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return;
+        QByteArray text = QByteArray("PRAGMA busy_timeout=") + QByteArray::number(wanted);
+        if (succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))))
+            busyNow = wanted;
     }
 
     // Runs `sql` directly on a fresh statement handle.
@@ -256,12 +290,7 @@ int Database::open() {
                                           SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc)) return fail(DbCode::ConnectFailed);
     d->connected = true;
-    {
-        // The driver waits out a lock by its own Timeout; SQLite's busy
-        // handler would add the same wait again on top of it.
-        Statement st;
-        d->run(st, QStringLiteral("PRAGMA busy_timeout=0"));
-    }
+    d->lockTimeoutMs = lockTimeoutOf(driverSql);
     d->connectedWith = driverSql;
     d->epoch = connectionEpoch;
     return DbCode::Ok;
@@ -278,6 +307,7 @@ void Database::close() { d->disconnect(); }
 QueryResult Database::query(const QString& sql) {
     QueryResult result;
     if (!d->connected) { result.error = NotConnected; return result; }
+    d->waitOnLocks(true);
     Statement st;
     const SQLRETURN rc = d->run(st, sql);
     if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
@@ -290,6 +320,7 @@ QueryResult Database::query(const QString& sql) {
 ExecResult Database::execute(const QString& sql) {
     ExecResult result;
     if (!d->connected) { result.error = NotConnected; return result; }
+    d->waitOnLocks(false);
     Statement st;
     const SQLRETURN rc = d->run(st, sql);
     if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
@@ -339,6 +370,7 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         result.error = DbCode::ExecuteFailed;
         return result;
     }
+    db_->d->waitOnLocks(true);
     beforeStatement(sql_);
     const SQLRETURN rc = SQLExecute(h);
     if (rc == SQL_NO_DATA) {
@@ -392,8 +424,9 @@ QString databaseUri(const QString& path) {
 QString connectionStringFor(const QString& path) {
     QString text = fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path)});
     // LIKE that ignores letter case for Cyrillic too. The driver takes the
-    // option's value up to the next ";" and splits it at ",": a program folder
-    // holding either keeps SQLite's own LIKE rather than a cut path.
+    // option's value up to the next ";" and splits it at ","; the extension's
+    // path never holds either, and if it did the connection would rather keep
+    // SQLite's own LIKE than take a cut path.
     const QString ext = likeExtensionPath();
     if (!ext.isEmpty() && !ext.contains(QLatin1Char(';')) && !ext.contains(QLatin1Char(',')))
         text += QStringLiteral("LoadExt=%1;").arg(ext);

@@ -2,17 +2,51 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace velmora {
 
+namespace {
+
+// The driver takes the extension's path up to the next ";" and splits it at
+// ",": a path holding either cannot be named in a connection string.
+bool nameable(const QString& path) { return !path.contains(QLatin1Char(';')) && !path.contains(QLatin1Char(',')); }
+
+// A private copy of the extension in a folder the driver can name, for a
+// program kept in a folder such as "Склад; 2026". Lives until the program ends.
+QString nameableCopy(const QString& path) {
+    static std::unique_ptr<QTemporaryDir> folder;
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+        if (!nameable(base) || !QFileInfo(base).isDir()) continue;
+        auto dir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("velmora-like-XXXXXX")));
+        if (!dir->isValid() || !nameable(dir->path())) continue;
+        const QString copy = QDir(dir->path()).filePath(QFileInfo(path).fileName());
+        if (!QFile::copy(path, copy)) continue;
+        folder = std::move(dir);
+        return copy;
+    }
+    return {};
+}
+
+QString found() {
+    const QString name = QFileInfo(QStringLiteral(VELMORA_LIKE_EXTENSION)).fileName();
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QFileInfo::exists(beside)) return beside;
+    const QString built = QStringLiteral(VELMORA_LIKE_EXTENSION);
+    return QFileInfo::exists(built) ? built : QString();
+}
+
+}  // namespace
+
 QString likeExtensionPath() {
     static const QString path = [] {
-        const QString name = QFileInfo(QStringLiteral(VELMORA_LIKE_EXTENSION)).fileName();
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-        if (QFileInfo::exists(beside)) return QDir::toNativeSeparators(beside);
-        const QString built = QStringLiteral(VELMORA_LIKE_EXTENSION);
-        return QFileInfo::exists(built) ? QDir::toNativeSeparators(built) : QString();
+        const QString original = found();
+        if (original.isEmpty() || nameable(original)) return QDir::toNativeSeparators(original);
+        return QDir::toNativeSeparators(nameableCopy(original));
     }();
     return path;
 }

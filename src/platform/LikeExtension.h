@@ -6,8 +6,9 @@ namespace velmora {
 
 // The SQLite extension that gives every connection a LIKE which ignores
 // letter case for Cyrillic as for Latin. It lies beside the program; tests
-// and benchmarks find it where the build put it. Empty when it is missing
-// (the connection then keeps SQLite's own LIKE).
+// and benchmarks find it where the build put it. A folder whose path holds
+// ";" or "," is served by a private copy elsewhere, as the driver could not
+// name it. Empty when it is missing (the connection then keeps SQLite's own LIKE).
 QString likeExtensionPath();
 
 }  // namespace velmora

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -187,16 +189,57 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
     ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);  // the schema is known
+    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
+    ASSERT_TRUE(lookup->ok());
     test::FileLocker lock(env.dbPath());
     ASSERT_TRUE(lock.locked());
-    for (const QString sql : {"UPDATE GS SET Nam='x' WHERE ID=1", "SELECT Nam FROM GS"}) {
+    // Changes and reads in turn: each waits out the lock once, none twice and
+    // none not at all (a lock held for a moment must not fail a list).
+    const struct {
+        const char* what;
+        std::function<int()> run;
+    } statements[] = {
+        {"update", [&] { return db.execute("UPDATE GS SET Nam='x' WHERE ID=1").error; }},
+        {"select", [&] { return db.query("SELECT Nam FROM GS").error; }},
+        {"begin immediate", [&] { return db.execute("BEGIN IMMEDIATE").error; }},
+        {"prepared", [&] { return lookup->run("-").error; }},
+        {"delete", [&] { return db.execute("DELETE FROM GS WHERE ID=1").error; }},
+        {"select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; }},
+    };
+    for (const auto& s : statements) {
         QElapsedTimer t;
         t.start();
-        const bool isSelect = sql.startsWith("SELECT");
-        const int error = isSelect ? db.query(sql).error : db.execute(sql).error;
-        EXPECT_EQ(error, DbCode::ExecuteFailed) << sql.toStdString();
-        EXPECT_LT(t.elapsed(), timeoutMs * 3 / 2) << sql.toStdString() << " took " << t.elapsed();
+        EXPECT_EQ(s.run(), DbCode::ExecuteFailed) << s.what;
+        const qint64 took = t.elapsed();
+        EXPECT_LT(took, timeoutMs * 3 / 2) << s.what << " took " << took;
+        EXPECT_GE(took, timeoutMs * 3 / 4) << s.what << " took " << took;
     }
+}
+
+TEST(Database, AReadWaitsOutALockHeldForAMoment) {
+    test::TestEnv env;
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), 10000);
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "change" : "read");
+        // Another program commits for a moment, as a second instance does.
+        QProcess other;
+        other.start("sqlite3", {env.dbPath()});
+        ASSERT_TRUE(other.waitForStarted());
+        other.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n.shell sleep 0.3\nROLLBACK;\n.quit\n");
+        ASSERT_TRUE(other.waitForReadyRead(5000));
+        ASSERT_TRUE(other.readAll().contains("locked"));
+        if (change) {
+            EXPECT_EQ(db.execute("UPDATE GS SET Nam='после' WHERE ID=1").affected, 1);
+        } else {
+            const QueryResult r = db.query("SELECT Nam FROM GS WHERE ID=1");
+            ASSERT_EQ(r.error, DbCode::Ok);
+            EXPECT_EQ(r.fields(0), QStringList{"-"});
+        }
+        other.waitForFinished(5000);
+    }
+    EXPECT_EQ(env.scalar("SELECT Nam FROM GS WHERE ID=1"), "после");
 }
 
 TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {

@@ -31,7 +31,9 @@ private:
 // A connection string to `path` with the given lock timeout, so a test can
 // bound a freeze by the connection's own timeout.
 inline QString connectionWithTimeout(const QString& uri, int timeoutMs) {
-    return QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;Timeout=%2;").arg(uri).arg(timeoutMs);
+    // Not chained arg(): the URI's own escapes ("%2C" for ",") would be filled too.
+    return QStringLiteral("Driver=SQLite3;Database=") + uri + QStringLiteral(";NoCreat=1;Timeout=") +
+           QString::number(timeoutMs) + QLatin1Char(';');
 }
 
 }  // namespace velmora::test
