@@ -128,7 +128,10 @@ void CategoryPage::buildChildren() {
     connect(takeDialog_, &QuantityDialog::quantityConfirmed, this,
             [this] { quantityConfirmed(takeDialog_, takeTarget_, Change::Take); });
     groupRemoval_ = new GroupRemoval(ctx_, d_, this);
-    connect(groupRemoval_, &GroupRemoval::groupRemoved, this, [this] { removalPause_.start(); });
+    connect(groupRemoval_, &GroupRemoval::groupRemoved, this, [this] {
+        failedChangeText_ = groupRemoval_->failureText();
+        removalPause_.start();
+    });
     putDialog_ = new PutQuantityDialog(ctx_, d_, this);
     connect(putDialog_, &QuantityDialog::quantityConfirmed, this,
             [this] { quantityConfirmed(putDialog_, putTarget_, Change::Put); });

@@ -79,10 +79,12 @@ void GroupRemoval::moveMembers() {
 void GroupRemoval::deleteGroup() {
     const ExecResult r =
         db_.execute(fillSql(QStringLiteral("DELETE FROM GS WHERE Nam='%1' AND UGR='%2'"), {groupName_, category_.table}));
+    failureText_.clear();
     if (r.error != Database::NotConnected) {
         if (!r.ok()) reportError(r.error);
         else if (r.affected == 0) ctx_.shared.mesO = text("Группа не найдена (%1,удаление)");
         else ctx_.shared.mesO = text("Группа (%1) удалена успешно");
+        if (!r.ok() || r.affected == 0) failureText_ = ctx_.shared.mesO;
     }
     finish();
     emit groupRemoved();

@@ -23,6 +23,9 @@ public:
     // statement of this removal uses this name.
     void remove(const QString& groupName);
     bool isRunning() const { return running_; }
+    // What the last delete wrote when it failed or found no group; empty
+    // after a success. The refresh that follows must not hide it.
+    const QString& failureText() const { return failureText_; }
 
     static constexpr int kQueryDelayMs = 150;
     static constexpr int kMoveDelayMs = 150;
@@ -47,6 +50,7 @@ private:
     Delay moveDelay_;
     Delay deleteDelay_;
     QString groupName_;
+    QString failureText_;
     bool running_ = false;
 };
 

@@ -5,10 +5,12 @@
 #include "app/StartupCheck.h"
 #include "platform/Database.h"
 #include "platform/FileTools.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -277,6 +279,71 @@ TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
         ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Val=3 WHERE ID=1")).ok());
         EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT Val FROM Chips WHERE ID=1")), QStringLiteral("3"));
     }
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// A small file system of its own, unmounted again whatever the test did.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, int kilobytes) : folder_(folder) {
+        QDir().mkpath(folder);
+        mounted_ = QProcess::execute(QStringLiteral("mount"),
+                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                      QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) QProcess::execute(QStringLiteral("umount"), {folder_});
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
+// The real thing where the machine lets the test mount a file system: the
+// imported file does not fit beside the one in place.
+TEST(DatabaseImport, aFullDiskLeavesThePreviousFileInPlace) {
+    ImportShell s;
+    const QString disk = s.env.folder() + QStringLiteral("Малый диск; 1/");
+    SmallDisk small(disk, 512);
+    if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here; the fault seam test covers this";
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(disk));
+    s.env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\nBase_Path=%1\n").arg(disk));
+    ASSERT_TRUE(makeDatabase(disk + QStringLiteral("Korvane.mdb")));
+    s.start();
+    ASSERT_EQ(s.window->startupCheck().databasePath(), disk + QStringLiteral("Korvane.mdb"));
+    Database page(s.env.shared.driverSql);
+    ASSERT_EQ(page.open(), DbCode::Ok);
+    ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Nam='старая 😀' WHERE ID=1")).ok());
+
+    // A source far larger than the small disk.
+    const QString source = makeSource(s.env, QStringLiteral("большая.mdb"), QStringLiteral("новая"));
+    {
+        const QString connection = connectionStringFor(source);
+        Database big(connection);
+        ASSERT_EQ(big.open(), DbCode::Ok);
+        ASSERT_TRUE(big.execute(fillSql(QStringLiteral("UPDATE Chips SET Comment='%1' WHERE ID=1"),
+                                        {QString(400 * 1024, QChar(u'Ж'))}))
+                        .ok());
+    }
+    ASSERT_GT(QFileInfo(source).size(), 512 * 1024);
+    s.env.dialogs.queueFile(source);
+    s.requestImport();
+    EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось скопировать файл ")))
+        << s.env.shared.mesO.toStdString();
+    EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("прежний файл БД возвращён на место")));
+    EXPECT_EQ(chipsMarking(disk + QStringLiteral("Korvane.mdb")), QStringLiteral("старая 😀"));
+    EXPECT_TRUE(QDir(disk + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
+    ASSERT_EQ(page.open(), DbCode::Ok);
+    ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Val=3 WHERE ID=1")).ok());
+    EXPECT_EQ(chipsMarking(disk + QStringLiteral("Korvane.mdb")), QStringLiteral("старая 😀"));
+    page.close();
 }
 
 }  // namespace

@@ -348,6 +348,35 @@ TEST(RefreshTest, GroupRemovalShowsTheGroupsListAgainWithoutTheGroup) {
     EXPECT_EQ(h.column(1), QStringList{"Г'р~1%"});
 }
 
+// A delete that failed or found no group keeps its text through the refresh.
+TEST(RefreshTest, AFailedGroupRemovalKeepsItsErrorAfterTheRefresh) {
+    const struct {
+        const char* name;
+        QString arrange;  // what happens to the file once the removal has started
+        QString status;
+    } cases[] = {
+        {"removed meanwhile", "DELETE FROM GS WHERE Nam='Пустая 😀'", "Группа не найдена (элементы,удаление)"},
+        {"delete refused",
+         "CREATE TRIGGER keep BEFORE DELETE ON GS BEGIN SELECT RAISE(ABORT,'нельзя'); END",
+         "Ошибка 1005 (элементы,группа,правка)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHarness h(Category::Others);
+        arrangeParts(h);
+        h.addGroup(3, "Пустая 😀", "Others", {});
+        h.listGroups();
+        h.openMenuOn(h.rowWithCell(1, "Пустая 😀"));
+        h.page->pageCommand(1);
+        h.env.exec(c.arrange);
+        h.env.clock.advance(GroupRemoval::kQueryDelayMs + GroupRemoval::kDeleteDelayMs);
+        EXPECT_EQ(h.status(), c.status);
+        h.env.clock.advance(CategoryPage::kRemovalPauseMs + kRefresh);
+        EXPECT_GE(h.rowCount(), 1);  // the refresh ran
+        EXPECT_EQ(h.status(), c.status);
+    }
+}
+
 TEST(RefreshTest, GroupRemovalOfAValueGroupMovesItsPartsToTheArchive) {
     PageHarness h(Category::Resistors);
     arrangeParts(h);

@@ -93,6 +93,21 @@ TEST_P(EveryCategory, StoresANameAtEitherLimitAsTypedWithItsSuccessText) {
     EXPECT_EQ(h.nameBox()->text(), QStringLiteral("   "));
 }
 
+// Lengths are counted in characters: an emoji or U+1D518 is one, not two.
+TEST_P(EveryCategory, CountsCharactersNotUtf16Units) {
+    const CategoryCase& c = GetParam();
+    GroupFormHarness h(c.category);
+    const QString wide = QString::fromUcs4(U"\U0001F600");
+    const QString longest = QString::fromUcs4(U"\U0001D518") + wide.repeated(c.longestName - 1);
+    h.expectNameRefused(h.env.boxes, longest + wide, c.longestName);
+    h.env.clock.runAll();
+    const int k = isValueVariant(c.category) ? 3 : 1;
+    h.define(k, wide.repeated(5), QString::fromUcs4(U"\U00020000").repeated(5));
+    h.create(longest, c.success);
+    EXPECT_TRUE(h.gsRow(longest).value(1) == longest);
+    EXPECT_TRUE(h.gsRow(longest).value(1 + k) == wide.repeated(5) + ';' + QString::fromUcs4(U"\U00020000").repeated(5));
+}
+
 INSTANTIATE_TEST_SUITE_P(GroupCreateForm, EveryCategory, ::testing::ValuesIn(kCategories),
                          [](const auto& info) { return descriptor(info.param.category).table.toStdString(); });
 
