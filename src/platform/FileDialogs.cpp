@@ -15,6 +15,8 @@ void prepareOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request) 
     dialog.setNameFilter(filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // GTK and portal open dialogs refuse a name that is not there, whatever the file mode.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !request.mustExist);
     if (!request.initialFolder.isEmpty()) dialog.setDirectory(request.initialFolder);
     if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
 }

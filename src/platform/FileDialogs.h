@@ -27,7 +27,8 @@ public:
     virtual std::optional<QString> chooseFolder(const QString& title) = 0;
 };
 
-// Title, filter, start folder and name, and whether the file must exist.
+// Title, filter, start folder and name, and whether the file must exist (a file
+// that may be missing gets Qt's own dialog, not the desktop's).
 void prepareOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
 
 class QtFileDialogs : public FileDialogs {

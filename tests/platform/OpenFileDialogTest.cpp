@@ -15,13 +15,14 @@ TEST(OpenFileDialog, takesTheRequestAndAsksForAnExistingFileOnlyWhenTold) {
     struct Case {
         bool mustExist;
         QFileDialog::FileMode mode;
+        bool ownDialog;  // the desktop's native open dialog refuses a missing file
     };
-    for (const Case c : {Case{true, QFileDialog::ExistingFile}, Case{false, QFileDialog::AnyFile}}) {
+    for (const Case c : {Case{true, QFileDialog::ExistingFile, false}, Case{false, QFileDialog::AnyFile, true}}) {
         QFileDialog dialog;
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         prepareOpenFileDialog(dialog, {QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
                                        QStringLiteral("Korvane.mdb"), dir.path(), c.mustExist});
         EXPECT_EQ(dialog.fileMode(), c.mode) << c.mustExist;
+        EXPECT_EQ(dialog.testOption(QFileDialog::DontUseNativeDialog), c.ownDialog) << c.mustExist;
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Выбор файла БД"));
         EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Tumrik files (Korvane.mdb)")});
@@ -37,9 +38,9 @@ TEST(OpenFileDialog, acceptsAFileThatDoesNotExistWhenTold) {
     const QString missing = dir.filePath(QStringLiteral("Korvane.mdb"));
     ASSERT_FALSE(QFileInfo::exists(missing));
     QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     prepareOpenFileDialog(dialog, {QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
                                    QStringLiteral("Korvane.mdb"), dir.path(), false});
+    ASSERT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QStringList chosen;
     QObject::connect(&dialog, &QFileDialog::filesSelected, [&chosen](const QStringList& files) { chosen = files; });
     dialog.show();
