@@ -250,6 +250,7 @@ void CategoryPage::firstListRun(const QString& query) {
     lookUpDefinitions(probe.rows.first().fields.value(1));
     ctx_.shared.mesO = texts_.listReceived;
     endDefinitionsLookup();
+    reportListErrors(probe);
 }
 
 void CategoryPage::groupRow(const QStringList& f) {
@@ -325,6 +326,14 @@ void CategoryPage::lookUpDefinitions(const QString& group) {
         for (int k = firstParameter_; k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
         if (anyData(definitions, 0, 9)) ctx_.shared.mesO = texts_.definitionsReceived;
     }
+    reportDefinitionsErrors(result);
+}
+
+void CategoryPage::reportDefinitionsErrors(const QueryResult& result) {
+    if (result.fieldErrors > 0) {
+        reportDefinitionsError(DbCode::FieldFailed);
+        definitionsFieldFailed_ = true;
+    }
     if (result.error != DbCode::Ok) reportDefinitionsError(result.error);
     if (result.error != DbCode::Ok && result.error != DbCode::NoData) definitionsFailure_ = result.error;
 }
@@ -332,8 +341,11 @@ void CategoryPage::lookUpDefinitions(const QString& group) {
 void CategoryPage::endDefinitionsLookup() {
     definitionsLookup_.reset();
     definitionsConnection_.endRead();
-    // The list's own success text would hide that its rows went bare.
+    // The list's own success text would hide an unreadable definition and
+    // that the rows went bare.
+    if (definitionsFieldFailed_) reportDefinitionsError(DbCode::FieldFailed);
     if (definitionsFailure_ != DbCode::Ok) reportDefinitionsError(definitionsFailure_);
+    definitionsFieldFailed_ = false;
     definitionsFailure_ = DbCode::Ok;
 }
 

@@ -112,6 +112,10 @@ public:
     // (code 1006; left standing, so the rows' success text never hides it),
     // then the query's own error.
     void reportListErrors(const QueryResult& result);
+    // What one row's definitions lookup reports: fields that could not be read
+    // (1006), then the query's own code. Both, except a group with no row, are
+    // reported again when the load ends, as the list's fields would hide them.
+    void reportDefinitionsErrors(const QueryResult& result);
 
     // Statements and queries of the page.
     QString partsListQuery() const;
@@ -167,6 +171,7 @@ private:
     // One prepared definitions query inside one read transaction per list.
     std::unique_ptr<PreparedQuery> definitionsLookup_;
     int definitionsFailure_ = DbCode::Ok;
+    bool definitionsFieldFailed_ = false;
     // The text of a failed change, kept over the refresh that follows it.
     QString failedChangeText_;
 
