@@ -40,9 +40,13 @@ TEST_F(UnicodeLike, TheExtensionIsBuiltAndNamedInTheConnectionString) {
 
 TEST_F(UnicodeLike, IsLoadedFromAProgramFolderWithCyrillicLettersAndBlanks) {
     // The program carries the extension beside itself, wherever it is installed.
-    // (The test's own folder holds a ";", which ends a connection-string value.)
-    QTemporaryDir installed(QDir::tempPath() + QStringLiteral("/Программа учёта «Вельмора» XXXXXX"));
+    // The folder goes under the one the program itself loads the extension
+    // from, which never holds a ";" or "," (the temporary folder may).
+    const QString base = QFileInfo(likeExtensionPath()).absolutePath();
+    QTemporaryDir installed(base + QStringLiteral("/Программа учёта «Вельмора» XXXXXX"));
     ASSERT_TRUE(installed.isValid());
+    ASSERT_FALSE(installed.path().contains(QLatin1Char(';')) || installed.path().contains(QLatin1Char(',')))
+        << installed.path().toStdString();
     const QString folder = installed.path() + QStringLiteral("/");
     const QString copy = folder + QFileInfo(likeExtensionPath()).fileName();
     ASSERT_TRUE(QFile::copy(likeExtensionPath(), copy));
