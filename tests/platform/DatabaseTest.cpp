@@ -225,11 +225,11 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
         SCOPED_TRACE(change ? "change" : "read");
         // Another program commits for a moment, as a second instance does.
         QProcess other;
-        other.start("sqlite3", {env.dbPath()});
+        other.start("sqlite3", {"-bail", env.dbPath()});
         ASSERT_TRUE(other.waitForStarted());
-        other.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n.shell sleep 0.3\nROLLBACK;\n.quit\n");
+        other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.3\nROLLBACK;\n.quit\n");
         ASSERT_TRUE(other.waitForReadyRead(5000));
-        ASSERT_TRUE(other.readAll().contains("locked"));
+        ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
         if (change) {
             EXPECT_EQ(db.execute("UPDATE GS SET Nam='после' WHERE ID=1").affected, 1);
         } else {
@@ -242,6 +242,21 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
     EXPECT_EQ(env.scalar("SELECT Nam FROM GS WHERE ID=1"), "после");
 }
 
+// The test's stand-in for another program says it holds the lock only when it does.
+TEST(Database, ASecondLockerOnALockedFileHoldsNoLock) {
+    test::TestEnv env;
+    test::FileLocker first(env.dbPath());
+    ASSERT_TRUE(first.locked());
+    test::FileLocker second(env.dbPath());
+    EXPECT_FALSE(second.locked());
+}
+
+// The mark a sqlite3 shell prints once everything before it has succeeded
+// (-bail ends it at the first failure).
+bool shellReached(QProcess& shell, const QByteArray& mark) {
+    return shell.waitForReadyRead(5000) && shell.readAllStandardOutput().trimmed() == mark;
+}
+
 TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
     test::TestEnv env;
     env.useDatabase();
@@ -252,7 +267,29 @@ TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
     auto q = db.prepare("SELECT Par1 FROM GS WHERE Nam=? AND UGR='Transistors'");
     ASSERT_TRUE(q->ok());
     EXPECT_EQ(q->run("Полевые 😀").fields(0), QStringList{"Uси,В"});
+
+    // Another program takes the write lock and changes the row.
+    QProcess other;
+    other.start("sqlite3", {"-bail", env.dbPath()});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("BEGIN IMMEDIATE;\nUPDATE GS SET Par1='Uкэ «новое»' WHERE ID=2;\nSELECT 'changed';\n");
+    ASSERT_TRUE(shellReached(other, "changed"));
+    EXPECT_EQ(q->run("Полевые 😀").fields(0), QStringList{"Uси,В"});
+    // Its commit is refused while the read is open (the shell has no busy
+    // timeout), and the read goes on with what it saw.
+    other.write(".bail off\nCOMMIT;\nSELECT 'tried';\n");
+    ASSERT_TRUE(shellReached(other, "tried"));
+    EXPECT_EQ(q->run("Полевые 😀").fields(0), QStringList{"Uси,В"});
     EXPECT_EQ(q->run("нет такой").error, DbCode::NoData);
+    db.endRead();
+    // Once the read has ended the change goes in and is seen.
+    other.write("COMMIT;\nSELECT 'committed';\n");
+    ASSERT_TRUE(shellReached(other, "committed"));
+    other.write(".quit\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(5000));
+    ASSERT_EQ(db.beginRead(), DbCode::Ok);
+    EXPECT_EQ(q->run("Полевые 😀").fields(0), QStringList{"Uкэ «новое»"});
     db.endRead();
     db.endRead();  // harmless twice
     // A reconnect leaves the prepared statement harmless, not dangling.

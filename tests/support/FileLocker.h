@@ -8,13 +8,16 @@ namespace velmora::test {
 // Another program holding a write lock on a database file until destroyed.
 class FileLocker {
 public:
+    // locked() is true only when the lock was taken: with -bail a refused
+    // BEGIN ends the shell before it can print the mark.
     explicit FileLocker(const QString& path) {
-        p_.start(QStringLiteral("sqlite3"), {path});
-        p_.waitForStarted();
-        p_.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-        locked_ = p_.waitForReadyRead(5000) && p_.readAll().contains("locked");
+        p_.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
+        if (!p_.waitForStarted()) return;
+        p_.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n");
+        locked_ = p_.waitForReadyRead(5000) && p_.readAllStandardOutput().trimmed() == "lock-held";
     }
     ~FileLocker() {
+        if (p_.state() == QProcess::NotRunning) return;
         p_.write("ROLLBACK;\n.quit\n");
         p_.closeWriteChannel();
         p_.waitForFinished(5000);
