@@ -1,13 +1,17 @@
 #include "platform/Widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 
 namespace velmora {
@@ -73,6 +77,20 @@ QStringList loadUiFonts(const QString& folder) {
     return loaded;
 }
 
+void fitPopupToItems(QComboBox* list) {
+    QAbstractItemView* view = list->view();
+    const int widest = view->sizeHintForColumn(0);  // -1 without items
+    if (widest < 0) {
+        view->setMinimumWidth(0);
+        return;
+    }
+    int width = widest + 2 * view->frameWidth();
+    if (list->count() > list->maxVisibleItems())
+        width += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+    // The popup is never narrower than the view's least width.
+    view->setMinimumWidth(width);
+}
+
 QIcon windowIcon(int number) {
     // A small board with a component drawn in a colour of its own per number.
     QPixmap pm(32, 32);
@@ -112,7 +130,10 @@ void FormWindow::setShown(int visible) {
         hide();
         return;
     }
-    if (!isVisible()) previousActive_ = QApplication::activeWindow();
+    // Each request takes the window active now, even when the form is already
+    // shown, so hiding goes back to where the user last came from.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this) previousActive_ = active;
     show();
     raise();
     activateWindow();

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+class QComboBox;
+
 namespace velmora {
 
 // Background of a field whose check failed / passed.
@@ -31,12 +33,17 @@ inline constexpr const char* kWineFontFolder = "/usr/share/wine/fonts";
 // Returns the families loaded from `folder`.
 QStringList loadUiFonts(const QString& folder = QString::fromLatin1(kWineFontFolder));
 
+// Makes the open list of `list` at least as wide as its longest item, so a
+// long name is read whole when picking; the closed box keeps its geometry.
+// Call it after the items are filled.
+void fitPopupToItems(QComboBox* list);
+
 // A simple drawn window icon, distinct per number (0: the main window).
 QIcon windowIcon(int number);
 
 // A top-level form: fixed single border, cannot be resized or maximised.
 // Its close box only hides it; hiding re-activates the window that was
-// active when it was shown. Shown and hidden, never run modally.
+// active at the latest request to show it. Shown and hidden, never run modally.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 #include "platform/Widgets.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -271,6 +273,22 @@ std::vector<ClippedText> clippedTexts(QWidget* root, int* checked) {
     if (checked) *checked += walker.checked;
     return walker.clipped;
 }
+
+int popupTextRoom(QComboBox* list) {
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    // An item's text stands this far from either side of its row.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = view->viewport()->width() - 2 * margin;
+    list->hidePopup();
+    return room;
+}
+
+ScopedStyle::ScopedStyle(const QString& style) : before_(QApplication::style()->name()) {
+    QApplication::setStyle(style);
+}
+
+ScopedStyle::~ScopedStyle() { QApplication::setStyle(before_); }
 
 QString describe(const std::vector<ClippedText>& clipped) {
     QStringList lines;

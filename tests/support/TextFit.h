@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class QComboBox;
 class QWidget;
 
 namespace velmora::test {
@@ -28,6 +29,23 @@ struct ClippedText {
 // does not fit the room its control gives it.
 // `checked`, when given, is increased by the number of texts measured.
 std::vector<ClippedText> clippedTexts(QWidget* root, int* checked = nullptr);
+
+// The pixels the open list of `list` gives an item's text: it is opened, its
+// view measured less the item's text margins, and closed again.
+int popupTextRoom(QComboBox* list);
+
+// The application's style for one scope. The "Windows" style opens a combo
+// box's list at the box's own width, where others widen it by themselves.
+class ScopedStyle {
+public:
+    explicit ScopedStyle(const QString& style);
+    ~ScopedStyle();
+    ScopedStyle(const ScopedStyle&) = delete;
+    ScopedStyle& operator=(const ScopedStyle&) = delete;
+
+private:
+    QString before_;
+};
 
 // All clipped texts, one per line, for a failure message.
 QString describe(const std::vector<ClippedText>& clipped);

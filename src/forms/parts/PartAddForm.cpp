@@ -276,6 +276,7 @@ void PartAddForm::runGroupList() {
         groupListDb_.query(fillSql(QStringLiteral("SELECT Nam FROM GS WHERE UGR='%1'"), {category_.table}));
     if (answer.error == Database::NotConnected) return;
     for (const DbRow& row : answer.rows) groupList_->addItem(row.fields.value(0));
+    fitPopupToItems(groupList_);
     groupList_->setCurrentIndex(-1);  // listed, not chosen: the user chooses
     if (answer.error == DbCode::NoData) {
         ctx_.shared.mesO = groupsMissingText();

@@ -213,6 +213,7 @@ void PartEditForm::groupListStep() {
     const QueryResult result = groupListConnection_.query(groupListQuery());
     if (result.error == Database::NotConnected) return;
     for (const DbRow& r : result.rows) groupList_->addItem(r.fields.value(0));
+    fitPopupToItems(groupList_);
     // Filling selects nothing; the part's group is selected later.
     groupList_->setCurrentIndex(-1);
     if (!result.rows.isEmpty()) groupPresetDelay_.start();

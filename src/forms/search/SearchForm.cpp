@@ -347,6 +347,7 @@ void SearchForm::loadGroupList() {
     // Adding a name chooses nothing: the user picks the group.
     const int chosen = groupList_->currentIndex();
     for (const DbRow& row : r.rows) groupList_->addItem(row.fields.value(0));
+    fitPopupToItems(groupList_);
     groupList_->setCurrentIndex(chosen);
     if (r.error == DbCode::NoData) {
         setStatus(values_.noGroupStatus);
