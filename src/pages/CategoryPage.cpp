@@ -20,6 +20,10 @@
 
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -202,6 +206,16 @@ void CategoryPage::cancelPendingRuns() {
     refreshRun_.stop();
 }
 
+void CategoryPage::releaseFreedMemory(QueryResult& result) {
+    // A long list leaves the heap holding the fields it was read into; give
+    // that back, so a list of many thousand rows costs only what it shows.
+    if (result.rows.size() < kTrimAfterRows) return;
+    result.rows = {};
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 void CategoryPage::openListConnection() {
     if (listConnection_.open() == DbCode::Ok) return;
     for (int code : listConnection_.openErrors()) reportListError(code);
@@ -228,6 +242,7 @@ void CategoryPage::runListQuery(const QString& query, bool showRows) {
     table_->rows()->commit();
     endDefinitionsLookup();
     reportListErrors(result);
+    releaseFreedMemory(result);
 }
 
 void CategoryPage::firstListRun(const QString& query) {

@@ -56,6 +56,8 @@ public:
     static constexpr int kStatementDelayMs = 100;
     static constexpr int kRefreshDelayMs = 1300;
     static constexpr int kRemovalPauseMs = 500;
+    // Lists at least this long give the memory of their read fields back.
+    static constexpr int kTrimAfterRows = 2000;
 
     CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget* parent = nullptr);
     ~CategoryPage() override;
@@ -143,6 +145,7 @@ private:
     void cancelPendingRuns();
     void startList(int mode, const QString& query, Delay& firstRun);
     void runListQuery(const QString& query, bool showRows = true);
+    void releaseFreedMemory(QueryResult& result);
     void firstListRun(const QString& query);
     void groupRow(const QStringList& f);
     void partRow(const DbRow& row);
