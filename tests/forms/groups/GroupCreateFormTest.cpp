@@ -81,7 +81,7 @@ TEST_P(EveryCategory, StoresANameAtEitherLimitAsTypedWithItsSuccessText) {
     const QString longest = QStringLiteral(" ") + QString(c.longestName - 2, QChar(u'Ж')) + QStringLiteral(" ");
     for (const QString& name : {longest, QStringLiteral("   ")}) {
         h.create(name, c.success);
-        EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+        EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);
         const BoxRequest& box = h.env.boxes.shown().back();
         EXPECT_EQ(box.text, c.success);
         EXPECT_EQ(box.caption, QStringLiteral("Результат"));
@@ -163,7 +163,7 @@ TEST(GroupCreateForm, CollectionStopsAtTheFirstFailingBoxAndPassedFieldsTurnWhit
     QList<QColor> seen;
     QLineEdit* firstSymbol = nullptr;
     QLineEdit* nameBox = nullptr;
-    ProbingBoxes probing(env.boxes, [&] { seen << colourOf(firstSymbol) << colourOf(nameBox); });
+    ProbingBoxes probing(env.boxes, [&] { seen << fieldColour(firstSymbol) << fieldColour(nameBox); });
     AppContext ctx{env.clock, probing, env.dialogs, env.shared, env.folder()};
     GroupCreateForm form(ctx, descriptor(Category::Others));
     nameBox = form.findChild<QLineEdit*>(QStringLiteral("GroupNameBox"));
@@ -177,7 +177,7 @@ TEST(GroupCreateForm, CollectionStopsAtTheFirstFailingBoxAndPassedFieldsTurnWhit
         edit(k, "UnitBox")->setText(u);
     };
     firstSymbol = edit(1, "SymbolBox");
-    const QColor untouched = colourOf(firstSymbol);
+    const QColor untouched = fieldColour(firstSymbol);
     define(1, "a", "b");
     define(3, "", "c");          // fails: the collection ends here
     define(4, "1234567", "");    // never looked at
@@ -190,13 +190,13 @@ TEST(GroupCreateForm, CollectionStopsAtTheFirstFailingBoxAndPassedFieldsTurnWhit
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], untouched);            // box 1 still unpainted while box 3 reports
     EXPECT_EQ(seen[1], kInvalidFieldColour);  // and so is the name box
-    EXPECT_EQ(colourOf(firstSymbol), kValidFieldColour);
-    EXPECT_EQ(colourOf(nameBox), kValidFieldColour);
+    EXPECT_EQ(fieldColour(firstSymbol), kValidFieldColour);
+    EXPECT_EQ(fieldColour(nameBox), kValidFieldColour);
     const auto& held = form.heldDefinitions();
     EXPECT_EQ(held[0], QStringLiteral("a;b"));
     EXPECT_EQ(held[1], QStringLiteral("-"));
     EXPECT_TRUE(held[3].isEmpty());
-    EXPECT_EQ(colourOf(edit(4, "SymbolBox")), untouched);
+    EXPECT_EQ(fieldColour(edit(4, "SymbolBox")), untouched);
     EXPECT_FALSE(form.isInserting());
     env.clock.runAll();
     EXPECT_EQ(env.scalar(QStringLiteral("SELECT COUNT(*) FROM GS")), QStringLiteral("1"));
@@ -235,7 +235,7 @@ TEST(GroupCreateForm, OpenShowsAndHidesKeepingWhatWasTyped) {
     h.form->open(1);
     EXPECT_TRUE(h.form->isVisible());
     EXPECT_EQ(h.nameBox()->text(), QStringLiteral("ТТЛ"));
-    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.nameBox()), kInvalidFieldColour);
     EXPECT_TRUE(h.checkBox(5)->isChecked());
     EXPECT_EQ(h.unitBox(5)->text(), QStringLiteral("В"));
     h.form->open(0);

@@ -80,7 +80,7 @@ TEST_P(EditFormEveryCategory, RefusesNamesOutsideItsLengthLimitsAndHighlightsUnt
     }
     // Another opening keeps the highlight; only a name that fits clears it.
     h.open(2);
-    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.nameBox()), kInvalidFieldColour);
     h.env.clock.runAll();
     EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Старая"));
     EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
@@ -88,7 +88,7 @@ TEST_P(EditFormEveryCategory, RefusesNamesOutsideItsLengthLimitsAndHighlightsUnt
     for (const QString& name : {QString(c.longestName, QChar(u'Я')), QStringLiteral("   ")}) {
         h.nameBox()->setText(name);
         h.press();
-        EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+        EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);
         EXPECT_TRUE(h.form->isSaving());
         h.env.clock.runAll();
         EXPECT_EQ(h.gsRow(2).value(0), name);
@@ -292,7 +292,7 @@ TEST(GroupEditForm, DefinitionTextsAreCountedInCharacters) {
     h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Допустимая длина единицы измерения"));
     h.press();
     EXPECT_EQ(h.form->heldDefinitions()[2], QStringLiteral("💡💡💡💡💡;🔋🔋"));
-    EXPECT_EQ(colourOf(h.unitBox(4)), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.unitBox(4)), kInvalidFieldColour);
     EXPECT_FALSE(h.form->isSaving());
 }
 
@@ -316,13 +316,13 @@ TEST(GroupEditForm, LoadedTextsKeepTheirColourAndAreCheckedOnlyAtSaving) {
     EXPECT_EQ(h.symbolBox(1)->text(), QStringLiteral("Длинный"));
     h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Допустимая длина символьного"));
     h.press();
-    EXPECT_EQ(colourOf(h.symbolBox(1)), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.symbolBox(1)), kInvalidFieldColour);
     h.form->setShown(0);
     h.open(3);
     EXPECT_EQ(h.symbolBox(1)->text(), QStringLiteral("V"));
-    EXPECT_EQ(colourOf(h.symbolBox(1)), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.symbolBox(1)), kInvalidFieldColour);
     h.press();
-    EXPECT_EQ(colourOf(h.symbolBox(1)), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.symbolBox(1)), kValidFieldColour);
     h.env.clock.runAll();
     EXPECT_EQ(h.updates, 1);
 }
@@ -336,7 +336,7 @@ TEST(GroupEditForm, APressBeforeTheFirstOpeningIsIgnored) {
     h.env.clock.runAll();
     EXPECT_TRUE(h.env.boxes.shown().empty());
     EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
-    EXPECT_EQ(colourOf(h.nameBox()), h.untouched);
+    EXPECT_EQ(fieldColour(h.nameBox()), h.untouched);
     EXPECT_EQ(h.updates, 0);
 }
 

@@ -36,7 +36,7 @@ public:
         if (useDatabase) env.useDatabase();
         form = std::make_unique<GroupEditForm>(env.ctx, d);
         QObject::connect(form.get(), &GroupEditForm::groupUpdated, [this] { ++updates; });
-        untouched = colourOf(nameBox());
+        untouched = fieldColour(nameBox());
     }
     // The form goes before the environment that holds its clock.
     ~GroupEditHarness() override { form.reset(); }

@@ -134,15 +134,15 @@ TEST_P(EditSaving, ANameThatAnyOtherGroupHasIsRefusedOncePerGroup) {
     h.env.boxes.expect(BoxAnswer::Ok, kTaken);
     h.env.boxes.expect(BoxAnswer::Ok, kTaken);
     h.press();
-    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);
     h.env.clock.advance(H::kNameQueryAt);
     ASSERT_EQ(h.env.boxes.shown().size(), 2u);
     EXPECT_EQ(h.env.boxes.shown().front().caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Warning);
     EXPECT_EQ(h.env.shared.mesO, s.nameTaken);
-    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);
     h.env.clock.advance(GroupEditSaving::kStepMs);
-    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.nameBox()), kInvalidFieldColour);
     h.env.clock.runAll();
     EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Старая"));
     EXPECT_EQ(h.ugrOf(5), QStringLiteral("Старая"));
@@ -327,7 +327,7 @@ TEST(GroupEditSaving, TheArchiveGroupIsNeverRenamedAwayAndNoGroupTakesItsName) {
         EXPECT_EQ(h.env.boxes.shown().front().caption, QStringLiteral("Запрещено"));
         EXPECT_EQ(h.env.boxes.shown().front().icon, BoxIcon::Error);
         EXPECT_FALSE(h.form->isVisible());
-        EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+        EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);
         h.env.clock.runAll();
         EXPECT_EQ(h.gsRow(2).value(0), storedAsArchive ? QStringLiteral("Архивные") : QStringLiteral("Кварцы"));
         EXPECT_EQ(h.ugrOf(10), QStringLiteral("Архивные"));

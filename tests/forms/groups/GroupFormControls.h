@@ -4,6 +4,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
+#include "support/FormProbes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -21,8 +22,6 @@ inline const QString kError = QStringLiteral("Ошибка");
 inline const QString kTooShort = QStringLiteral("Введите название группы. Не менее 3-х символов ");
 
 // The background a field shows when enabled.
-inline QColor colourOf(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
-
 // The controls that the group creation and editing forms share, found by name.
 class GroupFormControls {
 public:
@@ -88,7 +87,7 @@ public:
         EXPECT_EQ(box.text, characterCount(name) > longest ? tooLong : kTooShort) << name.toStdString();
         EXPECT_EQ(box.caption, kError);
         EXPECT_EQ(box.icon, BoxIcon::Warning);
-        EXPECT_EQ(colourOf(nameBox()), kInvalidFieldColour) << name.toStdString();
+        EXPECT_EQ(fieldColour(nameBox()), kInvalidFieldColour) << name.toStdString();
     }
 
     // The parameter grid as both forms lay it out: from `first` on a check box
@@ -151,9 +150,9 @@ inline void expectBoxCheckOutcome(const GroupFormControls& h, const std::vector<
     const auto colour = [&](char which) {
         return which == 'v' ? kValidFieldColour : which == 'i' ? kInvalidFieldColour : untouched;
     };
-    EXPECT_EQ(colourOf(h.symbolBox(k)), colour(c.symbolColour));
-    EXPECT_EQ(colourOf(h.unitBox(k)), colour(c.unitColour));
-    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);  // the name passed either way
+    EXPECT_EQ(fieldColour(h.symbolBox(k)), colour(c.symbolColour));
+    EXPECT_EQ(fieldColour(h.unitBox(k)), colour(c.unitColour));
+    EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);  // the name passed either way
     EXPECT_EQ(h.symbolBox(k)->text(), c.symbol);
     EXPECT_EQ(h.unitBox(k)->text(), c.unit);
 }

@@ -26,7 +26,7 @@ public:
         : category_(category) {
         if (useDatabase) env.useDatabase();
         form = std::make_unique<GroupCreateForm>(env.ctx, descriptor(category));
-        untouched = colourOf(nameBox());
+        untouched = fieldColour(nameBox());
     }
     // The form goes before the environment that holds its clock.
     ~GroupFormHarness() override { form.reset(); }

@@ -115,9 +115,9 @@ TEST(GroupInsertion, DuplicateNameIsRefusedAndHighlightedAfterTheBox) {
     EXPECT_EQ(box.text, duplicateText(QStringLiteral("КТ315")));
     EXPECT_EQ(box.caption, QStringLiteral("Совпадение найдено"));
     EXPECT_EQ(box.icon, BoxIcon::Question);
-    EXPECT_EQ(colourOf(h.nameBox()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);
     h.env.clock.advance(100);
-    EXPECT_EQ(colourOf(h.nameBox()), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.nameBox()), kInvalidFieldColour);
     h.env.clock.runAll();
     EXPECT_EQ(h.gsCount(), 4);
     EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));

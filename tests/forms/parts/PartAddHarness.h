@@ -6,6 +6,7 @@
 #include "platform/NumberBox.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
+#include "support/FormProbes.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -20,24 +21,6 @@
 #include <memory>
 
 namespace velmora::test {
-
-inline QColor fieldColour(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
-
-// The scripted boxes of the environment, with a look at the form at the
-// moment each box comes up (what is already painted, what is not yet).
-class WatchedBoxes : public MessageBoxes {
-public:
-    explicit WatchedBoxes(ScriptedMessageBoxes& inner) : inner_(inner) {}
-    BoxAnswer show(const BoxRequest& request) override {
-        if (onShow) onShow(request);
-        return inner_.show(request);
-    }
-    using MessageBoxes::show;
-    std::function<void(const BoxRequest&)> onShow;
-
-private:
-    ScriptedMessageBoxes& inner_;
-};
 
 // A part adding form of one category on a fresh database, on the manual clock.
 class PartAddHarness {

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/StockRows.h"
+#include "support/FormProbes.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -24,23 +25,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace velmora::test {
 
-inline QColor colourOf(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
-
-// Message boxes that let a test look at the form at the moment a box shows.
-class WatchedBoxes : public MessageBoxes {
-public:
-    explicit WatchedBoxes(MessageBoxes& inner) : inner_(inner) {}
-    BoxAnswer show(const BoxRequest& request) override {
-        if (onShow) onShow(request);
-        return inner_.show(request);
-    }
-    using MessageBoxes::show;
-    std::function<void(const BoxRequest&)> onShow;
-
-private:
-    MessageBoxes& inner_;
-};
-
 // A part editing form of one category on a fresh database, with the manual clock.
 class PartEditHarness {
 public:
@@ -49,7 +33,7 @@ public:
         if (useDatabase) env.useDatabase();
         form = std::make_unique<PartEditForm>(ctx, d);
         QObject::connect(form.get(), &PartEditForm::partUpdated, [this](const QString& s) { updates << s; });
-        untouched = colourOf(commentBox());
+        untouched = fieldColour(commentBox());
     }
     ~PartEditHarness() { form.reset(); }
 

@@ -105,7 +105,7 @@ TEST_F(TransistorForm, MarkingAndCommentChecks) {
         const std::size_t before = h.env.boxes.shown().size();
         h.save();
         EXPECT_EQ(h.env.boxes.shown().size(), before + 1);
-        EXPECT_EQ(colourOf(c.markingFails ? static_cast<QWidget*>(h.markingBox()) : h.commentBox()),
+        EXPECT_EQ(fieldColour(c.markingFails ? static_cast<QWidget*>(h.markingBox()) : h.commentBox()),
                   kInvalidFieldColour);
         EXPECT_EQ(h.partRow(17).value(1), QStringLiteral("КТ3102"));
         EXPECT_TRUE(h.updates.isEmpty());
@@ -116,8 +116,8 @@ TEST_F(TransistorForm, MarkingAndCommentChecks) {
     h.commentBox()->setText(QStringLiteral(" "));
     h.save();
     EXPECT_EQ(h.partRow(17).value(1), QStringLiteral(" КТ3102ЕМ "));
-    EXPECT_EQ(colourOf(h.markingBox()), kValidFieldColour);
-    EXPECT_EQ(colourOf(h.commentBox()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.markingBox()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.commentBox()), kValidFieldColour);
 }
 
 TEST_F(TransistorForm, AnEmptyMarkingIsPaintedBeforeItsBox) {
@@ -125,8 +125,8 @@ TEST_F(TransistorForm, AnEmptyMarkingIsPaintedBeforeItsBox) {
     h.markingBox()->clear();
     h.commentBox()->clear();
     h.boxes.onShow = [this](const BoxRequest&) {
-        EXPECT_EQ(colourOf(h.markingBox()), kInvalidFieldColour);
-        EXPECT_EQ(colourOf(h.commentBox()), h.untouched);
+        EXPECT_EQ(fieldColour(h.markingBox()), kInvalidFieldColour);
+        EXPECT_EQ(fieldColour(h.commentBox()), h.untouched);
     };
     h.expectBox(kEmptyMarking);
     h.save();
@@ -145,7 +145,7 @@ TEST_F(TransistorForm, TheFirstParameterMayNotBeZero) {
         if (!c.passes) h.expectBox(kFirstParameterError);
         h.save();
         EXPECT_EQ(h.valueBox(1)->text(), QString::fromUtf8(c.shown));
-        EXPECT_EQ(colourOf(h.valueBox(1)), c.passes ? kValidFieldColour : kInvalidFieldColour);
+        EXPECT_EQ(fieldColour(h.valueBox(1)), c.passes ? kValidFieldColour : kInvalidFieldColour);
     }
 }
 
@@ -160,10 +160,10 @@ TEST_F(TransistorForm, OtherParametersAcceptZeroAndFailOutOfRange) {
     h.save();
     EXPECT_EQ(h.valueBox(2)->text(), QStringLiteral("0"));
     EXPECT_EQ(h.valueBox(3)->text(), QStringLiteral("12.346"));
-    EXPECT_EQ(colourOf(h.valueBox(3)), kValidFieldColour);
-    EXPECT_EQ(colourOf(h.valueBox(4)), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.valueBox(3)), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.valueBox(4)), kInvalidFieldColour);
     EXPECT_EQ(h.valueBox(5)->text(), QStringLiteral("1e"));
-    EXPECT_EQ(colourOf(h.valueBox(5)), h.untouched);
+    EXPECT_EQ(fieldColour(h.valueBox(5)), h.untouched);
     EXPECT_EQ(h.partRow(17).value(2), kGroup);
 }
 

@@ -215,7 +215,7 @@ TEST_F(ResistorForm, EachCheckRefusesWithItsBoxAndHighlight) {
         ASSERT_EQ(x.env.boxes.shown().size(), 1u);
         EXPECT_EQ(x.lastBox().caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(x.lastBox().icon, BoxIcon::Warning);
-        EXPECT_EQ(colourOf(c.field(x)), kInvalidFieldColour);
+        EXPECT_EQ(fieldColour(c.field(x)), kInvalidFieldColour);
         if (!c.textAfter.isEmpty()) EXPECT_EQ(static_cast<QLineEdit*>(c.field(x))->text(), c.textAfter);
         EXPECT_EQ(x.partRow(5), before);
         EXPECT_TRUE(x.updates.isEmpty());
@@ -227,27 +227,27 @@ TEST_F(ResistorForm, ColoursFollowTheOrderOfTheChecks) {
     h.openAndLoad(resistor());
     // An empty comment is painted before its box, a long one after it.
     h.commentBox()->clear();
-    h.boxes.onShow = [this](const BoxRequest&) { EXPECT_EQ(colourOf(h.commentBox()), kInvalidFieldColour); };
+    h.boxes.onShow = [this](const BoxRequest&) { EXPECT_EQ(fieldColour(h.commentBox()), kInvalidFieldColour); };
     h.expectBox(kCommentError);
     h.save();
     h.commentBox()->setText(QString(31, QChar(u'ж')));
-    h.boxes.onShow = [this](const BoxRequest&) { EXPECT_EQ(colourOf(h.commentBox()), kInvalidFieldColour); };
+    h.boxes.onShow = [this](const BoxRequest&) { EXPECT_EQ(fieldColour(h.commentBox()), kInvalidFieldColour); };
     h.expectBox(kLongComment);
     h.save();
     // A passing comment turns white only after the rating's box.
     h.commentBox()->setText(QString(30, QChar(u'ж')));
     h.ratingBox()->setText(QStringLiteral("0"));
-    h.boxes.onShow = [this](const BoxRequest&) { EXPECT_EQ(colourOf(h.commentBox()), kInvalidFieldColour); };
+    h.boxes.onShow = [this](const BoxRequest&) { EXPECT_EQ(fieldColour(h.commentBox()), kInvalidFieldColour); };
     h.expectBox(v().ratingError);
     h.save();
     h.boxes.onShow = nullptr;
-    EXPECT_EQ(colourOf(h.commentBox()), kValidFieldColour);
-    EXPECT_EQ(colourOf(h.groupList()), kValidFieldColour);
-    EXPECT_EQ(colourOf(h.nominalBox()), kValidFieldColour);
-    EXPECT_EQ(colourOf(h.ratingBox()), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.commentBox()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.groupList()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.nominalBox()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.ratingBox()), kInvalidFieldColour);
     // The next opening keeps the colours until a check passes them.
     h.openAndLoad(resistor());
-    EXPECT_EQ(colourOf(h.ratingBox()), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.ratingBox()), kInvalidFieldColour);
 }
 
 TEST_F(ResistorForm, APartOutsideTheListedGroupsCannotBeSavedUntilAGroupIsChosen) {
@@ -260,13 +260,13 @@ TEST_F(ResistorForm, APartOutsideTheListedGroupsCannotBeSavedUntilAGroupIsChosen
     EXPECT_EQ(h.nominalBox()->text(), QStringLiteral("4.7"));
     h.expectBox(v().noGroupChosen);
     h.save();
-    EXPECT_EQ(colourOf(h.groupList()), kInvalidFieldColour);
+    EXPECT_EQ(fieldColour(h.groupList()), kInvalidFieldColour);
     EXPECT_EQ(h.partRow(8).value(2), QStringLiteral("Архивные"));
 
     h.chooseGroup(kFewGroup);
     h.save();
     EXPECT_EQ(h.partRow(8).value(2), kFewGroup);
-    EXPECT_EQ(colourOf(h.groupList()), kValidFieldColour);
+    EXPECT_EQ(fieldColour(h.groupList()), kValidFieldColour);
 }
 
 TEST_F(ResistorForm, ChangingTheGroupRelabelsTheRowsAndKeepsTheValues) {

@@ -5,6 +5,7 @@
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
+#include "support/FormProbes.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -25,8 +26,6 @@ namespace velmora::test {
 inline const QString kNothingMatches = QStringLiteral("удовлетворяющих условиям поиска не найдено");
 
 // The background a field shows.
-inline QColor fieldColour(QWidget* field) { return field->palette().color(QPalette::Active, QPalette::Base); }
-
 inline bool isValueVariant(Category c) { return c == Category::Resistors || c == Category::Capacitors; }
 
 // A search form of one category on a fresh database, with the handed-off
