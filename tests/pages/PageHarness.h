@@ -71,8 +71,6 @@ public:
         return -1;
     }
 
-    static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
-
     // GS row; definitions missing from `defs` are "-", "NULL" stays SQL NULL.
     void addGroup(int id, const QString& name, const QString& category, QStringList defs) {
         insertGroup(env, id, name, category, std::move(defs));

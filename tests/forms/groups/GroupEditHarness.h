@@ -8,6 +8,7 @@
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
+#include "support/StockRows.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -46,21 +47,14 @@ public:
 
     void press() override { child<QPushButton>(QStringLiteral("ApplyButton"))->click(); }
 
-    static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
-
     // A GS row; missing definitions are "-".
     void addGroup(int id, const QString& name, QStringList defs, const QString& category = {}) {
-        while (defs.size() < 10) defs << QStringLiteral("-");
-        QStringList values;
-        for (const QString& def : defs) values << q(def);
-        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, %2, %3, %4)"),
-                          {QString::number(id), q(name), q(category.isEmpty() ? d.table : category),
-                           values.join(QLatin1Char(','))}));
+        insertGroup(env, id, name, category.isEmpty() ? d.table : category, std::move(defs));
     }
     void addPart(const QString& table, int id, const QString& ugr) {
         env.exec(fillText(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, 1, '-', 1,1,0,0,0,0,0,0,0,0)"),
-                          {table, QString::number(id), q(d.isValueVariant() ? QStringLiteral("-") : QStringLiteral("М%1").arg(id)),
-                           q(ugr)}));
+                          {table, QString::number(id), sqlText(d.isValueVariant() ? QStringLiteral("-") : QStringLiteral("М%1").arg(id)),
+                           sqlText(ugr)}));
     }
     void addPart(int id, const QString& ugr) { addPart(d.table, id, ugr); }
 

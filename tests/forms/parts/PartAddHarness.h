@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
+#include "support/StockRows.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -56,23 +57,16 @@ public:
     int firstParameter() const { return valueVariant() ? 3 : 1; }
     const QString& status() const { return env.shared.mesO; }
 
-    static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
-
     // A GS row of `category` (this form's by default); missing definitions are "-", "NULL" stays NULL.
     void addGroup(int id, const QString& name, QStringList defs, const QString& category = {}) {
-        while (defs.size() < 10) defs << QStringLiteral("-");
-        QStringList values;
-        for (const QString& def : defs) values << (def == QLatin1String("NULL") ? def : q(def));
-        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, %2, %3, %4)"),
-                          {QString::number(id), q(name), q(category.isEmpty() ? d.table : category),
-                           values.join(QLatin1Char(','))}));
+        insertGroup(env, id, name, category.isEmpty() ? d.table : category, std::move(defs));
     }
     // A part row of this category; missing parameters are 0, a "NULL" value stays NULL.
     void addPart(int id, const QString& nam, const QString& ugr, const QString& val, const QString& comment,
                  QStringList pars) {
         while (pars.size() < 10) pars << QStringLiteral("0");
         env.exec(fillText(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5, %6, %7)"),
-                          {d.table, QString::number(id), q(nam), q(ugr), val, q(comment),
+                          {d.table, QString::number(id), sqlText(nam), sqlText(ugr), val, sqlText(comment),
                            pars.join(QLatin1Char(','))}));
     }
     // Every column of a part row: ID, Nam, UGR, Val, Comment, Par1..Par10.

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
+#include "support/StockRows.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -93,23 +94,14 @@ public:
     void waitParameterSearch() { env.clock.advance(SearchForm::kParameterSearchDelayMs); }
     void waitTextSearch() { env.clock.advance(SearchForm::kTextSearchDelayMs); }
 
-    static QString q(const QString& text) { return QLatin1Char('\'') + sqlQuoted(text) + QLatin1Char('\''); }
     // GS row; definitions missing from `defs` are "-".
     void addGroup(int id, const QString& name, QStringList defs, const QString& category = {}) {
-        while (defs.size() < 10) defs << QStringLiteral("-");
-        QStringList values;
-        for (const QString& def : defs) values << q(def);
-        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, %2, %3, %4)"),
-                          {QString::number(id), q(name), q(category.isEmpty() ? d.table : category),
-                           values.join(QLatin1Char(','))}));
+        insertGroup(env, id, name, category.isEmpty() ? d.table : category, std::move(defs));
     }
     // Part row; parameters missing from `pars` are 0.
     void addPart(int id, const QString& nam, const QString& ugr, const QString& comment, QStringList pars,
                  int val = 1) {
-        while (pars.size() < 10) pars << QStringLiteral("0");
-        env.exec(fillText(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5, %6, %7)"),
-                          {d.table, QString::number(id), q(nam), q(ugr), QString::number(val), q(comment),
-                           pars.join(QLatin1Char(','))}));
+        insertPart(env, d.table, id, nam, ugr, val, comment, std::move(pars));
     }
     // IDs the last handed statement lists, in its order.
     QStringList handedIds() {
