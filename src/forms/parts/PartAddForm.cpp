@@ -1,5 +1,6 @@
 #include "forms/parts/PartAddForm.h"
 
+#include "forms/parts/MarkingCondition.h"
 #include "forms/parts/PartAddNominalRow.h"
 #include "forms/parts/PartAddParameterRow.h"
 #include "forms/parts/PartAddRatingRow.h"
@@ -43,9 +44,9 @@ const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,
 constexpr int kNamedHeight = 358;
 constexpr int kValueHeight = 371;
 
-// A stored stock as the database delivered it; NULL or anything that is no
-// finite number counts as 0. Kept as a double: a stock stored beyond every
-// limit is refused by the merge, never squeezed into an integer.
+// A stored stock as the database delivered it, for the question; NULL or
+// anything that is no finite number counts as 0. Kept as a double: a stock
+// stored beyond every limit is never squeezed into an integer.
 double stockFromField(const QString& field) {
     bool ok = false;
     const double v = field.toDouble(&ok);
@@ -69,7 +70,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
       definitionsDelay_(ctx.clock, kStepMs, [this] { runDefinitions(); }),
       lookUpDelay_(ctx.clock, kStepMs, [this] { lookUp(); }),
       mergeDelay_(ctx.clock, kStepMs, [this] { prepareMerge(); }),
-      mergeRunDelay_(ctx.clock, kStepMs, [this] { executeStore(storeStatement_); }),
+      mergeRunDelay_(ctx.clock, kStepMs, [this] { executeMerge(); }),
       insertDelay_(ctx.clock, kStepMs),
       repaintDelay_(ctx.clock, kStepMs),
       resetTicker_(ctx.clock, 1) {
@@ -87,7 +88,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
 
     // The rows check one after another; the last one's pass collects the values.
     for (int k = firstRow_; k < 10; ++k)
-        connect(rows_[k - 1], &PartAddParameterRow::passed, rows_[k], &PartAddParameterRow::check);
+        connect(rows_[k - 1], &PartAddParameterRow::passed, rows_[k], &PartAddParameterRow::checkTaken);
     connect(rows_[9], &PartAddParameterRow::passed, this, &PartAddForm::collectParameters);
     if (valueVariant_) {
         connect(nominalRow_, &PartAddNominalRow::passed, ratingRow_, &PartAddRatingRow::check);
@@ -249,6 +250,8 @@ QString PartAddForm::groupText() const { return groupList_->currentText(); }
 void PartAddForm::open(int visible) {
     setShown(visible);
     if (visible == 0) return;
+    // A group picked in the previous opening must not fill this one's rows.
+    definitionsDelay_.stop();
     openReported(groupListDb_, false);
     groupListDelay_.start();
     resetCounter_ = 0;
@@ -355,6 +358,12 @@ void PartAddForm::addPressed() {
     });
     if (!valueVariant_) {
         if (!checkLength(markingBox_, category_.markingMax, kEmptyMarkingText, longMarkingText())) return;
+        // "-" marks the rows lists hide: a part stored under it could never be seen.
+        if (markingBox_->text() == kUnused) {
+            paintField(markingBox_, kInvalidFieldColour);
+            ctx_.boxes.show(kEmptyMarkingText, kError, BoxButtons::Ok, BoxIcon::Warning);
+            return;
+        }
         passed.push_back(markingBox_);
     }
     if (!checkQuantity()) return;
@@ -382,6 +391,9 @@ void PartAddForm::beginStore() {
         entry_.rating = ratingRow_->rating();
         entry_.nominal = nominalRow_->nominal();
     }
+    // The free parameters are checked only when no stored part is found, but
+    // with what they held at this press, whatever the form shows by then.
+    for (int k = firstRow_; k <= 10; ++k) rows_[std::size_t(k - 1)]->take();
     storing_ = true;
     lookUpDelay_.start();
     if (!openReported(storeDb_, true)) {
@@ -391,24 +403,22 @@ void PartAddForm::beginStore() {
     }
 }
 
-QStringList PartAddForm::lookUpValues() const {
+// The stored part that counts as the same: nominal, rating and group, or
+// marking (letter case aside) and group.
+QString PartAddForm::sameKey() const {
     if (valueVariant_)
-        return {textFromNumber(entry_.nominal), entry_.group, textFromNumber(entry_.rating)};
-    return {entry_.marking, entry_.group};
+        return fillSql(QStringLiteral("Par1=(%1*10) AND Par2=%3 AND UGR='%2'"),
+                       {textFromNumber(entry_.nominal), entry_.group, textFromNumber(entry_.rating)});
+    return sameMarkingCondition(entry_.marking) + fillSql(QStringLiteral(" AND UGR='%1'"), {entry_.group});
 }
 
 void PartAddForm::lookUp() {
     // Only the first of several equal parts is ever merged, so only it is read.
-    const QString mask =
-        valueVariant_ ? QStringLiteral("SELECT Val,ID FROM %4 WHERE Par1=(%1*10) AND Par2=%3 AND UGR='%2' ORDER BY ID")
-                      : QStringLiteral("SELECT Val,ID FROM %4 WHERE Nam='%1' AND UGR='%2' ORDER BY ID");
-    QStringList values = lookUpValues();
-    while (values.size() < 3) values << QString();
-    values << category_.table;
-    const QueryResult answer = storeDb_.query(fillSql(mask, values));
+    const QueryResult answer = storeDb_.query(
+        fillText(QStringLiteral("SELECT Val,ID FROM %1 WHERE %2 ORDER BY ID"), {category_.table, sameKey()}));
     if (answer.error == Database::NotConnected) return finish();
     if (answer.error == DbCode::NoData) {
-        rows_[std::size_t(firstRow_ - 1)]->check();
+        rows_[std::size_t(firstRow_ - 1)]->checkTaken();
         // A row that failed ended the chain before the insert was scheduled.
         if (!insertDelay_.isPending()) finish();
         return;
@@ -419,7 +429,7 @@ void PartAddForm::lookUp() {
     }
     const QStringList& first = answer.rows.front().fields;
     storedQuantity_ = stockFromField(first.value(0));
-    storedId_ = first.value(1);
+    storedId_ = QString::number(first.value(1).toLongLong());
     askMerge();
 }
 
@@ -429,27 +439,54 @@ void PartAddForm::askMerge() {
                  {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
     if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok)
         return finish();
-    if (storedQuantity_ + entry_.quantity > double(kMergeLimit)) {
-        ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
-        repaintDelay_.start();
-        return;
-    }
+    // The limit is the statement's to test: the stock may change while asked.
     mergeDelay_.start();
 }
 
 void PartAddForm::prepareMerge() {
-    // The stored part is addressed by its ID as well, so exactly that row changes.
-    const QString mask =
-        valueVariant_
-            ? QStringLiteral("UPDATE %7 SET Val=(%1+%2) WHERE Par1=(%3*10) AND UGR='%4' AND Par2=%5 AND ID=%6")
-            : QStringLiteral("UPDATE %7 SET Val=(%1+%2) WHERE Nam='%3' AND UGR='%4' AND ID=%6");
-    const QStringList key = lookUpValues();
-    storeStatement_ = fillSql(
-        mask, {textFromNumber(storedQuantity_), QString::number(entry_.quantity),
-               valueVariant_ ? key.value(0) : entry_.marking, entry_.group,
-               valueVariant_ ? key.value(2) : QString(), QString::number(storedId_.toLongLong()), category_.table});
+    // Exactly the row found, and only while it is still what it was found by.
+    storedPart_ = sameKey() + QStringLiteral(" AND ID=") + storedId_;
+    storeStatement_ = fillText(
+        QStringLiteral("UPDATE %1 SET Val=(COALESCE(Val,0)+%2) WHERE %3 AND (COALESCE(Val,0)+%2)<=%4"),
+        {category_.table, QString::number(entry_.quantity), storedPart_, QString::number(kMergeLimit)});
     openReported(storeDb_, true);
     mergeRunDelay_.start();
+}
+
+void PartAddForm::executeMerge() {
+    // Added to what is stored now, so another instance's change stays; one
+    // transaction tells a part gone from a limit reached.
+    const ExecResult begun = storeDb_.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (begun.error == Database::NotConnected) return finish();
+    if (!begun.ok()) {
+        // Under another program's lock: nothing more waits for it.
+        finish();
+        return report(errorText(begun.error));
+    }
+    const ExecResult done = storeDb_.execute(storeStatement_);
+    int error = done.error;
+    bool limitReached = false;
+    if (error == DbCode::Ok && done.affected == 0) {
+        const QueryResult still = storeDb_.query(
+            fillText(QStringLiteral("SELECT ID FROM %1 WHERE %2"), {category_.table, storedPart_}));
+        if (still.ok())
+            limitReached = true;
+        else if (still.error != DbCode::NoData)
+            error = still.error;
+    }
+    if (error == DbCode::Ok) error = storeDb_.execute(QStringLiteral("COMMIT")).error;
+    if (error != DbCode::Ok) storeDb_.execute(QStringLiteral("ROLLBACK"));
+    if (error != DbCode::Ok) {
+        finish();
+        return report(errorText(error));
+    }
+    if (limitReached) {
+        ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
+        repaintDelay_.start();
+        return;
+    }
+    finish();
+    report(done.affected == 0 ? notFoundText() : values_.successText);
 }
 
 void PartAddForm::collectParameters() {

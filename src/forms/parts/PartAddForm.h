@@ -103,6 +103,7 @@ private:
     void lookUp();
     void askMerge();
     void prepareMerge();
+    void executeMerge();
     void collectParameters();
     void executeStore(const QString& sql);
     void report(const QString& text);
@@ -111,7 +112,7 @@ private:
     QString markingText() const;
     QString commentText() const;
     QString groupText() const;
-    QStringList lookUpValues() const;
+    QString sameKey() const;
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;
@@ -148,6 +149,7 @@ private:
     bool storing_ = false;
     Entry entry_;
     QString storedId_;
+    QString storedPart_;  // the condition that addresses the part found
     double storedQuantity_ = 0;
     QString storeStatement_;
 };

@@ -53,26 +53,38 @@ void PartAddParameterRow::configure(const QString& definition) {
 }
 
 void PartAddParameterRow::check() {
-    if (!inUse_) {
+    take();
+    checkTaken();
+}
+
+void PartAddParameterRow::take() {
+    takenInUse_ = inUse_;
+    takenText_ = box_->text();
+}
+
+void PartAddParameterRow::checkTaken() {
+    checked_ = 0;
+    if (!takenInUse_) {
         emit passed();
         return;
     }
-    // Bounds on the value as typed; an unfinished or unreadable text fails.
-    const auto typed = box_->real();
-    const bool fits = typed && *typed <= kLimit && *typed >= -kLimit && !(refusesZero_ && *typed == 0);
-    if (!fits) {
+    // Bounds on the value as typed; an unfinished or unreadable text fails,
+    // and so does a refused 0 that only shows after rounding.
+    const auto typed = realValue(takenText_);
+    const bool inBounds = typed && *typed <= kLimit && *typed >= -kLimit;
+    const double rounded = inBounds ? roundToStep(*typed, kStep) : 0;
+    if (!inBounds || (refusesZero_ && rounded == 0)) {
         boxes_.show(errorText(), QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
         paintField(box_, kInvalidFieldColour);
         return;
     }
-    box_->setText(textFromNumber(roundToStep(*typed, kStep)));
+    checked_ = rounded;
+    // What was typed after the press stays as typed.
+    if (box_->text() == takenText_) box_->setText(textFromNumber(rounded));
     emit passed();
     paintField(box_, kValidFieldColour);
 }
 
-double PartAddParameterRow::storedValue() const {
-    if (!inUse_) return 0;
-    return box_->real().value_or(0);
-}
+double PartAddParameterRow::storedValue() const { return takenInUse_ ? checked_ : 0; }
 
 }  // namespace velmora

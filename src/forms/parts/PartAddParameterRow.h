@@ -31,14 +31,21 @@ public:
     // Enables the controls, in use; "symbol;unit" sets the captions (a text
     // without ";" leaves them), and the box starts again at "0.000".
     void configure(const QString& definition);
-    // A row not in use passes at once. Otherwise the typed value must lie
-    // within the bounds (and not be 0 where refused); it is written back
-    // rounded, passed() runs the rest of the chain, then the box turns white.
-    // A failure shows the error box, then paints the box, and passes nothing.
+    // Takes the row as it stands now (in use or not, the box's text) and
+    // checks that.
     void check();
+    // Keeps the row as it stands at a press, for a check that comes later.
+    void take();
+    // Checks what take() kept. A row not in use passes at once. Otherwise the
+    // value must lie within the bounds and, where 0 is refused, not round to
+    // 0; it is written back rounded (unless the box shows something else by
+    // now), passed() runs the rest of the chain, then the box turns white.
+    // A failure shows the error box, then paints the box, and passes nothing.
+    void checkTaken();
 
     bool inUse() const { return inUse_; }
-    // What the part gets for this parameter: the box's value in use, else 0.
+    // What the part gets for this parameter: the value of the last passed
+    // check when the row was in use then, else 0.
     double storedValue() const;
     const QString& symbolCaption() const { return symbolCaption_; }
     const QString& unitCaption() const { return unitPart_; }
@@ -56,6 +63,9 @@ private:
     QLabel* unit_;
     bool refusesZero_;
     bool inUse_ = false;
+    bool takenInUse_ = false;
+    QString takenText_;
+    double checked_ = 0;
     QString symbolCaption_;
     QString unitPart_;
 };

@@ -78,11 +78,17 @@ TEST(PartAddParameterRow, TheFirstNamedParameterRefusesZeroWithItsOwnText) {
                   QStringLiteral("              Недопустимые данные!\r\nВведите значение от -10 000 000.0 до 10 000 "
                                  "000.0 единиц\r\n          Значение не может быть равно 0"));
     }
+    // What rounds to 0 would be stored as 0: refused as well.
+    for (const QString& zero : {QStringLiteral("0.0004"), QStringLiteral("-0.0004")}) {
+        first.box->setText(zero);
+        first.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Значение не может быть равно 0"));
+        first.row.check();
+    }
     EXPECT_EQ(first.passes, 0);
-    // Only an exact 0 is refused; what rounds to 0 was typed as something else.
-    first.box->setText(QStringLiteral("0.0004"));
+    first.box->setText(QStringLiteral("0.0006"));
     first.row.check();
     EXPECT_EQ(first.passes, 1);
+    EXPECT_EQ(first.row.storedValue(), 0.001);
     RowBench other(false);
     other.row.configure(QStringLiteral("f;Гц"));
     other.row.check();

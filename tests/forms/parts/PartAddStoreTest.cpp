@@ -203,13 +203,17 @@ TEST(PartAddMerge, KeepsTheTotalWithinTenMillion) {
     h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
     h.store(QStringLiteral("микросхема(ы) успешно добавлена(ы) в БД"));
     EXPECT_EQ(h.parts().front().value(3), QStringLiteral("10000000"));
-    // One more is refused with the warning; the quantity box turns 100 ms after it.
+    // One more is refused with the warning when the merge statement finds the
+    // limit reached, 200 ms after the answer; the quantity box turns 100 ms after it.
     h.env.exec(QStringLiteral("UPDATE Chips SET Val=9999990 WHERE ID=5"));
     h.quantityBox()->setText(QStringLiteral("11"));
     h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
     h.env.boxes.expect(BoxAnswer::Cancel, QStringLiteral("вагонными"));
     h.press();
     h.env.clock.advance(PartAddForm::kStepMs);
+    EXPECT_EQ(h.lastBox()->caption, QStringLiteral("Совпадение найдено"));
+    EXPECT_NE(h.lastBox()->text, PartAddForm::kMergeLimitText);
+    h.env.clock.advance(2 * PartAddForm::kStepMs);
     EXPECT_EQ(h.lastBox()->text, PartAddForm::kMergeLimitText);
     EXPECT_EQ(h.lastBox()->caption, QStringLiteral("Совпадение найдено"));
     EXPECT_EQ(h.lastBox()->buttons, BoxButtons::OkCancel);
