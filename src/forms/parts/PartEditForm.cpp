@@ -1,5 +1,6 @@
 #include "forms/parts/PartEditForm.h"
 
+#include "forms/parts/MarkingCondition.h"
 #include "forms/parts/PartEditNominalRow.h"
 #include "forms/parts/PartEditParameterRow.h"
 #include "forms/parts/PartEditRatingRow.h"
@@ -7,6 +8,7 @@
 #include "forms/parts/PartEditValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
+#include "pages/format/ParameterCell.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 
@@ -46,6 +48,8 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
       groupListConnection_(ctx.shared.driverSql),
       definitionsConnection_(ctx.shared.driverSql),
       saveConnection_(ctx.shared.driverSql),
+      nominalDisplay_(category),
+      ratingParser_(category),
       slotReset_(ctx.clock, kResetTickMs),
       listDelay_(ctx.clock, kListDelayMs),
       groupPresetDelay_(ctx.clock, kGroupPresetDelayMs),
@@ -187,6 +191,13 @@ QString PartEditForm::definitionsQuery(const QString& group) const {
 }
 
 void PartEditForm::open(const PartEditSelection& part) {
+    // No step of the previous opening may run on into this one: no preset of
+    // another part once this one is ready, no hiding after its save. A save
+    // under way ends with its own part.
+    for (Delay* step : {&listDelay_, &groupPresetDelay_, &groupChangeDelay_, &valuePresetDelay_,
+                        &definitionsDelay_, &hideDelay_})
+        step->stop();
+    ++opening_;
     setShown(1);
     if (groupListConnection_.open() != DbCode::Ok)
         for (int code : groupListConnection_.openErrors())
@@ -306,6 +317,13 @@ void PartEditForm::checkMarking() {
         paintField(markingBox_, kInvalidFieldColour);
         return;
     }
+    // "-" marks the rows lists hide: a part stored under it could never be seen.
+    if (markingBox_->text() == QLatin1String("-")) {
+        paintField(markingBox_, kInvalidFieldColour);
+        ctx_.boxes.show(QStringLiteral("А кто маркировку вводить будет?\r\nЕё длина-не менее 1 символа "), kError,
+                        BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    }
     checkComment();
     paintField(markingBox_, kValidFieldColour);
 }
@@ -350,6 +368,7 @@ void PartEditForm::startConversation() {
     // The save keeps what passed the checks and the part the form showed.
     save_ = SaveData{};
     save_.part = part_;
+    save_.opening = opening_;
     save_.marking = markingBox_ ? markingBox_->text() : QString();
     save_.comment = commentBox_->text();
     save_.group = groupList_->currentText();
@@ -372,12 +391,24 @@ void PartEditForm::duplicateStep() {
         endSave();
         return;
     }
+    // A part renumbered, removed or replaced meanwhile is not found: it is
+    // no duplicate of itself either.
+    int error = DbCode::Ok;
+    const bool shown = isStillTheShownPart(error);
+    if (!shown) {
+        if (error == Database::NotConnected) return endSave();
+        ctx_.shared.mesO = error == DbCode::Ok ? values_.notFound
+                                               : fillText(values_.saveError, {QString::number(error)});
+        return endSave();
+    }
     const QString sql =
         isValueVariant()
             ? fillSql(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR='%3' AND ID<>%4 AND Par2=%5"),
                       {category_.table, save_.nominalCompared, save_.group, save_.part.id, save_.ratingCompared})
-            : fillSql(QStringLiteral("SELECT Val FROM %1 WHERE Nam='%2' AND UGR='%3' AND ID<>%4"),
-                      {category_.table, save_.marking, save_.group, save_.part.id});
+            : fillText(QStringLiteral("SELECT Val FROM %1 WHERE %2 AND ID<>%3"),
+                       {category_.table,
+                        sameMarkingCondition(save_.marking) + fillSql(QStringLiteral(" AND UGR='%1'"), {save_.group}),
+                        save_.part.id});
     const QueryResult result = saveConnection_.query(sql);
     if (result.error == Database::NotConnected) {
         endSave();
@@ -423,8 +454,31 @@ void PartEditForm::collectValues() {
     updateDelay_.start();
 }
 
+bool PartEditForm::isStillTheShownPart(int& error) {
+    error = DbCode::Ok;
+    const PartEditSelection& p = save_.part;
+    if (!isValueVariant()) {
+        const QueryResult r = saveConnection_.query(
+            fillSql(QStringLiteral("SELECT ID FROM %1 WHERE ID=%2 AND Nam='%3' AND UGR='%4'"),
+                    {category_.table, p.id, p.marking, p.group}));
+        if (!r.ok() && r.error != DbCode::NoData) error = r.error;
+        return r.ok();
+    }
+    // The part now at the ID must show the nominal and rating the user saw,
+    // compared as shown, never as raw numbers.
+    const QueryResult r = saveConnection_.query(fillSql(
+        QStringLiteral("SELECT (Par1/10),Par2 FROM %1 WHERE ID=%2 AND UGR='%3'"), {category_.table, p.id, p.group}));
+    if (!r.ok()) {
+        if (r.error != DbCode::NoData) error = r.error;
+        return false;
+    }
+    const QStringList& f = r.fields(0);
+    const QString seenNominal = nominalDisplay_.format(roundToStep(p.nominal.value_or(0.0)));
+    return nominalDisplay_.format(ParameterCell::shownNumber(f.value(0))) == seenNominal &&
+           ratingParser_.ratingText(f.value(1)) == ratingParser_.ratingText(p.rating);
+}
+
 void PartEditForm::updateStep() {
-    // Only the part the form showed, and only while it still is what the list showed.
     const QString mask =
         isValueVariant()
             ? QStringLiteral("UPDATE %1 SET UGR='%3',Comment='%4',Par1=%5,Par2=%6,Par3=%7,Par4=%8,Par5=%9,Par6=%10,"
@@ -435,20 +489,42 @@ void PartEditForm::updateStep() {
     QStringList values{category_.table, save_.marking, save_.group, save_.comment};
     for (const QString& v : save_.values) values << v;
     values << save_.part.id << save_.part.marking << save_.part.group;
-    const ExecResult result = saveConnection_.execute(fillSql(mask, values));
+    const QString sql = fillSql(mask, values);
+
+    int error = DbCode::Ok;
+    long long affected = 0;
+    if (!isValueVariant()) {
+        // The marking in the condition addresses only the part the user saw.
+        const ExecResult result = saveConnection_.execute(sql);
+        error = result.error;
+        affected = result.affected;
+    } else {
+        // The test and the change see one state of the file: nobody renumbers in between.
+        error = saveConnection_.execute(QStringLiteral("BEGIN IMMEDIATE")).error;
+        if (error == DbCode::Ok) {
+            if (isStillTheShownPart(error)) {
+                const ExecResult result = saveConnection_.execute(sql);
+                error = result.error;
+                affected = result.affected;
+            }
+            if (error == DbCode::Ok) error = saveConnection_.execute(QStringLiteral("COMMIT")).error;
+            if (error != DbCode::Ok) saveConnection_.execute(QStringLiteral("ROLLBACK"));
+        }
+    }
     endSave();
-    if (result.error == Database::NotConnected) return;
-    if (!result.ok()) {
-        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(result.error)});
+    if (error == Database::NotConnected) return;
+    if (error != DbCode::Ok) {
+        // Whatever failed, nothing more waits on the database in this save.
+        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(error)});
         return;
     }
-    if (result.affected == 0) {
+    if (affected == 0) {
         // The part went away or changed since it was listed: the form stays open.
         ctx_.shared.mesO = values_.notFound;
         return;
     }
     ctx_.shared.mesO = values_.success;
-    hideDelay_.start();
+    if (save_.opening == opening_) hideDelay_.start();
     emit partUpdated(values_.success);
 }
 

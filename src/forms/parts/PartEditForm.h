@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/format/NominalDisplay.h"
+#include "pages/format/RatingParser.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"
@@ -85,6 +87,7 @@ private:
     // What one save took when its checks passed.
     struct SaveData {
         PartEditSelection part;  // the part the form showed when the save started
+        int opening = 0;         // the opening it belongs to
         QString marking, group, comment;
         QString nominal, rating;           // value variant: expressions for Par1, Par2
         QString nominalCompared, ratingCompared;  // the same as the duplicate test compares them
@@ -114,6 +117,9 @@ private:
     void checkParametersFrom(int position);
     void collectValues();
     void updateStep();
+    // Whether the part at the opened ID is still the one the user was shown;
+    // a failed read sets `error` and gives false.
+    bool isStillTheShownPart(int& error);
     void endSave() { saving_ = false; }
     QString storedColumnOf(int parameter, const QString& id) const;
 
@@ -124,6 +130,8 @@ private:
     Database groupListConnection_;
     Database definitionsConnection_;
     Database saveConnection_;
+    NominalDisplay nominalDisplay_;
+    RatingParser ratingParser_;
 
     QComboBox* groupList_ = nullptr;
     QLabel* groupLabel_ = nullptr;
@@ -149,6 +157,7 @@ private:
     Delay hideDelay_;
 
     PartEditSelection part_;
+    int opening_ = 0;
     int resetCounter_ = 0;
     int position_ = 0;
     bool groupChosen_ = false;

@@ -150,7 +150,9 @@ TEST_F(ResistorForm, SavesExactlyTheOpenedPart) {
 TEST_F(ResistorForm, UntouchedNominalKeepsItsStoredValue) {
     // 1234 Ом shows as 1.234 кОм, which the nominal's 0.01 step would make 1.23 кОм.
     h.addPart(7, "-", kGroup, 1, "-", {"1234", "0.125"});
-    h.openAndLoad(resistor(QStringLiteral("7"), 123.4));
+    PartEditSelection part = resistor(QStringLiteral("7"), 123.4);
+    part.rating = QStringLiteral("0.125");
+    h.openAndLoad(part);
     EXPECT_EQ(h.nominalBox()->text(), QStringLiteral("1.234"));
     h.commentBox()->setText(QStringLiteral("только комментарий"));
     h.save();
@@ -162,7 +164,7 @@ TEST_F(ResistorForm, UntouchedNominalKeepsItsStoredValue) {
     EXPECT_EQ(h.nominalBox()->text(), QStringLiteral("1.234"));
 
     // Another unit is a change: the number is read in the new unit.
-    h.openAndLoad(resistor(QStringLiteral("7"), 123.4));
+    h.openAndLoad(part);
     h.unitList()->setCurrentIndex(0);
     h.save();
     EXPECT_EQ(h.nominalBox()->text(), QStringLiteral("1.23"));
