@@ -1,10 +1,9 @@
+#include "LockOnStatement.h"
 #include "PartAddHarness.h"
 
 #include "forms/parts/PartAddValues.h"
-#include "support/FileLocker.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 
 #include <ostream>
 
@@ -280,15 +279,7 @@ TEST(PartAddMergeRace, APressUnderALockWaitsOnce) {
         const QList<QStringList> before = h.parts(QStringLiteral("1=1"));
         h.typeThePart(QStringLiteral("5"), k.merge ? QStringLiteral("КТ315Б") : QStringLiteral("КТ3102"));
         if (!k.merge && h.valueVariant()) h.nominalBox()->setText(QStringLiteral("1.5"));
-        std::unique_ptr<FileLocker> locker;
-        QStringList after;
-        const auto unhook = qScopeGuard([] { Database::setStatementHook(nullptr); });
-        Database::setStatementHook([&](const QString& sql) {
-            if (locker)
-                after << sql;
-            else if (sql.startsWith(QString::fromUtf8(k.lockedAt)))
-                locker = std::make_unique<FileLocker>(h.env.dbPath());
-        });
+        LockOnStatement lock(h.env.dbPath(), QString::fromUtf8(k.lockedAt));
         if (k.merge && QByteArray(k.lockedAt) != "SELECT Val,ID")
             h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
         h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Ошибка 10"));
@@ -297,12 +288,12 @@ TEST(PartAddMergeRace, APressUnderALockWaitsOnce) {
         h.press();
         h.env.clock.runAll();
         const qint64 took = t.elapsed();
-        Database::setStatementHook(nullptr);
-        ASSERT_TRUE(locker && locker->locked());
-        EXPECT_TRUE(after.isEmpty()) << after.join(QStringLiteral(" | ")).toStdString();
+        lock.unhook();
+        ASSERT_TRUE(lock.locked());
+        EXPECT_TRUE(lock.after().isEmpty()) << lock.after().join(QStringLiteral(" | ")).toStdString();
         EXPECT_LT(took, 2 * kTimeoutMs) << "took " << took << " ms";
         EXPECT_FALSE(h.form->isStoring());
-        locker.reset();
+        lock.release();
         EXPECT_EQ(h.parts(QStringLiteral("1=1")), before);
     }
 }

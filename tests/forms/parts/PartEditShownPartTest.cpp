@@ -1,10 +1,9 @@
 #include "PartEditHarness.h"
 
+#include "LockOnStatement.h"
 #include "forms/parts/PartEditValues.h"
-#include "support/FileLocker.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 
 namespace velmora::test {
 namespace {
@@ -274,26 +273,19 @@ TEST(PartEditShownPart, ASaveUnderALockWaitsOnce) {
         const QList<QStringList> before = h.allParts();
         h.openAndLoad(h.shown(4));
         h.commentBox()->setText(kSaved);
-        std::unique_ptr<FileLocker> locker;
-        QStringList after;
-        const auto unhook = qScopeGuard([] { Database::setStatementHook(nullptr); });
-        Database::setStatementHook([&](const QString& sql) {
-            if (locker) after << sql;
-            else if (sql.startsWith(QString::fromUtf8(k.lockedAt)))
-                locker = std::make_unique<FileLocker>(h.env.dbPath());
-        });
+        LockOnStatement lock(h.env.dbPath(), QString::fromUtf8(k.lockedAt));
         QElapsedTimer t;
         t.start();
         h.save();
         const qint64 took = t.elapsed();
-        Database::setStatementHook(nullptr);
-        ASSERT_TRUE(locker && locker->locked());
-        EXPECT_TRUE(after.isEmpty()) << after.join(QStringLiteral(" | ")).toStdString();
+        lock.unhook();
+        ASSERT_TRUE(lock.locked());
+        EXPECT_TRUE(lock.after().isEmpty()) << lock.after().join(QStringLiteral(" | ")).toStdString();
         EXPECT_LT(took, 2 * kTimeoutMs) << "took " << took << " ms";
         EXPECT_TRUE(h.status().startsWith(QStringLiteral("Ошибка 10"))) << h.status().toStdString();
         EXPECT_TRUE(h.form->isVisible());
         EXPECT_FALSE(h.form->isSaving());
-        locker.reset();
+        lock.release();
         EXPECT_EQ(h.allParts(), before);
         // Once the lock is gone the same save goes through.
         h.save();

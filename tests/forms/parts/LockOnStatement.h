@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "support/FileLocker.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora::test {
+
+// Another program takes a write lock on the database file right before the
+// first statement that begins with `prefix`; every statement after that one
+// is recorded. The hook is gone with the object (or at unhook()).
+class LockOnStatement {
+public:
+    LockOnStatement(const QString& dbPath, const QString& prefix) {
+        Database::setStatementHook([this, dbPath, prefix](const QString& sql) {
+            if (locker_)
+                after_ << sql;
+            else if (sql.startsWith(prefix))
+                locker_ = std::make_unique<FileLocker>(dbPath);
+        });
+    }
+    ~LockOnStatement() { unhook(); }
+    LockOnStatement(const LockOnStatement&) = delete;
+    LockOnStatement& operator=(const LockOnStatement&) = delete;
+
+    void unhook() { Database::setStatementHook(nullptr); }
+    bool locked() const { return locker_ && locker_->locked(); }
+    void release() { locker_.reset(); }
+    // The statements run after the one that met the lock.
+    const QStringList& after() const { return after_; }
+
+private:
+    std::unique_ptr<FileLocker> locker_;
+    QStringList after_;
+};
+
+}  // namespace velmora::test
