@@ -147,6 +147,26 @@ TEST(PartAddMergeRace, AReopeningAfterAPressKeepsThePressValues) {
     }
 }
 
+// A group picked just before the form is opened again does not fill the new
+// opening's rows or report anything into it.
+TEST(PartAddMergeRace, AReopeningDropsTheGroupPickedBefore) {
+    for (const Category c : {Category::Capacitors, Category::Transistors}) {
+        PartAddHarness h(c);
+        SCOPED_TRACE(h.d.table.toStdString());
+        h.addGroup(2, kGroup, {"f;МГц", "-", "C;пФ"});
+        h.open();
+        const QString status = h.status();
+        const int i = h.groupList()->findText(kGroup);
+        h.groupList()->setCurrentIndex(i);
+        emit h.groupList()->activated(i);
+        h.form->open(1);
+        h.env.clock.runAll();
+        EXPECT_FALSE(h.form->groupChosen());
+        EXPECT_EQ(h.status(), status);
+        for (int k = h.firstParameter(); k <= 10; ++k) EXPECT_FALSE(h.parameterBox(k)->isEnabled()) << k;
+    }
+}
+
 // A value that only rounds to 0 is refused where 0 is, as a typed 0 is.
 TEST(PartAddMergeRace, AValueRoundingToZeroIsRefusedWhereZeroIs) {
     struct Case {
