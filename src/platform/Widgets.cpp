@@ -6,13 +6,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolTip>
+
+#include <cmath>
 
 namespace velmora {
 
@@ -29,14 +36,41 @@ namespace {
 // point size, where the bitmap family keeps its one size: drawn a little
 // narrower, the larger button captions fit the room they were drawn for.
 constexpr int kFallbackStretch = 97;
-int uiFontStretch = QFont::Unstretched;
+
+const QString kUiFamily = QStringLiteral("MS Sans Serif");
+
+// Metric-compatible outline families, closest in width first, then narrower ones.
+const QStringList& standInFamilies() {
+    static const QStringList families = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                         QStringLiteral("Liberation Sans Narrow"),
+                                         QStringLiteral("DejaVu Sans Condensed")};
+    return families;
+}
+
+// How "MS Sans Serif" was made available by loadUiFonts().
+enum class UiFamily { Unknown, Bitmap, Outline, StandIn };
+UiFamily uiFamily = UiFamily::Unknown;
+
+// Whether the bitmap family has a strike for `pointSize` on this screen. A
+// strike is drawn for the sizes whose em it matches within a pixel; in this
+// family a strike's em is its ascent. A scaled screen would only spread the
+// strike's pixels apart, so there no size is served.
+bool bitmapServes(int pointSize) {
+    if (!qGuiApp || qGuiApp->devicePixelRatio() != 1.0) return false;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const qreal asked = pointSize * dpi / 72.0;
+    return std::abs(QFontMetricsF(QFont(kUiFamily, pointSize)).ascent() - asked) <= 1.0;
+}
 
 }  // namespace
 
 QFont uiFont(int pointSize, bool bold) {
-    QFont f(QStringLiteral("MS Sans Serif"), pointSize);
+    QFont f(kUiFamily, pointSize);
     f.setBold(bold);
-    if (uiFontStretch != QFont::Unstretched) f.setStretch(uiFontStretch);
+    const bool bitmapLacksSize = uiFamily == UiFamily::Bitmap && !bitmapServes(pointSize);
+    if (bitmapLacksSize) f.setFamilies(standInFamilies());
+    if (bitmapLacksSize || uiFamily == UiFamily::StandIn) f.setStretch(kFallbackStretch);
     return f;
 }
 
@@ -49,9 +83,7 @@ QStringList loadUiFonts(const QString& folder) {
         QStringList fallbacks;  // closest in width first, then narrower ones
     };
     const Family families[] = {
-        {QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")},
-         {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Liberation Sans Narrow"),
-          QStringLiteral("DejaVu Sans Condensed")}},
+        {kUiFamily, {QStringLiteral("ms_sans_serif.ttf")}, standInFamilies()},
         {QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")},
          {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans Condensed")}},
     };
@@ -70,7 +102,10 @@ QStringList loadUiFonts(const QString& folder) {
             loaded << f.name;
         else if (standIn)
             QFont::insertSubstitutions(f.name, f.fallbacks);
-        if (&f == &families[0]) uiFontStretch = standIn ? kFallbackStretch : int(QFont::Unstretched);
+        if (&f == &families[0])
+            uiFamily = standIn ? UiFamily::StandIn
+                       : QFontDatabase::isScalable(f.name) ? UiFamily::Outline
+                                                            : UiFamily::Bitmap;
     }
     QApplication::setFont(uiFont());
     QToolTip::setFont(tooltipFont());

@@ -18,7 +18,10 @@ inline const QColor kValidFieldColour(255, 255, 255);
 // Paints the background of an edit box or similar field.
 void paintField(QWidget* field, const QColor& colour);
 
-// "MS Sans Serif" at the given point size; "Tahoma" 8 for tooltips.
+// "MS Sans Serif" at the given point size; "Tahoma" 8 for tooltips. Where the
+// loaded "MS Sans Serif" is a bitmap font without a strike for the size, or the
+// screen is scaled, it is the scalable stand-in, so every text shows at its
+// own size and stays crisp.
 QFont uiFont(int pointSize = 8, bool bold = false);
 QFont tooltipFont();
 
