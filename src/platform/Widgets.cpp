@@ -126,6 +126,44 @@ void fitPopupToItems(QComboBox* list) {
     view->setMinimumWidth(width);
 }
 
+namespace {
+
+const char* const kParameterProperty = "velmoraParameter";
+
+// A caption as a screen reader should say it: one line, no mnemonic marks,
+// without the "=" or ":" that leads to the box.
+QString spoken(QString caption) {
+    caption = caption.simplified();
+    caption.remove(QLatin1Char('&'));
+    while (caption.endsWith(QLatin1Char('=')) || caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption.trimmed();
+}
+
+}  // namespace
+
+void labelControl(QLabel* label, QWidget* control, const QString& name) {
+    if (!label || !control) return;
+    label->setBuddy(control);
+    control->setAccessibleName(name.isEmpty() ? spoken(label->text()) : name);
+}
+
+void labelControl(const QWidget* window, const QString& labelName, QWidget* control, const QString& name) {
+    labelControl(window->findChild<QLabel*>(labelName), control, name);
+}
+
+void nameParameterBox(QWidget* box, const QString& parameter) {
+    box->setProperty(kParameterProperty, parameter);
+    box->setAccessibleName(parameter);
+}
+
+void showDefinitionInName(QWidget* box, const QString& symbol, const QString& unit) {
+    QStringList shown;
+    for (const QString& text : {spoken(symbol), spoken(unit)})
+        if (!text.isEmpty()) shown << text;
+    const QString parameter = box->property(kParameterProperty).toString();
+    box->setAccessibleName(shown.isEmpty() ? parameter : parameter + QStringLiteral(": ") + shown.join(QStringLiteral(", ")));
+}
+
 QIcon windowIcon(int number) {
     // A small board with a component drawn in a colour of its own per number.
     QPixmap pm(32, 32);

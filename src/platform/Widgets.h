@@ -8,6 +8,8 @@
 #include <QPointer>
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
 
 namespace velmora {
 
@@ -40,6 +42,21 @@ QStringList loadUiFonts(const QString& folder = QString::fromLatin1(kWineFontFol
 // long name is read whole when picking; the closed box keeps its geometry.
 // Call it after the items are filled.
 void fitPopupToItems(QComboBox* list);
+
+// Screen readers read `control` by its visible caption: `label` takes it as
+// its buddy (read as "labelled by"; over AT-SPI a drop-down list is named by
+// its shown item, so there this is what tells it) and `control` gets the
+// caption as its accessible name, or `name` where the caption alone would not
+// tell it apart. Does nothing when either is missing.
+void labelControl(QLabel* label, QWidget* control, const QString& name = {});
+// The same with the label of `window` named `labelName`.
+void labelControl(const QWidget* window, const QString& labelName, QWidget* control, const QString& name = {});
+
+// The value box of a parameter line, named `parameter` ("Параметр 3") for
+// screen readers until its line shows a definition.
+void nameParameterBox(QWidget* box, const QString& parameter);
+// The line now shows `symbol` and `unit`: "Параметр 3: Uобр, В".
+void showDefinitionInName(QWidget* box, const QString& symbol, const QString& unit);
 
 // A simple drawn window icon, distinct per number (0: the main window).
 QIcon windowIcon(int number);
