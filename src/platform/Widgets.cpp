@@ -139,6 +139,14 @@ QString spoken(QString caption) {
     return caption.trimmed();
 }
 
+// The whole text below the control's own tooltip while `needed` exceeds `room`.
+void tipWhenCut(QWidget* control, const QString& hint, const QString& text, int needed, int room) {
+    if (needed <= room || text.isEmpty())
+        control->setToolTip(hint);
+    else
+        control->setToolTip(hint.isEmpty() ? text : hint + QLatin1Char('\n') + text);
+}
+
 }  // namespace
 
 void labelControl(QLabel* label, QWidget* control, const QString& name) {
@@ -162,6 +170,41 @@ void showDefinitionInName(QWidget* box, const QString& symbol, const QString& un
         if (!text.isEmpty()) shown << text;
     const QString parameter = box->property(kParameterProperty).toString();
     box->setAccessibleName(shown.isEmpty() ? parameter : parameter + QStringLiteral(": ") + shown.join(QStringLiteral(", ")));
+}
+
+void tipWholeTextWhenCut(QLineEdit* box) {
+    const QString hint = box->toolTip();
+    const auto update = [box, hint] {
+        QStyleOptionFrame opt;
+        opt.initFrom(box);
+        opt.rect = box->rect();
+        opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+        // The box keeps 2 pixels on either side of its text.
+        const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box)
+                             .marginsRemoved(box->textMargins())
+                             .width() - 4;
+        const QString text = box->text();
+        tipWhenCut(box, hint, text, box->fontMetrics().horizontalAdvance(text), room);
+    };
+    QObject::connect(box, &QLineEdit::textChanged, box, update);
+    update();
+}
+
+void tipWholeTextWhenCut(QComboBox* list) {
+    const QString hint = list->toolTip();
+    const auto update = [list, hint] {
+        QStyleOptionComboBox opt;
+        opt.initFrom(list);
+        opt.editable = list->isEditable();
+        opt.frame = list->hasFrame();
+        opt.subControls = QStyle::SC_All;
+        const int room =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list).width() - 2;
+        const QString text = list->currentText();
+        tipWhenCut(list, hint, text, list->fontMetrics().horizontalAdvance(text), room);
+    };
+    QObject::connect(list, &QComboBox::currentTextChanged, list, update);
+    update();
 }
 
 QIcon windowIcon(int number) {

@@ -58,6 +58,11 @@ void nameParameterBox(QWidget* box, const QString& parameter);
 // The line now shows `symbol` and `unit`: "Параметр 3: Uобр, В".
 void showDefinitionInName(QWidget* box, const QString& symbol, const QString& unit);
 
+// While its width cuts the text of `box` (or the shown item of `list`), its
+// tooltip shows the tooltip it has now and the whole text on a line below.
+void tipWholeTextWhenCut(QLineEdit* box);
+void tipWholeTextWhenCut(QComboBox* list);
+
 // A simple drawn window icon, distinct per number (0: the main window).
 QIcon windowIcon(int number);
 

@@ -89,6 +89,8 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
                                          {"QuantityLabel", quantityBox_}, {"NominalLabel", nominalBox_},
                                          {"MultiplierLabel", unitList_}, {"RatingLabel", ratingBox_}})
         labelControl(this, QString::fromLatin1(label), control);
+    tipWholeTextWhenCut(groupList_);
+    if (markingBox_) tipWholeTextWhenCut(markingBox_);
 
     // The rows check one after another; the last one's pass collects the values.
     for (int k = firstRow_; k < 10; ++k)

@@ -160,6 +160,8 @@ void PartEditForm::buildControls() {
     labelControl(this, QStringLiteral("GroupLabel"), groupList_);
     labelControl(this, QStringLiteral("MarkingLabel"), markingBox_);
     labelControl(this, QStringLiteral("CommentLabel"), commentBox_);
+    tipWholeTextWhenCut(groupList_);
+    if (markingBox_) tipWholeTextWhenCut(markingBox_);
     if (value) {
         nameParameterBox(nominalBox_, values_.nominalTip);
         showDefinitionInName(nominalBox_, values_.nominalSymbol, {});

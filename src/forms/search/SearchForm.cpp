@@ -122,6 +122,8 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
     labelControl(this, QStringLiteral("GroupLabel"), groupList_);
     labelControl(this, QStringLiteral("MarkingLabel"), markingBox_);
     labelControl(this, QStringLiteral("CommentLabel"), commentBox_);
+    tipWholeTextWhenCut(groupList_);
+    if (markingBox_) tipWholeTextWhenCut(markingBox_);
 }
 
 SearchForm::~SearchForm() = default;
