@@ -172,19 +172,35 @@ void showDefinitionInName(QWidget* box, const QString& symbol, const QString& un
     box->setAccessibleName(shown.isEmpty() ? parameter : parameter + QStringLiteral(": ") + shown.join(QStringLiteral(", ")));
 }
 
+QRect textArea(const QLineEdit* box) {
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.rect = box->rect();
+    opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    opt.state |= QStyle::State_Sunken;
+    // The box keeps 2 pixels on either side of its text.
+    return box->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &opt, box)
+        .marginsRemoved(box->textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
+QRect textArea(const QComboBox* list) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    opt.editable = list->isEditable();
+    opt.frame = list->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    return list->style()
+        ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list)
+        .adjusted(1, 0, -1, 0);
+}
+
 void tipWholeTextWhenCut(QLineEdit* box) {
     const QString hint = box->toolTip();
     const auto update = [box, hint] {
-        QStyleOptionFrame opt;
-        opt.initFrom(box);
-        opt.rect = box->rect();
-        opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
-        // The box keeps 2 pixels on either side of its text.
-        const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box)
-                             .marginsRemoved(box->textMargins())
-                             .width() - 4;
         const QString text = box->text();
-        tipWhenCut(box, hint, text, box->fontMetrics().horizontalAdvance(text), room);
+        tipWhenCut(box, hint, text, box->fontMetrics().horizontalAdvance(text), textArea(box).width());
     };
     QObject::connect(box, &QLineEdit::textChanged, box, update);
     update();
@@ -193,15 +209,8 @@ void tipWholeTextWhenCut(QLineEdit* box) {
 void tipWholeTextWhenCut(QComboBox* list) {
     const QString hint = list->toolTip();
     const auto update = [list, hint] {
-        QStyleOptionComboBox opt;
-        opt.initFrom(list);
-        opt.editable = list->isEditable();
-        opt.frame = list->hasFrame();
-        opt.subControls = QStyle::SC_All;
-        const int room =
-            list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list).width() - 2;
         const QString text = list->currentText();
-        tipWhenCut(list, hint, text, list->fontMetrics().horizontalAdvance(text), room);
+        tipWhenCut(list, hint, text, list->fontMetrics().horizontalAdvance(text), textArea(list).width());
     };
     QObject::connect(list, &QComboBox::currentTextChanged, list, update);
     update();

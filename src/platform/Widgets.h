@@ -58,6 +58,10 @@ void nameParameterBox(QWidget* box, const QString& parameter);
 // The line now shows `symbol` and `unit`: "Параметр 3: Uобр, В".
 void showDefinitionInName(QWidget* box, const QString& symbol, const QString& unit);
 
+// Where a box draws its text, and where a list draws its shown item.
+QRect textArea(const QLineEdit* box);
+QRect textArea(const QComboBox* list);
+
 // While its width cuts the text of `box` (or the shown item of `list`), its
 // tooltip shows the tooltip it has now and the whole text on a line below.
 void tipWholeTextWhenCut(QLineEdit* box);

@@ -6,6 +6,7 @@
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
 #include "support/StockRows.h"
+#include "support/TextFit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -53,8 +54,17 @@ protected:
         EXPECT_EQ(box->width(), 120) << where;
         box->setText(QStringLiteral("Д814"));
         EXPECT_EQ(box->toolTip(), kMarkingHint) << where;
+        EXPECT_FALSE(reportedCut(form, box)) << where;
         box->setText(kLongMarking);
         EXPECT_EQ(box->toolTip(), kMarkingHint + QLatin1Char('\n') + kLongMarking) << where;
+        // Cut as the text-fit walk measures it too.
+        EXPECT_TRUE(reportedCut(form, box)) << where;
+    }
+
+    static bool reportedCut(QWidget* form, QWidget* control) {
+        for (const ClippedText& c : clippedTexts(form))
+            if (c.control == control->objectName()) return true;
+        return false;
     }
 
     const QString kLongGroup = QStringLiteral("Кварцевые резонаторы «SMD» ⚡12");
