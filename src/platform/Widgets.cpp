@@ -169,7 +169,8 @@ void showDefinitionInName(QWidget* box, const QString& symbol, const QString& un
     for (const QString& text : {spoken(symbol), spoken(unit)})
         if (!text.isEmpty()) shown << text;
     const QString parameter = box->property(kParameterProperty).toString();
-    box->setAccessibleName(shown.isEmpty() ? parameter : parameter + QStringLiteral(": ") + shown.join(QStringLiteral(", ")));
+    box->setAccessibleName(shown.isEmpty() ? parameter
+                                           : parameter + QStringLiteral(": ") + shown.join(QStringLiteral(", ")));
 }
 
 QRect textArea(const QLineEdit* box) {

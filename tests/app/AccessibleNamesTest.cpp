@@ -172,7 +172,8 @@ TEST_F(AccessibleNames, eachControlIsNamedAfterItsCaption) {
             {"taking", "QuantityBox", "QuantityLabel", {}},
             {"putting", "QuantityBox", "QuantityLabel", {}},
         };
-        for (const char* kind : {"group creation", "group editing"}) cases.push_back({kind, "GroupNameBox", "NameLabel", {}});
+        for (const char* kind : {"group creation", "group editing"})
+            cases.push_back({kind, "GroupNameBox", "NameLabel", {}});
         if (value) {
             cases.push_back({"part adding", "NominalBox", "NominalLabel", {}});
             cases.push_back({"part adding", "NominalUnitList", "MultiplierLabel", QStringLiteral("Множитель")});
@@ -285,12 +286,12 @@ TEST_F(AccessibleNames, parameterNamesFollowTheChosenGroup) {
                   QStringLiteral("Параметр 10: Uобр10, мкА"))
             << where;
         if (d.isValueVariant()) {
-            const QString nominal = spokenName(child<QWidget>(edit, QStringLiteral("NominalBox")));
-            const QString rating = spokenName(child<QWidget>(edit, QStringLiteral("RatingBox")));
-            EXPECT_TRUE(nominal == QStringLiteral("Сопротивление: R") || nominal == QStringLiteral("Ёмкость: С"))
-                << nominal.toStdString();
-            EXPECT_TRUE(rating == QStringLiteral("Мощность: P, Вт") || rating == QStringLiteral("Рабочее напряжение: U, В"))
-                << rating.toStdString();
+            // The fixed lines are named by what they hold: their hint, symbol and unit.
+            const bool r = category == Category::Resistors;
+            EXPECT_EQ(spokenName(child<QWidget>(edit, QStringLiteral("NominalBox"))),
+                      r ? QStringLiteral("Сопротивление: R") : QStringLiteral("Ёмкость: С"));
+            EXPECT_EQ(spokenName(child<QWidget>(edit, QStringLiteral("RatingBox"))),
+                      r ? QStringLiteral("Мощность: P, Вт") : QStringLiteral("Рабочее напряжение: U, В"));
         }
         edit->hide();
 
@@ -313,12 +314,15 @@ TEST_F(AccessibleNames, parameterNamesFollowTheChosenGroup) {
             EXPECT_EQ(spokenName(condition), QStringLiteral("Параметр 4: условие ") + op) << where;
         }
         if (d.isValueVariant()) {
-            // The fixed lines are named by what they hold.
-            const QString nominal = spokenName(child<QWidget>(search, QStringLiteral("ValueBox1")));
-            EXPECT_TRUE(nominal == QStringLiteral("Сопротивление: R") || nominal == QStringLiteral("Ёмкость: С"))
-                << nominal.toStdString();
-            EXPECT_TRUE(spokenName(child<QWidget>(search, QStringLiteral("ConditionButton1"))).startsWith(
-                nominal.section(QLatin1Char(':'), 0, 0) + QStringLiteral(": условие ")));
+            const bool r = category == Category::Resistors;
+            EXPECT_EQ(spokenName(child<QWidget>(search, QStringLiteral("ValueBox1"))),
+                      r ? QStringLiteral("Сопротивление: R") : QStringLiteral("Ёмкость: С"));
+            EXPECT_EQ(spokenName(child<QWidget>(search, QStringLiteral("ValueBox2"))),
+                      r ? QStringLiteral("Мощность рассеивания: P, Вт") : QStringLiteral("Рабочее напряжение: U, В"));
+            EXPECT_EQ(spokenName(child<QWidget>(search, QStringLiteral("ConditionButton1"))),
+                      (r ? QStringLiteral("Сопротивление") : QStringLiteral("Ёмкость")) + QStringLiteral(": условие >="));
+            EXPECT_EQ(child<QComboBox>(search, QStringLiteral("NominalUnitList"))->accessibleName(),
+                      (r ? QStringLiteral("Сопротивление") : QStringLiteral("Ёмкость")) + QStringLiteral(": единица"));
         }
         search->hide();
     }
