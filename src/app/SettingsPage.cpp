@@ -59,6 +59,8 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
     backupPath_ = makeEdit(this, QStringLiteral("BackupPathBox"), QRect(150, 120, 540, 20));
     chooseBackup_ = makeButton(QStringLiteral("ChooseBackupButton"), QStringLiteral("Выбрать путь"),
                                QRect(700, 120, 105, 20));
+    labelControl(this, QStringLiteral("DatabasePathLabel"), databasePath_);
+    labelControl(this, QStringLiteral("BackupPathLabel"), backupPath_);
 
     saveButton_ = makeButton(QStringLiteral("SaveButton"), QStringLiteral("Сохранить настройки"),
                              QRect(580, 165, 225, 45));

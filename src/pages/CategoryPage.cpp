@@ -96,6 +96,7 @@ CategoryPage::~CategoryPage() {
 void CategoryPage::buildControls() {
     table_ = new StockTable(texts_.columns, this);
     table_->setObjectName(QStringLiteral("StockTable"));
+    table_->setAccessibleName(descriptor().tabCaption);
     table_->setGeometry(10, 10, 850, 445);
     connect(table_, &StockTable::mouseButtonPressed, this, [this](int button) { lastMouseButton_ = button; });
     connect(table_, &StockTable::rowClicked, this, &CategoryPage::rowClicked);

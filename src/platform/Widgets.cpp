@@ -6,13 +6,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolTip>
+
+#include <cmath>
 
 namespace velmora {
 
@@ -29,14 +36,41 @@ namespace {
 // point size, where the bitmap family keeps its one size: drawn a little
 // narrower, the larger button captions fit the room they were drawn for.
 constexpr int kFallbackStretch = 97;
-int uiFontStretch = QFont::Unstretched;
+
+const QString kUiFamily = QStringLiteral("MS Sans Serif");
+
+// Metric-compatible outline families, closest in width first, then narrower ones.
+const QStringList& standInFamilies() {
+    static const QStringList families = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                         QStringLiteral("Liberation Sans Narrow"),
+                                         QStringLiteral("DejaVu Sans Condensed")};
+    return families;
+}
+
+// How "MS Sans Serif" was made available by loadUiFonts().
+enum class UiFamily { Unknown, Bitmap, Outline, StandIn };
+UiFamily uiFamily = UiFamily::Unknown;
+
+// Whether the bitmap family has a strike for `pointSize` on this screen. A
+// strike is drawn for the sizes whose em it matches within a pixel; in this
+// family a strike's em is its ascent. A scaled screen would only spread the
+// strike's pixels apart, so there no size is served.
+bool bitmapServes(int pointSize) {
+    if (!qGuiApp || qGuiApp->devicePixelRatio() != 1.0) return false;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const qreal asked = pointSize * dpi / 72.0;
+    return std::abs(QFontMetricsF(QFont(kUiFamily, pointSize)).ascent() - asked) <= 1.0;
+}
 
 }  // namespace
 
 QFont uiFont(int pointSize, bool bold) {
-    QFont f(QStringLiteral("MS Sans Serif"), pointSize);
+    QFont f(kUiFamily, pointSize);
     f.setBold(bold);
-    if (uiFontStretch != QFont::Unstretched) f.setStretch(uiFontStretch);
+    const bool bitmapLacksSize = uiFamily == UiFamily::Bitmap && !bitmapServes(pointSize);
+    if (bitmapLacksSize) f.setFamilies(standInFamilies());
+    if (bitmapLacksSize || uiFamily == UiFamily::StandIn) f.setStretch(kFallbackStretch);
     return f;
 }
 
@@ -49,9 +83,7 @@ QStringList loadUiFonts(const QString& folder) {
         QStringList fallbacks;  // closest in width first, then narrower ones
     };
     const Family families[] = {
-        {QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")},
-         {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Liberation Sans Narrow"),
-          QStringLiteral("DejaVu Sans Condensed")}},
+        {kUiFamily, {QStringLiteral("ms_sans_serif.ttf")}, standInFamilies()},
         {QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")},
          {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans Condensed")}},
     };
@@ -70,7 +102,10 @@ QStringList loadUiFonts(const QString& folder) {
             loaded << f.name;
         else if (standIn)
             QFont::insertSubstitutions(f.name, f.fallbacks);
-        if (&f == &families[0]) uiFontStretch = standIn ? kFallbackStretch : int(QFont::Unstretched);
+        if (&f == &families[0])
+            uiFamily = standIn ? UiFamily::StandIn
+                       : QFontDatabase::isScalable(f.name) ? UiFamily::Outline
+                                                            : UiFamily::Bitmap;
     }
     QApplication::setFont(uiFont());
     QToolTip::setFont(tooltipFont());
@@ -89,6 +124,97 @@ void fitPopupToItems(QComboBox* list) {
         width += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
     // The popup is never narrower than the view's least width.
     view->setMinimumWidth(width);
+}
+
+namespace {
+
+const char* const kParameterProperty = "velmoraParameter";
+
+// A caption as a screen reader should say it: one line, no mnemonic marks,
+// without the "=" or ":" that leads to the box.
+QString spoken(QString caption) {
+    caption = caption.simplified();
+    caption.remove(QLatin1Char('&'));
+    while (caption.endsWith(QLatin1Char('=')) || caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption.trimmed();
+}
+
+// The whole text below the control's own tooltip while `needed` exceeds `room`.
+void tipWhenCut(QWidget* control, const QString& hint, const QString& text, int needed, int room) {
+    if (needed <= room || text.isEmpty())
+        control->setToolTip(hint);
+    else
+        control->setToolTip(hint.isEmpty() ? text : hint + QLatin1Char('\n') + text);
+}
+
+}  // namespace
+
+void labelControl(QLabel* label, QWidget* control, const QString& name) {
+    if (!label || !control) return;
+    label->setBuddy(control);
+    control->setAccessibleName(name.isEmpty() ? spoken(label->text()) : name);
+}
+
+void labelControl(const QWidget* window, const QString& labelName, QWidget* control, const QString& name) {
+    labelControl(window->findChild<QLabel*>(labelName), control, name);
+}
+
+void nameParameterBox(QWidget* box, const QString& parameter) {
+    box->setProperty(kParameterProperty, parameter);
+    box->setAccessibleName(parameter);
+}
+
+void showDefinitionInName(QWidget* box, const QString& symbol, const QString& unit) {
+    QStringList shown;
+    for (const QString& text : {spoken(symbol), spoken(unit)})
+        if (!text.isEmpty()) shown << text;
+    const QString parameter = box->property(kParameterProperty).toString();
+    box->setAccessibleName(shown.isEmpty() ? parameter
+                                           : parameter + QStringLiteral(": ") + shown.join(QStringLiteral(", ")));
+}
+
+QRect textArea(const QLineEdit* box) {
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.rect = box->rect();
+    opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    opt.state |= QStyle::State_Sunken;
+    // The box keeps 2 pixels on either side of its text.
+    return box->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &opt, box)
+        .marginsRemoved(box->textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
+QRect textArea(const QComboBox* list) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    opt.editable = list->isEditable();
+    opt.frame = list->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    return list->style()
+        ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list)
+        .adjusted(1, 0, -1, 0);
+}
+
+void tipWholeTextWhenCut(QLineEdit* box) {
+    const QString hint = box->toolTip();
+    const auto update = [box, hint] {
+        const QString text = box->text();
+        tipWhenCut(box, hint, text, box->fontMetrics().horizontalAdvance(text), textArea(box).width());
+    };
+    QObject::connect(box, &QLineEdit::textChanged, box, update);
+    update();
+}
+
+void tipWholeTextWhenCut(QComboBox* list) {
+    const QString hint = list->toolTip();
+    const auto update = [list, hint] {
+        const QString text = list->currentText();
+        tipWhenCut(list, hint, text, list->fontMetrics().horizontalAdvance(text), textArea(list).width());
+    };
+    QObject::connect(list, &QComboBox::currentTextChanged, list, update);
+    update();
 }
 
 QIcon windowIcon(int number) {

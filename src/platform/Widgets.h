@@ -8,6 +8,8 @@
 #include <QPointer>
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
 
 namespace velmora {
 
@@ -18,7 +20,10 @@ inline const QColor kValidFieldColour(255, 255, 255);
 // Paints the background of an edit box or similar field.
 void paintField(QWidget* field, const QColor& colour);
 
-// "MS Sans Serif" at the given point size; "Tahoma" 8 for tooltips.
+// "MS Sans Serif" at the given point size; "Tahoma" 8 for tooltips. Where the
+// loaded "MS Sans Serif" is a bitmap font without a strike for the size, or the
+// screen is scaled, it is the scalable stand-in, so every text shows at its
+// own size and stays crisp.
 QFont uiFont(int pointSize = 8, bool bold = false);
 QFont tooltipFont();
 
@@ -37,6 +42,30 @@ QStringList loadUiFonts(const QString& folder = QString::fromLatin1(kWineFontFol
 // long name is read whole when picking; the closed box keeps its geometry.
 // Call it after the items are filled.
 void fitPopupToItems(QComboBox* list);
+
+// Screen readers read `control` by its visible caption: `label` takes it as
+// its buddy (read as "labelled by"; over AT-SPI a drop-down list is named by
+// its shown item, so there this is what tells it) and `control` gets the
+// caption as its accessible name, or `name` where the caption alone would not
+// tell it apart. Does nothing when either is missing.
+void labelControl(QLabel* label, QWidget* control, const QString& name = {});
+// The same with the label of `window` named `labelName`.
+void labelControl(const QWidget* window, const QString& labelName, QWidget* control, const QString& name = {});
+
+// The value box of a parameter line, named `parameter` ("Параметр 3") for
+// screen readers until its line shows a definition.
+void nameParameterBox(QWidget* box, const QString& parameter);
+// The line now shows `symbol` and `unit`: "Параметр 3: Uобр, В".
+void showDefinitionInName(QWidget* box, const QString& symbol, const QString& unit);
+
+// Where a box draws its text, and where a list draws its shown item.
+QRect textArea(const QLineEdit* box);
+QRect textArea(const QComboBox* list);
+
+// While its width cuts the text of `box` (or the shown item of `list`), its
+// tooltip shows the tooltip it has now and the whole text on a line below.
+void tipWholeTextWhenCut(QLineEdit* box);
+void tipWholeTextWhenCut(QComboBox* list);
 
 // A simple drawn window icon, distinct per number (0: the main window).
 QIcon windowIcon(int number);

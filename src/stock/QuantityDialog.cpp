@@ -49,6 +49,7 @@ QuantityDialog::QuantityDialog(AppContext& ctx, const CategoryDescriptor& catego
     box_->setObjectName(QStringLiteral("QuantityBox"));
     box_->setGeometry(25, 40, 75, 20);
     box_->setToolTip(QStringLiteral("Штуки"));
+    labelControl(label_, box_);
 
     confirmButton_ = new QPushButton(QString::fromUtf8(layout.confirmCaption), this);
     confirmButton_->setObjectName(QString::fromUtf8(layout.confirmName));

@@ -18,7 +18,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +30,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -265,23 +270,74 @@ TEST(TextFit, aWideDesktopFontChangesNothing) {
     QApplication::setFont(before);
 }
 
+// Three setups run these: fonts-wine's bitmap "MS Sans Serif", the stand-in
+// alone (no fonts-wine files), and a screen scaled by 1.5.
+bool bitmapSetup() {
+    return QFileInfo::exists(testFontFolder() + QStringLiteral("/ms_sans_serif.ttf")) &&
+           qApp->devicePixelRatio() == 1.0;
+}
+
 TEST(TextFit, theGeometryFontsAreTheMetricCompatibleOnes) {
     const QString family = QFontInfo(uiFont()).family();
-    if (QFileInfo::exists(testFontFolder() + QStringLiteral("/ms_sans_serif.ttf"))) {
+    if (bitmapSetup()) {
         EXPECT_EQ(family, QStringLiteral("MS Sans Serif"));
-        EXPECT_TRUE(uiFont(11).stretch() == QFont::AnyStretch || uiFont(11).stretch() == QFont::Unstretched);
+        EXPECT_TRUE(uiFont().stretch() == QFont::AnyStretch || uiFont().stretch() == QFont::Unstretched);
     } else {
+        // Without the files, or on a scaled screen where the bitmap would
+        // only spread its pixels apart.
         EXPECT_EQ(family, QStringLiteral("Liberation Sans"));
+        EXPECT_EQ(QApplication::font().stretch(), uiFont().stretch());
+    }
+    // The larger captions have no strike of the bitmap family in any setup.
+    for (int size : {11, 12}) {
+        EXPECT_EQ(QFontInfo(uiFont(size)).family(), QStringLiteral("Liberation Sans")) << size;
         // The outline stand-in grows with the size where the bitmap family does
         // not: it is drawn a little narrower, never much.
-        EXPECT_LT(uiFont(11).stretch(), int(QFont::Unstretched));
-        EXPECT_GE(uiFont(11).stretch(), 95);
-        EXPECT_EQ(QApplication::font().stretch(), uiFont().stretch());
+        EXPECT_LT(uiFont(size).stretch(), int(QFont::Unstretched)) << size;
+        EXPECT_GE(uiFont(size).stretch(), 95) << size;
+        EXPECT_GT(QFontMetrics(uiFont(size)).height(), QFontMetrics(uiFont(8)).height()) << size;
     }
     // Never the wide default the geometry was not drawn for.
     EXPECT_NE(family, QStringLiteral("DejaVu Sans"));
     EXPECT_NE(QFontInfo(tooltipFont()).family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(QFontInfo(QApplication::font()).family(), family);
+}
+
+// Every text of every window shows at the size its control asks: the bitmap
+// family only where its strike is that size, on an unscaled screen.
+TEST(TextFit, everyTextShowsAtItsOwnSize) {
+    Shell s(true, false);
+    s.start();
+    s.window->show();
+    const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    int measured = 0, larger = 0;
+    std::vector<QWidget*> widgets = {s.window.get()};
+    for (QWidget* w : s.window->findChildren<QWidget*>()) widgets.push_back(w);
+    QStringList wrong;
+    for (QWidget* w : widgets) {
+        const QFont f = w->font();
+        if (f.pointSize() <= 0) continue;
+        const QFontInfo shown(f);
+        const qreal asked = f.pointSizeF() * dpi / 72.0;
+        ++measured;
+        if (f.pointSize() > 8) ++larger;
+        if (shown.family() == QStringLiteral("MS Sans Serif") && !QFontDatabase::isScalable(shown.family())) {
+            // The one strike: 13 pixels high, an em of 11, the 8-pt size.
+            if (qApp->devicePixelRatio() != 1.0 || std::abs(QFontMetricsF(f).ascent() - asked) > 1.0)
+                wrong << QStringLiteral("%1 / %2: %3 pt shown by the bitmap strike")
+                             .arg(w->window()->objectName(), w->objectName())
+                             .arg(f.pointSize());
+        } else if (std::abs(shown.pixelSize() - asked) > 1.0) {
+            wrong << QStringLiteral("%1 / %2: %3 pt shown at %4 px")
+                         .arg(w->window()->objectName(), w->objectName())
+                         .arg(f.pointSize())
+                         .arg(shown.pixelSize());
+        }
+    }
+    // Per category at least the 11 and 12 pt captions of the forms.
+    EXPECT_GE(larger, 6 * 4);
+    EXPECT_GE(measured, 1000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
 }
 
 // The walk itself: each kind of control, once too small and once roomy enough.

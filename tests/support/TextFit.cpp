@@ -176,14 +176,7 @@ private:
     }
 
     void checkLineEdit(QLineEdit* edit) {
-        QStyleOptionFrame opt;
-        opt.initFrom(edit);
-        opt.rect = edit->rect();
-        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
-        opt.state |= QStyle::State_Sunken;
-        QRect area = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
-        area = area.marginsRemoved(edit->textMargins());
-        area.adjust(2, 0, -2, 0);  // the edit's own horizontal margin
+        const QRect area = textArea(edit);
         const QFontMetrics fm(edit->font());
         const Qt::Alignment horizontal = edit->alignment() & Qt::AlignHorizontal_Mask;
         for (const QString& text : {edit->placeholderText(), edit->text()}) {
@@ -194,14 +187,7 @@ private:
     }
 
     void checkComboBox(QComboBox* combo) {
-        QStyleOptionComboBox opt;
-        opt.initFrom(combo);
-        opt.editable = combo->isEditable();
-        opt.frame = combo->hasFrame();
-        opt.subControls = QStyle::SC_All;
-        const QRect area = combo->style()
-                               ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
-                               .adjusted(1, 0, -1, 0);
+        const QRect area = textArea(combo);
         const QFontMetrics fm(combo->font());
         for (int i = 0; i < combo->count(); ++i) {
             const QString text = combo->itemText(i);

@@ -41,6 +41,9 @@ DefinitionFrame::DefinitionFrame(const QString& objectName, const QString& capti
     unitBox_ = makeEdit(QStringLiteral("UnitBox"), QRect(90, 60, 105, 20), this);
     unitLabel_ = makeLabel(QStringLiteral("UnitLabel"), QStringLiteral("Единицы измерения"),
                            QRect(5, 55, 75, 32), this);
+    // The caption tells the parameters' boxes apart for screen readers.
+    labelControl(symbolLabel_, symbolBox_, caption + QStringLiteral(": обозначение"));
+    labelControl(unitLabel_, unitBox_, caption + QStringLiteral(": единица"));
 }
 
 }  // namespace velmora

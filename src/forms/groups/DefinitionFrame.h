@@ -22,6 +22,8 @@ public:
         return {40 + 260 * ((parameter - 1) / 4), 80 + 120 * ((parameter - 1) % 4)};
     }
     static QPoint checkBoxPlaceOf(int parameter) { return placeOf(parameter) + QPoint(-20, 5); }
+    // What screen readers call the check box that enables parameter k's box.
+    static QString checkBoxName(int parameter) { return QStringLiteral("Параметр %1: включить").arg(parameter); }
 
     QLineEdit* symbolBox() const { return symbolBox_; }
     QLineEdit* unitBox() const { return unitBox_; }

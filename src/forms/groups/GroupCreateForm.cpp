@@ -45,6 +45,7 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
         check->setObjectName(QStringLiteral("ParameterCheckBox%1").arg(k));
         check->setGeometry(QRect(checkBoxPlace(k), QSize(15, 20)));
         check->setToolTip(QStringLiteral("Включить параметр"));
+        check->setAccessibleName(DefinitionFrame::checkBoxName(k));
         checkBoxes_[k - 1] = check;
         if (k == 1) return;  // the named variant creates box 1 after the name box
         boxes_[k - 1] = new ParameterDefinitionBox(ctx_.boxes, k, boxPlace(k), this);
@@ -59,6 +60,7 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
     nameBox_->setObjectName(QStringLiteral("GroupNameBox"));
     nameBox_->setGeometry(20, 40, 230, 20);
     nameBox_->setToolTip(values_.nameTip);
+    labelControl(nameLabel_, nameBox_);
 
     if (category.isValueVariant()) {
         for (int k = 1; k <= kFixedParameters; ++k)

@@ -46,6 +46,7 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
     nameBox_->setObjectName(QStringLiteral("GroupNameBox"));
     nameBox_->setGeometry(20, 40, 230, 20);
     nameBox_->setToolTip(values_.nameTip);
+    labelControl(nameLabel_, nameBox_);
 
     if (valueVariant) {
         for (int k = 1; k <= kFixedParameters; ++k)

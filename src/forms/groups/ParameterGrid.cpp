@@ -15,6 +15,7 @@ void ParameterGrid::addCheckBox(int k) {
     check->setObjectName(QStringLiteral("ParameterCheckBox%1").arg(k));
     check->setGeometry(QRect(DefinitionFrame::checkBoxPlaceOf(k), QSize(15, 20)));
     check->setToolTip(QStringLiteral("Включить параметр"));
+    check->setAccessibleName(DefinitionFrame::checkBoxName(k));
     checkBoxes_[k - 1] = check;
     connect(check, &QCheckBox::clicked, this, [this, k](bool on) {
         if (boxes_[k - 1]) boxes_[k - 1]->setEnabled(on);

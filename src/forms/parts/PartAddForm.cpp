@@ -85,6 +85,13 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
     addButton_->setFont(uiFont(11));
     connect(addButton_, &QPushButton::clicked, this, &PartAddForm::addPressed);
     connect(groupList_, &QComboBox::activated, this, &PartAddForm::groupPicked);
+    for (const auto& [label, control] : {std::pair<const char*, QWidget*>{"GroupLabel", groupList_},
+                                         {"MarkingLabel", markingBox_}, {"CommentLabel", commentBox_},
+                                         {"QuantityLabel", quantityBox_}, {"NominalLabel", nominalBox_},
+                                         {"MultiplierLabel", unitList_}, {"RatingLabel", ratingBox_}})
+        labelControl(this, QString::fromLatin1(label), control);
+    tipWholeTextWhenCut(groupList_);
+    if (markingBox_) tipWholeTextWhenCut(markingBox_);
 
     // The rows check one after another; the last one's pass collects the values.
     for (int k = firstRow_; k < 10; ++k)
@@ -202,6 +209,7 @@ void PartAddForm::buildParameterRows(int first, int perColumn, int boxTop) {
         box->setObjectName(QStringLiteral("ParameterBox%1").arg(k));
         box->setGeometry(left + 60, top, 70, 20);
         box->setToolTip(QStringLiteral("Параметр %1").arg(k));
+        nameParameterBox(box, box->toolTip());
         auto* unit = new QLabel(QStringLiteral("inc"), this);
         unit->setObjectName(QStringLiteral("UnitLabel%1").arg(k));
         unit->setGeometry(left + 135, top + 5, 56, 17);

@@ -48,6 +48,7 @@ void PartAddParameterRow::configure(const QString& definition) {
         symbolCaption_ = definition.left(first) + QLatin1Char('=');
         symbol_->setText(symbolCaption_);
         unit_->setText(unitPart_);
+        showDefinitionInName(box_, definition.left(first), unitPart_);
     }
     box_->setText(kResetText);
 }

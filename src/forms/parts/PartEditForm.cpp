@@ -160,6 +160,19 @@ void PartEditForm::buildControls() {
     commentBox_->setObjectName(QStringLiteral("CommentBox"));
     commentBox_->setGeometry(15, 85, 380, 20);
     commentBox_->setToolTip(QStringLiteral("Текстовый комментарий"));
+
+    labelControl(this, QStringLiteral("GroupLabel"), groupList_);
+    labelControl(this, QStringLiteral("MarkingLabel"), markingBox_);
+    labelControl(this, QStringLiteral("CommentLabel"), commentBox_);
+    tipWholeTextWhenCut(groupList_);
+    if (markingBox_) tipWholeTextWhenCut(markingBox_);
+    if (value) {
+        nameParameterBox(nominalBox_, values_.nominalTip);
+        showDefinitionInName(nominalBox_, values_.nominalSymbol, {});
+        nominalUnitList_->setAccessibleName(values_.nominalTip + QStringLiteral(": единица"));
+        nameParameterBox(ratingBox_, values_.ratingTip);
+        showDefinitionInName(ratingBox_, values_.ratingSymbol, values_.ratingUnit);
+    }
 }
 
 void PartEditForm::buildParameter(int k) {
@@ -175,6 +188,7 @@ void PartEditForm::buildParameter(int k) {
     valueBox->setObjectName(QStringLiteral("ValueBox%1").arg(k));
     valueBox->setGeometry(QRect(box, QSize(70, 20)));
     valueBox->setToolTip(QStringLiteral("Параметр %1").arg(k));
+    nameParameterBox(valueBox, valueBox->toolTip());
     // Greyed until a group uses the parameter.
     for (QWidget* w : {static_cast<QWidget*>(unit), static_cast<QWidget*>(symbol), static_cast<QWidget*>(valueBox)})
         w->setEnabled(false);

@@ -44,6 +44,7 @@ void PartEditParameterRow::enable(const QString& definition) {
     if (semicolon < 0) return;
     symbolLabel_->setText(definition.left(semicolon) + QLatin1Char('='));
     unitLabel_->setText(definition.mid(semicolon + 1).section(QLatin1Char(';'), 0, 0));
+    showDefinitionInName(valueBox_, definition.left(semicolon), unitLabel_->text());
 }
 
 void PartEditParameterRow::check(const std::function<void()>& next) {

@@ -3,6 +3,7 @@
 #include "forms/search/ConditionRow.h"
 #include "forms/search/RangeCheck.h"
 #include "forms/search/RealValueBox.h"
+#include "platform/Widgets.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +39,7 @@ void ParameterRow::define(const QString& definition) {
     if (const auto split = splitDefinition(definition)) {
         c_.symbol->setText(split->symbol);
         if (auto* label = qobject_cast<QLabel*>(c_.unit)) label->setText(split->unit);
+        showDefinitionInName(c_.value, split->symbol, split->unit);
     }
     c_.value->setText(QStringLiteral("0.000"));
 }

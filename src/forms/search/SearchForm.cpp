@@ -118,6 +118,12 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
     buildTextPanels();
     buildRows();
     wireSwitch();
+
+    labelControl(this, QStringLiteral("GroupLabel"), groupList_);
+    labelControl(this, QStringLiteral("MarkingLabel"), markingBox_);
+    labelControl(this, QStringLiteral("CommentLabel"), commentBox_);
+    tipWholeTextWhenCut(groupList_);
+    if (markingBox_) tipWholeTextWhenCut(markingBox_);
 }
 
 SearchForm::~SearchForm() = default;
@@ -239,11 +245,13 @@ void SearchForm::buildRows() {
         c.value->setGeometry(105, top, 70, 20);
         c.value->setText(QStringLiteral("0.000"));
         c.value->setToolTip(hint);
+        nameParameterBox(c.value, hint);
         if (valueVariant_ && k == 1) {
             nominalUnitList_ = new QComboBox(this);  // a list to pick from: no unit can be typed
             nominalUnitList_->setObjectName(QStringLiteral("NominalUnitList"));
             nominalUnitList_->setGeometry(180, top, 55, 21);
             nominalUnitList_->addItems(category_.nominalUnits);
+            nominalUnitList_->setAccessibleName(hint + QStringLiteral(": единица"));
             c.unit = nominalUnitList_;
         } else {
             c.unit = makeLabel(this, QStringLiteral("UnitLabel") + n,
@@ -253,6 +261,14 @@ void SearchForm::buildRows() {
         auto* condition = new ConditionRow(this);
         connect(condition, &ConditionRow::operatorShown, c.conditionButton, &QPushButton::setText);
         connect(c.conditionButton, &QPushButton::clicked, condition, &ConditionRow::step);
+        // Screen readers hear whose condition the button sets, and the one it shows.
+        const auto nameCondition = [b = c.conditionButton, hint] {
+            b->setAccessibleName(hint + QStringLiteral(": условие ") + b->text());
+        };
+        nameCondition();
+        connect(condition, &ConditionRow::operatorShown, c.conditionButton, nameCondition);
+        if (valueVariant_ && k <= 2)
+            showDefinitionInName(c.value, symbol, k == 2 ? values_.fixed.ratingUnit : QString());
         c.condition = condition;
         conditions_[k - 1] = condition;
 
