@@ -7,12 +7,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
+#include <QTranslator>
 
 namespace velmora {
 
@@ -91,6 +97,48 @@ void fitPopupToItems(QComboBox* list) {
     view->setMinimumWidth(width);
 }
 
+void showAsReadOnly(QLineEdit* box) {
+    box->setReadOnly(true);
+    paintField(box, box->palette().color(QPalette::Window));
+}
+
+bool pressFocusedButton(QWidget* window, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+    if (!button || !button->isEnabled() || !button->isVisible() || button->window() != window) return false;
+    button->click();
+    return true;
+}
+
+QWidget* firstField(QWidget* window) {
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->window() != window || !w->isVisibleTo(window) || !w->isEnabled()) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The edit box inside an editable drop-down list is reached as the list.
+            if (!edit->isReadOnly() && !qobject_cast<QComboBox*>(edit->parentWidget())) return edit;
+        } else if (qobject_cast<QComboBox*>(w)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+bool loadQtTranslations() {
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
 QIcon windowIcon(int number) {
     // A small board with a component drawn in a colour of its own per number.
     QPixmap pm(32, 32);
@@ -134,9 +182,26 @@ void FormWindow::setShown(int visible) {
     // shown, so hiding goes back to where the user last came from.
     QWidget* active = QApplication::activeWindow();
     if (active && active != this) previousActive_ = active;
+    const bool opening = !isVisible();
     show();
     raise();
     activateWindow();
+    // A form shown again keeps the focus where the user left it.
+    if (opening) focusFirstField();
+}
+
+void FormWindow::focusFirstField() {
+    if (QWidget* field = firstField(this)) field->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+    if (pressFocusedButton(this, event)) return;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // As the close box does.
+        if (hidesOnEscape_) close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
