@@ -136,7 +136,8 @@ QString StockTable::cutText(int row, int column) const {
     if (!index.isValid()) return {};
     const QString text = index.data(Qt::DisplayRole).toString();
     const QRect cell = visualRect(index);
-    if (text.isEmpty() || cell.isEmpty()) return {};
+    // A column kept at the least width hides its cells rather than cutting them.
+    if (text.isEmpty() || cell.width() <= kMinColumnWidth) return {};
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = cell;

@@ -53,7 +53,8 @@ public:
     // Where the row menu asked for last shows, in screen coordinates: at the
     // pointer after a click, below the start of the row after the Menu key.
     QPoint menuPosition() const;
-    // The whole text of a cell when the cell draws it cut, otherwise "".
+    // The whole text of a cell when the cell draws it cut, otherwise "" (also
+    // for the cells of a column kept at the least width, which hides them).
     QString cutText(int row, int column) const;
 
 signals:
