@@ -15,6 +15,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The window geometry was drawn for these two families' metrics.
     velmora::loadUiFonts();
+    // Qt's own dialogs (the file and folder choosers) speak Russian too.
+    velmora::loadQtTranslations();
     // The loop ends when the main window has closed for good, not when the
     // last visible window goes away.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,11 +8,13 @@
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
 #include "model/AppContext.h"
+#include "pages/StockTable.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 
@@ -159,9 +161,15 @@ void MainWindow::popUp(Category category, MenuKind kind) {
     activateWindow();
     raise();
     QMenu& shown = *menu(category, kind);
-    const int index = menuRunner_(shown, QCursor::pos());
+    const int index = menuRunner_(shown, menuPosition(category));
     if (index >= 0 && index < shown.actions().size())
         chooseMenuItem(category, kind, index);
+}
+
+QPoint MainWindow::menuPosition(Category category) const {
+    // At the pointer after a click, at the row when the keyboard asked.
+    const auto* table = categoryPage(category)->findChild<StockTable*>();
+    return table ? table->menuPosition() : QCursor::pos();
 }
 
 void MainWindow::chooseMenuItem(Category category, MenuKind, int index) {
@@ -209,6 +217,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     closedNow();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (!pressFocusedButton(this, event)) QWidget::keyPressEvent(event);
 }
 
 void MainWindow::closedNow() {

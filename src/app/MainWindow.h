@@ -77,6 +77,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct PendingChoice {
@@ -85,6 +86,7 @@ private:
     };
     void buildMenus();
     void popUp(Category category, MenuKind kind);
+    QPoint menuPosition(Category category) const;
     void deliverChoices();
     void closedNow();
 

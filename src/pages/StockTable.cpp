@@ -2,8 +2,12 @@
 
 #include "platform/Widgets.h"
 
+#include <QCursor>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -35,7 +39,24 @@ StockTable::StockTable(const QString& columns, QWidget* parent) : QTableView(par
     setSortingEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     setWordWrap(false);
+    // Tab goes on to the page's buttons; the arrow keys walk the rows.
+    setTabKeyNavigation(false);
     setFont(uiFont());
+    fitRowsToFont();
+}
+
+void StockTable::fitRowsToFont() {
+    // The text's height and a little room, as a report list draws its rows.
+    const int height = fontMetrics().height() + 4;
+    QHeaderView* rowsHeader = verticalHeader();
+    rowsHeader->setMinimumSectionSize(height);
+    rowsHeader->setDefaultSectionSize(height);
+    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void StockTable::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitRowsToFont();
 }
 
 void StockTable::clearRows() { model_->clear(); }
@@ -87,7 +108,58 @@ void StockTable::mouseReleaseEvent(QMouseEvent* event) {
     buttonUp(buttonCode(event->button()));
 }
 
+void StockTable::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    const int row = selectedRow();
+    if (!menuKey || row < 0) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    scrollTo(model_->index(row, 0));
+    // What a second right click on the selected row reports.
+    buttonDown(1);
+    menuAtRow_ = true;
+    buttonUp(1);
+    event->accept();
+}
+
+QPoint StockTable::menuPosition() const {
+    const int row = selectedRow();
+    if (!menuAtRow_ || row < 0) return QCursor::pos();
+    const QRect cell = cellRect(row, 0);
+    return viewport()->mapToGlobal(QPoint(std::max(cell.left(), 0), cell.bottom() + 1));
+}
+
+QString StockTable::cutText(int row, int column) const {
+    const QModelIndex index = model_->index(row, column);
+    if (!index.isValid()) return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QRect cell = visualRect(index);
+    // A column kept at the least width hides its cells rather than cutting them.
+    if (text.isEmpty() || cell.width() <= kMinColumnWidth) return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = cell;
+    // The width the delegate needs for the whole text, its margins included.
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > cell.width() ? text : QString();
+}
+
+bool StockTable::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString whole = cutText(index.row(), index.column());
+        if (!whole.isEmpty()) {
+            QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(index));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
+}
+
 void StockTable::buttonDown(int button) {
+    menuAtRow_ = false;
     rowAtPress_ = selectedRow();
     emit mouseButtonPressed(button);
 }

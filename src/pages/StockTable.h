@@ -15,7 +15,13 @@ namespace velmora {
 // Mouse rule: every press reports its button first (0 left, 1 right, 2 middle,
 // -1 any other); when a left or right click ends with a row selected that was
 // already the selected row when the button went down, rowClicked() follows.
-// So the first click on another row only selects it.
+// So the first click on another row only selects it. The Menu key and
+// Shift+F10 on the selected row report as a right click on it that opens its
+// menu, and the menu then shows at that row instead of at the pointer.
+//
+// The keyboard: the arrow keys move within the table, Tab and Shift+Tab leave
+// it. Rows are as high as the font needs. A cell whose text is drawn cut shows
+// its whole text as its tooltip.
 //
 // The rows live in a StockTableModel; a page builds its rows straight into
 // rows() and shows them with rows()->commit().
@@ -44,6 +50,13 @@ public:
 
     static int buttonCode(Qt::MouseButton button);
 
+    // Where the row menu asked for last shows, in screen coordinates: at the
+    // pointer after a click, below the start of the row after the Menu key.
+    QPoint menuPosition() const;
+    // The whole text of a cell when the cell draws it cut, otherwise "" (also
+    // for the cells of a column kept at the least width, which hides them).
+    QString cutText(int row, int column) const;
+
 signals:
     void mouseButtonPressed(int button);
     void rowClicked(int row);
@@ -51,13 +64,18 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buttonDown(int button);
     void buttonUp(int button);
+    void fitRowsToFont();
 
     StockTableModel* model_;
     int rowAtPress_ = -1;
+    bool menuAtRow_ = false;  // the last menu was asked for from the keyboard
 };
 
 }  // namespace velmora

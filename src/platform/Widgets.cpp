@@ -6,18 +6,23 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <cmath>
 
@@ -215,6 +220,46 @@ void tipWholeTextWhenCut(QComboBox* list) {
     };
     QObject::connect(list, &QComboBox::currentTextChanged, list, update);
     update();
+void showAsReadOnly(QLineEdit* box) {
+    box->setReadOnly(true);
+    paintField(box, box->palette().color(QPalette::Window));
+}
+
+bool pressFocusedButton(QWidget* window, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+    if (!button || !button->isEnabled() || !button->isVisible() || button->window() != window) return false;
+    button->click();
+    return true;
+}
+
+QWidget* firstField(QWidget* window) {
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->window() != window || !w->isVisibleTo(window) || !w->isEnabled()) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The edit box inside an editable drop-down list is reached as the list.
+            if (!edit->isReadOnly() && !qobject_cast<QComboBox*>(edit->parentWidget())) return edit;
+        } else if (qobject_cast<QComboBox*>(w)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+bool loadQtTranslations() {
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
 }
 
 QIcon windowIcon(int number) {
@@ -260,9 +305,26 @@ void FormWindow::setShown(int visible) {
     // shown, so hiding goes back to where the user last came from.
     QWidget* active = QApplication::activeWindow();
     if (active && active != this) previousActive_ = active;
+    const bool opening = !isVisible();
     show();
     raise();
     activateWindow();
+    // A form shown again keeps the focus where the user left it.
+    if (opening) focusFirstField();
+}
+
+void FormWindow::focusFirstField() {
+    if (QWidget* field = firstField(this)) field->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+    if (pressFocusedButton(this, event)) return;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // As the close box does.
+        if (hidesOnEscape_) close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

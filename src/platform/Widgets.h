@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
 
 namespace velmora {
@@ -66,13 +67,31 @@ QRect textArea(const QComboBox* list);
 // tooltip shows the tooltip it has now and the whole text on a line below.
 void tipWholeTextWhenCut(QLineEdit* box);
 void tipWholeTextWhenCut(QComboBox* list);
+// Makes an edit box read-only and draws it so, on the window's face colour
+// instead of the white of a box that takes typing.
+void showAsReadOnly(QLineEdit* box);
+
+// Enter or Return on a focused push button of `window` presses that button.
+// Returns true when it did. (Only dialogs do this in Qt by themselves.)
+bool pressFocusedButton(QWidget* window, QKeyEvent* event);
+
+// The first control of `window`, in Tab order, that takes typing or a choice
+// (an edit box or drop-down list that is shown, enabled and not read-only);
+// nullptr when there is none.
+QWidget* firstField(QWidget* window);
+
+// Loads Qt's own Russian texts (file dialogs and the like), once. Returns
+// whether they were found.
+bool loadQtTranslations();
 
 // A simple drawn window icon, distinct per number (0: the main window).
 QIcon windowIcon(int number);
 
 // A top-level form: fixed single border, cannot be resized or maximised.
-// Its close box only hides it; hiding re-activates the window that was
-// active at the latest request to show it. Shown and hidden, never run modally.
+// Its close box only hides it, and so does Escape; hiding re-activates the
+// window that was active at the latest request to show it. Enter presses the
+// focused button. Shown and hidden, never run modally. Opening it puts the
+// focus on its first field.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
@@ -80,13 +99,20 @@ public:
                QWidget* parent = nullptr);
     // 0 hides; any other value shows and brings to the front.
     void setShown(int visible);
+    // Puts the focus on the first field of what the form shows now.
+    void focusFirstField();
 
 protected:
+    // For a window whose Escape must do nothing.
+    void setHidesOnEscape(bool hides) { hidesOnEscape_ = hides; }
+
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QPointer<QWidget> previousActive_;
+    bool hidesOnEscape_ = true;
 };
 
 }  // namespace velmora

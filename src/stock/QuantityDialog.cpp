@@ -59,6 +59,9 @@ QuantityDialog::QuantityDialog(AppContext& ctx, const CategoryDescriptor& catego
     cancelButton_->setObjectName(QStringLiteral("CancelButton"));
     cancelButton_->setGeometry(layout.cancelLeft, 40, layout.cancelWidth, 20);
 
+    // Neither button is the window's default or cancel button: Enter in the
+    // box and Escape press nothing (Enter on a focused button still presses it).
+    setHidesOnEscape(false);
     for (QPushButton* b : {confirmButton_, cancelButton_}) {
         b->setAutoDefault(false);
         b->setDefault(false);

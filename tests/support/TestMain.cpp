@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The same fonts as the program, so that texts are measured as users see them.
     velmora::loadUiFonts(velmora::test::testFontFolder());
+    velmora::loadQtTranslations();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "forms/groups/FixedDefinitionBox.h"
 
+#include "platform/Widgets.h"
+
 #include <QLineEdit>
 
 namespace velmora {
@@ -11,7 +13,7 @@ FixedDefinitionBox::FixedDefinitionBox(int parameter, const QPoint& place,
     const auto fill = [](QLineEdit* box, const QString& text, const QString& tip) {
         box->setText(text);
         box->setToolTip(tip);
-        box->setReadOnly(true);
+        showAsReadOnly(box);
     };
     fill(symbolBox(), shown.symbol, shown.symbolTip);
     fill(unitBox(), shown.unit, shown.unitTip);

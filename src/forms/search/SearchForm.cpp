@@ -170,6 +170,7 @@ void SearchForm::buildChoice() {
     choiceFindButton_ = makeButton(this, "ChoiceFindButton", QStringLiteral("Найти"), QRect(90, 100, 75, 25),
                                    values_.choiceFindHint, 11);
     connect(choiceFindButton_, &QPushButton::clicked, &switch_, &SearchModeSwitch::proceed);
+    connect(choiceFindButton_, &QPushButton::clicked, this, &FormWindow::focusFirstField);
 }
 
 void SearchForm::buildParameterPanel() {
