@@ -195,6 +195,30 @@ void otherInstanceRemovesAndCloses(SharedFile& shared, bool renumber) {
     EXPECT_EQ(ids, renumber ? QStringList({"1", "2", "3", "4"}) : QStringList({"1", "2", "4", "10"}));
 }
 
+// The shared file with the four parts, and A, which has listed them.
+struct AListed {
+    explicit AListed(const Kind& k) : c(k.category), shared(k), a(shared.folder(), false) {
+        EXPECT_EQ(a.statusLine(), QStringLiteral("БД успешно подключена"));
+        a.listParts(c);
+        EXPECT_EQ(a.page(c).table()->rowCount(), 4);
+        EXPECT_EQ(a.firstCells(c, {2, 3, 4, 10}), k.shown);
+        shownAt4 = a.cellsOf(c, 4);
+        shownAt10 = a.cellsOf(c, 10);
+    }
+    // A's list, run again, shows the parts at their new IDs as they were shown.
+    void expectRenumberedList() const {
+        const int id = a.idCell(c);
+        EXPECT_EQ(a.page(c).table()->rowCount(), 3);
+        EXPECT_EQ(a.cellsOf(c, 3).mid(0, id), shownAt4.mid(0, id));
+        EXPECT_EQ(a.cellsOf(c, 4).mid(0, id), shownAt10.mid(0, id));
+    }
+
+    const Category c;
+    SharedFile shared;
+    Instance a;
+    QStringList shownAt4, shownAt10;
+};
+
 struct EditCase {
     const char* name;
     const Kind* kind;
@@ -210,15 +234,10 @@ class TwoInstancesEdit : public ::testing::TestWithParam<EditCase> {};
 // part A was shown is still at 4 and the save changes it alone.
 TEST_P(TwoInstancesEdit, ASaveReachesOnlyThePartTheUserWasShown) {
     const EditCase& k = GetParam();
-    const Category c = k.kind->category;
-    SharedFile shared(*k.kind);
-    Instance a(shared.folder(), false);
-    ASSERT_EQ(a.statusLine(), QStringLiteral("БД успешно подключена"));
-    a.listParts(c);
-    ASSERT_EQ(a.page(c).table()->rowCount(), 4);
-    ASSERT_EQ(a.firstCells(c, {2, 3, 4, 10}), k.kind->shown);
-    const QStringList shownAt4 = a.cellsOf(c, 4);
-    const QStringList shownAt10 = a.cellsOf(c, 10);
+    AListed t(*k.kind);
+    const Category c = t.c;
+    Instance& a = t.a;
+    SharedFile& shared = t.shared;
     a.command(c, 4, 2);
     EXPECT_EQ(a.chosen, QStringList{k.kind->editItem});
     PartEditForm* form = a.page(c).partEditForm();
@@ -243,10 +262,8 @@ TEST_P(TwoInstancesEdit, ASaveReachesOnlyThePartTheUserWasShown) {
         EXPECT_EQ(a.statusLine(), k.kind->editNotFound);
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(comment->text(), typed);
-        // The list asked for again shows the renumbered parts as they were.
         a.listParts(c);
-        EXPECT_EQ(a.cellsOf(c, 3).mid(0, a.idCell(c)), shownAt4.mid(0, a.idCell(c)));
-        EXPECT_EQ(a.cellsOf(c, 4).mid(0, a.idCell(c)), shownAt10.mid(0, a.idCell(c)));
+        t.expectRenumberedList();
     } else {
         EXPECT_EQ(shared.rows(), QList<QStringList>({before[0], before[1], withComment(before[2], typed), before[3]}));
         EXPECT_EQ(a.statusLine(), k.kind->editSuccess);
@@ -289,16 +306,12 @@ class TwoInstancesCommand : public ::testing::TestWithParam<CommandCase> {};
 // its refresh) and its refreshed list shows the parts at their new IDs.
 TEST_P(TwoInstancesCommand, ACommandOnAStaleRowReachesOnlyThePartItShowed) {
     const CommandCase& k = GetParam();
-    const Category c = k.kind->category;
-    SharedFile shared(*k.kind);
-    Instance a(shared.folder(), false);
-    a.listParts(c);
-    ASSERT_EQ(a.page(c).table()->rowCount(), 4);
-    ASSERT_EQ(a.firstCells(c, {2, 3, 4, 10}), k.kind->shown);
-    const QStringList shownAt4 = a.cellsOf(c, 4);
-    const QStringList shownAt10 = a.cellsOf(c, 10);
+    AListed t(*k.kind);
+    const Category c = t.c;
+    Instance& a = t.a;
+    SharedFile& shared = t.shared;
     const int stockCell = descriptor(c).isValueVariant() ? 3 : 2;
-    ASSERT_EQ(shownAt4.value(stockCell), QStringLiteral("40"));
+    ASSERT_EQ(t.shownAt4.value(stockCell), QStringLiteral("40"));
 
     otherInstanceRemovesAndCloses(shared, k.renumbered);
     const QList<QStringList> before = shared.rows();
@@ -329,12 +342,9 @@ TEST_P(TwoInstancesCommand, ACommandOnAStaleRowReachesOnlyThePartItShowed) {
     }
     a.env.clock.advance(CategoryPage::kRefreshDelayMs + CategoryPage::kSecondRunDelayMs);
     a.seeStatus();
-    const int id = a.idCell(c);
     if (k.renumbered) {
         EXPECT_EQ(a.statusLine(), k.kind->listNotFound) << "the refresh hid the failure";
-        EXPECT_EQ(a.page(c).table()->rowCount(), 3);
-        EXPECT_EQ(a.cellsOf(c, 3).mid(0, id), shownAt4.mid(0, id));
-        EXPECT_EQ(a.cellsOf(c, 4).mid(0, id), shownAt10.mid(0, id));
+        t.expectRenumberedList();
     } else {
         EXPECT_EQ(a.page(c).table()->rowCount(), k.after ? 3 : 2);
         if (k.after) EXPECT_EQ(a.cellsOf(c, 4).value(stockCell), k.column == 3 ? QString::fromUtf8(k.after) : "40");
