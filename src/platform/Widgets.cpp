@@ -220,6 +220,8 @@ void tipWholeTextWhenCut(QComboBox* list) {
     };
     QObject::connect(list, &QComboBox::currentTextChanged, list, update);
     update();
+}
+
 void showAsReadOnly(QLineEdit* box) {
     box->setReadOnly(true);
     paintField(box, box->palette().color(QPalette::Window));
