@@ -3,6 +3,9 @@
 #include "platform/LikeExtension.h"
 #include "platform/Text.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -37,6 +40,11 @@ std::uint64_t connectionEpoch = 0;
 // large buffer costs its whole size for every short field read.
 constexpr SQLLEN kChunk = 512;
 
+// The Timeout the driver is connected with: the least it takes.
+constexpr int kDriverTimeoutMs = 1;
+// Pause between two tries of a statement that met a lock.
+constexpr int kLockRetryMs = 5;
+
 Database::StatementHook& statementHook() {
     static Database::StatementHook hook;
     return hook;
@@ -57,6 +65,29 @@ int lockTimeoutOf(const QString& connection) {
         return ok && ms >= 0 ? ms : -1;
     }
     return -1;
+}
+
+// `connection` with its Timeout option set to `ms`.
+QString withTimeout(const QString& connection, int ms) {
+    QStringList options = connection.split(QLatin1Char(';'));
+    for (QString& option : options) {
+        const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
+        if (key.compare(QLatin1String("Timeout"), Qt::CaseInsensitive) == 0)
+            option = key + QLatin1Char('=') + QString::number(ms);
+    }
+    return options.join(QLatin1Char(';'));
+}
+
+// Whether the statement's last call failed because the file was locked
+// (SQLITE_BUSY or SQLITE_LOCKED, extended codes included).
+bool failedOnLock(SQLHSTMT st) {
+    SQLCHAR state[6];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1; succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, st, i, state, &native, nullptr, 0, &length)); ++i) {
+        if ((native & 0xFF) == 5 || (native & 0xFF) == 6) return true;
+    }
+    return false;
 }
 
 // Reads the rows of an executed statement whole, then lets the caller close it.
@@ -208,6 +239,7 @@ struct Database::Impl {
     // -1 when it names none; and the wait SQLite's busy handler has now.
     int lockTimeoutMs = -1;
     int busyNow = -1;
+    bool lockWaits = true;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
 
@@ -235,27 +267,40 @@ struct Database::Impl {
         busyNow = -1;
     }
 
-    // The driver waits out a lock on a change by its own Timeout and would
-    // add SQLite's busy wait on top of it. A read waits only by SQLite's
-    // busy wait, but the driver tries it again until its Timeout has passed
-    // (none at all without that wait). So a change runs without the busy
-    // wait and a read with a tenth of the timeout per try: either waits out
-    // one timeout, about, and rides out another program's commit.
-    void waitOnLocks(bool forRead) {
-        if (lockTimeoutMs < 0) return;
-        const int wanted = forRead ? qMax(1, lockTimeoutMs / 10) : 0;
-        if (busyNow == wanted) return;
+    // The driver is connected with the shortest Timeout and SQLite's busy
+    // wait is off, so a statement that meets a lock fails within a few ms.
+    // The component then tries it again itself until the connection's own
+    // timeout has passed (riding out another program's commit), or not at
+    // all while lock waits are off. The driver's own waits could not be
+    // turned off: it tries a change again after SQLite's wait, doubling it.
+    void waitOnLocks() {
+        if (lockTimeoutMs < 0 || busyNow == 0) return;
         Statement st;
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return;
-        QByteArray text = QByteArray("PRAGMA busy_timeout=") + QByteArray::number(wanted);
+        QByteArray text("PRAGMA busy_timeout=0");
         if (succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))))
-            busyNow = wanted;
+            busyNow = 0;
+    }
+
+    // Runs `attempt` (given whether it is the first) until it does not fail
+    // on a lock, the timeout has passed, or at once when waits are off.
+    template <typename Attempt>
+    auto untilUnlocked(Attempt attempt) {
+        waitOnLocks();
+        QElapsedTimer waited;
+        waited.start();
+        for (bool first = true;; first = false) {
+            auto result = attempt(first);
+            if (!result.lockedOut || !lockWaits || lockTimeoutMs < 0 || waited.elapsed() >= lockTimeoutMs)
+                return result;
+            QThread::msleep(kLockRetryMs);
+        }
     }
 
     // Runs `sql` directly on a fresh statement handle.
-    SQLRETURN run(Statement& st, const QString& sql) {
+    SQLRETURN run(Statement& st, const QString& sql, bool announce = true) {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
-        beforeStatement(sql);
+        if (announce) beforeStatement(sql);
         QByteArray text = storedBytes(sql);
         return SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     }
@@ -281,8 +326,9 @@ int Database::open() {
         return fail(DbCode::NoOdbcVersion);
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) return fail(DbCode::NoConnection);
     if (driverSql.isEmpty()) return fail(DbCode::ConnectFailed);
+    const int lockTimeoutMs = lockTimeoutOf(driverSql);
     // The driver has narrow entry points only: the string goes in as UTF-8.
-    QByteArray conn = driverSql.toUtf8();
+    QByteArray conn = (lockTimeoutMs < 0 ? driverSql : withTimeout(driverSql, kDriverTimeoutMs)).toUtf8();
     SQLCHAR out[2048];
     SQLSMALLINT outLen = 0;
     const SQLRETURN rc = SQLDriverConnect(d->dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
@@ -290,7 +336,7 @@ int Database::open() {
                                           SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc)) return fail(DbCode::ConnectFailed);
     d->connected = true;
-    d->lockTimeoutMs = lockTimeoutOf(driverSql);
+    d->lockTimeoutMs = lockTimeoutMs;
     d->connectedWith = driverSql;
     d->epoch = connectionEpoch;
     return DbCode::Ok;
@@ -304,31 +350,50 @@ void Database::setStatementHook(StatementHook hook) { statementHook() = std::mov
 
 void Database::close() { d->disconnect(); }
 
+void Database::setLockWaits(bool on) { d->lockWaits = on; }
+
+bool Database::lockWaits() const { return d->lockWaits; }
+
 QueryResult Database::query(const QString& sql) {
-    QueryResult result;
-    if (!d->connected) { result.error = NotConnected; return result; }
-    d->waitOnLocks(true);
-    Statement st;
-    const SQLRETURN rc = d->run(st, sql);
-    if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
-    if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
-    if (!succeeded(rc)) { result.error = DbCode::ExecuteFailed; return result; }
-    readRows(st.h, result, d->buf);
-    return result;
+    if (!d->connected) {
+        QueryResult result;
+        result.error = NotConnected;
+        return result;
+    }
+    return d->untilUnlocked([&](bool first) {
+        QueryResult result;
+        Statement st;
+        const SQLRETURN rc = d->run(st, sql, first);
+        if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
+        if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
+        if (succeeded(rc)) readRows(st.h, result, d->buf);
+        else result.error = DbCode::ExecuteFailed;
+        if (result.error == DbCode::ExecuteFailed) result.lockedOut = failedOnLock(st.h);
+        return result;
+    });
 }
 
 ExecResult Database::execute(const QString& sql) {
-    ExecResult result;
-    if (!d->connected) { result.error = NotConnected; return result; }
-    d->waitOnLocks(false);
-    Statement st;
-    const SQLRETURN rc = d->run(st, sql);
-    if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
-    if (rc == SQL_NO_DATA) return result;  // an UPDATE or DELETE that matched nothing
-    if (!succeeded(rc)) { result.error = DbCode::ExecuteFailed; return result; }
-    SQLLEN count = 0;
-    if (succeeded(SQLRowCount(st.h, &count)) && count > 0) result.affected = count;
-    return result;
+    if (!d->connected) {
+        ExecResult result;
+        result.error = NotConnected;
+        return result;
+    }
+    return d->untilUnlocked([&](bool first) {
+        ExecResult result;
+        Statement st;
+        const SQLRETURN rc = d->run(st, sql, first);
+        if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
+        if (rc == SQL_NO_DATA) return result;  // an UPDATE or DELETE that matched nothing
+        if (!succeeded(rc)) {
+            result.error = DbCode::ExecuteFailed;
+            result.lockedOut = failedOnLock(st.h);
+            return result;
+        }
+        SQLLEN count = 0;
+        if (succeeded(SQLRowCount(st.h, &count)) && count > 0) result.affected = count;
+        return result;
+    });
 }
 
 std::unique_ptr<PreparedQuery> Database::prepare(const QString& sql) {
@@ -370,17 +435,21 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         result.error = DbCode::ExecuteFailed;
         return result;
     }
-    db_->d->waitOnLocks(true);
     beforeStatement(sql_);
-    const SQLRETURN rc = SQLExecute(h);
-    if (rc == SQL_NO_DATA) {
-        result.error = DbCode::NoData;
-    } else if (!succeeded(rc)) {
-        result.error = DbCode::ExecuteFailed;
-    } else {
-        readRows(h, result, db_->d->buf);
-    }
-    SQLFreeStmt(h, SQL_CLOSE);
+    result = db_->d->untilUnlocked([&](bool) {
+        QueryResult tried;
+        const SQLRETURN rc = SQLExecute(h);
+        if (rc == SQL_NO_DATA) {
+            tried.error = DbCode::NoData;
+        } else if (!succeeded(rc)) {
+            tried.error = DbCode::ExecuteFailed;
+        } else {
+            readRows(h, tried, db_->d->buf);
+        }
+        if (tried.error == DbCode::ExecuteFailed) tried.lockedOut = failedOnLock(h);
+        SQLFreeStmt(h, SQL_CLOSE);
+        return tried;
+    });
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     return result;
 }

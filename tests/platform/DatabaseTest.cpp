@@ -297,3 +297,70 @@ TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
     ASSERT_EQ(db.open(), DbCode::Ok);
     EXPECT_EQ(q->run("Полевые 😀").error, Database::NotConnected);
 }
+
+// Every kind of statement tells a failure on another program's lock from any
+// other failure; with lock waits off the steps that follow fail at once.
+TEST(Database, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
+    test::TestEnv env;
+    constexpr int timeoutMs = 600;
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs);
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
+    ASSERT_TRUE(lookup->ok());
+    struct Outcome {
+        int error;
+        bool lockedOut;
+    };
+    const struct {
+        const char* what;
+        std::function<Outcome()> run;
+    } statements[] = {
+        {"update", [&] { const auto r = db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1"); return Outcome{r.error, r.lockedOut}; }},
+        {"select", [&] { const auto r = db.query("SELECT Nam FROM GS"); return Outcome{r.error, r.lockedOut}; }},
+        {"prepared", [&] { const auto r = lookup->run("-"); return Outcome{r.error, r.lockedOut}; }},
+        {"begin immediate", [&] { const auto r = db.execute("BEGIN IMMEDIATE"); return Outcome{r.error, r.lockedOut}; }},
+    };
+    // Without a lock a broken statement is no lock failure.
+    EXPECT_FALSE(db.execute("UPDATE Nowhere SET X=1").lockedOut);
+    EXPECT_FALSE(db.query("SELECT Nope FROM GS").lockedOut);
+    {
+        test::FileLocker lock(env.dbPath());
+        ASSERT_TRUE(lock.locked());
+        for (const bool waits : {true, false, true}) {
+            db.setLockWaits(waits);
+            EXPECT_EQ(db.lockWaits(), waits);
+            for (const auto& s : statements) {
+                SCOPED_TRACE(std::string(s.what) + (waits ? ", waiting" : ", not waiting"));
+                QElapsedTimer t;
+                t.start();
+                const Outcome o = s.run();
+                const qint64 took = t.elapsed();
+                EXPECT_EQ(o.error, DbCode::ExecuteFailed);
+                EXPECT_TRUE(o.lockedOut);
+                if (waits) {
+                    EXPECT_GE(took, timeoutMs * 3 / 4) << "took " << took;
+                    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
+                } else {
+                    EXPECT_LT(took, timeoutMs / 4) << "took " << took;
+                }
+            }
+        }
+        db.setLockWaits(false);
+        // A reconnect keeps the setting.
+        env.shared.driverSql += " ";
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        EXPECT_FALSE(db.lockWaits());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1").lockedOut);
+        EXPECT_LT(t.elapsed(), timeoutMs / 4);
+    }
+    // Once the lock is gone the same steps go through, waits off or on.
+    EXPECT_EQ(db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1").affected, 1);
+    db.setLockWaits(true);
+    const QueryResult r = db.query("SELECT Nam FROM GS");
+    ASSERT_EQ(r.error, DbCode::Ok);
+    EXPECT_FALSE(r.lockedOut);
+    EXPECT_EQ(r.fields(0), QStringList{"Шоттки"});
+}
