@@ -130,6 +130,33 @@ TEST(GroupInsertion, DuplicateNameIsRefusedAndHighlightedAfterTheBox) {
     EXPECT_EQ(h.gsCount(), 5);
 }
 
+// A name the category has in another letter case, Cyrillic or Latin, is a
+// duplicate; "%" and "_" in a name are no wildcards.
+TEST(GroupInsertion, ANameTheCategoryHasInAnotherLetterCaseIsADuplicate) {
+    const struct {
+        const char* name;
+        const char* storedAs;  // empty: not a duplicate
+    } cases[] = {
+        {"шоттки", "Шоттки"}, {"ШОТТКИ", "Шоттки"}, {"bat54 smd", "BAT54 Smd"}, {"ёмкие", "Ёмкие"},
+        {"a_b%", "A_B%"},     {"AxBy", ""},         {"A_B", ""},               {"Шоттки 2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupFormHarness h(Category::Diodes);
+        for (const char* stored : {"Шоттки", "BAT54 Smd", "Ёмкие", "A_B%"})
+            h.env.exec(fillSql(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES ((SELECT MAX(ID)+1 FROM GS),'%1','Diodes')"),
+                               {QString::fromUtf8(stored)}));
+        // Another category's group does not count.
+        h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (20,'Шоттки 2','Transistors')"));
+        const QString name = QString::fromUtf8(c.name);
+        const bool duplicate = *c.storedAs != 0;
+        h.create(name, duplicate ? duplicateText(name) : kSuccessDiodes);
+        EXPECT_EQ(h.env.boxes.shown().back().text, duplicate ? duplicateText(name) : kSuccessDiodes);
+        EXPECT_EQ(h.env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM GS WHERE Nam='%1' AND UGR='Diodes'"), {name})),
+                  duplicate ? "0" : "1");
+    }
+}
+
 // Quotes and placeholders typed by the user are stored and found as typed.
 class TypedText : public ::testing::TestWithParam<Category> {};
 
