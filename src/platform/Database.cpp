@@ -161,9 +161,9 @@ QByteArray storedBytes(const QString& text) {
     QByteArray out;
     out.reserve(text.size() * 3);
     const auto put = [&out](char32_t c) {
-        if (c == 0) {
-            out.append(char(0xC0)).append(char(0x80));
-        } else if (c < 0x80) {
+        // No valid UTF-8 holds them (and the driver cuts a text at a zero byte).
+        if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
             out.append(char(c));
         } else if (c < 0x800) {
             out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
@@ -183,7 +183,7 @@ QByteArray storedBytes(const QString& text) {
             put(QChar::surrogateToUcs4(u, text.at(i + 1).unicode()));
             ++i;
         } else {
-            put(u);  // a lone surrogate keeps its own three-byte form
+            put(u);
         }
     }
     return out;
@@ -202,16 +202,13 @@ QString textFromStored(const QByteArray& bytes) {
         qsizetype len = 1;
         if (b < 0x80) {
             c = b;
-        } else if (b == 0xC0 && i + 1 < n && p[i + 1] == 0x80) {
-            c = 0;
-            len = 2;
         } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
             c = char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
             len = 2;
         } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
             c = char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
             len = 3;
-            if (c < 0x800) { c = 0xFFFD; len = 1; }
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) { c = 0xFFFD; len = 1; }
         } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
             c = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 | char32_t(p[i + 2] & 0x3F) << 6 |
                 (p[i + 3] & 0x3F);

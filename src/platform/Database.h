@@ -150,9 +150,11 @@ QString connectionStringFor(const QString& path);
 // connection strings of one's own.
 QString databaseUri(const QString& path);
 
-// Text to and from the bytes stored in the file: UTF-8, with U+0000 as the
-// two bytes C0 80 (the driver cuts a text at a zero byte) and a lone
-// surrogate as its three-byte form, so every QString survives the round trip.
+// Text to and from the bytes stored in the file: valid UTF-8 only, so every
+// reader of the file sees the same text. Every valid text keeps its exact
+// bytes; a NUL and a lone surrogate, which UTF-8 cannot hold, are written as
+// U+FFFD (as the edit boxes take them, see TypedTextRule). Bytes that are not
+// UTF-8 (older files held C0 80 and ED A0 80 for those) read as U+FFFD.
 QByteArray storedBytes(const QString& text);
 QString textFromStored(const QByteArray& bytes);
 

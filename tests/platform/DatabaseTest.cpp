@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -147,12 +148,53 @@ TEST(Database, TextBytesRoundTrip) {
     for (const auto& [label, text] : test::hostileTexts()) {
         SCOPED_TRACE(label);
         EXPECT_TRUE(textFromStored(storedBytes(text)) == text);
+        // Every valid text is stored as its exact UTF-8 bytes.
+        EXPECT_TRUE(storedBytes(text) == text.toUtf8());
     }
     // Plain UTF-8 stays plain UTF-8 in the file.
     EXPECT_EQ(storedBytes(QStringLiteral("Ж😀")), QByteArray("\xD0\x96\xF0\x9F\x98\x80"));
-    EXPECT_FALSE(storedBytes(QString(QChar(0))).contains('\0'));
-    // Broken bytes read as replacement characters, not as a cut text.
+    // No valid UTF-8 holds a NUL or a lone surrogate: they are stored as U+FFFD
+    // (no longer C0 80 and ED A0 80, which other readers of the file took apart).
+    EXPECT_EQ(storedBytes(QString(QChar(0))), QByteArray("\xEF\xBF\xBD"));
+    EXPECT_EQ(storedBytes(QString(QChar(0xD800))), QByteArray("\xEF\xBF\xBD"));
+    for (const auto& [label, typed, kept] : test::unstorableTexts()) {
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(storedBytes(typed) == kept.toUtf8());
+        EXPECT_TRUE(textFromStored(storedBytes(typed)) == kept);
+    }
+    // Broken bytes read as replacement characters, not as a cut text, and so
+    // do the two forms older files may hold.
     EXPECT_EQ(textFromStored(QByteArray("a\xFF" "b")), QString("a") + QChar(0xFFFD) + "b");
+    const QString fromOldNul = textFromStored(QByteArray("a\xC0\x80" "b"));
+    EXPECT_FALSE(fromOldNul.contains(QChar(0)));
+    EXPECT_TRUE(fromOldNul.startsWith('a') && fromOldNul.endsWith('b') && fromOldNul.contains(QChar(0xFFFD)));
+    const QString fromOldSurrogate = textFromStored(QByteArray("a\xED\xA0\x80" "b"));
+    EXPECT_FALSE(std::any_of(fromOldSurrogate.begin(), fromOldSurrogate.end(), [](QChar c) { return c.isSurrogate(); }));
+    EXPECT_TRUE(fromOldSurrogate.contains(QChar(0xFFFD)));
+}
+
+// What another reader of the file (the sqlite3 shell) finds is valid UTF-8:
+// a valid text byte for byte, a NUL or a lone surrogate as U+FFFD.
+TEST(Database, OtherReadersOfTheFileFindValidUtf8) {
+    test::TestEnv env;
+    env.useDatabase();
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    QList<std::pair<QString, QString>> texts;  // written, expected in the file
+    for (const auto& [label, typed, kept] : test::unstorableTexts()) texts.append({typed, kept});
+    texts.append({QStringLiteral("Шоттки «БАТ» 😀 \u00A0\uFEFF"), QStringLiteral("Шоттки «БАТ» 😀 \u00A0\uFEFF")});
+    int id = 10;
+    for (const auto& [written, expected] : texts) {
+        SCOPED_TRACE(id);
+        ++id;
+        ASSERT_TRUE(db.execute(fillSql("INSERT INTO GS (ID,Nam,UGR) VALUES (%1,'%2','Others')",
+                                       {QString::number(id), written})).ok());
+        QProcess shell;
+        shell.start("sqlite3", {env.dbPath(), QStringLiteral("SELECT hex(Nam) FROM GS WHERE ID=%1").arg(id)});
+        ASSERT_TRUE(shell.waitForFinished(5000));
+        EXPECT_EQ(shell.readAllStandardOutput().trimmed(), expected.toUtf8().toHex().toUpper());
+        EXPECT_TRUE(db.query(QStringLiteral("SELECT Nam FROM GS WHERE ID=%1").arg(id)).fields(0).value(0) == expected);
+    }
 }
 
 TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {

@@ -493,6 +493,27 @@ TEST(GroupEditSaving, QuotesAndPlaceholdersAreStoredAsTyped) {
     EXPECT_EQ(h.updates, 1);
 }
 
+// A NUL or a lone surrogate pasted into the form's boxes shows and is stored
+// as U+FFFD: the file holds valid UTF-8 and what the user saw.
+TEST(GroupEditSaving, PastedCharactersNoFileCanHoldAreStoredAsTheyShow) {
+    H h(Category::Chips);
+    h.addGroup(2, QStringLiteral("Логика"), {});
+    h.open(2);
+    const QString nul(QChar(0)), lone(QChar(0xDC00)), r(QChar(0xFFFD));
+    h.nameBox()->setText(QStringLiteral("ТТЛ"));
+    h.nameBox()->setCursorPosition(3);
+    h.nameBox()->insert(nul + QStringLiteral("К155") + lone);
+    EXPECT_TRUE(h.nameBox()->text() == QStringLiteral("ТТЛ") + r + QStringLiteral("К155") + r);
+    h.define(1, QStringLiteral("U"), QString());
+    h.unitBox(1)->insert(QStringLiteral("В") + nul);
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT hex(Nam) FROM GS WHERE ID=2")),
+              (QStringLiteral("ТТЛ") + r + QStringLiteral("К155") + r).toUtf8().toHex().toUpper());
+    EXPECT_TRUE(h.gsRow(2).value(2) == QStringLiteral("U;В") + r);
+}
+
 TEST(GroupEditSaving, APressWhileASaveRunsIsIgnored) {
     H h(Category::Transistors);
     h.addGroup(2, QStringLiteral("Биполярные"), {});
