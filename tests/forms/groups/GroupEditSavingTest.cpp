@@ -1,6 +1,9 @@
 #include "GroupEditHarness.h"
 
 #include "platform/FileTools.h"
+#include "support/FileLocker.h"
+
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -512,6 +515,47 @@ TEST(GroupEditSaving, PastedCharactersNoFileCanHoldAreStoredAsTheyShow) {
     EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT hex(Nam) FROM GS WHERE ID=2")),
               (QStringLiteral("ТТЛ") + r + QStringLiteral("К155") + r).toUtf8().toHex().toUpper());
     EXPECT_TRUE(h.gsRow(2).value(2) == QStringLiteral("U;В") + r);
+}
+
+// Another program locks the file as the group is about to be written: the
+// save waits it out once, writes nothing, and a press once the lock is gone
+// saves the group with its parts.
+TEST(GroupEditSaving, ALockAtTheUpdateCostsOneWaitAndChangesNothing) {
+    constexpr int timeoutMs = 400;
+    H h(Category::Transistors);
+    const Statuses s = statusesOf(h.d);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), timeoutMs);
+    h.addGroup(2, QStringLiteral("Полевые"), {});
+    h.addPart(10, QStringLiteral("Полевые"));
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("МОП «N»"));
+    std::unique_ptr<FileLocker> locker;
+    Database::setStatementHook([&](const QString& sql) {
+        if (!locker && sql == QStringLiteral("BEGIN IMMEDIATE")) locker = std::make_unique<FileLocker>(h.env.dbPath());
+    });
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
+    QElapsedTimer t;
+    t.start();
+    h.env.clock.runAll();
+    const qint64 took = t.elapsed();
+    Database::setStatementHook(nullptr);
+    ASSERT_TRUE(locker && locker->locked());
+    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
+    EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1005"}));
+    EXPECT_FALSE(h.form->isSaving());
+    EXPECT_TRUE(h.form->isVisible());
+    locker.reset();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Полевые"));
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("Полевые"));
+
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("МОП «N»"));
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("МОП «N»"));
+    EXPECT_EQ(h.updates, 1);
 }
 
 TEST(GroupEditSaving, APressWhileASaveRunsIsIgnored) {
