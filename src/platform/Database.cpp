@@ -90,6 +90,14 @@ bool failedOnLock(SQLHSTMT st) {
     return false;
 }
 
+// What a statement reports while the component is not connected.
+template <typename Result>
+Result notConnected() {
+    Result result;
+    result.error = Database::NotConnected;
+    return result;
+}
+
 // Reads the rows of an executed statement whole, then lets the caller close it.
 void readRows(SQLHSTMT st, QueryResult& result, std::vector<char>& buf);
 
@@ -352,11 +360,7 @@ void Database::setLockWaits(bool on) { d->lockWaits = on; }
 bool Database::lockWaits() const { return d->lockWaits; }
 
 QueryResult Database::query(const QString& sql) {
-    if (!d->connected) {
-        QueryResult result;
-        result.error = NotConnected;
-        return result;
-    }
+    if (!d->connected) return notConnected<QueryResult>();
     return d->untilUnlocked([&](bool first) {
         QueryResult result;
         Statement st;
@@ -371,11 +375,7 @@ QueryResult Database::query(const QString& sql) {
 }
 
 ExecResult Database::execute(const QString& sql) {
-    if (!d->connected) {
-        ExecResult result;
-        result.error = NotConnected;
-        return result;
-    }
+    if (!d->connected) return notConnected<ExecResult>();
     return d->untilUnlocked([&](bool first) {
         ExecResult result;
         Statement st;
