@@ -263,8 +263,9 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
     env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), 10000);
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
-    for (const bool change : {false, true}) {
-        SCOPED_TRACE(change ? "change" : "read");
+    // The preparation comes first, while the connection has not read the schema yet.
+    for (const QString what : {"prepare", "read", "change"}) {
+        SCOPED_TRACE(what.toStdString());
         // Another program commits for a moment, as a second instance does.
         QProcess other;
         other.start("sqlite3", {"-bail", env.dbPath()});
@@ -272,7 +273,11 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
         other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.3\nROLLBACK;\n.quit\n");
         ASSERT_TRUE(other.waitForReadyRead(5000));
         ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
-        if (change) {
+        if (what == "prepare") {
+            auto lookup = db.prepare("SELECT Nam FROM GS WHERE ID=?");
+            ASSERT_TRUE(lookup->ok()) << lookup->error();
+            EXPECT_EQ(lookup->run("1").fields(0), QStringList{"-"});
+        } else if (what == "change") {
             EXPECT_EQ(db.execute("UPDATE GS SET Nam='после' WHERE ID=1").affected, 1);
         } else {
             const QueryResult r = db.query("SELECT Nam FROM GS WHERE ID=1");
@@ -282,25 +287,6 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
         other.waitForFinished(5000);
     }
     EXPECT_EQ(env.scalar("SELECT Nam FROM GS WHERE ID=1"), "после");
-}
-
-// A statement prepared as a connection's first (its schema still unread)
-// rides out another program's brief lock as a read does.
-TEST(Database, APreparationRidesOutALockHeldForAMoment) {
-    test::TestEnv env;
-    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), 10000);
-    Database db(env.shared.driverSql);
-    ASSERT_EQ(db.open(), DbCode::Ok);
-    QProcess other;
-    other.start("sqlite3", {"-bail", env.dbPath()});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.3\nROLLBACK;\n.quit\n");
-    ASSERT_TRUE(other.waitForReadyRead(5000));
-    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
-    auto lookup = db.prepare("SELECT Nam FROM GS WHERE ID=?");
-    EXPECT_TRUE(lookup->ok()) << lookup->error();
-    other.waitForFinished(5000);
-    EXPECT_EQ(lookup->run("1").fields(0), QStringList{"-"});
 }
 
 // The test's stand-in for another program says it holds the lock only when it does.
