@@ -54,8 +54,15 @@ bool DatabaseImport::importFile() {
         ctx_.shared.mesO = QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен");
         return false;
     }
-    // Checked before anything is moved: a good file is never put aside for junk.
-    if (!StartupCheck::isProgramDatabase(*chosen)) {
+    // Checked before anything is moved: a good file is never put aside for junk,
+    // nor for a file another program is writing.
+    const StartupCheck::FileState chosenState = StartupCheck::stateAskingWhileBusy(ctx_.boxes, *chosen);
+    if (chosenState == StartupCheck::FileState::Busy) {
+        ctx_.shared.mesO =
+            fillText(QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен"), {*chosen});
+        return false;
+    }
+    if (chosenState == StartupCheck::FileState::Unusable) {
         ctx_.shared.mesO = fillText(QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен"),
                                     {*chosen});
         return false;
@@ -74,7 +81,9 @@ bool DatabaseImport::importFile() {
             return false;
         }
     }
-    if (!FileTools::copyFile(*chosen, target) || !StartupCheck::isProgramDatabase(target)) {
+    // A copy that some program locked at once is still a good copy.
+    if (!FileTools::copyFile(*chosen, target) ||
+        StartupCheck::databaseState(target) == StartupCheck::FileState::Unusable) {
         // A full disk leaves no copy or a cut one: the previous file goes back.
         QFile::remove(target);
         if (!moved.isEmpty() && FileTools::moveFile(moved, target)) {

@@ -6,6 +6,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
+#include "platform/TypedTextRule.h"
 #include "platform/Widgets.h"
 
 #include <QCheckBox>
@@ -43,6 +44,7 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
       savedSignal_(ctx.clock, 1000, [this] { raisePageEvent(kSettingsSaved); }),
       saveInd_(ctx.clock, 500) {
     setFont(uiFont(8));
+    TypedTextRule::install();
 
     makeLabel(this, QStringLiteral("DatabasePathLabel"), QStringLiteral("Путь к БД:"), 20, 25);
     databasePath_ = makeEdit(this, QStringLiteral("DatabasePathBox"), QRect(80, 20, 610, 20));

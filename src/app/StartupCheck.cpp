@@ -19,27 +19,38 @@ constexpr int kVisitIndexes = 8;  // seven pages and the index with no page
 bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
 }  // namespace
 
-bool StartupCheck::isProgramDatabase(const QString& path) {
-    if (!isFile(path)) return false;
+StartupCheck::FileState StartupCheck::databaseState(const QString& path) {
+    if (!isFile(path)) return FileState::Unusable;
     {
         // Junk and empty files are refused before the driver sees them: SQLite
-        // would take an empty file for an empty database.
+        // would take an empty file for an empty database. The header is read
+        // whatever lock another program holds.
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3", 16)) return false;
+        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3", 16)) return FileState::Unusable;
     }
     const QString connection = connectionStringFor(path);
     Database db(connection);
-    if (db.open() != DbCode::Ok) return false;
+    if (db.open() != DbCode::Ok) return FileState::Unusable;
     const QueryResult r = db.query(QStringLiteral(
         "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
         "('Resistors','Capacitors','Diodes','Transistors','Chips','Others','GS')"));
-    return r.ok() && r.fields(0).value(0) == QStringLiteral("7");
+    if (r.lockedOut) return FileState::Busy;
+    return r.ok() && r.fields(0).value(0) == QStringLiteral("7") ? FileState::Usable : FileState::Unusable;
+}
+
+StartupCheck::FileState StartupCheck::stateAskingWhileBusy(MessageBoxes& boxes, const QString& path) {
+    FileState state = databaseState(path);
+    while (state == FileState::Busy &&
+           boxes.show(kBusyText, kBusyCaption, BoxButtons::OkCancel, BoxIcon::Warning) == BoxAnswer::Ok)
+        state = databaseState(path);
+    return state;
 }
 
 StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
     : ctx_(ctx),
       pages_(pages),
       presentStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД успешно подключена"); }),
+      busyStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = kBusyStatus; }),
       missingStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД не найдена. Укажите путь к БД"); }),
       presentVisit_(ctx.clock, 10, [this] { visitNextPage(0); }),
       missingVisit_(ctx.clock, 10, [this] { visitNextPage(1); }) {}
@@ -63,12 +74,17 @@ void StartupCheck::run() {
     missingVisit_.stop();
     presentCounter_ = kVisitIndexes;
     missingCounter_ = -1;
-    // A file the driver cannot use counts as missing.
-    if (isProgramDatabase(databasePath_)) {
+    // A file the driver cannot use counts as missing. A file another program
+    // holds locked is there: once the lock is gone every page can use it.
+    const FileState state = stateAskingWhileBusy(ctx_.boxes, databasePath_);
+    if (state != FileState::Unusable) {
         lastResult_ = 0;
         presentVisit_.start(kVisitTicks);
         ctx_.shared.driverSql = connectionStringFor(databasePath_);
-        presentStatus_.start();
+        if (state == FileState::Busy)
+            busyStatus_.start();
+        else
+            presentStatus_.start();
     } else {
         lastResult_ = 1;
         ctx_.boxes.show(QStringLiteral(" Отсутствует файл базы данных!!!\r\nУкажите путь к папке,содержащей БД."),
@@ -96,6 +112,7 @@ void StartupCheck::visitNextPage(int result) {
 
 void StartupCheck::stop() {
     presentStatus_.stop();
+    busyStatus_.stop();
     missingStatus_.stop();
     presentVisit_.stop();
     missingVisit_.stop();

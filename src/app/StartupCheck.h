@@ -7,6 +7,7 @@
 namespace velmora {
 
 struct AppContext;
+class MessageBoxes;
 class PageContainer;
 
 // Decides where the database file is, publishes Driver_SQL when it exists and
@@ -14,12 +15,25 @@ class PageContainer;
 class StartupCheck {
 public:
     static inline const QString kDatabaseFileName = QStringLiteral("Korvane.mdb");
+    static inline const QString kBusyText = QStringLiteral(
+        "Файл базы данных занят другой программой!!!\r\nНажмите \"ОК\",чтобы проверить его снова.");
+    static inline const QString kBusyCaption = QStringLiteral("БД занята");
+    static inline const QString kBusyStatus =
+        QStringLiteral("БД занята другой программой. Повторите действие,когда она освободится");
 
     StartupCheck(AppContext& ctx, PageContainer& pages);
 
-    // True when `path` is a file the driver opens as an SQLite database that
-    // holds the program's seven tables. A zero-byte or junk file is not.
-    static bool isProgramDatabase(const QString& path);
+    // What a check of a database file finds: a file the driver opens as an
+    // SQLite database holding the program's seven tables; one that another
+    // program holds locked beyond the connection's timeout, so its tables
+    // cannot be read now; or anything else (missing, a folder, zero bytes, junk).
+    enum class FileState { Usable, Busy, Unusable };
+    static FileState databaseState(const QString& path);
+    static bool isProgramDatabase(const QString& path) { return databaseState(path) == FileState::Usable; }
+
+    // The state of `path`, asking the user whether to check again while it
+    // is busy. Busy when the user gave up waiting.
+    static FileState stateAskingWhileBusy(MessageBoxes& boxes, const QString& path);
 
     // One pass; the part up to the page visit runs at once (the missing-file
     // box included), the rest follows by timers.
@@ -46,6 +60,7 @@ private:
     int presentCounter_ = 8;
     int missingCounter_ = -1;
     Delay presentStatus_;
+    Delay busyStatus_;
     Delay missingStatus_;
     Ticker presentVisit_;
     Ticker missingVisit_;

@@ -3,6 +3,9 @@
 #include "platform/LikeExtension.h"
 #include "platform/Text.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -37,6 +40,11 @@ std::uint64_t connectionEpoch = 0;
 // large buffer costs its whole size for every short field read.
 constexpr SQLLEN kChunk = 512;
 
+// The Timeout the driver is connected with: the least it takes.
+constexpr int kDriverTimeoutMs = 1;
+// Pause between two tries of a statement that met a lock.
+constexpr int kLockRetryMs = 5;
+
 Database::StatementHook& statementHook() {
     static Database::StatementHook hook;
     return hook;
@@ -57,6 +65,37 @@ int lockTimeoutOf(const QString& connection) {
         return ok && ms >= 0 ? ms : -1;
     }
     return -1;
+}
+
+// `connection` with its Timeout option set to `ms`.
+QString withTimeout(const QString& connection, int ms) {
+    QStringList options = connection.split(QLatin1Char(';'));
+    for (QString& option : options) {
+        const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
+        if (key.compare(QLatin1String("Timeout"), Qt::CaseInsensitive) == 0)
+            option = key + QLatin1Char('=') + QString::number(ms);
+    }
+    return options.join(QLatin1Char(';'));
+}
+
+// Whether the statement's last call failed because the file was locked
+// (SQLITE_BUSY or SQLITE_LOCKED, extended codes included).
+bool failedOnLock(SQLHSTMT st) {
+    SQLCHAR state[6];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1; succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, st, i, state, &native, nullptr, 0, &length)); ++i) {
+        if ((native & 0xFF) == 5 || (native & 0xFF) == 6) return true;
+    }
+    return false;
+}
+
+// What a statement reports while the component is not connected.
+template <typename Result>
+Result notConnected() {
+    Result result;
+    result.error = Database::NotConnected;
+    return result;
 }
 
 // Reads the rows of an executed statement whole, then lets the caller close it.
@@ -130,9 +169,9 @@ QByteArray storedBytes(const QString& text) {
     QByteArray out;
     out.reserve(text.size() * 3);
     const auto put = [&out](char32_t c) {
-        if (c == 0) {
-            out.append(char(0xC0)).append(char(0x80));
-        } else if (c < 0x80) {
+        // No valid UTF-8 holds them (and the driver cuts a text at a zero byte).
+        if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
             out.append(char(c));
         } else if (c < 0x800) {
             out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
@@ -152,7 +191,7 @@ QByteArray storedBytes(const QString& text) {
             put(QChar::surrogateToUcs4(u, text.at(i + 1).unicode()));
             ++i;
         } else {
-            put(u);  // a lone surrogate keeps its own three-byte form
+            put(u);
         }
     }
     return out;
@@ -171,16 +210,13 @@ QString textFromStored(const QByteArray& bytes) {
         qsizetype len = 1;
         if (b < 0x80) {
             c = b;
-        } else if (b == 0xC0 && i + 1 < n && p[i + 1] == 0x80) {
-            c = 0;
-            len = 2;
         } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
             c = char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
             len = 2;
         } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
             c = char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
             len = 3;
-            if (c < 0x800) { c = 0xFFFD; len = 1; }
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) { c = 0xFFFD; len = 1; }
         } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
             c = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 | char32_t(p[i + 2] & 0x3F) << 6 |
                 (p[i + 3] & 0x3F);
@@ -208,6 +244,7 @@ struct Database::Impl {
     // -1 when it names none; and the wait SQLite's busy handler has now.
     int lockTimeoutMs = -1;
     int busyNow = -1;
+    bool lockWaits = true;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
 
@@ -235,27 +272,40 @@ struct Database::Impl {
         busyNow = -1;
     }
 
-    // The driver waits out a lock on a change by its own Timeout and would
-    // add SQLite's busy wait on top of it. A read waits only by SQLite's
-    // busy wait, but the driver tries it again until its Timeout has passed
-    // (none at all without that wait). So a change runs without the busy
-    // wait and a read with a tenth of the timeout per try: either waits out
-    // one timeout, about, and rides out another program's commit.
-    void waitOnLocks(bool forRead) {
-        if (lockTimeoutMs < 0) return;
-        const int wanted = forRead ? qMax(1, lockTimeoutMs / 10) : 0;
-        if (busyNow == wanted) return;
+    // The driver is connected with the shortest Timeout and SQLite's busy
+    // wait is off, so a statement that meets a lock fails within a few ms.
+    // The component then tries it again itself until the connection's own
+    // timeout has passed (riding out another program's commit), or not at
+    // all while lock waits are off. The driver's own waits could not be
+    // turned off: it tries a change again after SQLite's wait, doubling it.
+    void waitOnLocks() {
+        if (lockTimeoutMs < 0 || busyNow == 0) return;
         Statement st;
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return;
-        QByteArray text = QByteArray("PRAGMA busy_timeout=") + QByteArray::number(wanted);
+        QByteArray text("PRAGMA busy_timeout=0");
         if (succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()))))
-            busyNow = wanted;
+            busyNow = 0;
+    }
+
+    // Runs `attempt` (given whether it is the first) until it does not fail
+    // on a lock, the timeout has passed, or at once when waits are off.
+    template <typename Attempt>
+    auto untilUnlocked(Attempt attempt) {
+        waitOnLocks();
+        QElapsedTimer waited;
+        waited.start();
+        for (bool first = true;; first = false) {
+            auto result = attempt(first);
+            if (!result.lockedOut || !lockWaits || lockTimeoutMs < 0 || waited.elapsed() >= lockTimeoutMs)
+                return result;
+            QThread::msleep(kLockRetryMs);
+        }
     }
 
     // Runs `sql` directly on a fresh statement handle.
-    SQLRETURN run(Statement& st, const QString& sql) {
+    SQLRETURN run(Statement& st, const QString& sql, bool announce = true) {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
-        beforeStatement(sql);
+        if (announce) beforeStatement(sql);
         QByteArray text = storedBytes(sql);
         return SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     }
@@ -281,8 +331,9 @@ int Database::open() {
         return fail(DbCode::NoOdbcVersion);
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) return fail(DbCode::NoConnection);
     if (driverSql.isEmpty()) return fail(DbCode::ConnectFailed);
+    const int lockTimeoutMs = lockTimeoutOf(driverSql);
     // The driver has narrow entry points only: the string goes in as UTF-8.
-    QByteArray conn = driverSql.toUtf8();
+    QByteArray conn = (lockTimeoutMs < 0 ? driverSql : withTimeout(driverSql, kDriverTimeoutMs)).toUtf8();
     SQLCHAR out[2048];
     SQLSMALLINT outLen = 0;
     const SQLRETURN rc = SQLDriverConnect(d->dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
@@ -290,7 +341,7 @@ int Database::open() {
                                           SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc)) return fail(DbCode::ConnectFailed);
     d->connected = true;
-    d->lockTimeoutMs = lockTimeoutOf(driverSql);
+    d->lockTimeoutMs = lockTimeoutMs;
     d->connectedWith = driverSql;
     d->epoch = connectionEpoch;
     return DbCode::Ok;
@@ -304,31 +355,42 @@ void Database::setStatementHook(StatementHook hook) { statementHook() = std::mov
 
 void Database::close() { d->disconnect(); }
 
+void Database::setLockWaits(bool on) { d->lockWaits = on; }
+
+bool Database::lockWaits() const { return d->lockWaits; }
+
 QueryResult Database::query(const QString& sql) {
-    QueryResult result;
-    if (!d->connected) { result.error = NotConnected; return result; }
-    d->waitOnLocks(true);
-    Statement st;
-    const SQLRETURN rc = d->run(st, sql);
-    if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
-    if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
-    if (!succeeded(rc)) { result.error = DbCode::ExecuteFailed; return result; }
-    readRows(st.h, result, d->buf);
-    return result;
+    if (!d->connected) return notConnected<QueryResult>();
+    return d->untilUnlocked([&](bool first) {
+        QueryResult result;
+        Statement st;
+        const SQLRETURN rc = d->run(st, sql, first);
+        if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
+        if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
+        if (succeeded(rc)) readRows(st.h, result, d->buf);
+        else result.error = DbCode::ExecuteFailed;
+        if (result.error == DbCode::ExecuteFailed) result.lockedOut = failedOnLock(st.h);
+        return result;
+    });
 }
 
 ExecResult Database::execute(const QString& sql) {
-    ExecResult result;
-    if (!d->connected) { result.error = NotConnected; return result; }
-    d->waitOnLocks(false);
-    Statement st;
-    const SQLRETURN rc = d->run(st, sql);
-    if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
-    if (rc == SQL_NO_DATA) return result;  // an UPDATE or DELETE that matched nothing
-    if (!succeeded(rc)) { result.error = DbCode::ExecuteFailed; return result; }
-    SQLLEN count = 0;
-    if (succeeded(SQLRowCount(st.h, &count)) && count > 0) result.affected = count;
-    return result;
+    if (!d->connected) return notConnected<ExecResult>();
+    return d->untilUnlocked([&](bool first) {
+        ExecResult result;
+        Statement st;
+        const SQLRETURN rc = d->run(st, sql, first);
+        if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
+        if (rc == SQL_NO_DATA) return result;  // an UPDATE or DELETE that matched nothing
+        if (!succeeded(rc)) {
+            result.error = DbCode::ExecuteFailed;
+            result.lockedOut = failedOnLock(st.h);
+            return result;
+        }
+        SQLLEN count = 0;
+        if (succeeded(SQLRowCount(st.h, &count)) && count > 0) result.affected = count;
+        return result;
+    });
 }
 
 std::unique_ptr<PreparedQuery> Database::prepare(const QString& sql) {
@@ -370,17 +432,21 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         result.error = DbCode::ExecuteFailed;
         return result;
     }
-    db_->d->waitOnLocks(true);
     beforeStatement(sql_);
-    const SQLRETURN rc = SQLExecute(h);
-    if (rc == SQL_NO_DATA) {
-        result.error = DbCode::NoData;
-    } else if (!succeeded(rc)) {
-        result.error = DbCode::ExecuteFailed;
-    } else {
-        readRows(h, result, db_->d->buf);
-    }
-    SQLFreeStmt(h, SQL_CLOSE);
+    result = db_->d->untilUnlocked([&](bool) {
+        QueryResult tried;
+        const SQLRETURN rc = SQLExecute(h);
+        if (rc == SQL_NO_DATA) {
+            tried.error = DbCode::NoData;
+        } else if (!succeeded(rc)) {
+            tried.error = DbCode::ExecuteFailed;
+        } else {
+            readRows(h, tried, db_->d->buf);
+        }
+        if (tried.error == DbCode::ExecuteFailed) tried.lockedOut = failedOnLock(h);
+        SQLFreeStmt(h, SQL_CLOSE);
+        return tried;
+    });
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     return result;
 }

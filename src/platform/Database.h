@@ -36,6 +36,7 @@ struct QueryResult {
     int error = DbCode::Ok;  // Ok, NoData (no row), or a failure code
     QList<DbRow> rows;
     int fieldErrors = 0;     // fields that could not be read (each delivered as "Error")
+    bool lockedOut = false;  // failed because another program held a lock on the file
     bool ok() const { return error == DbCode::Ok; }
     // The fields of row `r` (convenience for tests and simple readers).
     const QStringList& fields(int r) const { return rows.at(r).fields; }
@@ -44,6 +45,7 @@ struct QueryResult {
 struct ExecResult {
     int error = DbCode::Ok;
     long long affected = 0;  // rows changed; an UPDATE that matched nothing is 0
+    bool lockedOut = false;  // failed because another program held a lock on the file
     bool ok() const { return error == DbCode::Ok; }
 };
 
@@ -112,6 +114,16 @@ public:
     int beginRead();
     void endRead();
 
+    // Lock waits. A statement that meets another program's lock waits for it
+    // up to the connection's Timeout, then fails with lockedOut set. One user
+    // action waits at most that once: when a step has failed on a lock, its
+    // owner turns the waits off for the steps of the same action that follow
+    // (a refresh, a second statement), which then fail at once while the lock
+    // lasts, and turns them on again when the action is over. On by default;
+    // kept across reconnects.
+    void setLockWaits(bool on);
+    bool lockWaits() const;
+
     // Test seam: called with the statement's text right before every
     // statement or prepared run of every component. Pass nullptr to clear.
     using StatementHook = std::function<void(const QString& sql)>;
@@ -138,9 +150,11 @@ QString connectionStringFor(const QString& path);
 // connection strings of one's own.
 QString databaseUri(const QString& path);
 
-// Text to and from the bytes stored in the file: UTF-8, with U+0000 as the
-// two bytes C0 80 (the driver cuts a text at a zero byte) and a lone
-// surrogate as its three-byte form, so every QString survives the round trip.
+// Text to and from the bytes stored in the file: valid UTF-8 only, so every
+// reader of the file sees the same text. Every valid text keeps its exact
+// bytes; a NUL and a lone surrogate, which UTF-8 cannot hold, are written as
+// U+FFFD (as the edit boxes take them, see TypedTextRule). Bytes that are not
+// UTF-8 (older files held C0 80 and ED A0 80 for those) read as U+FFFD.
 QByteArray storedBytes(const QString& text);
 QString textFromStored(const QByteArray& bytes);
 

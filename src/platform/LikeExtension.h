@@ -12,3 +12,12 @@ namespace velmora {
 QString likeExtensionPath();
 
 }  // namespace velmora
+
+namespace velmora {
+
+// `text` as a LIKE pattern that matches only itself, letter case aside:
+// "\", "%" and "_" escaped by "\". Use it with ESCAPE '\'; quotes are
+// left for the statement mask to double.
+QString likeLiteral(const QString& text);
+
+}  // namespace velmora

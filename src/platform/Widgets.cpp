@@ -1,5 +1,7 @@
 #include "platform/Widgets.h"
 
+#include "platform/TypedTextRule.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -296,6 +298,8 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, const 
     setGeometry(geometry);
     setFixedSize(geometry.size());
     setFont(uiFont());
+    // Whatever is typed into a form is text the file can hold.
+    TypedTextRule::install();
 }
 
 void FormWindow::setShown(int visible) {

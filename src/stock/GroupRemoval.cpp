@@ -80,6 +80,7 @@ void GroupRemoval::deleteGroup() {
     const ExecResult r =
         db_.execute(fillSql(QStringLiteral("DELETE FROM GS WHERE Nam='%1' AND UGR='%2'"), {groupName_, category_.table}));
     failureText_.clear();
+    lockedOut_ = r.lockedOut;
     if (r.error != Database::NotConnected) {
         if (!r.ok()) reportError(r.error);
         else if (r.affected == 0) ctx_.shared.mesO = text("Группа не найдена (%1,удаление)");

@@ -26,6 +26,10 @@ public:
     // What the last delete wrote when it failed or found no group; empty
     // after a success. The refresh that follows must not hide it.
     const QString& failureText() const { return failureText_; }
+    // The last delete failed on another program's lock, after waiting it out
+    // once: the refresh that follows is part of the same action and should
+    // not wait for the lock again (Database::setLockWaits).
+    bool lockedOut() const { return lockedOut_; }
 
     static constexpr int kQueryDelayMs = 150;
     static constexpr int kMoveDelayMs = 150;
@@ -51,6 +55,7 @@ private:
     Delay deleteDelay_;
     QString groupName_;
     QString failureText_;
+    bool lockedOut_ = false;
     bool running_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -72,6 +73,27 @@ struct Shell {
     std::vector<QMenu*> shownMenus;
     int menuAnswer = -1;
     std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace velmora::test
+
+namespace velmora::test {
+
+// Scripted boxes that run `onBox` each time a box is shown, before it is
+// answered: another program releasing its lock while the user reads the box.
+class BoxesWithAction : public MessageBoxes {
+public:
+    BoxesWithAction(ScriptedMessageBoxes& inner, std::function<void()> onBox)
+        : inner_(inner), onBox_(std::move(onBox)) {}
+    BoxAnswer show(const BoxRequest& r) override {
+        if (onBox_) onBox_();
+        return inner_.show(r);
+    }
+    using MessageBoxes::show;
+
+private:
+    ScriptedMessageBoxes& inner_;
+    std::function<void()> onBox_;
 };
 
 }  // namespace velmora::test

@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/FileTools.h"
 #include "platform/Text.h"
+#include "support/FileLocker.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,6 +249,41 @@ TEST(DatabaseImport, aFileThatIsNotTheProgramsDatabaseIsRefused) {
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
         EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
     }
+}
+
+// The chosen file is locked by another program: busy, never "not a
+// database"; giving up imports nothing, checking again once the lock is gone
+// imports it.
+TEST(DatabaseImport, aChosenFileThatAnotherProgramLocksIsBusyWithARetry) {
+    const QString busyBox =
+        QStringLiteral("Файл базы данных занят другой программой!!!\r\nНажмите \"ОК\",чтобы проверить его снова.");
+    ImportShell s;
+    s.start();
+    const QString source = makeSource(s.env, QStringLiteral("Копия склада 😀.mdb"), QStringLiteral("новая"));
+    {
+        FileLocker lock(source);
+        ASSERT_TRUE(lock.locked());
+        s.env.dialogs.queueFile(source);
+        s.env.boxes.expect(BoxAnswer::Cancel, busyBox);
+        s.requestImport();
+        ASSERT_EQ(s.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(s.env.boxes.shown().front().caption, QStringLiteral("БД занята"));
+        EXPECT_EQ(s.env.shared.mesO,
+                  QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен").arg(source));
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+        EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+    }
+    s.env.boxes.clear();
+    std::unique_ptr<FileLocker> lock = std::make_unique<FileLocker>(source);
+    ASSERT_TRUE(lock->locked());
+    BoxesWithAction releasing(s.env.boxes, [&] { lock.reset(); });
+    AppContext ctx{s.env.clock, releasing, s.env.dialogs, s.env.shared, s.env.folder()};
+    DatabaseImport import(ctx);
+    s.env.dialogs.queueFile(source);
+    s.env.boxes.expect(BoxAnswer::Ok, busyBox);
+    EXPECT_TRUE(import.run());
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("новая"));
 }
 
 // The disk fills up while the chosen file is copied.

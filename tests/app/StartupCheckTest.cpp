@@ -5,6 +5,9 @@
 #include "pages/CategoryPage.h"
 #include "platform/Database.h"
 #include "stock/PageCoverPanel.h"
+#include "support/FileLocker.h"
+#include "support/FormProbes.h"
+#include "platform/Widgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,6 +208,66 @@ TEST(StartupCheck, aFileThatIsNotADatabaseCountsAsMissing) {
             EXPECT_FALSE(page->coverPanel()->isHidden()) << d.table.toStdString();
         }
     }
+}
+
+const QString kBusyBox =
+    QStringLiteral("Файл базы данных занят другой программой!!!\r\nНажмите \"ОК\",чтобы проверить его снова.");
+
+// Another program holds the database locked at start-up: it is busy, not
+// missing. Given up on, the file is still used, and once the lock is gone the
+// pages work without a restart.
+TEST(StartupCheck, aLockedDatabaseIsBusyNotMissingAndWorksOnceTheLockIsGone) {
+    Shell s(true, false);
+    s.settings(QStringLiteral("[Main]\nBase_Path=\n"));
+    auto locker = std::make_unique<FileLocker>(s.env.dbPath());
+    ASSERT_TRUE(locker->locked());
+    s.env.boxes.expect(BoxAnswer::Ok, kBusyBox);      // check again: still locked
+    s.env.boxes.expect(BoxAnswer::Cancel, kBusyBox);  // give up waiting
+    s.start();
+    ASSERT_EQ(s.env.boxes.shown().size(), 2u);
+    for (const BoxRequest& box : s.env.boxes.shown()) {
+        EXPECT_EQ(box.text, kBusyBox);
+        EXPECT_EQ(box.caption, QStringLiteral("БД занята"));
+        EXPECT_EQ(box.buttons, BoxButtons::OkCancel);
+        EXPECT_EQ(box.icon, BoxIcon::Warning);
+    }
+    EXPECT_EQ(s.env.shared.driverSql, connectionStringFor(s.env.dbPath()));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД занята другой программой. Повторите действие,когда она освободится"));
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
+    EXPECT_EQ(fieldColour(s.window->settingsPage().databasePathBox()), kValidFieldColour);
+    auto* page = qobject_cast<CategoryPage*>(s.window->categoryPage(Category::Diodes));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->coverPanel()->isHidden());
+
+    locker.reset();
+    s.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (2,'Шоттки «быстрые»','Diodes')"));
+    page->groupsListButton()->click();
+    s.env.clock.advance(CategoryPage::kListDelayMs);
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Список групп/диодов  успешно получен"));
+}
+
+// The lock goes while the busy box is open (here after a settings save): the
+// check made again finds the database.
+TEST(StartupCheck, aLockReleasedWhileTheBusyBoxIsOpenIsFoundAtTheNextCheck) {
+    TestEnv env;
+    std::unique_ptr<FileLocker> locker;
+    BoxesWithAction boxes(env.boxes, [&] { locker.reset(); });
+    AppContext ctx{env.clock, boxes, env.dialogs, env.shared, env.folder()};
+    MainWindow window(ctx);
+    env.writeFile(QStringLiteral("Settings.ini"), QStringLiteral("[Main]\nBase_Path=\n"));
+    window.runStartupActions();
+    env.clock.advance(1100);
+    EXPECT_EQ(env.shared.mesO, QStringLiteral("БД успешно подключена"));
+
+    locker = std::make_unique<FileLocker>(env.dbPath());
+    ASSERT_TRUE(locker->locked());
+    env.boxes.expect(BoxAnswer::Ok, kBusyBox);
+    window.pageEvent(SettingsPage::kSettingsSaved, {});
+    EXPECT_FALSE(locker);
+    ASSERT_EQ(env.boxes.shown().size(), 1u);
+    env.clock.advance(1000);
+    EXPECT_EQ(env.shared.mesO, QStringLiteral("БД успешно подключена"));
+    EXPECT_EQ(window.pageContainer().currentIndex(), 0);
 }
 
 TEST(StartupCheck, categoryPagesCoverThemselvesWhileTheDatabaseIsMissing) {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -147,12 +148,53 @@ TEST(Database, TextBytesRoundTrip) {
     for (const auto& [label, text] : test::hostileTexts()) {
         SCOPED_TRACE(label);
         EXPECT_TRUE(textFromStored(storedBytes(text)) == text);
+        // Every valid text is stored as its exact UTF-8 bytes.
+        EXPECT_TRUE(storedBytes(text) == text.toUtf8());
     }
     // Plain UTF-8 stays plain UTF-8 in the file.
     EXPECT_EQ(storedBytes(QStringLiteral("Ж😀")), QByteArray("\xD0\x96\xF0\x9F\x98\x80"));
-    EXPECT_FALSE(storedBytes(QString(QChar(0))).contains('\0'));
-    // Broken bytes read as replacement characters, not as a cut text.
+    // No valid UTF-8 holds a NUL or a lone surrogate: they are stored as U+FFFD
+    // (no longer C0 80 and ED A0 80, which other readers of the file took apart).
+    EXPECT_EQ(storedBytes(QString(QChar(0))), QByteArray("\xEF\xBF\xBD"));
+    EXPECT_EQ(storedBytes(QString(QChar(0xD800))), QByteArray("\xEF\xBF\xBD"));
+    for (const auto& [label, typed, kept] : test::unstorableTexts()) {
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(storedBytes(typed) == kept.toUtf8());
+        EXPECT_TRUE(textFromStored(storedBytes(typed)) == kept);
+    }
+    // Broken bytes read as replacement characters, not as a cut text, and so
+    // do the two forms older files may hold.
     EXPECT_EQ(textFromStored(QByteArray("a\xFF" "b")), QString("a") + QChar(0xFFFD) + "b");
+    const QString fromOldNul = textFromStored(QByteArray("a\xC0\x80" "b"));
+    EXPECT_FALSE(fromOldNul.contains(QChar(0)));
+    EXPECT_TRUE(fromOldNul.startsWith('a') && fromOldNul.endsWith('b') && fromOldNul.contains(QChar(0xFFFD)));
+    const QString fromOldSurrogate = textFromStored(QByteArray("a\xED\xA0\x80" "b"));
+    EXPECT_FALSE(std::any_of(fromOldSurrogate.begin(), fromOldSurrogate.end(), [](QChar c) { return c.isSurrogate(); }));
+    EXPECT_TRUE(fromOldSurrogate.contains(QChar(0xFFFD)));
+}
+
+// What another reader of the file (the sqlite3 shell) finds is valid UTF-8:
+// a valid text byte for byte, a NUL or a lone surrogate as U+FFFD.
+TEST(Database, OtherReadersOfTheFileFindValidUtf8) {
+    test::TestEnv env;
+    env.useDatabase();
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    QList<std::pair<QString, QString>> texts;  // written, expected in the file
+    for (const auto& [label, typed, kept] : test::unstorableTexts()) texts.append({typed, kept});
+    texts.append({QStringLiteral("Шоттки «БАТ» 😀 \u00A0\uFEFF"), QStringLiteral("Шоттки «БАТ» 😀 \u00A0\uFEFF")});
+    int id = 10;
+    for (const auto& [written, expected] : texts) {
+        SCOPED_TRACE(id);
+        ++id;
+        ASSERT_TRUE(db.execute(fillSql("INSERT INTO GS (ID,Nam,UGR) VALUES (%1,'%2','Others')",
+                                       {QString::number(id), written})).ok());
+        QProcess shell;
+        shell.start("sqlite3", {env.dbPath(), QStringLiteral("SELECT hex(Nam) FROM GS WHERE ID=%1").arg(id)});
+        ASSERT_TRUE(shell.waitForFinished(5000));
+        EXPECT_EQ(shell.readAllStandardOutput().trimmed(), expected.toUtf8().toHex().toUpper());
+        EXPECT_TRUE(db.query(QStringLiteral("SELECT Nam FROM GS WHERE ID=%1").arg(id)).fields(0).value(0) == expected);
+    }
 }
 
 TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {
@@ -221,8 +263,9 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
     env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), 10000);
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
-    for (const bool change : {false, true}) {
-        SCOPED_TRACE(change ? "change" : "read");
+    // The preparation comes first, while the connection has not read the schema yet.
+    for (const QString what : {"prepare", "read", "change"}) {
+        SCOPED_TRACE(what.toStdString());
         // Another program commits for a moment, as a second instance does.
         QProcess other;
         other.start("sqlite3", {"-bail", env.dbPath()});
@@ -230,7 +273,11 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
         other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.3\nROLLBACK;\n.quit\n");
         ASSERT_TRUE(other.waitForReadyRead(5000));
         ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
-        if (change) {
+        if (what == "prepare") {
+            auto lookup = db.prepare("SELECT Nam FROM GS WHERE ID=?");
+            ASSERT_TRUE(lookup->ok()) << lookup->error();
+            EXPECT_EQ(lookup->run("1").fields(0), QStringList{"-"});
+        } else if (what == "change") {
             EXPECT_EQ(db.execute("UPDATE GS SET Nam='после' WHERE ID=1").affected, 1);
         } else {
             const QueryResult r = db.query("SELECT Nam FROM GS WHERE ID=1");
@@ -296,4 +343,71 @@ TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
     env.shared.driverSql += " ";
     ASSERT_EQ(db.open(), DbCode::Ok);
     EXPECT_EQ(q->run("Полевые 😀").error, Database::NotConnected);
+}
+
+// Every kind of statement tells a failure on another program's lock from any
+// other failure; with lock waits off the steps that follow fail at once.
+TEST(Database, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
+    test::TestEnv env;
+    constexpr int timeoutMs = 600;
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs);
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
+    ASSERT_TRUE(lookup->ok());
+    struct Outcome {
+        int error;
+        bool lockedOut;
+    };
+    const struct {
+        const char* what;
+        std::function<Outcome()> run;
+    } statements[] = {
+        {"update", [&] { const auto r = db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1"); return Outcome{r.error, r.lockedOut}; }},
+        {"select", [&] { const auto r = db.query("SELECT Nam FROM GS"); return Outcome{r.error, r.lockedOut}; }},
+        {"prepared", [&] { const auto r = lookup->run("-"); return Outcome{r.error, r.lockedOut}; }},
+        {"begin immediate", [&] { const auto r = db.execute("BEGIN IMMEDIATE"); return Outcome{r.error, r.lockedOut}; }},
+    };
+    // Without a lock a broken statement is no lock failure.
+    EXPECT_FALSE(db.execute("UPDATE Nowhere SET X=1").lockedOut);
+    EXPECT_FALSE(db.query("SELECT Nope FROM GS").lockedOut);
+    {
+        test::FileLocker lock(env.dbPath());
+        ASSERT_TRUE(lock.locked());
+        for (const bool waits : {true, false, true}) {
+            db.setLockWaits(waits);
+            EXPECT_EQ(db.lockWaits(), waits);
+            for (const auto& s : statements) {
+                SCOPED_TRACE(std::string(s.what) + (waits ? ", waiting" : ", not waiting"));
+                QElapsedTimer t;
+                t.start();
+                const Outcome o = s.run();
+                const qint64 took = t.elapsed();
+                EXPECT_EQ(o.error, DbCode::ExecuteFailed);
+                EXPECT_TRUE(o.lockedOut);
+                if (waits) {
+                    EXPECT_GE(took, timeoutMs * 3 / 4) << "took " << took;
+                    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
+                } else {
+                    EXPECT_LT(took, timeoutMs / 4) << "took " << took;
+                }
+            }
+        }
+        db.setLockWaits(false);
+        // A reconnect keeps the setting.
+        env.shared.driverSql += " ";
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        EXPECT_FALSE(db.lockWaits());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1").lockedOut);
+        EXPECT_LT(t.elapsed(), timeoutMs / 4);
+    }
+    // Once the lock is gone the same steps go through, waits off or on.
+    EXPECT_EQ(db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1").affected, 1);
+    db.setLockWaits(true);
+    const QueryResult r = db.query("SELECT Nam FROM GS");
+    ASSERT_EQ(r.error, DbCode::Ok);
+    EXPECT_FALSE(r.lockedOut);
+    EXPECT_EQ(r.fields(0), QStringList{"Шоттки"});
 }

@@ -1,10 +1,15 @@
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "stock/GroupRemoval.h"
+#include "support/FileLocker.h"
 #include "support/TestEnv.h"
 #include "TestInput.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace velmora {
 namespace {
@@ -316,6 +321,41 @@ TEST(GroupRemoval, MoveThatFindsNoPartLeftIsNotReportedAsDone) {
     EXPECT_EQ(f.removed.count(), 1);
 }
 
+// Another program takes a lock on the file just before the group delete: the
+// delete waits it out once and says so, so the page's refresh need not wait again.
+TEST(GroupRemoval, ADeleteThatFailedOnALockSaysSoForTheRefresh) {
+    constexpr int timeoutMs = 400;
+    RemovalFixture f;
+    f.env.shared.driverSql = test::connectionWithTimeout(databaseUri(f.env.dbPath()), timeoutMs);
+    f.addGroup("Реле «Омрон»");
+    std::unique_ptr<test::FileLocker> locker;
+    Database::setStatementHook([&](const QString& sql) {
+        if (!locker && sql.startsWith("DELETE FROM GS")) locker = std::make_unique<test::FileLocker>(f.env.dbPath());
+    });
+    f.removal.remove("Реле «Омрон»");
+    f.env.clock.advance(150);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
+    QElapsedTimer t;
+    t.start();
+    f.env.clock.advance(100);
+    const qint64 took = t.elapsed();
+    Database::setStatementHook(nullptr);
+    ASSERT_TRUE(locker && locker->locked());
+    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
+    EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
+    EXPECT_EQ(f.removal.failureText(), f.env.shared.mesO);
+    EXPECT_TRUE(f.removal.lockedOut());
+    EXPECT_EQ(f.removed.count(), 1);
+    locker.reset();
+    EXPECT_TRUE(f.groupExists("Реле «Омрон»"));
+    // Once the lock is gone the next removal goes through and says no lock.
+    f.removal.remove("Реле «Омрон»");
+    f.env.clock.runAll();
+    EXPECT_FALSE(f.groupExists("Реле «Омрон»"));
+    EXPECT_FALSE(f.removal.lockedOut());
+    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+}
+
 // A statement fails when its table has been renamed away since the removal started.
 struct FailureCase {
     const char* step;
@@ -348,6 +388,7 @@ TEST_P(GroupRemovalFailures, AreReportedAndStopWhatFollows) {
     EXPECT_EQ(f.env.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Nam='Реле'").arg(partsAside ? "GS" : aside)),
               c.groupKept ? "1" : "0");
     EXPECT_EQ(f.removed.count(), c.exits);
+    EXPECT_FALSE(f.removal.lockedOut());  // a broken statement is no lock
     EXPECT_EQ(f.env.clock.pending(), 0u);
 }
 

@@ -6,8 +6,10 @@
 namespace velmora::test {
 
 // Texts that break a careless database path: characters outside the Basic
-// Multilingual Plane, byte-order marks at read-chunk borders, a NUL, a lone
-// surrogate and a very long text. Each has a short label for failure messages.
+// Multilingual Plane, byte-order marks at read-chunk borders, the replacement
+// character a typed NUL becomes, and a very long text. Each has a short label
+// for failure messages. (A NUL or a lone surrogate never reaches a stored
+// text: see unstorableTexts.)
 struct HostileText {
     const char* label;
     QString text;
@@ -30,9 +32,30 @@ inline QList<HostileText> hostileTexts() {
         {"fffe-at-1023", atBorder(1023, QString(QChar(0xFFFE)) + QStringLiteral("хвост"))},
         {"feff-at-65535", atBorder(65535, QString(QChar(0xFEFF)))},
         {"emoji-at-65535", atBorder(65535, QString::fromUcs4(U"\U0001F600"))},
-        {"nul-inside", QStringLiteral("до") + QChar(0) + QStringLiteral("после")},
-        {"lone-surrogate", QStringLiteral("край") + QChar(0xD800) + QStringLiteral("!")},
+        {"replacement-inside", QStringLiteral("до") + QChar(0xFFFD) + QStringLiteral("после")},
+        {"replacement-at-511", atBorder(511, QString(QChar(0xFFFD)))},
         {"100KB", QString(100 * 1024 / 2, QChar(0x0416))},
+    };
+}
+
+// Characters no valid UTF-8 holds, as typed or pasted, and the text the
+// program keeps of them: each becomes U+FFFD, everything else stays.
+struct UnstorableText {
+    const char* label;
+    QString typed;
+    QString kept;
+};
+
+inline QList<UnstorableText> unstorableTexts() {
+    const QChar r(0xFFFD);
+    return {
+        {"nul-inside", QStringLiteral("до") + QChar(0) + QStringLiteral("после"),
+         QStringLiteral("до") + r + QStringLiteral("после")},
+        {"nul-first", QString(QChar(0)) + QStringLiteral("Реле"), QString(r) + QStringLiteral("Реле")},
+        {"lone-high", QStringLiteral("край") + QChar(0xD800) + QStringLiteral("!"), QStringLiteral("край") + r + "!"},
+        {"lone-low-last", QStringLiteral("Жук") + QChar(0xDC00), QStringLiteral("Жук") + r},
+        {"pair-reversed", QString(QChar(0xDE00)) + QChar(0xD83D) + QStringLiteral("😀"),
+         QString(r) + r + QStringLiteral("😀")},
     };
 }
 

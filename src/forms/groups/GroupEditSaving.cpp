@@ -3,6 +3,7 @@
 #include "model/AppContext.h"
 #include "model/Category.h"
 #include "platform/FileTools.h"
+#include "platform/LikeExtension.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 
@@ -10,15 +11,17 @@ namespace velmora {
 
 namespace {
 
-// The group itself is left out, so a save that renamed the group but could
-// not move its parts can be pressed again.
-const QString kNameQuery = QStringLiteral("SELECT ID FROM GS WHERE Nam='%2' AND Nam<>'%1' AND ID<>%3");
+// Names are compared ignoring letter case. The group itself is left out, by
+// its ID and by its old name, so a name kept or changed only in case is free.
+const QString kNameQuery = QStringLiteral(
+    "SELECT ID FROM GS WHERE Nam LIKE '%2' ESCAPE '\\' AND NOT (Nam LIKE '%1' ESCAPE '\\') AND ID<>%3");
 const QString kMemberQuery = QStringLiteral("SELECT ID FROM %1 WHERE UGR='%2'");
 // Carries the parts over to the new name or moves them to the archive group.
 const QString kMoveMembers = QStringLiteral("UPDATE %1 SET UGR='%3' WHERE UGR='%2'");
+// Only the row the user opened: same ID, category and name as then.
 const QString kGroupUpdate = QStringLiteral(
     "UPDATE GS SET Nam='%1',Par1='%2',Par2='%3',Par3='%4',Par4='%5',Par5='%6',Par6='%7',Par7='%8',"
-    "Par8='%9',Par9='%10',Par10='%11',UGR='%12' WHERE ID=%13 AND UGR='%12'");
+    "Par8='%9',Par9='%10',Par10='%11',UGR='%12' WHERE ID=%13 AND UGR='%12' AND Nam='%14'");
 
 }  // namespace
 
@@ -35,7 +38,7 @@ GroupEditSaving::GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, c
       memberQueryDelay_(ctx.clock, kMemberStepMs, [this] { memberQuery(); }),
       composeDelay_(ctx.clock, kStepMs, [this] { composeUpdate(); }),
       executeDelay_(ctx.clock, kStepMs, [this] { executeUpdate(); }),
-      moveDelay_(ctx.clock, kMemberStepMs, [this] { moveMembers(); }) {}
+      savedDelay_(ctx.clock, kStatusShownMs, [this] { complete(); }) {}
 
 bool GroupEditSaving::start(const GroupSnapshot& group, const QString& newName,
                             const std::array<QString, 10>& definitions) {
@@ -59,7 +62,7 @@ void GroupEditSaving::openReported(Database& db) {
 
 void GroupEditSaving::nameQuery() {
     const QueryResult found = groupConnection_.query(
-        fillSql(kNameQuery, {group_.name, newName_, QString::number(group_.id)}));
+        fillSql(kNameQuery, {likeLiteral(group_.name), likeLiteral(newName_), QString::number(group_.id)}));
     if (found.error == DbCode::NoData) {
         ctx_.shared.mesO = texts_.nameFree;
         openReported(memberConnection_);
@@ -120,38 +123,43 @@ void GroupEditSaving::memberQuery() {
 void GroupEditSaving::composeUpdate() {
     QStringList values{newName_};
     for (const QString& definition : definitions_) values << definition;
-    values << d_.table << QString::number(group_.id);
+    values << d_.table << QString::number(group_.id) << group_.name;
     update_ = fillSql(kGroupUpdate, values);
     openReported(groupConnection_);
     executeDelay_.start();
 }
 
 void GroupEditSaving::executeUpdate() {
-    const ExecResult done = groupConnection_.execute(update_);
+    // The group's row and its parts change together or not at all, so the
+    // parts never carry a name no group has.
+    Database& db = groupConnection_;
+    const ExecResult begun = db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (begun.error == Database::NotConnected) return finish();
+    ExecResult done = begun;
+    if (begun.ok()) {
+        done = db.execute(update_);
+        if (done.ok() && done.affected > 0 && move_ != MemberMove::None) {
+            const QString target = move_ == MemberMove::CarryOver ? newName_ : kArchiveGroup;
+            const ExecResult moved = db.execute(fillSql(kMoveMembers, {d_.table, group_.name, target}));
+            if (!moved.ok()) done = moved;
+        }
+        if (done.ok() && done.affected > 0) {
+            const ExecResult committed = db.execute(QStringLiteral("COMMIT"));
+            if (!committed.ok()) done = committed;
+        }
+        if (!done.ok() || done.affected == 0) db.execute(QStringLiteral("ROLLBACK"));
+    }
     if (!done.ok() || done.affected == 0) {
         finish();
-        if (done.error == Database::NotConnected) return;
-        // A group removed meanwhile is not saved: its parts stay where they are.
+        // A group removed, renamed or renumbered meanwhile is not saved.
         if (done.ok()) ctx_.shared.mesO = texts_.notFound;
         else reportError(done.error);
         return;
     }
     if (move_ == MemberMove::None) return complete();
-    openReported(memberConnection_);
-    moveDelay_.start();
-}
-
-void GroupEditSaving::moveMembers() {
-    const QString target = move_ == MemberMove::CarryOver ? newName_ : kArchiveGroup;
-    const ExecResult done = memberConnection_.execute(
-        fillSql(kMoveMembers, {d_.table, group_.name, target}));
-    if (!done.ok()) {
-        finish();
-        if (done.error != Database::NotConnected) reportError(done.error);
-        return;
-    }
+    // Seen in the status line before the success text replaces it.
     ctx_.shared.mesO = texts_.membersMoved;
-    complete();
+    savedDelay_.start();
 }
 
 void GroupEditSaving::complete() {

@@ -24,13 +24,17 @@ struct GroupSnapshot {
 // The database conversation that saves an edited group, each statement after
 // a one-shot delay: is the new name free among all groups, which parts belong
 // to the group (the user decides what becomes of them), then the group's GS
-// row by its ID and category, and only after that succeeded the parts, so a
-// failure never leaves parts under a name their group does not have.
+// row, addressed by the ID, category and name it was opened with, together
+// with the parts in one transaction, so a group changed meanwhile is not
+// overwritten and a failure never leaves parts under a name no group has.
 class GroupEditSaving : public QObject {
     Q_OBJECT
 public:
     static constexpr int kStepMs = 100;
     static constexpr int kMemberStepMs = 150;
+    // How long a status text stays before the next replaces it: the status
+    // line shows Mes_O once a second.
+    static constexpr int kStatusShownMs = 1000;
 
     GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, const GroupEditTexts& texts);
 
@@ -58,7 +62,6 @@ private:
     void memberQuery();
     void composeUpdate();
     void executeUpdate();
-    void moveMembers();
     void complete();
 
     AppContext& ctx_;
@@ -72,7 +75,7 @@ private:
     Delay memberQueryDelay_;
     Delay composeDelay_;
     Delay executeDelay_;
-    Delay moveDelay_;
+    Delay savedDelay_;
 
     bool running_ = false;
     bool membersFound_ = false;

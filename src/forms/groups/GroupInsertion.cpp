@@ -1,6 +1,7 @@
 #include "forms/groups/GroupInsertion.h"
 
 #include "model/AppContext.h"
+#include "platform/LikeExtension.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 
@@ -9,7 +10,8 @@ namespace velmora {
 namespace {
 
 const QString kLowIdCheck = QStringLiteral("SELECT ID FROM GS WHERE ID=1 OR ID=0");
-const QString kNameCheck = QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'");
+// A name the category has already, letter case aside, is taken.
+const QString kNameCheck = QStringLiteral("SELECT ID FROM GS WHERE Nam LIKE '%1' ESCAPE '\\' AND UGR='%2'");
 const QString kColumns =
     QStringLiteral("INSERT INTO GS (ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,UGR) ");
 const QString kRowValues =
@@ -88,7 +90,7 @@ void GroupInsertion::lowIdCheck() {
 }
 
 void GroupInsertion::nameCheck() {
-    const auto found = check(fillSql(kNameCheck, {name_, ugr_}));
+    const auto found = check(fillSql(kNameCheck, {likeLiteral(name_), ugr_}));
     if (!found) return;
     if (!*found) {
         insertDelay_.start();

@@ -10,7 +10,8 @@ class MessageBoxes;
 // a group (creation and editing forms). It starts disabled; its check box in
 // the form enables it (QWidget::setEnabled: only 0 disables). validate()
 // checks both texts (1 to 5 characters each, nothing trimmed, no ";" since it
-// separates symbol and unit in the stored definition), reports a failure
+// separates symbol and unit in the stored definition, no "=" before a number
+// since the shown value is read back after such an "="), reports a failure
 // itself and fires valid() only when both pass.
 class ParameterDefinitionBox : public DefinitionFrame {
     Q_OBJECT
@@ -38,7 +39,7 @@ private:
     // Shows the failure box of a text that breaks its rules and paints its
     // field; false when the text passes.
     bool refused(QLineEdit* field, const QString& tooLong, const QString& missing,
-                 const QString& separator);
+                 const QString& separator, const QString& equalsNumber);
 
     MessageBoxes& boxes_;
 };

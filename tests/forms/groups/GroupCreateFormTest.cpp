@@ -63,9 +63,10 @@ TEST_P(EveryCategory, RefusesNamesOutsideItsLengthLimits) {
     const CategoryCase& c = GetParam();
     GroupFormHarness h(c.category);
     const int before = h.gsCount();
+    // "-" marks the placeholder rows that lists hide: a group of that name could never be seen.
     for (const QString& name : {QString(c.longestName + 1, QChar('x')),
                                 QString(c.longestName, QChar('x')) + QChar(' '), QStringLiteral("ab"),
-                                QString()}) {
+                                QStringLiteral("-"), QString()}) {
         h.expectNameRefused(h.env.boxes, name, c.longestName);
         EXPECT_FALSE(h.form->isInserting());
     }

@@ -71,10 +71,10 @@ TEST_P(EditFormEveryCategory, RefusesNamesOutsideItsLengthLimitsAndHighlightsUnt
     GroupEditHarness h(c.category);
     h.addGroup(2, QStringLiteral("Старая"), {});
     h.open(2);
-    // Blanks count, an emoji counts once.
+    // Blanks count, an emoji counts once; "-", which lists hide, is refused too.
     for (const QString& name : {QString(c.longestName + 1, QChar(u'Ж')),
                                 QString(c.longestName, QChar('x')) + QChar(' '), QStringLiteral("😀😀"),
-                                QStringLiteral("ab"), QString()}) {
+                                QStringLiteral("ab"), QStringLiteral("-"), QString()}) {
         h.expectNameRefused(h.env.boxes, name, c.longestName);
         EXPECT_FALSE(h.form->isSaving());
     }

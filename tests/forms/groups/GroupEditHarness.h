@@ -26,12 +26,11 @@ namespace velmora::test {
 // arrange groups and parts and to read them back.
 class GroupEditHarness : public GroupFormControls {
 public:
-    // Delays of a save, from the press: name query, member query, GS update,
-    // and the member move after the update.
+    // Delays of a save, from the press: name query, member query, and the GS
+    // update with the member move after the answer.
     static constexpr int kNameQueryAt = GroupEditSaving::kStepMs;
     static constexpr int kMemberQueryAt = kNameQueryAt + GroupEditSaving::kMemberStepMs;
     static constexpr int kUpdateAfterAnswer = 2 * GroupEditSaving::kStepMs;
-    static constexpr int kMoveAfterUpdate = GroupEditSaving::kMemberStepMs;
 
     explicit GroupEditHarness(Category category, bool useDatabase = true) : d(descriptor(category)) {
         if (useDatabase) env.useDatabase();

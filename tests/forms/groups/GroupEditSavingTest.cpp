@@ -1,6 +1,11 @@
 #include "GroupEditHarness.h"
 
 #include "platform/FileTools.h"
+#include "support/FileLocker.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
 
 namespace velmora::test {
 namespace {
@@ -191,17 +196,30 @@ TEST_P(EditMembers, PartsFollowTheAnswerAfterTheGroupRowAndNoOtherPartMoves) {
     EXPECT_EQ(question.icon, BoxIcon::Warning);
     EXPECT_EQ(question.defaultButton, 0);
     EXPECT_EQ(h.env.shared.mesO, s.membersFound);
-    // The group's row changes first; the parts follow only after that.
-    h.env.clock.advance(H::kUpdateAfterAnswer);
-    if (c.answer != BoxAnswer::Cancel) {
-        EXPECT_EQ(h.gsRow(2).value(0), newName);
-        for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), oldName) << id;
-    }
-    h.env.clock.runAll();
-
     const QString partsUgr = QString::fromUtf8(c.partsEndIn) == "new"   ? newName
                              : QString::fromUtf8(c.partsEndIn) == "old" ? oldName
                                                                          : QStringLiteral("Архивные");
+    // The group's row and its parts change in one step, never the parts alone.
+    h.env.clock.advance(H::kUpdateAfterAnswer - 1);
+    EXPECT_EQ(h.gsRow(2).value(0), oldName);
+    for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), oldName) << id;
+    h.env.clock.advance(1);
+    if (c.answer != BoxAnswer::Cancel) {
+        EXPECT_EQ(h.gsRow(2).value(0), newName);
+        for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), partsUgr) << id;
+    }
+    if (partsUgr != oldName) {
+        // The parts' status stays for a whole period of the status line.
+        EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        h.env.clock.advance(GroupEditSaving::kStatusShownMs - 1);
+        EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+        h.env.clock.advance(1);
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
+    }
+    h.env.clock.runAll();
+
     if (c.answer == BoxAnswer::Cancel) {
         EXPECT_EQ(h.gsRow(2).value(0), oldName);
         EXPECT_EQ(h.gsRow(2).value(1 + 8), QStringLiteral("-"));
@@ -270,7 +288,7 @@ TEST(GroupEditSaving, FailingGroupUpdateLeavesThePartsWhereTheyWere) {
     EXPECT_FALSE(h.form->isSaving());
 }
 
-TEST(GroupEditSaving, FailingMoveAfterTheRenameCanBeCompletedByPressingAgain) {
+TEST(GroupEditSaving, AFailingMoveUndoesTheRenameAndPressingAgainCompletesIt) {
     H h(Category::Diodes);
     const Statuses s = statusesOf(h.d);
     h.addGroup(2, QStringLiteral("Шоттки"), {});
@@ -278,22 +296,133 @@ TEST(GroupEditSaving, FailingMoveAfterTheRenameCanBeCompletedByPressingAgain) {
     breakUpdates(h, "Diodes");
     h.open(2);
     h.nameBox()->setText(QStringLiteral("Шоттки быстрые"));
+    h.define(2, QStringLiteral("Uобр"), QStringLiteral("В"));
     h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
     h.press();
     h.env.clock.runAll();
     EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1005"}));
-    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Шоттки быстрые"));
+    // The group and its parts still agree: neither changed.
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Шоттки"));
+    EXPECT_EQ(h.gsRow(2).value(1 + 2), QStringLiteral("-"));
     EXPECT_EQ(h.ugrOf(10), QStringLiteral("Шоттки"));
+    EXPECT_EQ(h.updates, 0);
     EXPECT_TRUE(h.form->isVisible());
 
-    // The group's own new name does not count as taken; the parts follow.
     h.env.exec(QStringLiteral("DROP TRIGGER no_update"));
     h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
     h.press();
     h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Шоттки быстрые"));
+    EXPECT_EQ(h.gsRow(2).value(1 + 2), QStringLiteral("Uобр;В"));
     EXPECT_EQ(h.ugrOf(10), QStringLiteral("Шоттки быстрые"));
     EXPECT_EQ(h.env.shared.mesO, s.saved);
     EXPECT_EQ(h.updates, 1);
+}
+
+// What another instance does to the group between the opening and the save.
+struct ChangedMeanwhile {
+    const char* name;
+    std::function<void(H&)> change;
+    QStringList gsAfter;  // Nam of ID 2 and ID 3 as the other instance left them
+    QString partsAfter;   // the UGR of the old group's parts as it left them
+};
+
+void PrintTo(const ChangedMeanwhile& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ChangedMeanwhile> kChangedMeanwhile = {
+    {"DeletedAndAnotherMadeAtItsId",
+     [](H& h) {
+         h.env.exec(QStringLiteral("DELETE FROM GS WHERE ID=3"));
+         h.addGroup(3, QStringLiteral("Новенькая 😀"), {QStringLiteral("f;Гц")});
+     },
+     {"Соседка", "Новенькая 😀"}, "Старая «А»"},
+    {"Renumbered",
+     [](H& h) {
+         // The row at ID 2 was removed and the others moved up by one.
+         h.env.exec(QStringLiteral("DELETE FROM GS WHERE ID=2"));
+         h.env.exec(QStringLiteral("UPDATE GS SET ID=ID-1 WHERE ID>2"));
+     },
+     {"Старая «А»", "Четвёртая"}, "Старая «А»"},
+    {"RenamedWithItsParts",
+     [](H& h) {
+         h.env.exec(QStringLiteral("UPDATE GS SET Nam='Чужое имя' WHERE ID=3"));
+         h.env.exec(fillText(QStringLiteral("UPDATE %1 SET UGR='Чужое имя' WHERE UGR='Старая «А»'"), {h.d.table}));
+     },
+     {"Соседка", "Чужое имя"}, "Чужое имя"},
+};
+
+class EditChangedMeanwhile
+    : public ::testing::TestWithParam<std::tuple<Category, ChangedMeanwhile, BoxAnswer>> {};
+
+// The save writes nothing, says the group is not found and stays open.
+TEST_P(EditChangedMeanwhile, NothingIsWrittenAndTheGroupIsNotFound) {
+    const auto& [category, c, answer] = GetParam();
+    H h(category);
+    const Statuses s = statusesOf(h.d);
+    h.addGroup(2, QStringLiteral("Соседка"), {QStringLiteral("Iк;мА")});
+    h.addGroup(3, QStringLiteral("Старая «А»"), {QStringLiteral("Uсм;В")});
+    h.addGroup(4, QStringLiteral("Четвёртая"), {});
+    h.addPart(10, QStringLiteral("Старая «А»"));
+    h.addPart(11, QStringLiteral("Соседка"));
+    h.open(3);
+    c.change(h);
+    const QList<QStringList> gsBefore = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
+    h.nameBox()->setText(QStringLiteral("Переименована"));
+    h.define(h.firstTyped() + 1, QStringLiteral("P"), QStringLiteral("Вт"));
+    // Parts still of the old name are asked about; the answer changes nothing.
+    if (c.partsAfter == QStringLiteral("Старая «А»")) h.env.boxes.expect(answer, QStringLiteral("Изменено имя"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.shared.mesO, s.notFound);
+    EXPECT_EQ(h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")), gsBefore);
+    EXPECT_EQ(h.gsRow(2).value(0), c.gsAfter.value(0));
+    EXPECT_EQ(h.gsRow(3).value(0), c.gsAfter.value(1));
+    EXPECT_EQ(h.ugrOf(10), c.partsAfter);
+    EXPECT_EQ(h.ugrOf(11), QStringLiteral("Соседка"));
+    EXPECT_EQ(h.updates, 0);
+    EXPECT_TRUE(h.form->isVisible());
+    EXPECT_FALSE(h.form->isSaving());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GroupEditForm, EditChangedMeanwhile,
+    ::testing::Combine(::testing::Values(Category::Resistors, Category::Capacitors, Category::Diodes,
+                                         Category::Transistors, Category::Chips, Category::Others),
+                       ::testing::ValuesIn(kChangedMeanwhile), ::testing::Values(BoxAnswer::Yes, BoxAnswer::No)),
+    [](const auto& info) {
+        return descriptor(std::get<0>(info.param)).table.toStdString() + "_" + std::get<1>(info.param).name +
+               (std::get<2>(info.param) == BoxAnswer::Yes ? "_CarryOver" : "_Archive");
+    });
+
+// Whether a new name is taken is decided ignoring letter case, in Cyrillic as
+// in Latin; the group's own name, in any case, is never taken.
+TEST(GroupEditSaving, ANameTakenInAnotherLetterCaseIsRefused) {
+    const struct {
+        const char* newName;
+        bool taken;
+    } cases[] = {
+        {"шоттки", true},      {"ШОТТКИ", true},     {"bat54 Smd", true}, {"БЫСТРЫЕ", false},
+        {"быстрые", false},    {"A_B%", true},       {"AxBy", false},     {"Свободная", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newName);
+        H h(Category::Diodes);
+        const Statuses s = statusesOf(h.d);
+        h.addGroup(2, QStringLiteral("Быстрые"), {});
+        h.addGroup(3, QStringLiteral("Шоттки"), {});
+        h.addGroup(4, QStringLiteral("BAT54 SMD"), {}, "Others");
+        h.addGroup(5, QStringLiteral("a_b%"), {}, "Chips");
+        // Another category's group of the old name in another case is no obstacle.
+        h.addGroup(6, QStringLiteral("быстрые"), {}, "Transistors");
+        h.open(2);
+        h.nameBox()->setText(QString::fromUtf8(c.newName));
+        if (c.taken) h.env.boxes.expect(BoxAnswer::Ok, kTaken);
+        h.press();
+        h.env.clock.runAll();
+        EXPECT_EQ(h.env.boxes.shown().size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(h.env.shared.mesO, c.taken ? s.nameTaken : s.saved);
+        EXPECT_EQ(h.gsRow(2).value(0), c.taken ? QStringLiteral("Быстрые") : QString::fromUtf8(c.newName));
+    }
 }
 
 TEST(GroupEditSaving, AGroupRemovedMeanwhileIsReportedNotFoundAndItsPartsStay) {
@@ -364,6 +493,68 @@ TEST(GroupEditSaving, QuotesAndPlaceholdersAreStoredAsTyped) {
     EXPECT_EQ(row.value(3), QStringLiteral("%3';'%%"));
     EXPECT_EQ(h.ugrOf(10), newName);
     EXPECT_EQ(h.ugrOf(11), QStringLiteral("Д'Арк %3"));
+    EXPECT_EQ(h.updates, 1);
+}
+
+// A NUL or a lone surrogate pasted into the form's boxes shows and is stored
+// as U+FFFD: the file holds valid UTF-8 and what the user saw.
+TEST(GroupEditSaving, PastedCharactersNoFileCanHoldAreStoredAsTheyShow) {
+    H h(Category::Chips);
+    h.addGroup(2, QStringLiteral("Логика"), {});
+    h.open(2);
+    const QString nul(QChar(0)), lone(QChar(0xDC00)), r(QChar(0xFFFD));
+    h.nameBox()->setText(QStringLiteral("ТТЛ"));
+    h.nameBox()->setCursorPosition(3);
+    h.nameBox()->insert(nul + QStringLiteral("К155") + lone);
+    EXPECT_TRUE(h.nameBox()->text() == QStringLiteral("ТТЛ") + r + QStringLiteral("К155") + r);
+    h.define(1, QStringLiteral("U"), QString());
+    h.unitBox(1)->insert(QStringLiteral("В") + nul);
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT hex(Nam) FROM GS WHERE ID=2")),
+              (QStringLiteral("ТТЛ") + r + QStringLiteral("К155") + r).toUtf8().toHex().toUpper());
+    EXPECT_TRUE(h.gsRow(2).value(2) == QStringLiteral("U;В") + r);
+}
+
+// Another program locks the file as the group is about to be written: the
+// save waits it out once, writes nothing, and a press once the lock is gone
+// saves the group with its parts.
+TEST(GroupEditSaving, ALockAtTheUpdateCostsOneWaitAndChangesNothing) {
+    constexpr int timeoutMs = 400;
+    H h(Category::Transistors);
+    const Statuses s = statusesOf(h.d);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), timeoutMs);
+    h.addGroup(2, QStringLiteral("Полевые"), {});
+    h.addPart(10, QStringLiteral("Полевые"));
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("МОП «N»"));
+    std::unique_ptr<FileLocker> locker;
+    Database::setStatementHook([&](const QString& sql) {
+        if (!locker && sql == QStringLiteral("BEGIN IMMEDIATE")) locker = std::make_unique<FileLocker>(h.env.dbPath());
+    });
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
+    QElapsedTimer t;
+    t.start();
+    h.env.clock.runAll();
+    const qint64 took = t.elapsed();
+    Database::setStatementHook(nullptr);
+    ASSERT_TRUE(locker && locker->locked());
+    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
+    EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1005"}));
+    EXPECT_FALSE(h.form->isSaving());
+    EXPECT_TRUE(h.form->isVisible());
+    locker.reset();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Полевые"));
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("Полевые"));
+
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("МОП «N»"));
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("МОП «N»"));
     EXPECT_EQ(h.updates, 1);
 }
 

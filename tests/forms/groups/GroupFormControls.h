@@ -135,6 +135,14 @@ inline const std::vector<BoxCase> kBoxCases = {
     // A ";" could not be read back from the stored "symbol;unit".
     {"a;b", "c", "Символ \";\" в символьном обозначении\r\nнедопустим. Исправьте ", 'i', 'u'},
     {"U", "В;", "Символ \";\" в единице измерения\r\nнедопустим. Исправьте ", 'v', 'i'},
+    // An "=" before a number would be read back in place of the shown value.
+    {"x=8", "В", "Символ \"=\" перед числом в символьном\r\nобозначении недопустим. Исправьте ", 'i', 'u'},
+    {"U", "x=8", "Символ \"=\" перед числом в единице\r\nизмерения недопустим. Исправьте ", 'v', 'i'},
+    {"U", "=-2.5", "Символ \"=\" перед числом в единице\r\nизмерения недопустим. Исправьте ", 'v', 'i'},
+    {"U", "a=1 b", "Символ \"=\" перед числом в единице\r\nизмерения недопустим. Исправьте ", 'v', 'i'},
+    // An "=" before anything else reads back well.
+    {"Uк=", "=Ом", "", 'v', 'v'},
+    {"a=b", "x=8.", "", 'v', 'v'},
 };
 
 // What a press left of box k's check: its own box (when it refused), its

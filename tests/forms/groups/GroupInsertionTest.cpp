@@ -1,5 +1,7 @@
 #include "GroupFormHarness.h"
 
+#include "support/HostileTexts.h"
+
 namespace velmora::test {
 namespace {
 
@@ -130,6 +132,33 @@ TEST(GroupInsertion, DuplicateNameIsRefusedAndHighlightedAfterTheBox) {
     EXPECT_EQ(h.gsCount(), 5);
 }
 
+// A name the category has in another letter case, Cyrillic or Latin, is a
+// duplicate; "%" and "_" in a name are no wildcards.
+TEST(GroupInsertion, ANameTheCategoryHasInAnotherLetterCaseIsADuplicate) {
+    const struct {
+        const char* name;
+        const char* storedAs;  // empty: not a duplicate
+    } cases[] = {
+        {"шоттки", "Шоттки"}, {"ШОТТКИ", "Шоттки"}, {"bat54 smd", "BAT54 Smd"}, {"ёмкие", "Ёмкие"},
+        {"a_b%", "A_B%"},     {"AxBy", ""},         {"A_B", ""},               {"Шоттки 2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupFormHarness h(Category::Diodes);
+        for (const char* stored : {"Шоттки", "BAT54 Smd", "Ёмкие", "A_B%"})
+            h.env.exec(fillSql(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES ((SELECT MAX(ID)+1 FROM GS),'%1','Diodes')"),
+                               {QString::fromUtf8(stored)}));
+        // Another category's group does not count.
+        h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (20,'Шоттки 2','Transistors')"));
+        const QString name = QString::fromUtf8(c.name);
+        const bool duplicate = *c.storedAs != 0;
+        h.create(name, duplicate ? duplicateText(name) : kSuccessDiodes);
+        EXPECT_EQ(h.env.boxes.shown().back().text, duplicate ? duplicateText(name) : kSuccessDiodes);
+        EXPECT_EQ(h.env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM GS WHERE Nam='%1' AND UGR='Diodes'"), {name})),
+                  duplicate ? "0" : "1");
+    }
+}
+
 // Quotes and placeholders typed by the user are stored and found as typed.
 class TypedText : public ::testing::TestWithParam<Category> {};
 
@@ -207,22 +236,29 @@ TEST(GroupInsertion, AFailedStatementIsReportedAndEndsTheRun) {
     EXPECT_EQ(h.gsRow(QStringLiteral("Кварцы")).value(0), QStringLiteral("2"));
 }
 
-// Names with characters outside the Basic Multilingual Plane, a NUL, a lone
-// surrogate or byte-order marks are stored exactly, framed by definitions
-// holding the same, and the duplicate check finds them again.
+// Names with characters outside the Basic Multilingual Plane or byte-order
+// marks are stored exactly, framed by definitions holding the same, and the
+// duplicate check finds them again. A NUL or a lone surrogate pasted into the
+// name box shows and is stored as U+FFFD, and is found again as that.
 TEST(GroupInsertion, AnyUnicodeNameIsStoredExactlyAndFoundAsADuplicate) {
-    const QList<QString> names{
-        QStringLiteral("Реле 😀🔥"),
-        QString::fromUcs4(U"\U00020000\U0002A6D6 узлы"),
-        QString::fromUcs4(U"\U0001D518\U0001D52B буквы"),
-        QStringLiteral("до") + QChar(0) + QStringLiteral("после"),
-        QStringLiteral("край") + QChar(0xD800) + QStringLiteral("!"),
-        QString(QChar(0xFEFF)) + QStringLiteral("метка") + QChar(0xFFFE),
+    QList<std::pair<QString, QString>> names{  // as pasted, as kept
+        {QStringLiteral("Реле 😀🔥"), QStringLiteral("Реле 😀🔥")},
+        {QString::fromUcs4(U"\U00020000\U0002A6D6 узлы"), QString::fromUcs4(U"\U00020000\U0002A6D6 узлы")},
+        {QString::fromUcs4(U"\U0001D518\U0001D52B буквы"), QString::fromUcs4(U"\U0001D518\U0001D52B буквы")},
+        {QString(QChar(0xFEFF)) + QStringLiteral("метка") + QChar(0xFFFE),
+         QString(QChar(0xFEFF)) + QStringLiteral("метка") + QChar(0xFFFE)},
     };
-    for (const QString& name : names) {
+    for (const auto& [label, typed, kept] : unstorableTexts()) names.append({typed, kept});
+    for (const auto& [typed, name] : names) {
         GroupFormHarness h(Category::Chips);
+        h.form->open(1);
         h.define(1, QStringLiteral("U😀"), QStringLiteral("В𝔘"));
-        h.create(name, QStringLiteral("Группа (микросхемы) успешно создана"));
+        h.nameBox()->clear();
+        h.nameBox()->insert(typed);
+        EXPECT_TRUE(h.nameBox()->text() == name);
+        h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Группа (микросхемы) успешно создана"));
+        h.press();
+        h.env.clock.runAll();
         const QStringList row = h.gsRow(name);
         ASSERT_EQ(row.size(), 12);
         EXPECT_TRUE(row.value(1) == name);
