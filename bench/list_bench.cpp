@@ -180,7 +180,7 @@ void BM_DefinitionLookups(benchmark::State& state) {
     Database db(l.env.ctx.shared.driverSql);
     db.open();
     for (auto _ : state)
-        for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.definitionsQuery(group)).rows.size());
+        for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.listReader().definitionsQuery(group)).rows.size());
 }
 
 // The same lookups as one prepared statement, bound per row, inside one read

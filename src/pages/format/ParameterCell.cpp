@@ -1,7 +1,7 @@
 #include "pages/format/ParameterCell.h"
 
 #include "pages/format/DefinitionSplitter.h"
-#include "platform/Text.h"
+#include "pages/format/NumberText.h"
 
 namespace velmora {
 
