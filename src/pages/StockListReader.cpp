@@ -23,10 +23,14 @@ bool anyData(const DbRow& row, int from, int to) {
     return false;
 }
 
-// Field i of a row as it stands; a short row reads "" there.
-QStringView fieldAt(const QStringList& fields, int i) {
-    return i < fields.size() ? QStringView(fields.at(i)) : QStringView();
+bool anyData(const DbRowView& row) {
+    for (int i = 0; i < kFieldsPerRow && i < row.size(); ++i)
+        if (row.hasData(i)) return true;
+    return false;
 }
+
+// Field i of a row as it stands; a short row reads "" there.
+QStringView fieldAt(const DbRowView& row, int i) { return i < row.size() ? row.field(i) : QStringView(); }
 
 }  // namespace
 
@@ -52,58 +56,62 @@ void StockListReader::openConnection() {
     for (int code : listConnection_.openErrors()) ctx_.shared.mesO = texts_.listStatus(code);
 }
 
-void StockListReader::releaseFreedMemory(QueryResult& result) {
-    // A long list leaves the heap holding the fields it was read into; give
-    // that back, so a list of many thousand rows costs only what it shows.
-    if (result.rows.size() < kTrimAfterRows) return;
-    result.rows = {};
+void StockListReader::releaseFreedMemory(int rows) {
+    // A long list leaves the heap holding what the driver read it through;
+    // give that back, so a list of many thousand rows costs only what it shows.
+    if (rows < kTrimAfterRows) return;
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
 
 void StockListReader::read(const QString& query, bool parts, StockTableModel& out) {
-    QueryResult result = listConnection_.query(query);
-    if (result.error == Database::NotConnected) return;
-    out.reserveRows(result.rows.size());
-    for (DbRow& row : result.rows) {
+    // Rows go from the driver straight into the table, none kept on the way.
+    int rows = 0;
+    const QueryResult result = listConnection_.queryRows(query, [&](const DbRowView& row) {
         if (parts)
             partRow(row, out);
         else
-            groupRow(row.fields, out);
-        if (anyData(row, 0, kFieldsPerRow - 1)) ctx_.shared.mesO = texts_.listReceived;
-        // The fields are in the table now; their memory serves the rows still to come.
-        row = DbRow();
-    }
+            groupRow(row, out);
+        if (anyData(row)) ctx_.shared.mesO = texts_.listReceived;
+        ++rows;
+    });
+    if (result.error == Database::NotConnected) return;
     out.commit();
     endDefinitionsLookup();
     reportListErrors(result);
-    releaseFreedMemory(result);
+    releaseFreedMemory(rows);
 }
 
 void StockListReader::readFirstRow(const QString& query, bool parts, StockTableModel& out) {
-    const QueryResult probe = listConnection_.query(fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}));
+    bool withData = false;
+    QString group;
+    const QueryResult probe = listConnection_.queryRows(
+        fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}), [&](const DbRowView& row) {
+            withData = anyData(row);
+            group = fieldAt(row, 1).toString();
+        });
     if (probe.error == Database::NotConnected) return;
     if (probe.error != DbCode::Ok) {
         ctx_.shared.mesO = texts_.listStatus(probe.error);
         return;
     }
-    if (!anyData(probe.rows.first(), 0, kFieldsPerRow - 1)) {
+    if (!withData) {
         // A bare first row: the whole run decides, as it stands.
         read(query, parts, out);
         return;
     }
     // The row's own lookup comes first, as in a whole run; a lookup that cannot
     // be made at all is what every row of the run would report.
-    lookUpDefinitions(probe.rows.first().fields.value(1));
+    lookUpDefinitions(group);
     ctx_.shared.mesO = texts_.listReceived;
     endDefinitionsLookup();
     reportListErrors(probe);
 }
 
-void StockListReader::groupRow(const QStringList& f, StockTableModel& out) {
+void StockListReader::groupRow(const DbRowView& row, StockTableModel& out) {
     const auto cell = [&](int field) {
-        out.add(fieldAt(f, field));
+        out.add(fieldAt(row, field));
         out.endCell();
     };
     if (d_.isValueVariant()) {
@@ -116,17 +124,23 @@ void StockListReader::groupRow(const QStringList& f, StockTableModel& out) {
     out.endRow();
 }
 
-void StockListReader::partRow(const DbRow& row, StockTableModel& out) {
-    const QStringList& f = row.fields;
-    lookUpDefinitions(f.value(1));
+void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
+    // The rows of a list come ordered by group: its definitions are read
+    // once for each run of rows of one group. Within the one read
+    // transaction they are what a lookup for every row would give.
+    const QStringView group = fieldAt(row, 1);
+    if (!framedGroup_ || *framedGroup_ != group) {
+        framedGroup_ = group.toString();
+        lookUpDefinitions(*framedGroup_);
+    }
     const auto cell = [&](int field) {
-        out.add(fieldAt(f, field));
+        out.add(fieldAt(row, field));
         out.endCell();
     };
     if (d_.isValueVariant()) {
-        out.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(f.value(4)))));
+        out.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(fieldAt(row, 4)))));
         out.endCell();
-        ratingParser_.writeRating(out, f.value(5));
+        ratingParser_.writeRating(out, fieldAt(row, 5));
         out.endCell();
         for (int field : {1, 2, 3}) cell(field);
     } else {
@@ -135,7 +149,7 @@ void StockListReader::partRow(const DbRow& row, StockTableModel& out) {
     // Parameter k stands at field 3 + k.
     for (int k = firstParameter_; k <= 10; ++k) {
         const DefinitionSplitter& s = splitters_[k - 1];
-        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(f.value(3 + k)));
+        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(fieldAt(row, 3 + k)));
         out.endCell();
     }
     cell(14);
@@ -185,6 +199,7 @@ void StockListReader::reportDefinitionsErrors(const QueryResult& result) {
 }
 
 void StockListReader::endDefinitionsLookup() {
+    framedGroup_.reset();
     definitionsLookup_.reset();
     definitionsConnection_.endRead();
     // The list's own success text would hide an unreadable definition and

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -58,11 +59,11 @@ public:
     QString definitionsQuery(const QString& group) const;
 
 private:
-    void groupRow(const QStringList& f, StockTableModel& out);
-    void partRow(const DbRow& row, StockTableModel& out);
+    void groupRow(const DbRowView& row, StockTableModel& out);
+    void partRow(const DbRowView& row, StockTableModel& out);
     void lookUpDefinitions(const QString& group);
     void endDefinitionsLookup();
-    void releaseFreedMemory(QueryResult& result);
+    void releaseFreedMemory(int rows);
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;
@@ -75,6 +76,8 @@ private:
     std::unique_ptr<PreparedQuery> definitionsLookup_;
     int definitionsFailure_ = DbCode::Ok;
     bool definitionsFieldFailed_ = false;
+    // The group the splitters hold the definitions of, while a list is read.
+    std::optional<QString> framedGroup_;
 
     std::array<DefinitionSplitter, 10> splitters_;
     NominalDisplay nominalDisplay_;

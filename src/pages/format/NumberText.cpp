@@ -54,7 +54,7 @@ bool shortInteger(const char16_t* p, qsizetype n, qsizetype from) {
 
 }  // namespace
 
-double numberFromText(const QString& text) {
+double numberFromText(QStringView text) {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     const bool negative = n > 0 && p[0] == u'-';

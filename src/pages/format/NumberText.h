@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace velmora {
 
@@ -13,7 +14,7 @@ namespace velmora {
 // every other character is skipped; no digits reads 0. Each step is taken in
 // extended precision and kept as a double, so the result is the same on every
 // machine: "1,5" reads 15, "4.7 кОм" 4.7.
-double numberFromText(const QString& text);
+double numberFromText(QStringView text);
 // At most 15 significant digits, plain notation, "." separator, no trailing
 // zeros or "."; 0 is "0"; |x| < 1 keeps the integer digit 0. The digits are
 // found by scaling in extended precision, so 0.999999999999996 is "1".

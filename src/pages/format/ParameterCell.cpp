@@ -5,7 +5,7 @@
 
 namespace velmora {
 
-double ParameterCell::shownNumber(const QString& fieldText)
+double ParameterCell::shownNumber(QStringView fieldText)
 {
     return roundToStep(numberFromText(fieldText), 0.001);
 }
