@@ -1,16 +1,20 @@
 // Listing all parts of one category: from the press of the list button until
 // the table is filled. The page's own delays are taken out by the manual
 // clock; what remains is the list query (both runs), one definitions lookup
-// per row, the row formatting and the filling of the table.
+// per run of rows of a group, the row formatting and the filling of the table.
+// rss_added_MB is what the listed table keeps, rss_peak_MB how far the peak
+// rose over the list (the process's peak is reset before it).
+// BM_ListPartsGathered lists through a connection string without StepAPI=1,
+// where the driver gathers the whole result before the first row.
 //
 // BM_ListFloor is what the same rows cost the database alone: one SELECT
 // joining the category table with GS, through the same ODBC driver and
-// connection string, every field read as text. BM_ListQuery and
-// BM_DefinitionLookups time the page's list query and its per-row
-// definitions statements through the database component, so the rest of
-// BM_ListParts is row building and the table. BM_DefinitionLookupsPrepared
-// times the same lookups as one prepared, bound statement in one read
-// transaction.
+// connection string, every field read as text by the fastest way the driver
+// has (a block cursor of 256 rows into bound columns; 512-byte SQLGetData per
+// field measured up to 10 % slower). BM_ListQuery and BM_DefinitionLookups
+// time the page's list query and a definitions statement per row through the
+// database component; BM_DefinitionLookupsPrepared times the same lookups as
+// one prepared, bound statement in one read transaction.
 
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
@@ -109,8 +113,9 @@ struct RawConnection {
     }
 };
 
-void BM_ListParts(benchmark::State& state) {
+void listParts(benchmark::State& state, bool stepping) {
     Listing l(state);
+    if (!stepping) l.env.ctx.shared.driverSql.remove(QStringLiteral("StepAPI=1;"));
     const int parts = int(state.range(0));
     auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
     // Memory freed by earlier benchmarks would otherwise be reused unseen.
@@ -130,6 +135,13 @@ void BM_ListParts(benchmark::State& state) {
     state.counters["rss_live_MB"] = residentMegabytes() - before;
 }
 
+void BM_ListParts(benchmark::State& state) { listParts(state, true); }
+
+// The same list with a connection string that leaves the driver gathering the
+// whole result before the first row (no StepAPI=1), as a Driver_SQL of one's
+// own may.
+void BM_ListPartsGathered(benchmark::State& state) { listParts(state, false); }
+
 // The floor's SELECT: the page's parts list joined with its groups' definitions.
 QByteArray floorQuery(const CategoryDescriptor& d) {
     const QString nominal = d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
@@ -144,40 +156,8 @@ QByteArray floorQuery(const CategoryDescriptor& d) {
 }
 
 // The floor: one joined SELECT, straight through ODBC, every field as text,
-// read by 512-byte SQLGetData per field.
+// 256 rows a fetch into bound columns (wide enough for every field here).
 void BM_ListFloor(benchmark::State& state) {
-    Listing l(state);
-    const QByteArray sql = floorQuery(l.d);
-    RawConnection raw(l.env.ctx.shared.driverSql);
-    if (!raw.connected) state.SkipWithError("no connection");
-    const SQLHDBC dbc = raw.dbc;
-    long rows = 0;
-    for (auto _ : state) {
-        SQLHSTMT st = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-        if (!SQL_SUCCEEDED(SQLExecDirectA(st, (SQLCHAR*)sql.data(), SQL_NTS))) state.SkipWithError("query failed");
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(st, &columns);
-        rows = 0;
-        size_t bytes = 0;
-        char field[512];  // as the database component reads: the driver pads every chunk it fills
-        while (SQL_SUCCEEDED(SQLFetch(st))) {
-            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-                SQLLEN length = 0;
-                SQLGetData(st, c, SQL_C_CHAR, field, sizeof field, &length);
-                if (length > 0) bytes += size_t(length);
-            }
-            ++rows;
-        }
-        benchmark::DoNotOptimize(bytes);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-    }
-    if (rows != state.range(0)) state.SkipWithError("not every row read");
-    state.counters["rows"] = double(rows);
-}
-
-// The same SELECT through a block cursor: 256 rows a fetch into bound columns.
-void BM_ListFloorBlock(benchmark::State& state) {
     Listing l(state);
     const QByteArray sql = floorQuery(l.d);
     RawConnection raw(l.env.ctx.shared.driverSql);
@@ -285,8 +265,8 @@ const std::vector<int64_t> kParts = {1000, 10000, 100000};
 const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
 
 BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ListFloorBlock)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListQuery)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookups)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookupsPrepared)

@@ -71,6 +71,15 @@ int lockTimeoutOf(const QString& connection) {
     return -1;
 }
 
+// Whether a connection string tells the driver to step rows as they are
+// fetched (StepAPI=1) instead of gathering the whole result first.
+bool stepsRows(const QString& connection) {
+    for (const QString& option : connection.split(QLatin1Char(';')))
+        if (option.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("StepAPI"), Qt::CaseInsensitive) == 0)
+            return option.section(QLatin1Char('='), 1).trimmed().toInt() != 0;
+    return false;
+}
+
 enum class FieldKind { Text, Null, Binary, Empty, Failed };
 
 // One field's stored bytes as the driver gives them: `bytes` points into
@@ -296,6 +305,7 @@ struct Database::Impl {
     // -1 when it names none; and the wait SQLite's busy handler has now.
     int lockTimeoutMs = -1;
     int busyNow = -1;
+    bool stepping = false;  // StepAPI=1: the driver does not try a direct read again
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
 
@@ -329,9 +339,10 @@ struct Database::Impl {
     // (none at all without that wait). So a change runs without the busy
     // wait and a read with a tenth of the timeout per try: either waits out
     // one timeout, about, and rides out another program's commit.
-    void waitOnLocks(bool forRead) {
+    // A read the driver tries only once waits the whole timeout in one busy wait.
+    void waitOnLocks(bool forRead, bool triedOnce = false) {
         if (lockTimeoutMs < 0) return;
-        const int wanted = forRead ? qMax(1, lockTimeoutMs / 10) : 0;
+        const int wanted = !forRead ? 0 : triedOnce ? lockTimeoutMs : qMax(1, lockTimeoutMs / 10);
         if (busyNow == wanted) return;
         Statement st;
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return;
@@ -379,6 +390,7 @@ int Database::open() {
     if (!succeeded(rc)) return fail(DbCode::ConnectFailed);
     d->connected = true;
     d->lockTimeoutMs = lockTimeoutOf(driverSql);
+    d->stepping = stepsRows(driverSql);
     d->connectedWith = driverSql;
     d->epoch = connectionEpoch;
     return DbCode::Ok;
@@ -402,7 +414,8 @@ QueryResult Database::query(const QString& sql) {
 QueryResult Database::queryRows(const QString& sql, const RowHandler& handler) {
     QueryResult result;
     if (!d->connected) { result.error = NotConnected; return result; }
-    d->waitOnLocks(true);
+    // A stepping driver runs a direct statement once; a prepared one it tries again.
+    d->waitOnLocks(true, d->stepping);
     Statement st;
     const SQLRETURN rc = d->run(st, sql);
     if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
@@ -518,6 +531,9 @@ QString databaseUri(const QString& path) {
 
 QString connectionStringFor(const QString& path) {
     QString text = fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path)});
+    // Rows are stepped out of the file as they are fetched, not gathered whole
+    // by the driver first: a long list costs its table, not a second copy.
+    text += QStringLiteral("StepAPI=1;");
     // LIKE that ignores letter case for Cyrillic too. The driver takes the
     // option's value up to the next ";" and splits it at ","; the extension's
     // path never holds either, and if it did the connection would rather keep

@@ -4,11 +4,13 @@
 #include "pages/format/NominalDisplay.h"
 #include "pages/format/ParameterCell.h"
 #include "pages/format/RatingParser.h"
+#include "support/FileLocker.h"
 #include "support/HostileTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <random>
 
 namespace velmora::test {
@@ -90,11 +92,16 @@ QList<QStringList> cellsByRowLookups(PageHarness& h, const QString& select) {
 // Definitions are read once for each run of rows of one group, inside the
 // list's one read transaction: the cells are the same as if each row had
 // looked up its own, for the parts list, a search result listed in another
-// order (groups interleaved) and the refresh after a change.
+// order (groups interleaved) and the refresh after a change; with the rows
+// stepped out of the file as read, and through a connection string of one's
+// own that leaves the driver gathering them first.
 TEST(StockListReaderTest, CellsAreThoseOfALookupPerRow) {
+    for (const bool stepped : {true, false})
     for (Category c : {Category::Others, Category::Resistors, Category::Capacitors}) {
         PageHarness h(c);
-        SCOPED_TRACE(h.d.table.toStdString());
+        SCOPED_TRACE(h.d.table.toStdString() + (stepped ? " stepped" : " gathered"));
+        ASSERT_TRUE(h.env.shared.driverSql.contains("StepAPI=1;"));
+        if (!stepped) h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 2000);
         fillGenerated(h);
         int lookups = 0;
         Database::setStatementHook([&lookups](const QString& sql) {
@@ -122,6 +129,35 @@ TEST(StockListReaderTest, CellsAreThoseOfALookupPerRow) {
         EXPECT_EQ(h.tableRows(), cellsByRowLookups(h, interleaved));
         Database::setStatementHook(nullptr);
     }
+}
+
+// With the rows stepped out of the file as the list reads them, another
+// program cannot take its write lock in the middle of a list: it waits, and
+// the list shows one state of the file with every row framed.
+TEST(StockListReaderTest, AWriterWaitsForAListInProgress) {
+    PageHarness h(Category::Others);
+    for (int i = 2; i < 10; ++i) {
+        h.addGroup(i, "Группа «" + QString::number(i) + "»", "Others", {"U;В"});
+        h.addPart(i, "Деталь " + QString::number(i), "Группа «" + QString::number(i) + "»", i, "-", {"3"});
+    }
+    std::unique_ptr<FileLocker> locker;
+    // The first run reads one row's definitions; the second lookup comes while
+    // the run that fills the table is reading its rows.
+    int lookups = 0;
+    Database::setStatementHook([&](const QString& sql) {
+        if (!locker && sql.contains("FROM GS WHERE Nam=?") && ++lookups == 2)
+            locker = std::make_unique<FileLocker>(h.env.dbPath());
+    });
+    h.listParts();
+    Database::setStatementHook(nullptr);
+    ASSERT_TRUE(locker);
+    EXPECT_FALSE(locker->locked());
+    ASSERT_EQ(h.rowCount(), 8);
+    EXPECT_EQ(h.column(4), QStringList(8, "U=3 В "));
+    EXPECT_EQ(h.status(), h.page->texts().listReceived);
+    // Once the list is read, the file is free again.
+    locker.reset();
+    EXPECT_TRUE(FileLocker(h.env.dbPath()).locked());
 }
 
 }  // namespace
