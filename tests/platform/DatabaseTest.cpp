@@ -270,6 +270,51 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
     }
 }
 
+// With the rows stepped out of the file as they are fetched (StepAPI=1, as the
+// default connection string has it) the driver runs a direct read once: a
+// read under a lock still waits out one timeout, whole, streamed and
+// prepared alike, and rides out a lock held for a moment.
+TEST(Database, ASteppedReadWaitsOutOneTimeout) {
+    test::TestEnv env;
+    constexpr int timeoutMs = 400;
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs) + "StepAPI=1;";
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);
+    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
+    ASSERT_TRUE(lookup->ok());
+    const auto none = [](const DbRowView&) {};
+    {
+        test::FileLocker lock(env.dbPath());
+        ASSERT_TRUE(lock.locked());
+        const struct {
+            const char* what;
+            std::function<int()> run;
+        } reads[] = {
+            {"select", [&] { return db.query("SELECT Nam FROM GS").error; }},
+            {"streamed", [&] { return db.queryRows("SELECT Nam FROM GS", none).error; }},
+            {"prepared", [&] { return lookup->run("-").error; }},
+            {"select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; }},
+        };
+        for (const auto& r : reads) {
+            QElapsedTimer t;
+            t.start();
+            EXPECT_EQ(r.run(), DbCode::ExecuteFailed) << r.what;
+            const qint64 took = t.elapsed();
+            EXPECT_LT(took, timeoutMs * 3 / 2) << r.what << " took " << took;
+            EXPECT_GE(took, timeoutMs * 3 / 4) << r.what << " took " << took;
+        }
+    }
+    QProcess other;
+    other.start("sqlite3", {"-bail", env.dbPath()});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.2\nROLLBACK;\n.quit\n");
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
+    EXPECT_EQ(db.queryRows("SELECT Nam FROM GS WHERE ID=1", none).error, DbCode::Ok);
+    other.waitForFinished(5000);
+}
+
 TEST(Database, AReadWaitsOutALockHeldForAMoment) {
     test::TestEnv env;
     env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), 10000);
