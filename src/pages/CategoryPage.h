@@ -106,6 +106,7 @@ public:
     // the mouse would make it.
     void clickTableRow(int button, int row);
 
+    // Reads the page's lists into its table and reports what they met.
     StockListReader& listReader() { return reader_; }
 
     // The page's two lists.

@@ -287,23 +287,18 @@ TEST(Database, ASteppedReadWaitsOutOneTimeout) {
     {
         test::FileLocker lock(env.dbPath());
         ASSERT_TRUE(lock.locked());
-        const struct {
-            const char* what;
-            std::function<int()> run;
-        } reads[] = {
-            {"select", [&] { return db.query("SELECT Nam FROM GS").error; }},
-            {"streamed", [&] { return db.queryRows("SELECT Nam FROM GS", none).error; }},
-            {"prepared", [&] { return lookup->run("-").error; }},
-            {"select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; }},
-        };
-        for (const auto& r : reads) {
+        // Each read fails after one timeout: not at once, not after two.
+        const auto failsAfterOneTimeout = [&](const char* what, const std::function<int()>& read) {
             QElapsedTimer t;
             t.start();
-            EXPECT_EQ(r.run(), DbCode::ExecuteFailed) << r.what;
-            const qint64 took = t.elapsed();
-            EXPECT_LT(took, timeoutMs * 3 / 2) << r.what << " took " << took;
-            EXPECT_GE(took, timeoutMs * 3 / 4) << r.what << " took " << took;
-        }
+            EXPECT_EQ(read(), DbCode::ExecuteFailed) << what;
+            EXPECT_GE(t.elapsed(), timeoutMs * 3 / 4) << what << " took " << t.elapsed();
+            EXPECT_LT(t.elapsed(), timeoutMs * 3 / 2) << what << " took " << t.elapsed();
+        };
+        failsAfterOneTimeout("select", [&] { return db.query("SELECT Nam FROM GS").error; });
+        failsAfterOneTimeout("streamed", [&] { return db.queryRows("SELECT Nam FROM GS", none).error; });
+        failsAfterOneTimeout("prepared", [&] { return lookup->run("-").error; });
+        failsAfterOneTimeout("select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; });
     }
     QProcess other;
     other.start("sqlite3", {"-bail", env.dbPath()});
