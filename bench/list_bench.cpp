@@ -1,16 +1,20 @@
 // Listing all parts of one category: from the press of the list button until
 // the table is filled. The page's own delays are taken out by the manual
 // clock; what remains is the list query (both runs), one definitions lookup
-// per row, the row formatting and the filling of the table.
+// per run of rows of a group, the row formatting and the filling of the table.
+// rss_added_MB is what the listed table keeps, rss_peak_MB how far the peak
+// rose over the list (the process's peak is reset before it).
+// BM_ListPartsGathered lists through a connection string without StepAPI=1,
+// where the driver gathers the whole result before the first row.
 //
 // BM_ListFloor is what the same rows cost the database alone: one SELECT
 // joining the category table with GS, through the same ODBC driver and
-// connection string, every field read as text. BM_ListQuery and
-// BM_DefinitionLookups time the page's list query and its per-row
-// definitions statements through the database component, so the rest of
-// BM_ListParts is row building and the table. BM_DefinitionLookupsPrepared
-// times the same lookups as one prepared, bound statement in one read
-// transaction.
+// connection string, every field read as text by the fastest way the driver
+// has (a block cursor of 256 rows into bound columns; 512-byte SQLGetData per
+// field measured up to 10 % slower). BM_ListQuery and BM_DefinitionLookups
+// time the page's list query and a definitions statement per row through the
+// database component; BM_DefinitionLookupsPrepared times the same lookups as
+// one prepared, bound statement in one read transaction.
 
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
@@ -38,13 +42,22 @@ using namespace velmora;
 
 constexpr int kGroups = 50;
 
-// Resident memory of the process now, in MB.
-double residentMegabytes() {
+// A line of /proc/self/status in MB: "VmRSS:" resident now, "VmHWM:" its peak.
+double statusMegabytes(const QByteArray& key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+double residentMegabytes() { return statusMegabytes("VmRSS:"); }
+double peakResidentMegabytes() { return statusMegabytes("VmHWM:"); }
+
+// Lets the peak start again from what is resident now.
+void resetPeakResident() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 void fill(test::TestEnv& env, const CategoryDescriptor& d, int parts) {
@@ -100,13 +113,15 @@ struct RawConnection {
     }
 };
 
-void BM_ListParts(benchmark::State& state) {
+void listParts(benchmark::State& state, bool stepping) {
     Listing l(state);
+    if (!stepping) l.env.ctx.shared.driverSql.remove(QStringLiteral("StepAPI=1;"));
     const int parts = int(state.range(0));
     auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
     // Memory freed by earlier benchmarks would otherwise be reused unseen.
     malloc_trim(0);
     const double before = residentMegabytes();
+    resetPeakResident();
     for (auto _ : state) {
         page->partsListButton()->click();
         l.env.clock.advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
@@ -114,44 +129,67 @@ void BM_ListParts(benchmark::State& state) {
     }
     state.counters["rows"] = page->table()->rowCount();
     state.counters["rss_added_MB"] = residentMegabytes() - before;
+    state.counters["rss_peak_MB"] = peakResidentMegabytes() - before;
     // Of that, what stays when the heap gives back what it holds free.
     malloc_trim(0);
     state.counters["rss_live_MB"] = residentMegabytes() - before;
 }
 
-// The floor: one joined SELECT, straight through ODBC, every field as text.
+void BM_ListParts(benchmark::State& state) { listParts(state, true); }
+
+// The same list with a connection string that leaves the driver gathering the
+// whole result before the first row (no StepAPI=1), as a Driver_SQL of one's
+// own may.
+void BM_ListPartsGathered(benchmark::State& state) { listParts(state, false); }
+
+// The floor's SELECT: the page's parts list joined with its groups' definitions.
+QByteArray floorQuery(const CategoryDescriptor& d) {
+    const QString nominal = d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
+    const QString where = d.isValueVariant() ? QStringLiteral("p.Par1<>0") : QStringLiteral("p.Nam<>'-'");
+    const QString order = d.isValueVariant() ? QStringLiteral("p.Par1") : QStringLiteral("p.Nam");
+    return fillText(QStringLiteral("SELECT p.Nam,p.UGR,p.Val,p.Comment,%2,p.Par2,p.Par3,p.Par4,p.Par5,p.Par6,p.Par7,"
+                                   "p.Par8,p.Par9,p.Par10,p.ID,g.Par1,g.Par2,g.Par3,g.Par4,g.Par5,g.Par6,g.Par7,g.Par8,"
+                                   "g.Par9,g.Par10 FROM %1 p LEFT JOIN GS g ON g.Nam=p.UGR AND g.UGR='%1' "
+                                   "WHERE %3 AND p.UGR<>'-' ORDER BY p.UGR,%4"),
+                    {d.table, nominal, where, order})
+        .toUtf8();
+}
+
+// The floor: one joined SELECT, straight through ODBC, every field as text,
+// 256 rows a fetch into bound columns (wide enough for every field here).
 void BM_ListFloor(benchmark::State& state) {
     Listing l(state);
-    const QString nominal = l.d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
-    const QString where = l.d.isValueVariant() ? QStringLiteral("p.Par1<>0") : QStringLiteral("p.Nam<>'-'");
-    const QString order = l.d.isValueVariant() ? QStringLiteral("p.Par1") : QStringLiteral("p.Nam");
-    const QByteArray sql =
-        fillText(QStringLiteral("SELECT p.Nam,p.UGR,p.Val,p.Comment,%2,p.Par2,p.Par3,p.Par4,p.Par5,p.Par6,p.Par7,"
-                                "p.Par8,p.Par9,p.Par10,p.ID,g.Par1,g.Par2,g.Par3,g.Par4,g.Par5,g.Par6,g.Par7,g.Par8,"
-                                "g.Par9,g.Par10 FROM %1 p LEFT JOIN GS g ON g.Nam=p.UGR AND g.UGR='%1' "
-                                "WHERE %3 AND p.UGR<>'-' ORDER BY p.UGR,%4"),
-                 {l.d.table, nominal, where, order})
-            .toUtf8();
+    const QByteArray sql = floorQuery(l.d);
     RawConnection raw(l.env.ctx.shared.driverSql);
     if (!raw.connected) state.SkipWithError("no connection");
     const SQLHDBC dbc = raw.dbc;
+    constexpr SQLULEN kBlock = 256;
+    constexpr SQLLEN kWidth = 128;
     long rows = 0;
     for (auto _ : state) {
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
         if (!SQL_SUCCEEDED(SQLExecDirectA(st, (SQLCHAR*)sql.data(), SQL_NTS))) state.SkipWithError("query failed");
         SQLSMALLINT columns = 0;
         SQLNumResultCols(st, &columns);
+        std::vector<char> data(size_t(columns) * kBlock * kWidth);
+        std::vector<SQLLEN> lengths(size_t(columns) * kBlock);
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c)
+            SQLBindCol(st, c, SQL_C_CHAR, data.data() + size_t(c - 1) * kBlock * kWidth, kWidth,
+                       lengths.data() + size_t(c - 1) * kBlock);
         rows = 0;
         size_t bytes = 0;
-        char field[512];  // as the database component reads: the driver pads every chunk it fills
         while (SQL_SUCCEEDED(SQLFetch(st))) {
-            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-                SQLLEN length = 0;
-                SQLGetData(st, c, SQL_C_CHAR, field, sizeof field, &length);
-                if (length > 0) bytes += size_t(length);
-            }
-            ++rows;
+            for (SQLULEN r = 0; r < fetched; ++r)
+                for (SQLSMALLINT c = 0; c < columns; ++c) {
+                    const SQLLEN length = lengths[size_t(c) * kBlock + r];
+                    if (length > 0) bytes += size_t(length);
+                }
+            rows += long(fetched);
         }
         benchmark::DoNotOptimize(bytes);
         SQLFreeHandle(SQL_HANDLE_STMT, st);
@@ -180,7 +218,7 @@ void BM_DefinitionLookups(benchmark::State& state) {
     Database db(l.env.ctx.shared.driverSql);
     db.open();
     for (auto _ : state)
-        for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.definitionsQuery(group)).rows.size());
+        for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.listReader().definitionsQuery(group)).rows.size());
 }
 
 // The same lookups as one prepared statement, bound per row, inside one read
@@ -227,6 +265,7 @@ const std::vector<int64_t> kParts = {1000, 10000, 100000};
 const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
 
 BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListQuery)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookups)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -20,35 +20,11 @@
 
 #include <memory>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace velmora {
 
 namespace {
 
-constexpr int kFieldsPerRow = 15;  // every list query and search result: Nam..Par10, ID
-
 const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
-
-bool anyData(const DbRow& row, int from, int to) {
-    for (int i = from; i <= to && i < row.hasData.size(); ++i)
-        if (row.hasData.at(i)) return true;
-    return false;
-}
-
-// Field i of a row as it stands; a short row reads "" there.
-QStringView fieldAt(const QStringList& fields, int i) {
-    return i < fields.size() ? QStringView(fields.at(i)) : QStringView();
-}
-
-bool isWholeNumber(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -57,11 +33,9 @@ CategoryPage::CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget
       ctx_(ctx),
       d_(d),
       texts_(categoryPageTexts(d)),
-      firstParameter_(ParameterCell::firstParameter(d.variant)),
-      listConnection_(ctx.shared.driverSql),
-      definitionsConnection_(ctx.shared.driverSql),
+      reader_(ctx, d, texts_),
+      changes_(ctx, d, texts_, reader_.connection()),
       extractor_(d.variant),
-      nominalDisplay_(d),
       nominalParser_(d),
       ratingParser_(d),
       partsRun_(ctx.clock, kListDelayMs),
@@ -165,11 +139,6 @@ QString CategoryPage::groupsListQuery() const {
                    {d_.table, kParameterColumns});
 }
 
-QString CategoryPage::definitionsQuery(const QString& group) const {
-    return fillSql(QStringLiteral("SELECT %3 FROM GS WHERE Nam='%1' AND UGR='%2'"),
-                   {group, d_.table, kParameterColumns});
-}
-
 void CategoryPage::showPartsList() { startList(PartsList, partsListQuery(), partsRun_); }
 
 void CategoryPage::showGroupsList() { startList(GroupsList, groupsListQuery(), groupsRun_); }
@@ -177,7 +146,7 @@ void CategoryPage::showGroupsList() { startList(GroupsList, groupsListQuery(), g
 void CategoryPage::showSearchResult(const QString& select) { startList(PartsList, select, searchRun_); }
 
 void CategoryPage::startList(int mode, const QString& query, Delay& firstRun) {
-    openListConnection();
+    reader_.openConnection();
     // A run still pending for an older list would append rows of the wrong kind.
     cancelPendingRuns();
     startedListQuery_ = query;
@@ -188,7 +157,7 @@ void CategoryPage::startList(int mode, const QString& query, Delay& firstRun) {
 }
 
 void CategoryPage::listRefresh() {
-    openListConnection();
+    reader_.openConnection();
     table_->clearRows();
     // Restarted, not kept: the re-run comes after every change started before it.
     cancelPendingRuns();
@@ -207,176 +176,17 @@ void CategoryPage::cancelPendingRuns() {
     refreshRun_.stop();
 }
 
-void CategoryPage::releaseFreedMemory(QueryResult& result) {
-    // A long list leaves the heap holding the fields it was read into; give
-    // that back, so a list of many thousand rows costs only what it shows.
-    if (result.rows.size() < kTrimAfterRows) return;
-    result.rows = {};
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-void CategoryPage::openListConnection() {
-    if (listConnection_.open() == DbCode::Ok) return;
-    for (int code : listConnection_.openErrors()) reportListError(code);
-}
-
-void CategoryPage::runListQuery(const QString& query, bool showRows) {
+void CategoryPage::runListQuery(const QString& query) {
     if (query.isEmpty()) return;
     currentListQuery_ = query;
-    QueryResult result = listConnection_.query(query);
-    if (result.error == Database::NotConnected) return;
-    const bool parts = listMode_ == PartsList;
-    if (showRows) table_->rows()->reserveRows(result.rows.size());
-    for (DbRow& row : result.rows) {
-        if (showRows) {
-            if (parts)
-                partRow(row);
-            else
-                groupRow(row.fields);
-        }
-        if (anyData(row, 0, kFieldsPerRow - 1)) ctx_.shared.mesO = texts_.listReceived;
-        // The fields are in the table now; their memory serves the rows still to come.
-        row = DbRow();
-    }
-    table_->rows()->commit();
-    endDefinitionsLookup();
-    reportListErrors(result);
-    releaseFreedMemory(result);
+    reader_.read(query, listMode_ == PartsList, *table_->rows());
 }
 
 void CategoryPage::firstListRun(const QString& query) {
     // Its rows are cleared in the same step, so all that is seen of this run is
-    // its status text: whether the list fails, is empty or holds a row with data.
+    // its status text.
     currentListQuery_ = query;
-    const QueryResult probe = listConnection_.query(fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}));
-    if (probe.error == Database::NotConnected) return;
-    if (probe.error != DbCode::Ok) {
-        reportListError(probe.error);
-        return;
-    }
-    if (!anyData(probe.rows.first(), 0, kFieldsPerRow - 1)) {
-        // A bare first row: the whole run decides, as it stands.
-        runListQuery(query);
-        return;
-    }
-    // The row's own lookup comes first, as in a whole run; a lookup that cannot
-    // be made at all is what every row of the run would report.
-    lookUpDefinitions(probe.rows.first().fields.value(1));
-    ctx_.shared.mesO = texts_.listReceived;
-    endDefinitionsLookup();
-    reportListErrors(probe);
-}
-
-void CategoryPage::groupRow(const QStringList& f) {
-    StockTableModel& out = *table_->rows();
-    const auto cell = [&](int field) {
-        out.add(fieldAt(f, field));
-        out.endCell();
-    };
-    if (d_.isValueVariant()) {
-        // Value pages show the two fixed definitions first and the name third.
-        for (int field : {4, 5, 1, 2, 3}) cell(field);
-        for (int field = 6; field < kFieldsPerRow; ++field) cell(field);
-    } else {
-        for (int field = 0; field < kFieldsPerRow; ++field) cell(field);
-    }
-    out.endRow();
-}
-
-void CategoryPage::partRow(const DbRow& row) {
-    const QStringList& f = row.fields;
-    lookUpDefinitions(f.value(1));
-    StockTableModel& out = *table_->rows();
-    const auto cell = [&](int field) {
-        out.add(fieldAt(f, field));
-        out.endCell();
-    };
-    if (d_.isValueVariant()) {
-        out.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(f.value(4)))));
-        out.endCell();
-        ratingParser_.writeRating(out, f.value(5));
-        out.endCell();
-        for (int field : {1, 2, 3}) cell(field);
-    } else {
-        for (int field : {0, 1, 2, 3}) cell(field);
-    }
-    // Parameter k stands at field 3 + k.
-    for (int k = firstParameter_; k <= 10; ++k) {
-        const DefinitionSplitter& s = splitters_[k - 1];
-        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(f.value(3 + k)));
-        out.endCell();
-    }
-    cell(14);
-    out.endRow();
-}
-
-void CategoryPage::lookUpDefinitions(const QString& group) {
-    // Each row is framed by its own group alone; a row whose group has no
-    // usable definitions shows its bare values.
-    for (DefinitionSplitter& s : splitters_) s.clear();
-    // After a failure (a lock held by another program, most likely) the
-    // remaining rows go bare instead of each waiting out the lock again.
-    if (definitionsFailure_ != DbCode::Ok) return;
-    if (!definitionsLookup_) {
-        if (definitionsConnection_.open() != DbCode::Ok) {
-            for (int code : definitionsConnection_.openErrors()) reportDefinitionsError(code);
-            definitionsFailure_ = DbCode::ConnectFailed;
-            return;
-        }
-        const int begun = definitionsConnection_.beginRead();
-        if (begun == DbCode::Ok)
-            definitionsLookup_ = definitionsConnection_.prepare(fillSql(
-                QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
-        if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
-            definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
-            if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;
-            reportDefinitionsError(definitionsFailure_);
-            return;
-        }
-    }
-    const QueryResult result = definitionsLookup_->run(group);
-    if (!result.rows.isEmpty()) {
-        const DbRow& definitions = result.rows.first();
-        for (int k = firstParameter_; k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
-        if (anyData(definitions, 0, 9)) ctx_.shared.mesO = texts_.definitionsReceived;
-    }
-    reportDefinitionsErrors(result);
-}
-
-void CategoryPage::reportDefinitionsErrors(const QueryResult& result) {
-    if (result.fieldErrors > 0) {
-        reportDefinitionsError(DbCode::FieldFailed);
-        definitionsFieldFailed_ = true;
-    }
-    if (result.error != DbCode::Ok) reportDefinitionsError(result.error);
-    if (result.error != DbCode::Ok && result.error != DbCode::NoData) definitionsFailure_ = result.error;
-}
-
-void CategoryPage::endDefinitionsLookup() {
-    definitionsLookup_.reset();
-    definitionsConnection_.endRead();
-    // The list's own success text would hide an unreadable definition and
-    // that the rows went bare.
-    if (definitionsFieldFailed_) reportDefinitionsError(DbCode::FieldFailed);
-    if (definitionsFailure_ != DbCode::Ok) reportDefinitionsError(definitionsFailure_);
-    definitionsFieldFailed_ = false;
-    definitionsFailure_ = DbCode::Ok;
-}
-
-void CategoryPage::reportListError(int code) {
-    ctx_.shared.mesO = code == DbCode::NoData ? texts_.listEmpty : fillText(texts_.listError, {QString::number(code)});
-}
-
-void CategoryPage::reportListErrors(const QueryResult& result) {
-    if (result.fieldErrors > 0) reportListError(DbCode::FieldFailed);
-    if (result.error != DbCode::Ok) reportListError(result.error);
-}
-
-void CategoryPage::reportDefinitionsError(int code) {
-    ctx_.shared.mesO =
-        code == DbCode::NoData ? texts_.definitionsEmpty : fillText(texts_.definitionsError, {QString::number(code)});
+    reader_.readFirstRow(query, listMode_ == PartsList, *table_->rows());
 }
 
 // ---- right click
@@ -396,25 +206,7 @@ void CategoryPage::rowClicked(int row) {
     raisePageEvent(listMode_ == PartsList ? d_.partsMenuRequest : d_.groupMenuRequest, row);
 }
 
-CategoryPage::PartTarget CategoryPage::partTarget() const {
-    const QStringList& c = selectedRowCells_;
-    PartTarget t;
-    if (d_.isValueVariant()) {
-        t.nominal = c.value(0);
-        t.rating = c.value(1);
-        t.ugr = c.value(2);
-        t.val = c.value(3);
-        t.id = c.value(13);
-    } else {
-        t.nam = c.value(0);
-        t.ugr = c.value(1);
-        t.val = c.value(2);
-        t.id = c.value(14);
-    }
-    // The identifier goes into statements unquoted: only a whole number will do.
-    t.valid = isWholeNumber(t.id);
-    return t;
-}
+CategoryPage::PartTarget CategoryPage::partTarget() const { return changes_.targetOf(selectedRowCells_); }
 
 QString CategoryPage::groupNameOfSelectedRow() const { return selectedRowCells_.value(d_.isValueVariant() ? 2 : 1); }
 
@@ -467,7 +259,7 @@ void CategoryPage::openPartEditForm() {
 void CategoryPage::openGroupEditForm() {
     const QStringList& c = selectedRowCells_;
     const int idCell = d_.isValueVariant() ? 13 : 14;
-    if (!isWholeNumber(c.value(idCell))) return;
+    if (!PartChanges::isIdentifier(c.value(idCell))) return;
     GroupSnapshot group;
     group.id = c.value(idCell).toLongLong();
     group.name = groupNameOfSelectedRow();
@@ -490,98 +282,18 @@ void CategoryPage::quantityConfirmed(QuantityDialog* dialog, const PartTarget& t
     changeStep(change, target, QString::number(*quantity));
 }
 
-namespace {
-
-// The condition on a text column as listed: a field shown as "Error" (empty)
-// or "<NULL>" must still reach its row.
-QString listedTextCondition(const QString& column, const QString& shown) {
-    if (shown == QLatin1String("Error"))
-        return fillSql(QStringLiteral("(%1='Error' OR IFNULL(%1,'')='')"), {column});
-    if (shown == QLatin1String("<NULL>"))
-        return fillSql(QStringLiteral("(%1='<NULL>' OR %1 IS NULL)"), {column});
-    return column + QStringLiteral("='") + sqlQuoted(shown) + QLatin1Char('\'');
-}
-
-}  // namespace
-
-QString CategoryPage::statement(Change change, const PartTarget& target, const QString& quantity) const {
-    // Value parts have no marking: group and identifier find them (the
-    // shown nominal and rating are checked before the statement runs).
-    QString where = listedTextCondition(QStringLiteral("UGR"), target.ugr) + QStringLiteral(" AND ID=") + target.id;
-    if (!d_.isValueVariant())
-        where = listedTextCondition(QStringLiteral("Nam"), target.nam) + QStringLiteral(" AND ") + where;
-    // A stock never written counts as 0; put is bounded like the dialog.
-    QString mask;
-    switch (change) {
-    case Change::Take:
-        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)-%2) WHERE %4 AND IFNULL(Val,0)>=%2");
-        break;
-    case Change::Put:
-        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)+%2) WHERE %4 AND IFNULL(Val,0)+%2<=%3");
-        break;
-    case Change::Zero: mask = QStringLiteral("UPDATE %1 SET Val=0 WHERE %4"); break;
-    case Change::ClearComment: mask = QStringLiteral("UPDATE %1 SET Comment='-' WHERE %4"); break;
-    case Change::Delete: mask = QStringLiteral("DELETE FROM %1 WHERE %4"); break;
-    }
-    // The quantity is a checked whole number and the condition is quoted already.
-    return fillText(mask, {d_.table, quantity, QString::number(qint64(PutQuantityDialog::kLimit)), where});
-}
-
 void CategoryPage::changeStep(Change change, const PartTarget& target, const QString& quantity) {
     if (!target.valid) return;
-    const QString sql = statement(change, target, quantity);
-    openListConnection();
+    const QString sql = changes_.statement(change, target, quantity);
+    reader_.openConnection();
     // Each change runs its own statement, even when two come within the delay.
     auto id = std::make_shared<Clock::TimerId>(0);
     *id = ctx_.clock.schedule(kStatementDelayMs, [this, target, sql, id] {
         pendingStatements_.erase(*id);
-        executeStatement(target, sql);
+        if (const std::optional<QString> failure = changes_.run(target, sql)) failedChangeText_ = *failure;
     });
     pendingStatements_.insert(*id);
     listRefresh();
-}
-
-bool CategoryPage::isStillTheShownPart(const PartTarget& target, int& error) {
-    error = DbCode::Ok;
-    if (!d_.isValueVariant()) return true;  // the marking is in the statement's condition
-    // Another instance may have renumbered the identifiers: the part now
-    // holding the listed ID must show as the nominal and rating the user saw.
-    const QueryResult r = listConnection_.query(fillText(
-        QStringLiteral("SELECT (Par1/10),Par2 FROM %1 WHERE %2 AND ID=%3"),
-        {d_.table, listedTextCondition(QStringLiteral("UGR"), target.ugr), target.id}));
-    if (r.error == DbCode::NoData) return false;
-    if (!r.ok()) { error = r.error; return false; }
-    const QStringList& f = r.fields(0);
-    return nominalDisplay_.format(ParameterCell::shownNumber(f.value(0))) == target.nominal &&
-           ratingParser_.ratingText(f.value(1)) == target.rating;
-}
-
-void CategoryPage::executeStatement(const PartTarget& target, const QString& sql) {
-    if (!listConnection_.isConnected()) return;
-    // The check and the change see the same file: nobody writes in between.
-    const ExecResult begun = listConnection_.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (begun.error == Database::NotConnected) return;
-    int error = begun.error;
-    long long affected = 0;
-    if (error == DbCode::Ok) {
-        if (isStillTheShownPart(target, error)) {
-            const ExecResult result = listConnection_.execute(sql);
-            error = result.error;
-            affected = result.affected;
-        }
-        listConnection_.execute(error == DbCode::Ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-    }
-    if (error != DbCode::Ok) {
-        reportListError(error);
-        failedChangeText_ = ctx_.shared.mesO;
-    } else if (affected == 0) {
-        // Changed, removed or renumbered since it was listed.
-        ctx_.shared.mesO = texts_.listEmpty;
-        failedChangeText_ = ctx_.shared.mesO;
-    } else {
-        ctx_.shared.mesO = texts_.changeDone;
-        failedChangeText_.clear();
-    }
 }
 
 void CategoryPage::keepChangeError() {

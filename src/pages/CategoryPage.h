@@ -3,20 +3,17 @@
 #include "app/PageBase.h"
 #include "model/Category.h"
 #include "pages/CategoryPageTexts.h"
+#include "pages/PartChanges.h"
+#include "pages/StockListReader.h"
 #include "pages/format/CellValueExtractor.h"
-#include "pages/format/DefinitionSplitter.h"
-#include "pages/format/NominalDisplay.h"
 #include "pages/format/NominalParser.h"
 #include "pages/format/RatingParser.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <array>
-#include <memory>
 #include <set>
 
 class QPushButton;
@@ -36,9 +33,10 @@ class QuantityDialog;
 class StockTable;
 class TakeQuantityDialog;
 
-// The tab page of one category: lists its parts or its groups, runs the
-// commands of the parts and group menus on the right-clicked row and opens
-// the category's forms and dialogs. One class for all six categories; the
+// The tab page of one category: lists its parts or its groups (read by its
+// StockListReader), runs the commands of the parts and group menus on the
+// right-clicked row (the changes made by its PartChanges) and opens the
+// category's forms and dialogs. One class for all six categories; the
 // descriptor decides the variant (named: marking; value: nominal and rating)
 // and every text.
 //
@@ -56,8 +54,6 @@ public:
     static constexpr int kStatementDelayMs = 100;
     static constexpr int kRefreshDelayMs = 1300;
     static constexpr int kRemovalPauseMs = 500;
-    // Lists at least this long give the memory of their read fields back.
-    static constexpr int kTrimAfterRows = 2000;
 
     CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget* parent = nullptr);
     ~CategoryPage() override;
@@ -110,29 +106,16 @@ public:
     // the mouse would make it.
     void clickTableRow(int button, int row);
 
-    // What a list load reports after its rows: fields that could not be read
-    // (code 1006; left standing, so the rows' success text never hides it),
-    // then the query's own error.
-    void reportListErrors(const QueryResult& result);
-    // What one row's definitions lookup reports: fields that could not be read
-    // (1006), then the query's own code. Both, except a group with no row, are
-    // reported again when the load ends, as the list's fields would hide them.
-    void reportDefinitionsErrors(const QueryResult& result);
+    // Reads the page's lists into its table and reports what they met.
+    StockListReader& listReader() { return reader_; }
 
-    // Statements and queries of the page.
+    // The page's two lists.
     QString partsListQuery() const;
     QString groupsListQuery() const;
-    QString definitionsQuery(const QString& group) const;
 
 private:
-    // What a change of a part needs of the row it was chosen on, taken when
-    // the command or the dialog starts.
-    struct PartTarget {
-        QString nam, ugr, val, id;
-        QString nominal, rating;  // value variant: the cells the user saw
-        bool valid = false;
-    };
-    enum class Change { Take, Put, Zero, ClearComment, Delete };
+    using PartTarget = PartChanges::Target;
+    using Change = PartChanges::Change;
 
     void buildControls();
     void buildChildren();
@@ -141,25 +124,14 @@ private:
     PartTarget partTarget() const;
     QString groupNameOfSelectedRow() const;
 
-    void openListConnection();
     void cancelPendingRuns();
     void startList(int mode, const QString& query, Delay& firstRun);
-    void runListQuery(const QString& query, bool showRows = true);
-    void releaseFreedMemory(QueryResult& result);
+    void runListQuery(const QString& query);
     void firstListRun(const QString& query);
-    void groupRow(const QStringList& f);
-    void partRow(const DbRow& row);
-    void lookUpDefinitions(const QString& group);
-    void endDefinitionsLookup();
-    void reportListError(int code);
-    void reportDefinitionsError(int code);
 
     void openQuantityDialog(QuantityDialog* dialog, PartTarget& target);
     void quantityConfirmed(QuantityDialog* dialog, const PartTarget& target, Change change);
     void changeStep(Change change, const PartTarget& target, const QString& quantity = {});
-    QString statement(Change change, const PartTarget& target, const QString& quantity) const;
-    void executeStatement(const PartTarget& target, const QString& sql);
-    bool isStillTheShownPart(const PartTarget& target, int& error);
     void keepChangeError();
     void openPartEditForm();
     void openGroupEditForm();
@@ -167,14 +139,9 @@ private:
     AppContext& ctx_;
     const CategoryDescriptor& d_;
     const CategoryPageTexts texts_;
-    const int firstParameter_;  // first parameter with a cell of its own (1 or 3)
 
-    Database listConnection_;
-    Database definitionsConnection_;
-    // One prepared definitions query inside one read transaction per list.
-    std::unique_ptr<PreparedQuery> definitionsLookup_;
-    int definitionsFailure_ = DbCode::Ok;
-    bool definitionsFieldFailed_ = false;
+    StockListReader reader_;
+    PartChanges changes_;
     // The text of a failed change, kept over the refresh that follows it.
     QString failedChangeText_;
 
@@ -186,9 +153,7 @@ private:
     int lastMouseButton_ = -1;  // none yet: counts as not the right button
     PartTarget takeTarget_, putTarget_;
 
-    std::array<DefinitionSplitter, 10> splitters_;
     CellValueExtractor extractor_;
-    NominalDisplay nominalDisplay_;
     NominalParser nominalParser_;
     RatingParser ratingParser_;
 

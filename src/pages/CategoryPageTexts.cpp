@@ -1,5 +1,6 @@
 #include "pages/CategoryPageTexts.h"
 
+#include "platform/Database.h"
 #include "platform/Text.h"
 
 namespace velmora {
@@ -63,6 +64,14 @@ CategoryPageTexts categoryPageTexts(const CategoryDescriptor& d) {
     x.definitionsEmpty = t("Группа не не найдена (все %1)");
     x.definitionsError = t("Ошибка %%1 (группы,все %1)");
     return x;
+}
+
+QString CategoryPageTexts::listStatus(int code) const {
+    return code == DbCode::NoData ? listEmpty : fillText(listError, {QString::number(code)});
+}
+
+QString CategoryPageTexts::definitionsStatus(int code) const {
+    return code == DbCode::NoData ? definitionsEmpty : fillText(definitionsError, {QString::number(code)});
 }
 
 }  // namespace velmora

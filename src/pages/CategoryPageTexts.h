@@ -23,6 +23,11 @@ struct CategoryPageTexts {
     QString listReceived, listEmpty, listError, changeDone;
     // Definitions connection: definitions received, no group, any other failure.
     QString definitionsReceived, definitionsEmpty, definitionsError;
+
+    // The status text of a code of either connection: the empty text for
+    // "no row", the error text with the code for any other.
+    QString listStatus(int code) const;
+    QString definitionsStatus(int code) const;
 };
 
 CategoryPageTexts categoryPageTexts(const CategoryDescriptor& d);

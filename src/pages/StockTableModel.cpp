@@ -75,8 +75,4 @@ void StockTableModel::commit() {
     endInsertRows();
 }
 
-void StockTableModel::reserveRows(qsizetype rows) {
-    ends_.reserve(ends_.size() + size_t(rows) * size_t(columns_));
-}
-
 }  // namespace velmora

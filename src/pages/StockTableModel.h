@@ -41,8 +41,6 @@ public:
     void addRow(const QStringList& cells);
     // Shows the rows ended since the last commit.
     void commit();
-    // Room for the cell ends of `rows` more rows (their text grows as built).
-    void reserveRows(qsizetype rows);
 
 private:
     qsizetype cellStart(qsizetype cellIndex) const { return cellIndex == 0 ? 0 : qsizetype(ends_[cellIndex - 1]); }

@@ -16,6 +16,18 @@ namespace velmora {
 
 namespace {
 
+// A streamed row kept whole.
+DbRow rowOf(const DbRowView& view) {
+    DbRow row;
+    row.fields.reserve(view.size());
+    row.hasData.reserve(view.size());
+    for (int c = 0; c < view.size(); ++c) {
+        row.fields.append(view.field(c).toString());
+        row.hasData.append(view.hasData(c));
+    }
+    return row;
+}
+
 bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 bool isBinary(SQLSMALLINT type) {
@@ -98,72 +110,151 @@ Result notConnected() {
     return result;
 }
 
-// Reads the rows of an executed statement whole, then lets the caller close it.
-void readRows(SQLHSTMT st, QueryResult& result, std::vector<char>& buf);
 
-// One field by the component's rules: text, "<NULL>", "<Binary>" or "Error".
-QString readField(SQLHSTMT st, SQLUSMALLINT column, bool binary, bool& hasData, bool& failed,
-                  std::vector<char>& buf) {
-    hasData = false;
-    failed = false;
+enum class FieldKind { Text, Null, Binary, Empty, Failed };
+
+// One field's stored bytes as the driver gives them: `bytes` points into
+// `buf` when the field fits one chunk, else into `spill`, where the chunks are
+// gathered whole so that no character is cut at a chunk border.
+FieldKind fetchField(SQLHSTMT st, SQLUSMALLINT column, bool binary, std::vector<char>& buf, QByteArray& spill,
+                     QByteArrayView& bytes) {
     if (binary) {
         char probe[1];
         SQLLEN ind = 0;
         const SQLRETURN rc = SQLGetData(st, column, SQL_C_BINARY, probe, 0, &ind);
-        if (!succeeded(rc) && rc != SQL_NO_DATA) { failed = true; return QStringLiteral("Error"); }
-        if (ind == SQL_NULL_DATA) return QStringLiteral("<NULL>");
-        hasData = ind != 0;
-        return hasData ? QStringLiteral("<Binary>") : QStringLiteral("Error");
+        if (!succeeded(rc) && rc != SQL_NO_DATA) return FieldKind::Failed;
+        if (ind == SQL_NULL_DATA) return FieldKind::Null;
+        return ind != 0 ? FieldKind::Binary : FieldKind::Empty;
     }
-    // The bytes are gathered whole and decoded once, so no character is cut
-    // at a chunk border.
-    QByteArray bytes;
+    spill.clear();
+    bool spilled = false;
+    SQLLEN got = 0;
     for (;;) {
         SQLLEN ind = 0;
         const SQLRETURN rc = SQLGetData(st, column, SQL_C_CHAR, buf.data(), SQLLEN(buf.size()), &ind);
         if (rc == SQL_NO_DATA) break;
-        if (!succeeded(rc)) { failed = true; return QStringLiteral("Error"); }
-        if (ind == SQL_NULL_DATA) return QStringLiteral("<NULL>");
-        SQLLEN got = 0;
+        if (!succeeded(rc)) return FieldKind::Failed;
+        if (ind == SQL_NULL_DATA) return FieldKind::Null;
         if (ind == SQL_NO_TOTAL || ind >= SQLLEN(buf.size()))
             got = SQLLEN(buf.size()) - 1;  // the driver ends every chunk with a zero byte
         else
             got = ind;
-        bytes.append(buf.data(), got);
+        if (rc == SQL_SUCCESS && !spilled) break;  // the whole field in one chunk
+        spill.append(buf.data(), got);
+        spilled = true;
         if (rc == SQL_SUCCESS) break;  // SUCCESS_WITH_INFO: truncated, read on
     }
-    if (bytes.isEmpty()) return QStringLiteral("Error");
-    hasData = true;
-    return textFromStored(bytes);
+    bytes = spilled ? QByteArrayView(spill) : QByteArrayView(buf.data(), got);
+    return bytes.isEmpty() ? FieldKind::Empty : FieldKind::Text;
 }
 
-void readRows(SQLHSTMT st, QueryResult& result, std::vector<char>& buf) {
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(st, &columns);
-    if (columns <= 0) { result.error = DbCode::NoData; return; }
-    std::vector<bool> binary(columns, false);
-    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-        SQLSMALLINT type = 0;
-        SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
-        binary[c - 1] = isBinary(type);
-    }
-    for (;;) {
-        const SQLRETURN f = SQLFetch(st);
-        if (f == SQL_NO_DATA) break;
-        if (!succeeded(f)) { result.error = DbCode::ExecuteFailed; break; }
-        DbRow row;
-        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-            bool hasData = false, failed = false;
-            row.fields.append(readField(st, c, binary[c - 1], hasData, failed, buf));
-            row.hasData.append(hasData);
-            if (failed) ++result.fieldErrors;
+// Well-formed UTF-8 written as UTF-16 to `out` (room for one unit per byte);
+// false at anything else (zero as C0 80, a surrogate, a stray byte), which
+// is textFromStored's to decode.
+bool decodeWellFormed(const unsigned char* b, qsizetype n, char16_t* out, qsizetype& written) {
+    char16_t* o = out;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned c0 = b[i];
+        if (c0 < 0x80) {
+            *o++ = char16_t(c0);
+            ++i;
+            continue;
         }
-        result.rows.append(std::move(row));
+        int len = 0;
+        char32_t c = 0;
+        if (c0 >= 0xC2 && c0 < 0xE0) { len = 2; c = c0 & 0x1F; }
+        else if (c0 >= 0xE0 && c0 < 0xF0) { len = 3; c = c0 & 0x0F; }
+        else if (c0 >= 0xF0 && c0 < 0xF5) { len = 4; c = c0 & 0x07; }
+        else return false;
+        if (i + len > n) return false;
+        for (int k = 1; k < len; ++k) {
+            const unsigned ck = b[i + k];
+            if ((ck & 0xC0) != 0x80) return false;
+            c = c << 6 | (ck & 0x3F);
+        }
+        if (len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) return false;
+        if (len == 4 && (c < 0x10000 || c > 0x10FFFF)) return false;
+        if (c >= 0x10000) {
+            *o++ = QChar::highSurrogate(c);
+            *o++ = QChar::lowSurrogate(c);
+        } else {
+            *o++ = char16_t(c);
+        }
+        i += len;
     }
-    if (result.error == DbCode::Ok && result.rows.isEmpty()) result.error = DbCode::NoData;
+    written = o - out;
+    return true;
+}
+
+// Stored bytes appended to `out` as textFromStored decodes them, without a
+// text of their own on the way.
+void appendStored(QString& out, QByteArrayView bytes) {
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    qsizetype written = 0;
+    if (decodeWellFormed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                         reinterpret_cast<char16_t*>(out.data()) + at, written)) {
+        out.resize(at + written);
+        return;
+    }
+    out.resize(at);
+    out.append(textFromStored(QByteArray::fromRawData(bytes.data(), bytes.size())));
 }
 
 }  // namespace
+
+// Reads the rows of an executed statement one by one into its row view.
+class RowStream {
+public:
+    explicit RowStream(std::vector<char>& buf) : buf_(buf) {}
+
+    // Hands every row to `handler`, then lets the caller close the statement.
+    // Returns how many rows were handed over.
+    long long run(SQLHSTMT st, QueryResult& result, const RowHandler& handler) {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(st, &columns);
+        if (columns <= 0) { result.error = DbCode::NoData; return 0; }
+        std::vector<bool> binary(columns, false);
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+            SQLSMALLINT type = 0;
+            SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+            binary[c - 1] = isBinary(type);
+        }
+        row_.ends_.resize(size_t(columns));
+        row_.hasData_.resize(size_t(columns));
+        long long rows = 0;
+        for (;;) {
+            const SQLRETURN f = SQLFetch(st);
+            if (f == SQL_NO_DATA) break;
+            if (!succeeded(f)) { result.error = DbCode::ExecuteFailed; break; }
+            row_.text_.resize(0);
+            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+                QByteArrayView bytes;
+                const FieldKind kind = fetchField(st, c, binary[c - 1], buf_, spill_, bytes);
+                switch (kind) {
+                case FieldKind::Text: appendStored(row_.text_, bytes); break;
+                case FieldKind::Null: row_.text_.append(QLatin1StringView("<NULL>")); break;
+                case FieldKind::Binary: row_.text_.append(QLatin1StringView("<Binary>")); break;
+                case FieldKind::Empty:
+                case FieldKind::Failed: row_.text_.append(QLatin1StringView("Error")); break;
+                }
+                if (kind == FieldKind::Failed) ++result.fieldErrors;
+                row_.ends_[c - 1] = row_.text_.size();
+                row_.hasData_[c - 1] = kind == FieldKind::Text || kind == FieldKind::Binary;
+            }
+            ++rows;
+            handler(row_);
+        }
+        if (result.error == DbCode::Ok && rows == 0) result.error = DbCode::NoData;
+        return rows;
+    }
+
+private:
+    std::vector<char>& buf_;
+    QByteArray spill_;
+    DbRowView row_;
+};
 
 QByteArray storedBytes(const QString& text) {
     QByteArray out;
@@ -360,6 +451,13 @@ void Database::setLockWaits(bool on) { d->lockWaits = on; }
 bool Database::lockWaits() const { return d->lockWaits; }
 
 QueryResult Database::query(const QString& sql) {
+    QList<DbRow> rows;
+    QueryResult result = queryRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); });
+    result.rows = std::move(rows);
+    return result;
+}
+
+QueryResult Database::queryRows(const QString& sql, const RowHandler& handler) {
     if (!d->connected) return notConnected<QueryResult>();
     return d->untilUnlocked([&](bool first) {
         QueryResult result;
@@ -367,9 +465,12 @@ QueryResult Database::query(const QString& sql) {
         const SQLRETURN rc = d->run(st, sql, first);
         if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
         if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
-        if (succeeded(rc)) readRows(st.h, result, d->buf);
+        long long handedOver = 0;
+        if (succeeded(rc)) handedOver = RowStream(d->buf).run(st.h, result, handler);
         else result.error = DbCode::ExecuteFailed;
-        if (result.error == DbCode::ExecuteFailed) result.lockedOut = failedOnLock(st.h);
+        // A stepping driver may meet the lock at the first fetch; tried again
+        // only while no row has gone out.
+        if (result.error == DbCode::ExecuteFailed && handedOver == 0) result.lockedOut = failedOnLock(st.h);
         return result;
     });
 }
@@ -441,9 +542,9 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         } else if (!succeeded(rc)) {
             tried.error = DbCode::ExecuteFailed;
         } else {
-            readRows(h, tried, db_->d->buf);
+            RowStream(db_->d->buf).run(h, tried, [&tried](const DbRowView& row) { tried.rows.append(rowOf(row)); });
         }
-        if (tried.error == DbCode::ExecuteFailed) tried.lockedOut = failedOnLock(h);
+        if (tried.error == DbCode::ExecuteFailed && tried.rows.isEmpty()) tried.lockedOut = failedOnLock(h);
         SQLFreeStmt(h, SQL_CLOSE);
         return tried;
     });
@@ -489,6 +590,9 @@ QString databaseUri(const QString& path) {
 
 QString connectionStringFor(const QString& path) {
     QString text = fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path)});
+    // Rows are stepped out of the file as they are fetched, not gathered whole
+    // by the driver first: a long list costs its table, not a second copy.
+    text += QStringLiteral("StepAPI=1;");
     // LIKE that ignores letter case for Cyrillic too. The driver takes the
     // option's value up to the next ";" and splits it at ","; the extension's
     // path never holds either, and if it did the connection would rather keep

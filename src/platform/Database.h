@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QStringView>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velmora {
 
@@ -48,6 +51,30 @@ struct ExecResult {
     bool lockedOut = false;  // failed because another program held a lock on the file
     bool ok() const { return error == DbCode::Ok; }
 };
+
+// One row of a read in progress, as the driver hands it over: every field by
+// the component's rules, decoded once into one buffer that the next row
+// reuses. Valid only inside the call it is handed to.
+class DbRowView {
+public:
+    int size() const { return int(hasData_.size()); }
+    // Text, "<NULL>", "<Binary>" or "Error", as DbRow::fields holds it.
+    QStringView field(int column) const {
+        const qsizetype from = column == 0 ? 0 : ends_[size_t(column - 1)];
+        return QStringView(text_).mid(from, ends_[size_t(column)] - from);
+    }
+    // Neither NULL nor an empty text.
+    bool hasData(int column) const { return hasData_[size_t(column)] != 0; }
+
+private:
+    friend class RowStream;
+    QString text_;
+    std::vector<qsizetype> ends_;
+    std::vector<char> hasData_;
+};
+
+// Called with each row of a streamed read (Database::queryRows).
+using RowHandler = std::function<void(const DbRowView& row)>;
 
 class Database;
 
@@ -103,6 +130,11 @@ public:
     // Both do nothing and report NotConnected while not connected.
     QueryResult query(const QString& sql);
     ExecResult execute(const QString& sql);
+    // The rows of `sql` handed to `handler` one by one as the driver delivers
+    // them, none kept: the result's rows stay empty, its error and fieldErrors
+    // are those query() would give. With the connection option StepAPI=1 the
+    // driver does not gather the whole result first either.
+    QueryResult queryRows(const QString& sql, const RowHandler& handler);
 
     // Prepares `sql` (one "?" for the text parameter) on the open connection.
     // The result must not outlive this component.

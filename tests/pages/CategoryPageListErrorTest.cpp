@@ -34,7 +34,7 @@ TEST(CategoryPageListErrors, anUnreadableFieldIsReportedAndNotHiddenByTheRows) {
         QueryResult result;
         result.error = c.error;
         result.fieldErrors = c.fieldErrors;
-        h.page->reportListErrors(result);
+        h.page->listReader().reportListErrors(result);
         EXPECT_EQ(h.status(), c.status ? QString::fromUtf8(c.status) : success) << h.d.table.toStdString();
         EXPECT_EQ(h.rowCount(), 1);
     }
@@ -69,7 +69,7 @@ TEST(CategoryPageListErrors, anUnreadableDefinitionIsReportedAndNotHiddenByTheRo
         QueryResult lookup;
         lookup.error = c.error;
         lookup.fieldErrors = c.fieldErrors;
-        h.page->reportDefinitionsErrors(lookup);
+        h.page->listReader().reportDefinitionsErrors(lookup);
         EXPECT_EQ(h.status(), c.immediate ? QString::fromUtf8(c.immediate) : before) << h.d.table.toStdString();
 
         h.listGroups();

@@ -197,6 +197,60 @@ TEST(Database, OtherReadersOfTheFileFindValidUtf8) {
     }
 }
 
+// Rows handed over one by one as the driver steps them hold the same fields as
+// a whole read: any stored bytes, well-formed or not, read as textFromStored
+// decodes them, also past one read chunk.
+TEST(Database, StreamedRowsHoldTheFieldsOfAWholeRead) {
+    test::TestEnv env;
+    env.useDatabase();
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    const QList<QByteArray> samples = {
+        "plain", "\xD0\x96\xF0\x9F\x98\x80 \xC2\xAB'\xC2\xBB",  // Cyrillic, emoji, quotes
+        "\xC0\x80", "a\xC0\x80" "b",                            // a zero character as stored
+        "\xED\xA0\x80", "x\xED\xB0\x80",                          // lone surrogates
+        "\xFF", "\x80z", "\xE0\x80\x80", "\xC1\xBF", "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\xD0",
+        QByteArray(511, 'x') + "\xF0\x9F\x98\x80" + QByteArray(700, 'y'),  // across chunk borders
+        QByteArray(300, 'z') + QString(400, QChar(0x0416)).toUtf8() + "\xED\xA0\x80",
+    };
+    env.exec("BEGIN");
+    for (int i = 0; i < samples.size(); ++i)
+        env.exec(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val) VALUES (%1,CAST(X'%2' AS TEXT),'',NULL)")
+                     .arg(i + 10)
+                     .arg(QString::fromLatin1(samples[i].toHex())));
+    env.exec("COMMIT");
+    const QString select = "SELECT Nam,UGR,Val,ID FROM Others WHERE ID>=10 ORDER BY ID";
+    const QueryResult whole = db.query(select);
+    ASSERT_EQ(whole.error, DbCode::Ok);
+    ASSERT_EQ(whole.rows.size(), samples.size());
+    int r = 0;
+    const QueryResult streamed = db.queryRows(select, [&](const DbRowView& row) {
+        ASSERT_LT(r, samples.size());
+        ASSERT_EQ(row.size(), 4);
+        EXPECT_TRUE(row.field(0) == textFromStored(samples[r])) << "sample " << r;
+        EXPECT_EQ(row.field(1), QStringLiteral("Error"));
+        EXPECT_EQ(row.field(2), QStringLiteral("<NULL>"));
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_TRUE(row.field(c) == whole.fields(r).at(c)) << "sample " << r << " field " << c;
+            EXPECT_EQ(row.hasData(c), whole.rows[r].hasData.at(c));
+        }
+        ++r;
+    });
+    EXPECT_EQ(streamed.error, DbCode::Ok);
+    EXPECT_EQ(streamed.fieldErrors, 0);
+    EXPECT_TRUE(streamed.rows.isEmpty()) << "nothing kept";
+    EXPECT_EQ(r, samples.size());
+
+    // No row and a failed statement give the codes a whole read gives.
+    int calls = 0;
+    const auto count = [&calls](const DbRowView&) { ++calls; };
+    EXPECT_EQ(db.queryRows("SELECT ID FROM Others WHERE ID=-1", count).error, DbCode::NoData);
+    EXPECT_EQ(db.queryRows("SELECT Nope FROM Nowhere", count).error, DbCode::ExecuteFailed);
+    EXPECT_EQ(calls, 0);
+    db.close();
+    EXPECT_EQ(db.queryRows(select, count).error, Database::NotConnected);
+}
+
 TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {
     test::TestEnv env(false);
     const QStringList folders{"Документы/Склад", "с пробелом и ; точкой с запятой", "л;NoCreat=0;Timeout=1",
@@ -256,6 +310,46 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
         EXPECT_LT(took, timeoutMs * 3 / 2) << s.what << " took " << took;
         EXPECT_GE(took, timeoutMs * 3 / 4) << s.what << " took " << took;
     }
+}
+
+// With the rows stepped out of the file as they are fetched (StepAPI=1, as the
+// default connection string has it) the driver runs a direct read once: a
+// read under a lock still waits out one timeout, whole, streamed and
+// prepared alike, and rides out a lock held for a moment.
+TEST(Database, ASteppedReadWaitsOutOneTimeout) {
+    test::TestEnv env;
+    constexpr int timeoutMs = 400;
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs) + "StepAPI=1;";
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);
+    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
+    ASSERT_TRUE(lookup->ok());
+    const auto none = [](const DbRowView&) {};
+    {
+        test::FileLocker lock(env.dbPath());
+        ASSERT_TRUE(lock.locked());
+        // Each read fails after one timeout: not at once, not after two.
+        const auto failsAfterOneTimeout = [&](const char* what, const std::function<int()>& read) {
+            QElapsedTimer t;
+            t.start();
+            EXPECT_EQ(read(), DbCode::ExecuteFailed) << what;
+            EXPECT_GE(t.elapsed(), timeoutMs * 3 / 4) << what << " took " << t.elapsed();
+            EXPECT_LT(t.elapsed(), timeoutMs * 3 / 2) << what << " took " << t.elapsed();
+        };
+        failsAfterOneTimeout("select", [&] { return db.query("SELECT Nam FROM GS").error; });
+        failsAfterOneTimeout("streamed", [&] { return db.queryRows("SELECT Nam FROM GS", none).error; });
+        failsAfterOneTimeout("prepared", [&] { return lookup->run("-").error; });
+        failsAfterOneTimeout("select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; });
+    }
+    QProcess other;
+    other.start("sqlite3", {"-bail", env.dbPath()});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.2\nROLLBACK;\n.quit\n");
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
+    EXPECT_EQ(db.queryRows("SELECT Nam FROM GS WHERE ID=1", none).error, DbCode::Ok);
+    other.waitForFinished(5000);
 }
 
 TEST(Database, AReadWaitsOutALockHeldForAMoment) {

@@ -1,8 +1,8 @@
 #include "forms/parts/PartAddRoundedRow.h"
 
+#include "pages/format/NumberText.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NumberBox.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 
 namespace velmora {

@@ -1,8 +1,8 @@
 #include "forms/parts/PartEditParameterRow.h"
 
 #include "forms/parts/PartEditValueBox.h"
+#include "pages/format/NumberText.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 
 #include <QLabel>

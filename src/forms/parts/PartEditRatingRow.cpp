@@ -2,8 +2,8 @@
 
 #include "forms/parts/PartEditValueBox.h"
 #include "forms/parts/PartEditValues.h"
+#include "pages/format/NumberText.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 
 namespace velmora {

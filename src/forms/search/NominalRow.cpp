@@ -2,8 +2,8 @@
 
 #include "forms/search/ConditionRow.h"
 #include "forms/search/RealValueBox.h"
+#include "pages/format/NumberText.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "forms/search/RangeCheck.h"
 
 #include "forms/search/RealValueBox.h"
+#include "pages/format/NumberText.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #include "pages/format/NominalDisplay.h"
+#include "pages/format/NumberText.h"
 
-#include "platform/Text.h"
 
 namespace velmora {
 

@@ -1,5 +1,6 @@
 #include "pages/format/NominalParser.h"
 
+#include "pages/format/NumberText.h"
 #include "platform/Text.h"
 
 namespace velmora {

@@ -1,11 +1,11 @@
 #include "pages/format/ParameterCell.h"
 
 #include "pages/format/DefinitionSplitter.h"
-#include "platform/Text.h"
+#include "pages/format/NumberText.h"
 
 namespace velmora {
 
-double ParameterCell::shownNumber(const QString& fieldText)
+double ParameterCell::shownNumber(QStringView fieldText)
 {
     return roundToStep(numberFromText(fieldText), 0.001);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Category.h"
-#include "platform/Text.h"
+#include "pages/format/NumberText.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +15,7 @@ class DefinitionSplitter;
 // parameter without symbol and unit), and where those cells stand in a row.
 struct ParameterCell {
     // A database field as the list shows it: read as a number, rounded to 0.001.
-    static double shownNumber(const QString& fieldText);
+    static double shownNumber(QStringView fieldText);
     // The same written as text: "4.7", "-0.5", "0".
     static QString shownText(const QString& fieldText);
 

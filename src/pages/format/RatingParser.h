@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Category.h"
+#include "pages/format/NumberText.h"
 #include "pages/format/ParameterCell.h"
-#include "platform/Text.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ public:
     QString ratingText(const QString& fieldText) const;
     // The same cell appended to `out` (see ParameterCell::write).
     template <typename Out>
-    void writeRating(Out& out, const QString& fieldText) const {
+    void writeRating(Out& out, QStringView fieldText) const {
         char digits[kNumberTextMax];
         const int length = writeNumberText(ParameterCell::shownNumber(fieldText), digits);
         out.add(QStringView(ratingBefore_));

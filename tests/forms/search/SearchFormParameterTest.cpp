@@ -1,4 +1,5 @@
 #include "SearchFormHarness.h"
+#include "pages/format/NumberText.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "pages/format/CellValueExtractor.h"
 #include "pages/format/CellValueExtractorPart.h"
 #include "pages/format/DefinitionSplitter.h"
+#include "pages/format/NumberText.h"
 #include "pages/format/ParameterCell.h"
-#include "platform/Text.h"
 
 #include "PrintQString.h"
 

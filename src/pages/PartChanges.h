@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/Category.h"
+#include "pages/CategoryPageTexts.h"
+#include "pages/format/NominalDisplay.h"
+#include "pages/format/RatingParser.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+struct AppContext;
+class Database;
+
+// The changes a page makes to one listed part (take, put, zero the stock,
+// clear the comment, delete): their statements, the check that the part at
+// the listed identifier is still the one the user was shown, and the status
+// text of the outcome (done, not found, or the error).
+class PartChanges {
+public:
+    enum class Change { Take, Put, Zero, ClearComment, Delete };
+
+    // What a change needs of the row it was chosen on, taken when the
+    // command or the dialog starts.
+    struct Target {
+        QString nam, ugr, val, id;
+        QString nominal, rating;  // value variant: the cells the user saw
+        bool valid = false;
+    };
+
+    // `connection` is the page's list connection; the caller opens it.
+    PartChanges(AppContext& ctx, const CategoryDescriptor& d, const CategoryPageTexts& texts, Database& connection);
+
+    // The target of a parts row's cells.
+    Target targetOf(const QStringList& rowCells) const;
+    // An identifier goes into statements unquoted: only a whole number will do.
+    static bool isIdentifier(const QString& cell);
+
+    // The statement of `change` on `target`; `quantity` is a checked whole number.
+    QString statement(Change change, const Target& target, const QString& quantity) const;
+    // Runs `sql` after the check, both in one write transaction, and shows the
+    // outcome in the status line. Returns the failure text (empty when the
+    // change was made), or nothing when there was no connection to run on.
+    std::optional<QString> run(const Target& target, const QString& sql);
+
+private:
+    bool isStillTheShownPart(const Target& target, int& error);
+
+    AppContext& ctx_;
+    const CategoryDescriptor& d_;
+    const CategoryPageTexts& texts_;
+    Database& connection_;
+    NominalDisplay nominalDisplay_;
+    RatingParser ratingParser_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,218 @@
+#include "pages/StockListReader.h"
+
+#include "model/AppContext.h"
+#include "pages/StockTableModel.h"
+#include "pages/format/ParameterCell.h"
+#include "platform/Text.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace velmora {
+
+namespace {
+
+constexpr int kFieldsPerRow = 15;  // every list query and search result: Nam..Par10, ID
+
+const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
+
+bool anyData(const DbRow& row, int from, int to) {
+    for (int i = from; i <= to && i < row.hasData.size(); ++i)
+        if (row.hasData.at(i)) return true;
+    return false;
+}
+
+bool anyData(const DbRowView& row) {
+    for (int i = 0; i < kFieldsPerRow && i < row.size(); ++i)
+        if (row.hasData(i)) return true;
+    return false;
+}
+
+// Field i of a row as it stands; a short row reads "" there.
+QStringView fieldAt(const DbRowView& row, int i) { return i < row.size() ? row.field(i) : QStringView(); }
+
+}  // namespace
+
+StockListReader::StockListReader(AppContext& ctx, const CategoryDescriptor& d, const CategoryPageTexts& texts)
+    : ctx_(ctx),
+      d_(d),
+      texts_(texts),
+      firstParameter_(ParameterCell::firstParameter(d.variant)),
+      listConnection_(ctx.shared.driverSql),
+      definitionsConnection_(ctx.shared.driverSql),
+      nominalDisplay_(d),
+      ratingParser_(d) {}
+
+StockListReader::~StockListReader() = default;
+
+QString StockListReader::definitionsQuery(const QString& group) const {
+    return fillSql(QStringLiteral("SELECT %3 FROM GS WHERE Nam='%1' AND UGR='%2'"),
+                   {group, d_.table, kParameterColumns});
+}
+
+void StockListReader::openConnection() {
+    if (listConnection_.open() == DbCode::Ok) return;
+    for (int code : listConnection_.openErrors()) ctx_.shared.mesO = texts_.listStatus(code);
+}
+
+void StockListReader::releaseFreedMemory(int rows) {
+    // A long list leaves the heap holding what the driver read it through;
+    // give that back, so a list of many thousand rows costs only what it shows.
+    if (rows < kTrimAfterRows) return;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+void StockListReader::read(const QString& query, bool parts, StockTableModel& out) {
+    // Rows go from the driver straight into the table, none kept on the way.
+    int rows = 0;
+    const QueryResult result = listConnection_.queryRows(query, [&](const DbRowView& row) {
+        if (parts)
+            partRow(row, out);
+        else
+            groupRow(row, out);
+        if (anyData(row)) ctx_.shared.mesO = texts_.listReceived;
+        ++rows;
+    });
+    if (result.error == Database::NotConnected) return;
+    out.commit();
+    endDefinitionsLookup();
+    reportListErrors(result);
+    releaseFreedMemory(rows);
+}
+
+void StockListReader::readFirstRow(const QString& query, bool parts, StockTableModel& out) {
+    bool withData = false;
+    QString group;
+    const QueryResult probe = listConnection_.queryRows(
+        fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}), [&](const DbRowView& row) {
+            withData = anyData(row);
+            group = fieldAt(row, 1).toString();
+        });
+    if (probe.error == Database::NotConnected) return;
+    if (probe.error != DbCode::Ok) {
+        ctx_.shared.mesO = texts_.listStatus(probe.error);
+        return;
+    }
+    if (!withData) {
+        // A bare first row: the whole run decides, as it stands.
+        read(query, parts, out);
+        return;
+    }
+    // The row's own lookup comes first, as in a whole run; a lookup that cannot
+    // be made at all is what every row of the run would report.
+    lookUpDefinitions(group);
+    ctx_.shared.mesO = texts_.listReceived;
+    endDefinitionsLookup();
+    reportListErrors(probe);
+}
+
+void StockListReader::groupRow(const DbRowView& row, StockTableModel& out) {
+    const auto cell = [&](int field) {
+        out.add(fieldAt(row, field));
+        out.endCell();
+    };
+    if (d_.isValueVariant()) {
+        // Value pages show the two fixed definitions first and the name third.
+        for (int field : {4, 5, 1, 2, 3}) cell(field);
+        for (int field = 6; field < kFieldsPerRow; ++field) cell(field);
+    } else {
+        for (int field = 0; field < kFieldsPerRow; ++field) cell(field);
+    }
+    out.endRow();
+}
+
+void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
+    // The rows of a list come ordered by group: its definitions are read
+    // once for each run of rows of one group. Within the one read
+    // transaction they are what a lookup for every row would give.
+    const QStringView group = fieldAt(row, 1);
+    if (!framedGroup_ || *framedGroup_ != group) {
+        framedGroup_ = group.toString();
+        lookUpDefinitions(*framedGroup_);
+    }
+    const auto cell = [&](int field) {
+        out.add(fieldAt(row, field));
+        out.endCell();
+    };
+    if (d_.isValueVariant()) {
+        out.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(fieldAt(row, 4)))));
+        out.endCell();
+        ratingParser_.writeRating(out, fieldAt(row, 5));
+        out.endCell();
+        for (int field : {1, 2, 3}) cell(field);
+    } else {
+        for (int field : {0, 1, 2, 3}) cell(field);
+    }
+    // Parameter k stands at field 3 + k.
+    for (int k = firstParameter_; k <= 10; ++k) {
+        const DefinitionSplitter& s = splitters_[k - 1];
+        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(fieldAt(row, 3 + k)));
+        out.endCell();
+    }
+    cell(14);
+    out.endRow();
+}
+
+void StockListReader::lookUpDefinitions(const QString& group) {
+    // Each row is framed by its own group alone; a row whose group has no
+    // usable definitions shows its bare values.
+    for (DefinitionSplitter& s : splitters_) s.clear();
+    // After a failure (a lock held by another program, most likely) the
+    // remaining rows go bare instead of each waiting out the lock again.
+    if (definitionsFailure_ != DbCode::Ok) return;
+    if (!definitionsLookup_) {
+        if (definitionsConnection_.open() != DbCode::Ok) {
+            for (int code : definitionsConnection_.openErrors()) ctx_.shared.mesO = texts_.definitionsStatus(code);
+            definitionsFailure_ = DbCode::ConnectFailed;
+            return;
+        }
+        const int begun = definitionsConnection_.beginRead();
+        if (begun == DbCode::Ok)
+            definitionsLookup_ = definitionsConnection_.prepare(fillSql(
+                QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
+        if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
+            definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
+            if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;
+            ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
+            return;
+        }
+    }
+    const QueryResult result = definitionsLookup_->run(group);
+    if (!result.rows.isEmpty()) {
+        const DbRow& definitions = result.rows.first();
+        for (int k = firstParameter_; k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
+        if (anyData(definitions, 0, 9)) ctx_.shared.mesO = texts_.definitionsReceived;
+    }
+    reportDefinitionsErrors(result);
+}
+
+void StockListReader::reportDefinitionsErrors(const QueryResult& result) {
+    if (result.fieldErrors > 0) {
+        ctx_.shared.mesO = texts_.definitionsStatus(DbCode::FieldFailed);
+        definitionsFieldFailed_ = true;
+    }
+    if (result.error != DbCode::Ok) ctx_.shared.mesO = texts_.definitionsStatus(result.error);
+    if (result.error != DbCode::Ok && result.error != DbCode::NoData) definitionsFailure_ = result.error;
+}
+
+void StockListReader::endDefinitionsLookup() {
+    framedGroup_.reset();
+    definitionsLookup_.reset();
+    definitionsConnection_.endRead();
+    // The list's own success text would hide an unreadable definition and
+    // that the rows went bare.
+    if (definitionsFieldFailed_) ctx_.shared.mesO = texts_.definitionsStatus(DbCode::FieldFailed);
+    if (definitionsFailure_ != DbCode::Ok) ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
+    definitionsFieldFailed_ = false;
+    definitionsFailure_ = DbCode::Ok;
+}
+
+void StockListReader::reportListErrors(const QueryResult& result) {
+    if (result.fieldErrors > 0) ctx_.shared.mesO = texts_.listStatus(DbCode::FieldFailed);
+    if (result.error != DbCode::Ok) ctx_.shared.mesO = texts_.listStatus(result.error);
+}
+
+}  // namespace velmora

@@ -1,0 +1,190 @@
+#include "pages/format/NumberText.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Reading by the stepwise rule: r and the fraction weight w are kept as
+// doubles, every step computed in extended precision.
+double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
+    static const long double tenth = 0.1L;  // one tenth held to 64 significant bits
+    double r = 0;
+    double w = 1;
+    bool fraction = false;
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (isDigit(c)) {
+            const int digit = c - u'0';
+            if (!fraction) {
+                r = double(static_cast<long double>(r) * 10 + digit);
+            } else {
+                w = double(static_cast<long double>(w) * tenth);
+                r = double(static_cast<long double>(r) + digit * static_cast<long double>(w));
+            }
+        } else if (c == u'.') {
+            if (fraction) break;
+            fraction = true;
+        } else if (c == u'E' || c == u'e') {
+            // The exponent: an optional sign, then digits up to the first other character.
+            qsizetype k = i + 1;
+            bool negative = false;
+            if (k < n && (p[k] == u'-' || p[k] == u'+')) negative = p[k++] == u'-';
+            int exponent = 0;
+            for (; k < n && isDigit(p[k]); ++k) exponent = std::min(exponent * 10 + (p[k] - u'0'), 99999);
+            if (r != 0) r = double(static_cast<long double>(r) * std::pow(10.0L, negative ? -exponent : exponent));
+            break;
+        }
+    }
+    return r;
+}
+
+// A plain integer of at most 15 digits is exact in every step of the rule,
+// so the library's reading gives the same double.
+bool shortInteger(const char16_t* p, qsizetype n, qsizetype from) {
+    return n > from && n - from <= 15 && std::all_of(p + from, p + n, isDigit);
+}
+
+}  // namespace
+
+double numberFromText(QStringView text) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && p[0] == u'-';
+    const qsizetype from = negative ? 1 : 0;
+    double r = 0;
+    if (shortInteger(p, n, from)) {
+        char digits[16];
+        for (qsizetype i = from; i < n; ++i) digits[i - from] = char(p[i]);
+        std::from_chars(digits, digits + (n - from), r);
+    } else {
+        r = numberStepwise(p, n, from);
+    }
+    return negative ? -r : r;
+}
+
+namespace {
+
+// Plain decimal notation of the significant digits `digits` (no leading zero)
+// times ten to the power (`pointAt` - their count): the first `pointAt` digits
+// stand before the point. Trailing zeros of a fraction and a bare point are
+// dropped. Returns the length written.
+int writePlain(bool negative, const char* digits, int count, int pointAt, char* out) {
+    while (count > 0 && count > pointAt && digits[count - 1] == '0') --count;
+    char* o = out;
+    if (negative) *o++ = '-';
+    if (pointAt <= 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int k = 0; k < -pointAt; ++k) *o++ = '0';
+        o = std::copy(digits, digits + count, o);
+    } else if (pointAt >= count) {
+        o = std::copy(digits, digits + count, o);
+        for (int k = count; k < pointAt; ++k) *o++ = '0';
+    } else {
+        o = std::copy(digits, digits + pointAt, o);
+        *o++ = '.';
+        o = std::copy(digits + pointAt, digits + count, o);
+    }
+    return int(o - out);
+}
+
+int writeSpecial(double value, char* out) {
+    const char* text = value == 0 || std::isnan(value) ? "0" : value > 0 ? "INF" : "-INF";
+    const int n = int(std::strlen(text));
+    std::memcpy(out, text, size_t(n));
+    return n;
+}
+
+// The fifteen significant digits by scaling: below 5e12 multiply by ten, from
+// 1e13 divide by ten, then multiply until the value rounded to an integer (half
+// to even) has fifteen digits; each step rounded to extended precision.
+int writeStepwise(double value, char* out) {
+    if (value == 0 || !std::isfinite(value)) return writeSpecial(value, out);
+    long double x = std::fabs(static_cast<long double>(value));
+    int scale = 0;  // x = |value| * 10^scale
+    if (x < 5e12L) {
+        while (x < 5e12L) { x *= 10; ++scale; }
+    } else {
+        while (x >= 1e13L) { x /= 10; --scale; }
+    }
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    long double r = std::nearbyintl(x);
+    while (r < 1e14L) {
+        x *= 10;
+        ++scale;
+        r = std::nearbyintl(x);
+    }
+    std::fesetround(mode);
+    char digits[16];
+    auto whole = static_cast<unsigned long long>(r);
+    for (int k = 14; k >= 0; --k) { digits[k] = char('0' + whole % 10); whole /= 10; }
+    return writePlain(value < 0, digits, 15, 15 - scale, out);
+}
+
+}  // namespace
+
+int writeNumberText(double value, char* out) {
+    if (value == 0 || !std::isfinite(value)) return writeSpecial(value, out);
+    // The shortest digits that read back as `value`. Where they number at most
+    // fifteen, scaling gives the same digits (its error stays far below half a
+    // unit of the fifteenth digit), except just below a power of ten, where a
+    // 14-digit stage can already round up to the power itself, and for
+    // subnormal values, whose shortest digits are too few.
+    if (!std::isnormal(value)) return writeStepwise(value, out);
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[20];
+    int count = 0;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exponent);
+    const bool nearPower = count >= 14 && std::all_of(digits, digits + 14, [](char c) { return c == '9'; });
+    if (count > 15 || nearPower) return writeStepwise(value, out);
+    return writePlain(negative, digits, count, exponent + 1, out);
+}
+
+QString textFromNumber(double value) {
+    char buf[kNumberTextMax];
+    return QString::fromLatin1(buf, writeNumberText(value, buf));
+}
+
+QString textFromNumberStepwise(double value) {
+    char buf[kNumberTextMax];
+    return QString::fromLatin1(buf, writeStepwise(value, buf));
+}
+
+double roundToStep(double value, double step) {
+    if (step == 0) return value;
+    // The quotient in extended precision, so 2.5005 shows as 2.501.
+    const long double units = static_cast<long double>(value) / step;
+    long double whole;
+    if (std::fegetround() == FE_TONEAREST && std::fabs(units) < 0x1p63L) {
+        // Added to 2^63 the quotient keeps no fraction: it is rounded to the
+        // nearest integer there, a half to the even one, without a library call.
+        const long double shift = units < 0 ? -0x1p63L : 0x1p63L;
+        volatile long double shifted = units + shift;
+        whole = shifted - shift;
+    } else {
+        const int mode = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        whole = std::nearbyintl(units);
+        std::fesetround(mode);
+    }
+    const double r = static_cast<double>(whole * static_cast<long double>(step));
+    return r == 0 ? 0.0 : r;
+}
+
+}  // namespace velmora
