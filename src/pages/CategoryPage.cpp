@@ -53,7 +53,10 @@ CategoryPage::CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget
     groupsRun_.setHandler([this] { runListQuery(startedListQuery_); });
     searchRun_.setHandler([this] { runListQuery(startedListQuery_); });
     refreshRun_.setHandler([this] {
+        reader_.setLockWaits(!changeLockedOut_);
         runListQuery(startedListQuery_);
+        reader_.setLockWaits(true);
+        changeLockedOut_ = false;
         keepChangeError();
     });
     removalPause_.setHandler([this] { listRefresh(); });
@@ -109,6 +112,7 @@ void CategoryPage::buildChildren() {
     groupRemoval_ = new GroupRemoval(ctx_, d_, this);
     connect(groupRemoval_, &GroupRemoval::groupRemoved, this, [this] {
         failedChangeText_ = groupRemoval_->failureText();
+        changeLockedOut_ = groupRemoval_->lockedOut();
         removalPause_.start();
     });
     putDialog_ = new PutQuantityDialog(ctx_, d_, this);
@@ -151,6 +155,7 @@ void CategoryPage::startList(int mode, const QString& query, Delay& firstRun) {
     cancelPendingRuns();
     startedListQuery_ = query;
     failedChangeText_.clear();
+    changeLockedOut_ = false;
     firstRun.start();
     table_->clearRows();
     listMode_ = mode;
@@ -291,6 +296,7 @@ void CategoryPage::changeStep(Change change, const PartTarget& target, const QSt
     *id = ctx_.clock.schedule(kStatementDelayMs, [this, target, sql, id] {
         pendingStatements_.erase(*id);
         if (const std::optional<QString> failure = changes_.run(target, sql)) failedChangeText_ = *failure;
+        changeLockedOut_ = changes_.lockedOut();
     });
     pendingStatements_.insert(*id);
     listRefresh();

@@ -144,6 +144,9 @@ private:
     PartChanges changes_;
     // The text of a failed change, kept over the refresh that follows it.
     QString failedChangeText_;
+    // The change before the pending refresh failed on another program's lock:
+    // the refresh belongs to the same action and does not wait for it again.
+    bool changeLockedOut_ = false;
 
     int listMode_ = GroupsList;
     QString currentListQuery_;

@@ -83,17 +83,23 @@ bool PartChanges::isStillTheShownPart(const Target& target, int& error) {
         QStringLiteral("SELECT (Par1/10),Par2 FROM %1 WHERE %2 AND ID=%3"),
         {d_.table, listedTextCondition(QStringLiteral("UGR"), target.ugr), target.id}));
     if (r.error == DbCode::NoData) return false;
-    if (!r.ok()) { error = r.error; return false; }
+    if (!r.ok()) {
+        error = r.error;
+        lockedOut_ = r.lockedOut;
+        return false;
+    }
     const QStringList& f = r.fields(0);
     return nominalDisplay_.format(ParameterCell::shownNumber(f.value(0))) == target.nominal &&
            ratingParser_.ratingText(f.value(1)) == target.rating;
 }
 
 std::optional<QString> PartChanges::run(const Target& target, const QString& sql) {
+    lockedOut_ = false;
     if (!connection_.isConnected()) return std::nullopt;
     // The check and the change see the same file: nobody writes in between.
     const ExecResult begun = connection_.execute(QStringLiteral("BEGIN IMMEDIATE"));
     if (begun.error == Database::NotConnected) return std::nullopt;
+    lockedOut_ = begun.lockedOut;
     int error = begun.error;
     long long affected = 0;
     if (error == DbCode::Ok) {
@@ -101,6 +107,7 @@ std::optional<QString> PartChanges::run(const Target& target, const QString& sql
             const ExecResult result = connection_.execute(sql);
             error = result.error;
             affected = result.affected;
+            lockedOut_ = result.lockedOut;
         }
         connection_.execute(error == DbCode::Ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     }

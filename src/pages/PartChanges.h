@@ -45,6 +45,8 @@ public:
     // outcome in the status line. Returns the failure text (empty when the
     // change was made), or nothing when there was no connection to run on.
     std::optional<QString> run(const Target& target, const QString& sql);
+    // Whether the last run failed on another program's lock.
+    bool lockedOut() const { return lockedOut_; }
 
 private:
     bool isStillTheShownPart(const Target& target, int& error);
@@ -55,6 +57,7 @@ private:
     Database& connection_;
     NominalDisplay nominalDisplay_;
     RatingParser ratingParser_;
+    bool lockedOut_ = false;
 };
 
 }  // namespace velmora

@@ -56,6 +56,11 @@ void StockListReader::openConnection() {
     for (int code : listConnection_.openErrors()) ctx_.shared.mesO = texts_.listStatus(code);
 }
 
+void StockListReader::setLockWaits(bool on) {
+    listConnection_.setLockWaits(on);
+    definitionsConnection_.setLockWaits(on);
+}
+
 void StockListReader::releaseFreedMemory(int rows) {
     // A long list leaves the heap holding what the driver read it through;
     // give that back, so a list of many thousand rows costs only what it shows.

@@ -38,6 +38,8 @@ public:
     Database& connection() { return listConnection_; }
     // Opens the list connection, reporting a failure in the status line.
     void openConnection();
+    // Whether the reads wait for another program's lock (see Database).
+    void setLockWaits(bool on);
 
     // Reads every row of `query` into `out`: parts rows with their groups'
     // definitions, or groups rows as they stand.

@@ -286,5 +286,88 @@ TEST_F(LockTest, AChangeUnderALockFailsOnceAndKeepsItsError) {
     EXPECT_EQ(h.partField(2, "Val"), "10");
 }
 
+// The lock stays through the refresh that follows a failed change: the
+// change and its refresh are one action and wait for the lock once. The
+// refresh reads without waiting, keeps the change's error, and the next
+// list waits again as usual.
+struct LockedCommandCase {
+    Category category;
+    int command;  // parts menu: 3 zero the stock, 4 clear the comment, 5 delete
+};
+
+class LockedCommandTest : public LockTest, public ::testing::WithParamInterface<LockedCommandCase> {};
+
+TEST_P(LockedCommandTest, TheRefreshAfterAFailedChangeDoesNotWaitAgain) {
+    PageHarness h(GetParam().category, false);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), kTimeoutMs);
+    h.addGroup(2, "Группа «😀»", h.d.table, {});
+    h.addPart(2, h.d.isValueVariant() ? "-" : "КТ315Б \"new\"", "Группа «😀»", 10, "Коммент 'тест'",
+              {"4700", "0.25"});
+    h.listParts();
+    ASSERT_EQ(h.rowCount(), 1);
+    h.openMenuOn(0);
+    auto locker = std::make_unique<FileLocker>(h.env.dbPath());
+    ASSERT_TRUE(locker->locked());
+    QList<bool> refreshWaits;
+    Database::setStatementHook([&](const QString& sql) {
+        if (sql.startsWith("SELECT") && sql.contains("ORDER BY"))
+            refreshWaits << h.page->listReader().connection().lockWaits();
+    });
+    h.page->pageCommand(GetParam().command);
+    QElapsedTimer t;
+    t.start();
+    h.env.clock.advance(kRefresh);
+    const qint64 took = t.elapsed();
+    Database::setStatementHook(nullptr);
+    EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
+    EXPECT_EQ(refreshWaits, QList<bool>{false});
+    EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
+    // The next action waits for a lock again.
+    EXPECT_TRUE(h.page->listReader().connection().lockWaits());
+    locker.reset();
+    EXPECT_EQ(h.partField(2, "Val"), "10");
+    EXPECT_EQ(h.partField(2, "Comment"), "Коммент 'тест'");
+    h.listParts();
+    EXPECT_EQ(h.rowCount(), 1);
+    EXPECT_EQ(h.status(), h.page->texts().listReceived);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LockedCommandTest,
+                         ::testing::Values(LockedCommandCase{Category::Resistors, 3},
+                                           LockedCommandCase{Category::Capacitors, 4},
+                                           LockedCommandCase{Category::Chips, 3},
+                                           LockedCommandCase{Category::Others, 4},
+                                           LockedCommandCase{Category::Diodes, 5}));
+
+// A group removal whose delete fails on a lock: its refresh does not wait again.
+TEST_F(LockTest, TheRefreshAfterAFailedGroupRemovalDoesNotWaitAgain) {
+    PageHarness h(Category::Transistors, false);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), kTimeoutMs);
+    h.addGroup(2, "Мощные «😀»", "Transistors", {"U;В"});
+    h.listGroups();
+    ASSERT_EQ(h.rowCount(), 1);
+    h.openMenuOn(0);
+    std::unique_ptr<FileLocker> locker;
+    QList<bool> refreshWaits;
+    Database::setStatementHook([&](const QString& sql) {
+        if (sql.startsWith("DELETE FROM GS")) locker = std::make_unique<FileLocker>(h.env.dbPath());
+        if (sql.startsWith("SELECT") && sql.contains("ORDER BY"))
+            refreshWaits << h.page->listReader().connection().lockWaits();
+    });
+    h.page->pageCommand(1);
+    QElapsedTimer t;
+    t.start();
+    h.env.clock.runAll();
+    const qint64 took = t.elapsed();
+    Database::setStatementHook(nullptr);
+    ASSERT_TRUE(locker && locker->locked());
+    EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
+    EXPECT_EQ(refreshWaits, QList<bool>{false});
+    EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
+    EXPECT_TRUE(h.page->listReader().connection().lockWaits());
+    locker.reset();
+    EXPECT_EQ(h.env.scalar("SELECT COUNT(*) FROM GS WHERE ID=2"), "1");
+}
+
 }  // namespace
 }  // namespace velmora::test
