@@ -342,14 +342,9 @@ TEST(Database, ASteppedReadWaitsOutOneTimeout) {
         failsAfterOneTimeout("prepared", [&] { return lookup->run("-").error; });
         failsAfterOneTimeout("select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; });
     }
-    QProcess other;
-    other.start("sqlite3", {"-bail", env.dbPath()});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.2\nROLLBACK;\n.quit\n");
-    ASSERT_TRUE(other.waitForReadyRead(5000));
-    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
+    test::FileLocker other(env.dbPath(), 200);
+    ASSERT_TRUE(other.locked());
     EXPECT_EQ(db.queryRows("SELECT Nam FROM GS WHERE ID=1", none).error, DbCode::Ok);
-    other.waitForFinished(5000);
 }
 
 TEST(Database, AReadWaitsOutALockHeldForAMoment) {
@@ -361,12 +356,8 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
     for (const QString what : {"prepare", "read", "change"}) {
         SCOPED_TRACE(what.toStdString());
         // Another program commits for a moment, as a second instance does.
-        QProcess other;
-        other.start("sqlite3", {"-bail", env.dbPath()});
-        ASSERT_TRUE(other.waitForStarted());
-        other.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n.shell sleep 0.3\nROLLBACK;\n.quit\n");
-        ASSERT_TRUE(other.waitForReadyRead(5000));
-        ASSERT_EQ(other.readAllStandardOutput().trimmed(), "lock-held");
+        test::FileLocker other(env.dbPath(), 300);
+        ASSERT_TRUE(other.locked());
         if (what == "prepare") {
             auto lookup = db.prepare("SELECT Nam FROM GS WHERE ID=?");
             ASSERT_TRUE(lookup->ok()) << lookup->error();
@@ -378,7 +369,6 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
             ASSERT_EQ(r.error, DbCode::Ok);
             EXPECT_EQ(r.fields(0), QStringList{"-"});
         }
-        other.waitForFinished(5000);
     }
     EXPECT_EQ(env.scalar("SELECT Nam FROM GS WHERE ID=1"), "после");
 }

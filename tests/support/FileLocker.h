@@ -10,10 +10,14 @@ class FileLocker {
 public:
     // locked() is true only when the lock was taken: with -bail a refused
     // BEGIN ends the shell before it can print the mark.
-    explicit FileLocker(const QString& path) {
+    // With `releaseAfterMs`, the other program lets the lock go by itself
+    // after that long, as a second instance committing for a moment does.
+    explicit FileLocker(const QString& path, int releaseAfterMs = -1) {
         p_.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
         if (!p_.waitForStarted()) return;
         p_.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n");
+        if (releaseAfterMs >= 0)
+            p_.write(".shell sleep " + QByteArray::number(releaseAfterMs / 1000.0) + "\nROLLBACK;\n.quit\n");
         locked_ = p_.waitForReadyRead(5000) && p_.readAllStandardOutput().trimmed() == "lock-held";
     }
     ~FileLocker() {
