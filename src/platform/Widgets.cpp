@@ -320,7 +320,11 @@ void FormWindow::setShown(int visible) {
 }
 
 void FormWindow::focusFirstField() {
-    if (QWidget* field = firstField(this)) field->setFocus(Qt::OtherFocusReason);
+    QWidget* field = firstField(this);
+    if (!field) return;
+    field->setFocus(Qt::OtherFocusReason);
+    // As when tabbed into: what is typed replaces the preset text.
+    if (auto* box = qobject_cast<QLineEdit*>(field)) box->selectAll();
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {

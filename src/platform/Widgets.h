@@ -99,7 +99,8 @@ public:
                QWidget* parent = nullptr);
     // 0 hides; any other value shows and brings to the front.
     void setShown(int visible);
-    // Puts the focus on the first field of what the form shows now.
+    // Puts the focus on the first field of what the form shows now, its text
+    // selected.
     void focusFirstField();
 
 protected:

@@ -250,8 +250,9 @@ TEST(Keyboard, quantityDialogsTakeEnterOnlyOnAFocusedButton) {
                                                   : static_cast<QuantityDialog*>(page->putDialog());
             ASSERT_TRUE(dialog->isVisible());
             EXPECT_EQ(dialog->focusWidget(), dialog->quantityBox());
-            dialog->quantityBox()->selectAll();
+            // The preset "0" is selected: what is typed replaces it.
             QTest::keyClicks(dialog->quantityBox(), QStringLiteral("5"));
+            EXPECT_EQ(dialog->quantityBox()->text(), QStringLiteral("5"));
             QTest::keyClick(dialog->quantityBox(), Qt::Key_Return);
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_TRUE(desk.shell.env.boxes.shown().empty());
