@@ -1,7 +1,7 @@
 #include "GroupEditHarness.h"
 
 #include "platform/FileTools.h"
-#include "support/FileLocker.h"
+#include "support/LockOnStatement.h"
 
 #include <QElapsedTimer>
 
@@ -529,10 +529,7 @@ TEST(GroupEditSaving, ALockAtTheUpdateCostsOneWaitAndChangesNothing) {
     h.addPart(10, QStringLiteral("Полевые"));
     h.open(2);
     h.nameBox()->setText(QStringLiteral("МОП «N»"));
-    std::unique_ptr<FileLocker> locker;
-    Database::setStatementHook([&](const QString& sql) {
-        if (!locker && sql == QStringLiteral("BEGIN IMMEDIATE")) locker = std::make_unique<FileLocker>(h.env.dbPath());
-    });
+    LockOnStatement lock(h.env.dbPath(), QStringLiteral("BEGIN IMMEDIATE"));
     h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
     h.press();
     h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
@@ -540,13 +537,13 @@ TEST(GroupEditSaving, ALockAtTheUpdateCostsOneWaitAndChangesNothing) {
     t.start();
     h.env.clock.runAll();
     const qint64 took = t.elapsed();
-    Database::setStatementHook(nullptr);
-    ASSERT_TRUE(locker && locker->locked());
+    lock.unhook();
+    ASSERT_TRUE(lock.locked());
     EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
     EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1005"}));
     EXPECT_FALSE(h.form->isSaving());
     EXPECT_TRUE(h.form->isVisible());
-    locker.reset();
+    lock.release();
     EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Полевые"));
     EXPECT_EQ(h.ugrOf(10), QStringLiteral("Полевые"));
 

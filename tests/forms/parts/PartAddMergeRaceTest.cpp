@@ -1,4 +1,4 @@
-#include "LockOnStatement.h"
+#include "support/LockOnStatement.h"
 #include "PartAddHarness.h"
 
 #include "forms/parts/PartAddValues.h"

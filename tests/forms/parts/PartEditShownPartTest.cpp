@@ -1,6 +1,6 @@
 #include "PartEditHarness.h"
 
-#include "LockOnStatement.h"
+#include "support/LockOnStatement.h"
 #include "forms/parts/PartEditValues.h"
 
 #include <QElapsedTimer>
