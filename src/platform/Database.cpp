@@ -336,6 +336,11 @@ struct Database::Impl {
     int lockTimeoutMs = -1;
     int busyNow = -1;
     bool lockWaits = true;
+    // A running lock budget: every wait is counted from its start.
+    bool budgeted = false;
+    QElapsedTimer budget;
+    // Whether LIKE folds Cyrillic case on this connection: -1 not asked yet.
+    int likeFolds = -1;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
 
@@ -361,6 +366,7 @@ struct Database::Impl {
         connected = false;
         connectedWith.clear();
         busyNow = -1;
+        likeFolds = -1;
     }
 
     // The driver is connected with the shortest Timeout and SQLite's busy
@@ -383,8 +389,9 @@ struct Database::Impl {
     template <typename Attempt>
     auto untilUnlocked(Attempt attempt) {
         waitOnLocks();
-        QElapsedTimer waited;
-        waited.start();
+        QElapsedTimer own;
+        own.start();
+        const QElapsedTimer& waited = budgeted ? budget : own;
         for (bool first = true;; first = false) {
             auto result = attempt(first);
             if (!result.lockedOut || !lockWaits || lockTimeoutMs < 0 || waited.elapsed() >= lockTimeoutMs)
@@ -449,6 +456,29 @@ void Database::close() { d->disconnect(); }
 void Database::setLockWaits(bool on) { d->lockWaits = on; }
 
 bool Database::lockWaits() const { return d->lockWaits; }
+
+void Database::startLockBudget() {
+    d->budgeted = true;
+    d->budget.start();
+}
+
+void Database::endLockBudget() { d->budgeted = false; }
+
+bool Database::likeFoldsCase() {
+    if (!d->connected) return false;
+    if (d->likeFolds < 0) {
+        // SQLite's own LIKE folds ASCII only. Not a statement of the
+        // program's, so the statement hook does not hear of it.
+        Statement st;
+        SQLINTEGER folds = 0;
+        SQLLEN ind = 0;
+        if (!succeeded(d->run(st, QStringLiteral("SELECT 'Ё' LIKE 'ё'"), false)) || !succeeded(SQLFetch(st.h)) ||
+            !succeeded(SQLGetData(st.h, 1, SQL_C_SLONG, &folds, 0, &ind)))
+            return false;  // asked again next time
+        d->likeFolds = folds == 1 ? 1 : 0;
+    }
+    return d->likeFolds == 1;
+}
 
 QueryResult Database::query(const QString& sql) {
     QList<DbRow> rows;

@@ -155,6 +155,17 @@ public:
     // kept across reconnects.
     void setLockWaits(bool on);
     bool lockWaits() const;
+    // One wait for a run of statements (a write transaction): from
+    // startLockBudget() until endLockBudget() the statements wait for
+    // another program's locks at most one Timeout in all, counted from the
+    // start, instead of one Timeout each.
+    void startLockBudget();
+    void endLockBudget();
+
+    // Whether this connection's LIKE ignores letter case beyond ASCII (the
+    // LIKE module is loaded). Asked of the file once per connection; false
+    // while not connected.
+    bool likeFoldsCase();
 
     // Test seam: called with the statement's text right before every
     // statement or prepared run of every component. Pass nullptr to clear.

@@ -9,17 +9,17 @@
 
 namespace velmora::test {
 
-// Another program takes a write lock on the database file right before the
-// first statement that begins with `prefix`; every statement after that one
+// Another program takes a lock on the database file (a write lock unless
+// told otherwise) right before the first statement that begins with `prefix`; every statement after that one
 // is recorded. The hook is gone with the object (or at unhook()).
 class LockOnStatement {
 public:
-    LockOnStatement(const QString& dbPath, const QString& prefix) {
-        Database::setStatementHook([this, dbPath, prefix](const QString& sql) {
+    LockOnStatement(const QString& dbPath, const QString& prefix, Hold hold = Hold::Exclusive) {
+        Database::setStatementHook([this, dbPath, prefix, hold](const QString& sql) {
             if (locker_)
                 after_ << sql;
             else if (sql.startsWith(prefix))
-                locker_ = std::make_unique<FileLocker>(dbPath);
+                locker_ = std::make_unique<FileLocker>(dbPath, -1, hold);
         });
     }
     ~LockOnStatement() { unhook(); }

@@ -1,0 +1,110 @@
+#include "platform/WriteTransaction.h"
+
+#include "platform/LikeExtension.h"
+#include "platform/Text.h"
+
+namespace velmora {
+
+namespace {
+
+QList<uint> foldedCodePoints(const QString& text) {
+    QList<uint> out = text.toUcs4();
+    for (uint& c : out) c = QChar::toCaseFolded(char32_t(c));
+    return out;
+}
+
+}  // namespace
+
+bool equalIgnoringCase(const QString& a, const QString& b) { return foldedCodePoints(a) == foldedCodePoints(b); }
+
+void WriteSteps::fail(int error, bool lockedOut) {
+    if (failed()) return;
+    error_ = error;
+    lockedOut_ = lockedOut;
+}
+
+QueryResult WriteSteps::query(const QString& sql) {
+    if (failed()) {
+        QueryResult r;
+        r.error = error_;
+        r.lockedOut = lockedOut_;
+        return r;
+    }
+    QueryResult r = db_.query(sql);
+    if (!r.ok() && r.error != DbCode::NoData) fail(r.error, r.lockedOut);
+    return r;
+}
+
+ExecResult WriteSteps::execute(const QString& sql) {
+    if (failed()) {
+        ExecResult r;
+        r.error = error_;
+        r.lockedOut = lockedOut_;
+        return r;
+    }
+    ExecResult r = db_.execute(sql);
+    if (!r.ok()) fail(r.error, r.lockedOut);
+    else affected_ += r.affected;
+    return r;
+}
+
+QueryResult WriteSteps::queryIgnoringCase(const QString& columns, const QString& table, const QString& condition,
+                                          const QString& column, const QString& text) {
+    const QString where = condition.isEmpty() ? QString() : condition + QStringLiteral(" AND ");
+    if (db_.likeFoldsCase())
+        return query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIKE '%5' ESCAPE '\\'"),
+                              {columns, table, where, column, sqlQuoted(likeLiteral(text))}));
+    // The compared column comes last, read only to be compared here.
+    QueryResult all = query(fillText(QStringLiteral("SELECT %1,%2 FROM %3%4"),
+                                     {columns, column, table,
+                                      condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition}));
+    if (!all.ok()) return all;
+    QueryResult kept;
+    for (DbRow& row : all.rows) {
+        if (!equalIgnoringCase(row.fields.last(), text)) continue;
+        row.fields.removeLast();
+        row.hasData.removeLast();
+        kept.rows.append(std::move(row));
+    }
+    if (kept.rows.isEmpty()) kept.error = DbCode::NoData;
+    return kept;
+}
+
+// The one place that begins, commits and rolls back a change.
+class WriteTransactionRun {
+public:
+    static WriteResult run(Database& db, const std::function<int(WriteSteps&)>& body) {
+        WriteResult result;
+        if (!db.isConnected()) {
+            result.error = Database::NotConnected;
+            return result;
+        }
+        // A read left open on this connection would make BEGIN fail.
+        db.endRead();
+        db.startLockBudget();
+        WriteSteps steps(db);
+        steps.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        bool begun = !steps.failed();
+        if (begun) result.refusal = body(steps);
+        if (begun && !steps.failed() && result.refusal == 0) {
+            // The COMMIT changes no row of its own.
+            const long long changed = steps.affected_;
+            steps.execute(QStringLiteral("COMMIT"));
+            steps.affected_ = changed;
+        }
+        // A failed COMMIT leaves the transaction open, and with it the lock.
+        if (begun && (steps.failed() || result.refusal != 0)) db.execute(QStringLiteral("ROLLBACK"));
+        db.endLockBudget();
+        result.error = steps.error();
+        result.lockedOut = steps.lockedOut();
+        result.affected = steps.failed() || result.refusal != 0 ? 0 : steps.affected();
+        if (steps.failed()) result.refusal = 0;
+        return result;
+    }
+};
+
+WriteResult runWriteTransaction(Database& db, const std::function<int(WriteSteps&)>& body) {
+    return WriteTransactionRun::run(db, body);
+}
+
+}  // namespace velmora

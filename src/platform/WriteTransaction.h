@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/Database.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace velmora {
+
+// The checks and statements of one write transaction. After the first step
+// that fails, every further step does nothing and reports that failure, so
+// a body may run its steps one after the other and look once at the end.
+class WriteSteps {
+public:
+    explicit WriteSteps(Database& db) : db_(db) {}
+
+    // A check. No row (NoData) is an answer, not a failure.
+    QueryResult query(const QString& sql);
+    // A statement; its affected rows are added up.
+    ExecResult execute(const QString& sql);
+    // The rows of "SELECT <columns> FROM <table> WHERE <condition> AND
+    // <column> LIKE <text as literal> ESCAPE '\'": those whose `column`
+    // equals `text` ignoring letter case, in Cyrillic as in Latin. Without
+    // the LIKE module on the connection the rows of `condition` are read
+    // and compared folded here, so the answer is the same. `condition` may
+    // be empty.
+    QueryResult queryIgnoringCase(const QString& columns, const QString& table, const QString& condition,
+                                  const QString& column, const QString& text);
+
+    bool failed() const { return error_ != DbCode::Ok; }
+    int error() const { return error_; }
+    bool lockedOut() const { return lockedOut_; }
+    long long affected() const { return affected_; }
+
+    Database& database() { return db_; }
+
+private:
+    friend class WriteTransactionRun;
+    void fail(int error, bool lockedOut);
+
+    Database& db_;
+    int error_ = DbCode::Ok;
+    bool lockedOut_ = false;
+    long long affected_ = 0;
+};
+
+// What one write transaction came to.
+struct WriteResult {
+    // Ok once committed or refused by the body; else the failing step's
+    // code (the COMMIT's included), or Database::NotConnected.
+    int error = DbCode::Ok;
+    // The body's own reason for writing nothing (it returned non-zero).
+    int refusal = 0;
+    long long affected = 0;  // rows the statements changed, in all
+    bool lockedOut = false;  // failed on another program's lock
+
+    bool committed() const { return error == DbCode::Ok && refusal == 0; }
+    bool notConnected() const { return error == Database::NotConnected; }
+};
+
+// Runs `body` as one checked write transaction on `db` (connected by the
+// caller): BEGIN IMMEDIATE, then the body's checks and statements through
+// the steps, then COMMIT, whose result is checked. The body returns 0 to
+// commit, or a reason of its own (row gone, name taken) to write nothing. A
+// failed step, a refusal or a failed COMMIT rolls all of it back, so the
+// file holds either the whole change or none of it, and is free again
+// afterwards. All its statements together wait for another program's lock
+// at most one connection Timeout. Never holds the transaction across a
+// box: the body only talks to the database.
+WriteResult runWriteTransaction(Database& db, const std::function<int(WriteSteps&)>& body);
+
+// Whether `a` and `b` are equal ignoring letter case, folded as the LIKE
+// module folds (one code point at a time).
+bool equalIgnoringCase(const QString& a, const QString& b);
+
+}  // namespace velmora
