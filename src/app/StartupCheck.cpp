@@ -50,6 +50,7 @@ StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
     : ctx_(ctx),
       pages_(pages),
       presentStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД успешно подключена"); }),
+      noFoldingStatus_(ctx.clock, 1500, [this] { ctx_.shared.mesO = kNoFoldingStatus; }),
       busyStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = kBusyStatus; }),
       missingStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД не найдена. Укажите путь к БД"); }),
       presentVisit_(ctx.clock, 10, [this] { visitNextPage(0); }),
@@ -81,10 +82,15 @@ void StartupCheck::run() {
         lastResult_ = 0;
         presentVisit_.start(kVisitTicks);
         ctx_.shared.driverSql = connectionStringFor(databasePath_);
-        if (state == FileState::Busy)
+        if (state == FileState::Busy) {
             busyStatus_.start();
-        else
+        } else {
             presentStatus_.start();
+            // Duplicate tests still ignore letter case then (they fold in the
+            // program), but searches by marking do not: the user should know.
+            Database db(ctx_.shared.driverSql);
+            if (db.open() == DbCode::Ok && !db.likeFoldsCase()) noFoldingStatus_.start();
+        }
     } else {
         lastResult_ = 1;
         ctx_.boxes.show(QStringLiteral(" Отсутствует файл базы данных!!!\r\nУкажите путь к папке,содержащей БД."),
@@ -112,6 +118,7 @@ void StartupCheck::visitNextPage(int result) {
 
 void StartupCheck::stop() {
     presentStatus_.stop();
+    noFoldingStatus_.stop();
     busyStatus_.stop();
     missingStatus_.stop();
     presentVisit_.stop();

@@ -18,6 +18,10 @@ public:
     static inline const QString kBusyText = QStringLiteral(
         "Файл базы данных занят другой программой!!!\r\nНажмите \"ОК\",чтобы проверить его снова.");
     static inline const QString kBusyCaption = QStringLiteral("БД занята");
+    // Said after the connected text when the connection's LIKE cannot fold
+    // Cyrillic letter case (the module beside the program is missing).
+    static inline const QString kNoFoldingStatus = QStringLiteral(
+        "Не загружен модуль сравнения букв: поиск различает заглавные и строчные русские буквы");
     static inline const QString kBusyStatus =
         QStringLiteral("БД занята другой программой. Повторите действие,когда она освободится");
 
@@ -60,6 +64,7 @@ private:
     int presentCounter_ = 8;
     int missingCounter_ = -1;
     Delay presentStatus_;
+    Delay noFoldingStatus_;
     Delay busyStatus_;
     Delay missingStatus_;
     Ticker presentVisit_;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -42,7 +43,17 @@ QString found() {
 
 }  // namespace
 
+namespace {
+std::optional<QString>& pathOverride() {
+    static std::optional<QString> path;
+    return path;
+}
+}  // namespace
+
+void setLikeExtensionPath(const std::optional<QString>& path) { pathOverride() = path; }
+
 QString likeExtensionPath() {
+    if (pathOverride()) return *pathOverride();
     static const QString path = [] {
         const QString original = found();
         if (original.isEmpty() || nameable(original)) return QDir::toNativeSeparators(original);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velmora {
 
 // The SQLite extension that gives every connection a LIKE which ignores
@@ -10,6 +12,9 @@ namespace velmora {
 // ";" or "," is served by a private copy elsewhere, as the driver could not
 // name it. Empty when it is missing (the connection then keeps SQLite's own LIKE).
 QString likeExtensionPath();
+// Test seam: the path likeExtensionPath() gives from now on (empty: no
+// module, as in a program copied away from it); nullopt: the real one again.
+void setLikeExtensionPath(const std::optional<QString>& path);
 
 }  // namespace velmora
 

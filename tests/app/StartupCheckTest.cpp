@@ -4,6 +4,7 @@
 #include "app/StartupCheck.h"
 #include "pages/CategoryPage.h"
 #include "platform/Database.h"
+#include "platform/LikeExtension.h"
 #include "stock/PageCoverPanel.h"
 #include "support/FileLocker.h"
 #include "support/FormProbes.h"
@@ -122,6 +123,22 @@ TEST(StartupCheck, aDatabaseFolderWithCyrillicBlanksAndSemicolonsWorks) {
         EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Групп или элементов не не найдено"));
         EXPECT_EQ(QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Korvane.mdb")});
+    }
+}
+
+// A program copied away from its LIKE module still starts; the user is told
+// that searches now tell Cyrillic capitals from small letters.
+TEST(StartupCheck, aMissingLikeModuleIsToldAfterTheConnectedText) {
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "module missing" : "module present");
+        if (missing) setLikeExtensionPath(QString());
+        Shell s;
+        s.window->runStartupActions();
+        s.env.clock.advance(1000);
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+        s.env.clock.advance(1000);
+        EXPECT_EQ(s.env.shared.mesO, missing ? StartupCheck::kNoFoldingStatus : QStringLiteral("БД успешно подключена"));
+        setLikeExtensionPath(std::nullopt);
     }
 }
 
