@@ -3,6 +3,7 @@
 #include "app/IndexProgressWindow.h"
 #include "app/ShutdownSequence.h"
 #include "platform/Database.h"
+#include "platform/Text.h"
 #include "support/FileLocker.h"
 
 #include <QDir>
@@ -167,9 +168,10 @@ TEST(ShutdownSequence, backupFailuresAreBoxed) {
     }
 }
 
-// Another program in the middle of a long write with a small cache: its
-// changed pages reach the database file before its COMMIT, the original
-// pages wait in its journal.
+// Another program in the middle of a write over many rows with a small
+// cache: its changed pages reach the database file before its COMMIT, the
+// original pages wait in its journal. It writes the comments of the Chips
+// in lower case.
 class MidWriteWriter {
 public:
     // `then`: what the writer does once its pages are in the file.
@@ -178,10 +180,7 @@ public:
         if (!p_.waitForStarted()) return;
         p_.write("PRAGMA cache_size=1;\n"
                  "BEGIN;\n"
-                 "UPDATE Chips SET Comment='незавершено' WHERE ID=2;\n"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)\n"
-                 "  INSERT INTO Chips (Nam, UGR, Val, Comment) SELECT 'незавершено '||i, 'Г', i,\n"
-                 "  hex(randomblob(120)) FROM n;\n"
+                 "UPDATE Chips SET Comment=lower(Comment);\n"
                  "SELECT 'spilled';\n" +
                  then);
         spilled_ = p_.waitForReadyRead(10000) && p_.readAllStandardOutput().trimmed().startsWith("spilled");
@@ -206,6 +205,11 @@ private:
     bool spilled_ = false;
 };
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The backup is one committed state of the database, whatever another
 // program is doing to the file: a writer that finishes within the timeout
 // is waited for, a writer killed mid-write is rolled back by SQLite first.
@@ -213,11 +217,11 @@ TEST(ShutdownSequence, theBackupHoldsOneCommittedStateOfTheDatabase) {
     const struct {
         const char* name;
         QByteArray then;  // after its pages reached the file; empty: killed
-        QString newRows, secondComment;
+        QString lowered;  // Chips whose comment the copy holds in lower case
     } cases[] = {
-        {"writer rolls back", ".shell sleep 0.5\nROLLBACK;\n", "0", "старый «😀»"},
-        {"writer commits", ".shell sleep 0.5\nCOMMIT;\n", "3000", "незавершено"},
-        {"writer killed", {}, "0", "старый «😀»"},
+        {"writer rolls back", ".shell sleep 0.5\nROLLBACK;\n", "0"},
+        {"writer commits", ".shell sleep 0.5\nCOMMIT;\n", "3000"},
+        {"writer killed", {}, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,25 +229,30 @@ TEST(ShutdownSequence, theBackupHoldsOneCommittedStateOfTheDatabase) {
         QDir().mkpath(s.copies());
         s.settings(QStringLiteral("[Main]\nBUP=1\nIND=0\nBackup_Path=%1\n").arg(s.copies()));
         s.start();
-        s.env.exec(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR, Val, Comment) VALUES (2, 'К155ЛА3', 'Г', 5, "
-                                  "'старый «😀»')"));
-        const qint64 sizeBefore = QFileInfo(s.env.dbPath()).size();
+        // 3000 Chips with comments of hexadecimal digits in upper case.
+        s.env.exec(QStringLiteral("DELETE FROM Chips"));
+        const QString digits = QStringLiteral("(VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9))");
+        s.env.exec(fillText(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR, Val, Comment) SELECT n, 'К155ЛА3 «😀» '||n, "
+                                           "'Г', n, hex(randomblob(120)) FROM (SELECT 1+a.column1+10*b.column1+"
+                                           "100*c.column1+1000*d.column1 AS n FROM %1 a, %1 b, %1 c, "
+                                           "(VALUES (0),(1),(2)) d)"),
+                            {digits}));
+        ASSERT_EQ(s.env.scalar(QStringLiteral("SELECT COUNT(*) FROM Chips")), QStringLiteral("3000"));
+        const QByteArray committed = fileBytes(s.env.dbPath());
         MidWriteWriter writer(s.env.dbPath(), c.then);
         ASSERT_TRUE(writer.spilled());
-        ASSERT_GT(QFileInfo(s.env.dbPath()).size(), sizeBefore);  // its pages are in the file
+        ASSERT_NE(fileBytes(s.env.dbPath()), committed);  // its pages are in the file
         if (c.then.isEmpty()) {
             writer.kill();
-            ASSERT_TRUE(QFileInfo(s.env.dbPath() + QStringLiteral("-journal")).size() > 0);
+            ASSERT_GT(QFileInfo(s.env.dbPath() + QStringLiteral("-journal")).size(), 0);
         }
         s.env.boxes.expect(BoxAnswer::Yes, kQuestion);
         s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
         EXPECT_TRUE(s.userClose());
         const QString backup = s.copies() + QStringLiteral("/20240517-09-30-01_Tumrik_Backup.mdb");
         EXPECT_EQ(rowsOf(backup, QStringLiteral("PRAGMA integrity_check")), QList<QStringList>{{"ok"}});
-        EXPECT_EQ(rowsOf(backup, QStringLiteral("SELECT COUNT(*) FROM Chips WHERE Nam LIKE 'незавершено %'")),
-                  QList<QStringList>{{c.newRows}});
-        EXPECT_EQ(rowsOf(backup, QStringLiteral("SELECT Nam, Comment FROM Chips WHERE ID=2")),
-                  (QList<QStringList>{{"К155ЛА3", c.secondComment}}));
+        EXPECT_EQ(rowsOf(backup, QStringLiteral("SELECT COUNT(*), SUM(Comment GLOB '*[a-f]*') FROM Chips")),
+                  (QList<QStringList>{{"3000", c.lowered}}));
     }
 }
 
