@@ -3,10 +3,10 @@
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
 #include "model/AppContext.h"
+#include "platform/Database.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
-#include "platform/Database.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 
