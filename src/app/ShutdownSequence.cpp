@@ -3,11 +3,15 @@
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
 #include "model/AppContext.h"
+#include "platform/Database.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Text.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace velmora {
@@ -62,15 +66,47 @@ void ShutdownSequence::backupStep() {
         finalClose_();
         return;
     }
-    // A file of the same name left by an earlier copy must not pass for this one.
-    const bool copied = FileTools::copyFile(database, backup) && QFileInfo(backup).isFile();
-    if (copied)
+    if (copyDatabase(database, backup))
         ctx_.boxes.show(QStringLiteral("Резервное копирование БД выполнено успешно"), QStringLiteral("Успешно"),
                         BoxButtons::Ok, BoxIcon::Information);
     else
         ctx_.boxes.show(QStringLiteral("Резервное копирование БД не выполнено.\r\nОшибка неясной этиологии."),
                         QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
     reindexStep();
+}
+
+bool ShutdownSequence::copyDatabase(const QString& database, const QString& backup) {
+    // Copying the file itself could catch another program in the middle of
+    // a write, or a write left unfinished with its journal beside the file:
+    // SQLite copies one committed state under a read transaction instead,
+    // waiting for a writer at most the connection's timeout. The copy goes
+    // to a side name first, so a bad one never replaces anything.
+    const QString part = backup + QStringLiteral(".part");
+    QFile::remove(part);
+    bool copied = false;
+    {
+        const QString source = connectionStringFor(database);
+        Database db(source);
+        copied = db.open() == DbCode::Ok &&
+                 db.execute(fillText(QStringLiteral("VACUUM INTO '%1'"), {sqlQuoted(QDir::toNativeSeparators(part))}))
+                     .ok();
+    }
+    if (copied) {
+        // Only a copy the database engine finds whole counts.
+        const QString target = connectionStringFor(part);
+        Database copy(target);
+        const QueryResult check =
+            copy.open() == DbCode::Ok ? copy.query(QStringLiteral("PRAGMA integrity_check")) : QueryResult{};
+        copied = check.ok() && check.rows.size() == 1 && check.fields(0) == QStringList{QStringLiteral("ok")};
+    }
+    // A file of the same name left by an earlier copy is replaced; it must
+    // not pass for this one.
+    if (copied && QFileInfo::exists(backup))
+        copied = QFile::remove(backup);
+    copied = copied && FileTools::moveFile(part, backup) && QFileInfo(backup).isFile();
+    if (!copied)
+        QFile::remove(part);
+    return copied;
 }
 
 void ShutdownSequence::chooseFolder() {

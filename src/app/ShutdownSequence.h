@@ -30,6 +30,8 @@ private:
     void backupStep();      // read Backup_Path; copy or ask for a folder
     void chooseFolder();
     void reindexStep();
+    // A checked copy of one committed state of `database` at `backup`.
+    static bool copyDatabase(const QString& database, const QString& backup);
 
     AppContext& ctx_;
     TableReindexer& reindexer_;

@@ -4,11 +4,14 @@
 #include "model/AppContext.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
+#include "platform/WriteTransaction.h"
 
 namespace velmora {
 
 namespace {
 constexpr int kRowLimit = 1400000000;
+// The body's refusal: the table's IDs changed since the table pass read them.
+constexpr int kIdentifiersChanged = 1;
 const QString kErrorText = QStringLiteral("Ошибка %1 (индексирование)");
 }  // namespace
 
@@ -77,6 +80,13 @@ void TableReindexer::reportError(int code) {
     ctx_.shared.mesO = fillText(kErrorText, {QString::number(code)});
 }
 
+void TableReindexer::afterFailure(bool lockedOut) {
+    // The renumbering is one action: after one step waited out another
+    // program's lock, the steps that follow fail at once while it lasts.
+    if (lockedOut)
+        db_.setLockWaits(false);
+}
+
 void TableReindexer::tableStep() {
     if (tablePassEnded_)
         return;
@@ -94,10 +104,12 @@ void TableReindexer::tableStep() {
     if (max.error == Database::NotConnected)
         return;
     if (!max.ok() || max.rows.isEmpty() || max.rows.first().fields.isEmpty()) {
-        if (max.error == DbCode::NoData || max.ok())
+        if (max.error == DbCode::NoData || max.ok()) {
             ctx_.shared.mesO = QStringLiteral("Таблица пуста (индексирование)");
-        else
+        } else {
             reportError(max.error);
+            afterFailure(max.lockedOut);
+        }
         startTableDelay();
         return;
     }
@@ -121,12 +133,15 @@ void TableReindexer::readIdentifiers() {
     }
     if (!ids.ok()) {
         reportError(ids.error);
+        afterFailure(ids.lockedOut);
         startTableDelay();
         return;
     }
     // Renumbering in ascending order is only safe when every ID is a distinct
     // whole number of at least 1; any other table is left as it is.
-    std::vector<QString> statements;
+    Plan plan;
+    plan.table = table;
+    plan.ids.reserve(size_t(ids.rows.size()));
     bool broken = false;
     int row = 0;
     int previous = 0;
@@ -139,9 +154,10 @@ void TableReindexer::readIdentifiers() {
         }
         ++row;
         previous = *id;
+        plan.ids.push_back(*id);
         if (*id != row)
-            statements.push_back(fillText(QStringLiteral("UPDATE %1 SET ID=%2 WHERE ID=%3"),
-                                          {table, QString::number(row), text}));
+            plan.statements.push_back(fillText(QStringLiteral("UPDATE %1 SET ID=%2 WHERE ID=%3"),
+                                               {table, QString::number(row), text}));
     }
     startTableDelay();
     if (broken) {
@@ -149,7 +165,11 @@ void TableReindexer::readIdentifiers() {
         ctx_.shared.mesO = fillText(QStringLiteral("Таблица %1 не проиндексирована: недопустимые индексы"), {table});
         return;
     }
-    collectStack_.insert(collectStack_.end(), statements.begin(), statements.end());
+    if (plan.statements.empty())
+        return;
+    const int index = int(plans_.size());
+    collectStack_.insert(collectStack_.end(), plan.statements.size(), index);
+    plans_.push_back(std::move(plan));
 }
 
 void TableReindexer::moveStatement() {
@@ -168,19 +188,52 @@ void TableReindexer::runStatement() {
         boxDelay_.start();
         return;
     }
-    const QString sql = runStack_.back();
+    const int plan = runStack_.back();
     runStack_.pop_back();
-    const ExecResult result = db_.execute(sql);
-    if (result.ok()) {
+    // A table's first statement writes the whole table; its later steps
+    // keep the pace and count what was written.
+    if (plans_[size_t(plan)].outcome == Plan::Pending)
+        renumber(plan);
+    if (plans_[size_t(plan)].outcome == Plan::Done) {
         ++executed_;
         ctx_.shared.mesO = fillText(QStringLiteral("%1 шт индексов исправлено"), {QString::number(executed_)});
-    } else if (result.error != Database::NotConnected) {
-        reportError(result.error);
     }
     runDelayA_.start();
 }
 
+void TableReindexer::renumber(int index) {
+    Plan& plan = plans_[size_t(index)];
+    // Another instance may have added, removed or renumbered rows since the
+    // table pass: the statements are sound only for the IDs read then.
+    const WriteResult result = runWriteTransaction(db_, [&](WriteSteps& steps) {
+        const QueryResult now =
+            steps.query(fillText(QStringLiteral("SELECT ID FROM %1 ORDER BY ID"), {plan.table}));
+        if (steps.failed())
+            return 0;
+        if (now.rows.size() != qsizetype(plan.ids.size()))
+            return kIdentifiersChanged;
+        for (qsizetype i = 0; i < now.rows.size(); ++i)
+            if (integerValue(now.rows.at(i).fields.value(0)) != plan.ids[size_t(i)])
+                return kIdentifiersChanged;
+        for (const QString& sql : plan.statements)
+            steps.execute(sql);
+        return 0;
+    });
+    plan.outcome = result.committed() ? Plan::Done : Plan::Failed;
+    if (result.notConnected())
+        return;
+    if (result.error != DbCode::Ok) {
+        reportError(result.error);
+        afterFailure(result.lockedOut);
+    } else if (result.refusal == kIdentifiersChanged) {
+        failed_ = true;
+        ctx_.shared.mesO =
+            fillText(QStringLiteral("Таблица %1 не проиндексирована: индексы изменились"), {plan.table});
+    }
+}
+
 void TableReindexer::closingBox() {
+    db_.setLockWaits(true);
     if (failed_)
         showErrorBox();
     else

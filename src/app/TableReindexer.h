@@ -40,6 +40,8 @@ private:
     void readIdentifiers();
     void moveStatement();
     void runStatement();
+    void renumber(int plan);
+    void afterFailure(bool lockedOut);
     void closingBox();
     void showErrorBox();
     void reportError(int code);
@@ -56,8 +58,20 @@ private:
     bool failed_ = false;
     int table_ = 0;        // 1..7 while a table is worked on, 0 for none
     QString maximum_;      // the last MAX(ID) exactly as delivered
-    std::vector<QString> collectStack_;
-    std::vector<QString> runStack_;
+    // What the table pass read of a table, and its renumbering statements in
+    // the order they run. The update phase writes a table's statements in one
+    // transaction, after checking that its IDs are still those read.
+    struct Plan {
+        QString table;
+        std::vector<int> ids;
+        std::vector<QString> statements;
+        enum { Pending, Done, Failed } outcome = Pending;
+    };
+    std::vector<Plan> plans_;
+    // One entry per statement, naming its table's plan: the stacks keep the
+    // pace of the statements.
+    std::vector<int> collectStack_;
+    std::vector<int> runStack_;
     int executed_ = 0;
 
     // A delay cannot be restarted from its own tick, so the steps that repeat

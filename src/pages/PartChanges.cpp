@@ -4,21 +4,15 @@
 #include "pages/format/ParameterCell.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "platform/WriteTransaction.h"
 #include "stock/PutQuantityDialog.h"
 
 namespace velmora {
 
 namespace {
 
-// The condition on a text column as listed: a field shown as "Error" (empty)
-// or "<NULL>" must still reach its row.
-QString listedTextCondition(const QString& column, const QString& shown) {
-    if (shown == QLatin1String("Error"))
-        return fillSql(QStringLiteral("(%1='Error' OR IFNULL(%1,'')='')"), {column});
-    if (shown == QLatin1String("<NULL>"))
-        return fillSql(QStringLiteral("(%1='<NULL>' OR %1 IS NULL)"), {column});
-    return column + QStringLiteral("='") + sqlQuoted(shown) + QLatin1Char('\'');
-}
+// The body's refusal: the row at the listed ID is gone or shows another part.
+constexpr int kNotTheShownPart = 1;
 
 }  // namespace
 
@@ -52,70 +46,60 @@ PartChanges::Target PartChanges::targetOf(const QStringList& c) const {
 }
 
 QString PartChanges::statement(Change change, const Target& target, const QString& quantity) const {
-    // Value parts have no marking: group and identifier find them (the
-    // shown nominal and rating are checked before the statement runs).
-    QString where = listedTextCondition(QStringLiteral("UGR"), target.ugr) + QStringLiteral(" AND ID=") + target.id;
-    if (!d_.isValueVariant())
-        where = listedTextCondition(QStringLiteral("Nam"), target.nam) + QStringLiteral(" AND ") + where;
+    // The row is addressed by its ID alone: the transaction has checked that
+    // it still shows what was listed, so a text stored in bytes that are not
+    // UTF-8, which no quoted condition could match, is reached too.
     // A stock never written counts as 0; put is bounded like the dialog.
     QString mask;
     switch (change) {
     case Change::Take:
-        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)-%2) WHERE %4 AND IFNULL(Val,0)>=%2");
+        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)-%2) WHERE ID=%4 AND IFNULL(Val,0)>=%2");
         break;
     case Change::Put:
-        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)+%2) WHERE %4 AND IFNULL(Val,0)+%2<=%3");
+        mask = QStringLiteral("UPDATE %1 SET Val=(IFNULL(Val,0)+%2) WHERE ID=%4 AND IFNULL(Val,0)+%2<=%3");
         break;
-    case Change::Zero: mask = QStringLiteral("UPDATE %1 SET Val=0 WHERE %4"); break;
-    case Change::ClearComment: mask = QStringLiteral("UPDATE %1 SET Comment='-' WHERE %4"); break;
-    case Change::Delete: mask = QStringLiteral("DELETE FROM %1 WHERE %4"); break;
+    case Change::Zero: mask = QStringLiteral("UPDATE %1 SET Val=0 WHERE ID=%4"); break;
+    case Change::ClearComment: mask = QStringLiteral("UPDATE %1 SET Comment='-' WHERE ID=%4"); break;
+    case Change::Delete: mask = QStringLiteral("DELETE FROM %1 WHERE ID=%4"); break;
     }
-    // The quantity is a checked whole number and the condition is quoted already.
-    return fillText(mask, {d_.table, quantity, QString::number(qint64(PutQuantityDialog::kLimit)), where});
+    // The quantity is a checked whole number, the ID a checked identifier.
+    return fillText(mask, {d_.table, quantity, QString::number(qint64(PutQuantityDialog::kLimit)), target.id});
 }
 
-bool PartChanges::isStillTheShownPart(const Target& target, int& error) {
-    error = DbCode::Ok;
-    if (!d_.isValueVariant()) return true;  // the marking is in the statement's condition
-    // Another instance may have renumbered the identifiers: the part now
-    // holding the listed ID must show as the nominal and rating the user saw.
-    const QueryResult r = connection_.query(fillText(
-        QStringLiteral("SELECT (Par1/10),Par2 FROM %1 WHERE %2 AND ID=%3"),
-        {d_.table, listedTextCondition(QStringLiteral("UGR"), target.ugr), target.id}));
-    if (r.error == DbCode::NoData) return false;
-    if (!r.ok()) {
-        error = r.error;
-        lockedOut_ = r.lockedOut;
-        return false;
-    }
+bool PartChanges::isStillTheShownPart(WriteSteps& steps, const Target& target) {
+    // Another instance may have renumbered the identifiers or deleted and
+    // re-added at this ID: the row there must show, read and decoded as the
+    // list reads it, the marking and group (or nominal, rating and group)
+    // the user saw.
+    const bool value = d_.isValueVariant();
+    const QueryResult r = steps.query(fillText(
+        value ? QStringLiteral("SELECT UGR,(Par1/10),Par2 FROM %1 WHERE ID=%2")
+              : QStringLiteral("SELECT Nam,UGR FROM %1 WHERE ID=%2"),
+        {d_.table, target.id}));
+    if (!r.ok() || r.rows.isEmpty()) return false;
     const QStringList& f = r.fields(0);
-    return nominalDisplay_.format(ParameterCell::shownNumber(f.value(0))) == target.nominal &&
-           ratingParser_.ratingText(f.value(1)) == target.rating;
+    if (!value) return f.value(0) == target.nam && f.value(1) == target.ugr;
+    return f.value(0) == target.ugr &&
+           nominalDisplay_.format(ParameterCell::shownNumber(f.value(1))) == target.nominal &&
+           ratingParser_.ratingText(f.value(2)) == target.rating;
 }
 
 std::optional<QString> PartChanges::run(const Target& target, const QString& sql) {
     lockedOut_ = false;
-    if (!connection_.isConnected()) return std::nullopt;
-    // The check and the change see the same file: nobody writes in between.
-    const ExecResult begun = connection_.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (begun.error == Database::NotConnected) return std::nullopt;
-    lockedOut_ = begun.lockedOut;
-    int error = begun.error;
-    long long affected = 0;
-    if (error == DbCode::Ok) {
-        if (isStillTheShownPart(target, error)) {
-            const ExecResult result = connection_.execute(sql);
-            error = result.error;
-            affected = result.affected;
-            lockedOut_ = result.lockedOut;
-        }
-        connection_.execute(error == DbCode::Ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-    }
-    if (error != DbCode::Ok) {
-        ctx_.shared.mesO = texts_.listStatus(error);
+    // The check and the change in one transaction: nobody writes in between,
+    // and nothing counts as done before the COMMIT has succeeded.
+    const WriteResult result = runWriteTransaction(connection_, [&](WriteSteps& steps) {
+        if (!isStillTheShownPart(steps, target)) return kNotTheShownPart;
+        steps.execute(sql);
+        return 0;
+    });
+    if (result.notConnected()) return std::nullopt;
+    lockedOut_ = result.lockedOut;
+    if (result.error != DbCode::Ok) {
+        ctx_.shared.mesO = texts_.listStatus(result.error);
         return ctx_.shared.mesO;
     }
-    if (affected == 0) {
+    if (result.affected == 0) {
         // Changed, removed or renumbered since it was listed.
         ctx_.shared.mesO = texts_.listEmpty;
         return ctx_.shared.mesO;

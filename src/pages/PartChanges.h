@@ -14,6 +14,7 @@ namespace velmora {
 
 struct AppContext;
 class Database;
+class WriteSteps;
 
 // The changes a page makes to one listed part (take, put, zero the stock,
 // clear the comment, delete): their statements, the check that the part at
@@ -41,7 +42,8 @@ public:
 
     // The statement of `change` on `target`; `quantity` is a checked whole number.
     QString statement(Change change, const Target& target, const QString& quantity) const;
-    // Runs `sql` after the check, both in one write transaction, and shows the
+    // Runs `sql` after the check that the row at the listed ID still shows
+    // what was listed, both in one checked write transaction, and shows the
     // outcome in the status line. Returns the failure text (empty when the
     // change was made), or nothing when there was no connection to run on.
     std::optional<QString> run(const Target& target, const QString& sql);
@@ -49,7 +51,7 @@ public:
     bool lockedOut() const { return lockedOut_; }
 
 private:
-    bool isStillTheShownPart(const Target& target, int& error);
+    bool isStillTheShownPart(WriteSteps& steps, const Target& target);
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;

@@ -2,7 +2,10 @@
 
 #include "app/IndexProgressWindow.h"
 #include "app/TableReindexer.h"
+#include "support/FileLocker.h"
+#include "support/LockOnStatement.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -66,8 +69,9 @@ TEST(TableReindexer, renumbersTableByTableInOrder) {
     s.setIds(QStringLiteral("Chips"), {3, 7, 8});
     s.env.boxes.expect(BoxAnswer::Ok, kSuccess);
 
-    // The rows after each executed statement: Resistors first, then
-    // Capacitors, then Chips in ascending order of the old ID.
+    // The rows as each statement is counted: Resistors first, then
+    // Capacitors, then Chips, each table renumbered whole at its first
+    // statement, never a table half done.
     QStringList snapshots;
     s.closeAndRun([&](const QString& status) {
         if (status.endsWith(QStringLiteral("шт индексов исправлено")))
@@ -75,11 +79,11 @@ TEST(TableReindexer, renumbersTableByTableInOrder) {
                              '|' + s.ids(QStringLiteral("Chips")).join(',');
     });
     EXPECT_EQ(snapshots, (QStringList{
-                             "1:n4,9:n9|6:n6|3:n3,7:n7,8:n8",
+                             "1:n4,2:n9|6:n6|3:n3,7:n7,8:n8",
                              "1:n4,2:n9|6:n6|3:n3,7:n7,8:n8",
                              "1:n4,2:n9|1:n6|3:n3,7:n7,8:n8",
-                             "1:n4,2:n9|1:n6|1:n3,7:n7,8:n8",
-                             "1:n4,2:n9|1:n6|1:n3,2:n7,8:n8",
+                             "1:n4,2:n9|1:n6|1:n3,2:n7,3:n8",
+                             "1:n4,2:n9|1:n6|1:n3,2:n7,3:n8",
                              "1:n4,2:n9|1:n6|1:n3,2:n7,3:n8",
                          }));
     EXPECT_EQ(s.statuses.filter(QStringLiteral("Получен индекс")),
@@ -166,6 +170,107 @@ TEST(TableReindexer, failedStatementsEndInTheErrorBox) {
     EXPECT_TRUE(s.statuses.contains(QStringLiteral("Получен индекс 1 таблицы Others")));
     EXPECT_GE(s.statuses.filter(QRegularExpression(QStringLiteral("^Ошибка \\d+ \\(индексирование\\)$"))).size(), 2);
     EXPECT_EQ(s.window->tableReindexer().executedCount(), 3);
+}
+
+// A statement that fails leaves its whole table as it was, not half
+// renumbered; the other tables are renumbered, and the error box follows.
+TEST(TableReindexer, aTableIsRenumberedWholeOrNotAtAll) {
+    ReindexShell s;
+    s.start();
+    s.setIds(QStringLiteral("Resistors"), {4, 9});
+    s.setIds(QStringLiteral("Chips"), {3, 7, 8, 12});
+    s.env.exec(QStringLiteral(
+        "CREATE TRIGGER keep_7 BEFORE UPDATE ON Chips WHEN OLD.ID=7 BEGIN SELECT RAISE(ABORT, 'нельзя'); END"));
+    s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+    s.closeAndRun();
+    EXPECT_EQ(s.ids(QStringLiteral("Chips")), (QStringList{"3:n3", "7:n7", "8:n8", "12:n12"}));
+    EXPECT_EQ(s.ids(QStringLiteral("Resistors")), (QStringList{"1:n4", "2:n9"}));
+    EXPECT_TRUE(s.statuses.contains(QStringLiteral("Ошибка 1005 (индексирование)")));
+    EXPECT_EQ(s.window->tableReindexer().executedCount(), 2);
+    EXPECT_EQ(s.env.boxes.shown().back().caption, QStringLiteral("Ошибка"));
+}
+
+// Another instance changes a table's rows between the table pass and the
+// update phase: the statements made for the IDs read then would mix old and
+// new numbering, so that table is left as the other instance left it.
+TEST(TableReindexer, aTableChangedSinceItWasReadIsLeftAlone) {
+    const struct {
+        const char* name;
+        QString change;
+        QStringList chipsAfter;
+    } cases[] = {
+        {"row added", "INSERT INTO Chips (ID, Nam, UGR) VALUES (9, 'новая «😀»', '-')",
+         {"3:n3", "7:n7", "8:n8", "9:новая «😀»"}},
+        {"row removed and another added", "DELETE FROM Chips WHERE ID=7; INSERT INTO Chips (ID, Nam, UGR) VALUES (5, "
+                                          "'новая «😀»', '-')",
+         {"3:n3", "5:новая «😀»", "8:n8"}},
+        {"renumbered by another instance", "UPDATE Chips SET ID=ID-2 WHERE ID=3; UPDATE Chips SET ID=ID-5 WHERE ID=7",
+         {"1:n3", "2:n7", "8:n8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReindexShell s;
+        s.start();
+        s.setIds(QStringLiteral("Resistors"), {4, 9});
+        s.setIds(QStringLiteral("Chips"), {3, 7, 8});
+        s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+        bool changed = false;
+        s.closeAndRun([&](const QString& status) {
+            // Chips was read a table earlier.
+            if (!changed && status == QStringLiteral("Получен индекс 1 таблицы GS")) {
+                changed = true;
+                for (const QString& sql : c.change.split(QStringLiteral("; "))) s.env.exec(sql);
+            }
+        });
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(s.ids(QStringLiteral("Chips")), c.chipsAfter);
+        EXPECT_EQ(s.ids(QStringLiteral("Resistors")), (QStringList{"1:n4", "2:n9"}));
+        EXPECT_TRUE(s.statuses.contains(QStringLiteral("Таблица Chips не проиндексирована: индексы изменились")));
+        EXPECT_EQ(s.window->tableReindexer().executedCount(), 2);
+    }
+}
+
+// Another program holds a lock somewhere in the renumbering: the tables
+// stay as they were, the error box follows, and the whole renumbering waits
+// for the lock once, not once for every table or statement.
+TEST(TableReindexer, aLockCostsOneTimeoutInAll) {
+    constexpr int kTimeoutMs = 400;
+    const struct {
+        const char* name;
+        Hold hold;
+        QString before;  // the statement it comes before
+    } cases[] = {
+        {"exclusive from the first table", Hold::Exclusive, "SELECT MAX"},
+        {"reserved before the identifiers are read", Hold::Reserved, "SELECT ID"},
+        {"reader before the first transaction", Hold::Read, "BEGIN"},
+        {"reader before the first statement", Hold::Read, "UPDATE"},
+        {"reader before the first commit", Hold::Read, "COMMIT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReindexShell s;
+        s.start();
+        s.setIds(QStringLiteral("Resistors"), {4, 9});
+        s.setIds(QStringLiteral("Diodes"), {2});
+        s.setIds(QStringLiteral("Chips"), {3, 7, 8});
+        s.env.shared.driverSql = connectionWithTimeout(databaseUri(s.env.dbPath()), kTimeoutMs);
+        s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+        LockOnStatement lock(s.env.dbPath(), c.before, c.hold);
+        QElapsedTimer t;
+        t.start();
+        s.closeAndRun();
+        const qint64 took = t.elapsed();
+        lock.unhook();
+        ASSERT_TRUE(lock.locked());
+        EXPECT_LT(took, 2 * kTimeoutMs) << "took " << took << " ms";
+        EXPECT_TRUE(s.statuses.contains(QStringLiteral("Ошибка 1005 (индексирование)")));
+        EXPECT_EQ(s.window->tableReindexer().executedCount(), 0);
+        lock.release();
+        EXPECT_EQ(s.ids(QStringLiteral("Resistors")), (QStringList{"4:n4", "9:n9"}));
+        EXPECT_EQ(s.ids(QStringLiteral("Diodes")), QStringList{"2:n2"});
+        EXPECT_EQ(s.ids(QStringLiteral("Chips")), (QStringList{"3:n3", "7:n7", "8:n8"}));
+        EXPECT_TRUE(FileLocker(s.env.dbPath()).locked());  // free again
+    }
 }
 
 TEST(TableReindexer, closeRequestsDuringAndAfterTheTablePass) {
