@@ -1,7 +1,7 @@
 #include "PartAddHarness.h"
+#include "support/FileLocker.h"
 
 #include "forms/parts/PartAddValues.h"
-
 
 #include <ostream>
 
@@ -248,8 +248,11 @@ TEST(PartAddMergeRace, TheLookUpIgnoresLetterCaseOnly) {
     };
     for (const Category c : kNamed) {
         for (const Case& k : cases) {
+          // Without the LIKE module the letter case is ignored all the same.
+          for (const bool module : {true, false}) {
             OnePart h(c);
-            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed);
+            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed + (module ? "" : ", without the LIKE module"));
+            if (!module) h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 2000);
             h.env.exec(fillSql(QStringLiteral("UPDATE %1 SET Nam='%2' WHERE ID=5"),
                                {h.d.table, QString::fromUtf8(k.stored)}));
             h.typeThePart(QStringLiteral("5"), QString::fromUtf8(k.typed));
@@ -264,6 +267,7 @@ TEST(PartAddMergeRace, TheLookUpIgnoresLetterCaseOnly) {
                 EXPECT_EQ(h.stockOf(5), QStringLiteral("40"));
                 EXPECT_EQ(h.parts(QStringLiteral("ID=6")).value(0).value(1), QString::fromUtf8(k.typed));
             }
+          }
         }
     }
     // A group whose name differs only in letter case is another group.

@@ -1,7 +1,7 @@
 #include "PartEditHarness.h"
+#include "support/FileLocker.h"
 
 #include "forms/parts/PartEditValues.h"
-
 
 namespace velmora::test {
 namespace {
@@ -226,8 +226,11 @@ TEST(PartEditShownPart, TheDuplicateMarkingTestIgnoresLetterCase) {
                           {"КТ3_02", false}, {"КТ%", false},     {"кт3102 ", false}, {"КТ3102Ё", false}};
     for (const Category c : {Category::Diodes, Category::Transistors, Category::Chips, Category::Others}) {
         for (const Case& k : cases) {
+          // Without the LIKE module the letter case is ignored all the same.
+          for (const bool module : {true, false}) {
             ThreeParts h(c);
-            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed);
+            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed + (module ? "" : ", without the LIKE module"));
+            if (!module) h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 2000);
             const QList<QStringList> before = h.allParts();
             h.openAndLoad(h.shown(4));
             h.markingBox()->setText(QString::fromUtf8(k.typed));
@@ -240,6 +243,7 @@ TEST(PartEditShownPart, TheDuplicateMarkingTestIgnoresLetterCase) {
                 EXPECT_EQ(h.status(), h.v().success);
                 EXPECT_EQ(h.partRow(4).value(1), QString::fromUtf8(k.typed));
             }
+          }
         }
     }
     // Latin and Ё fold too.
