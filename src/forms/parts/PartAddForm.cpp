@@ -416,7 +416,7 @@ void PartAddForm::beginStore() {
 }
 
 QueryResult PartAddForm::findIdentical(WriteSteps& steps, const QString& columns, const QString& also) const {
-    // The group first: it narrows the rows before any marking is compared.
+    // The group is the cheap condition, tested before any marking is compared.
     const QString where = fillSql(QStringLiteral("UGR='%1'"), {entry_.group}) + also;
     if (valueVariant_)
         return steps.query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE Par1=(%3*10) AND Par2=%4 AND %5"),

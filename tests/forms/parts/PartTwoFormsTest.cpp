@@ -143,21 +143,7 @@ struct TwoEditForms {
                   {value ? "100000" : "7", "0.25", "8", "9"});
     }
     PartEditSelection shown() const {
-        PartEditSelection p;
-        p.id = QStringLiteral("4");
-        p.group = kGroup;
-        p.comment = QStringLiteral("второй");
-        if (value) {
-            p.nominal = 470;
-            p.rating = QStringLiteral("0.25");
-        } else {
-            p.marking = QStringLiteral("КТ315Б");
-            p.values[0] = QStringLiteral("3");
-            p.values[1] = QStringLiteral("0.25");
-        }
-        p.values[2] = QStringLiteral("5");
-        p.values[3] = QStringLiteral("6");
-        return p;
+        return shownPart(value, QStringLiteral("4"), kGroup, QStringLiteral("второй"), {"3", "0.25", "5", "6"});
     }
 
     bool value = false;

@@ -102,19 +102,8 @@ public:
             else
                 add_->parameterBox(1)->setText(QStringLiteral("3"));
         } else {
-            PartEditSelection p;
-            p.id = QStringLiteral("5");
-            p.group = kGroup;
-            p.comment = QStringLiteral("хранится");
-            if (value) {
-                p.nominal = 470;
-                p.rating = QStringLiteral("0.25");
-                p.values[2] = QStringLiteral("2");
-            } else {
-                p.marking = QStringLiteral("КТ315Б");
-                p.values = {QStringLiteral("1"), QStringLiteral("0.25"), QStringLiteral("2")};
-            }
-            edit_->openAndLoad(p);
+            edit_->openAndLoad(
+                shownPart(value, QStringLiteral("5"), kGroup, QStringLiteral("хранится"), {"1", "0.25", "2"}));
             edit_->commentBox()->setText(kTyped);
             edit_->valueBox(3)->setText(QStringLiteral("7.5"));
         }
