@@ -43,7 +43,9 @@ struct PartEditSelection {
 
 // The window in which the user changes one stored part: its group, comment,
 // marking (named variant) or nominal and rating (value variant) and its
-// parameter values. One form serves all six categories.
+// parameter values. One form serves all six categories. A save writes only
+// the fields the user changed; with nothing changed it writes nothing and the
+// form just closes.
 //
 // Control names: "GroupList", "GroupLabel", "MarkingBox", "MarkingLabel",
 // "CommentBox", "CommentLabel", "NominalBox", "NominalUnitList",
