@@ -1,6 +1,5 @@
 #include "forms/parts/PartAddForm.h"
 
-#include "forms/parts/MarkingCondition.h"
 #include "forms/parts/PartAddNominalRow.h"
 #include "forms/parts/PartAddParameterRow.h"
 #include "forms/parts/PartAddRatingRow.h"
@@ -41,6 +40,9 @@ const QString kMatchFound = QStringLiteral("Совпадение найдено"
 const QString kResult = QStringLiteral("Результат");
 const QString kUnused = QStringLiteral("-");
 const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
+
+// Why a write transaction of the form wrote nothing.
+enum Refusal { kPartGone = 1, kLimitReached, kGroupGone, kIdenticalFound };
 
 constexpr int kNamedHeight = 358;
 constexpr int kValueHeight = 371;
@@ -108,7 +110,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
         resetCounter_ = (resetCounter_ + 1) % 10;
         if (auto* row = rows_[std::size_t(resetCounter_)]) row->disable();
     });
-    insertDelay_.setHandler([this] { executeStore(storeStatement_); });
+    insertDelay_.setHandler([this] { executeStore(); });
     repaintDelay_.setHandler([this] {
         paintField(quantityBox_, kInvalidFieldColour);
         finish();
@@ -259,7 +261,12 @@ QString PartAddForm::groupText() const { return groupList_->currentText(); }
 void PartAddForm::open(int visible) {
     setShown(visible);
     if (visible == 0) return;
-    // A group picked in the previous opening must not fill this one's rows.
+    reloadGroups();
+    if (unitList_) unitList_->setCurrentIndex(0);
+}
+
+void PartAddForm::reloadGroups() {
+    // A group picked before must not fill the rows of the new list.
     definitionsDelay_.stop();
     openReported(groupListDb_, false);
     groupListDelay_.start();
@@ -267,19 +274,15 @@ void PartAddForm::open(int visible) {
     groupList_->clear();
     resetTicker_.start(kResetTicks);
     groupChosen_ = false;
-    if (unitList_) unitList_->setCurrentIndex(0);
 }
 
-// Asks the connection to open; each failure code goes to the status line
-// (and, for the storing steps, into a result box). True when connected.
+// Asks the connection to open; each failure code goes to the status line,
+// and for the storing steps the failure is told in one result box. True
+// when connected.
 bool PartAddForm::openReported(Database& db, bool withBox) {
     if (db.open() == DbCode::Ok) return true;
-    for (int code : db.openErrors()) {
-        if (withBox)
-            report(errorText(code));
-        else
-            ctx_.shared.mesO = errorText(code);
-    }
+    for (int code : db.openErrors()) ctx_.shared.mesO = errorText(code);
+    if (withBox) ctx_.boxes.show(ctx_.shared.mesO, kResult, BoxButtons::Ok, BoxIcon::Information);
     return false;
 }
 
@@ -412,19 +415,28 @@ void PartAddForm::beginStore() {
     }
 }
 
-// The stored part that counts as the same: nominal, rating and group, or
-// marking (letter case aside) and group.
-QString PartAddForm::sameKey() const {
+QueryResult PartAddForm::findIdentical(WriteSteps& steps, const QString& columns, const QString& also) const {
+    // The group is the cheap condition, tested before any marking is compared.
+    const QString where = fillSql(QStringLiteral("UGR='%1'"), {entry_.group}) + also;
     if (valueVariant_)
-        return fillSql(QStringLiteral("Par1=(%1*10) AND Par2=%3 AND UGR='%2'"),
-                       {textFromNumber(entry_.nominal), entry_.group, textFromNumber(entry_.rating)});
-    return sameMarkingCondition(entry_.marking) + fillSql(QStringLiteral(" AND UGR='%1'"), {entry_.group});
+        return steps.query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE Par1=(%3*10) AND Par2=%4 AND %5"),
+                                    {columns, category_.table, textFromNumber(entry_.nominal),
+                                     textFromNumber(entry_.rating), where}));
+    return steps.queryIgnoringCase(columns, category_.table, where, QStringLiteral("Nam"), entry_.marking);
+}
+
+void PartAddForm::keepFound(const QueryResult& found) {
+    // Only the first of several equal parts is ever merged.
+    const DbRow* first = &found.rows.front();
+    for (const DbRow& row : found.rows)
+        if (row.fields.value(1).toLongLong() < first->fields.value(1).toLongLong()) first = &row;
+    storedQuantity_ = stockFromField(first->fields.value(0));
+    storedId_ = QString::number(first->fields.value(1).toLongLong());
 }
 
 void PartAddForm::lookUp() {
-    // Only the first of several equal parts is ever merged, so only it is read.
-    const QueryResult answer = storeDb_.query(
-        fillText(QStringLiteral("SELECT Val,ID FROM %1 WHERE %2 ORDER BY ID"), {category_.table, sameKey()}));
+    WriteSteps steps(storeDb_);
+    const QueryResult answer = findIdentical(steps, QStringLiteral("Val,ID"));
     if (answer.error == Database::NotConnected) return finish();
     if (answer.error == DbCode::NoData) {
         rows_[std::size_t(firstRow_ - 1)]->checkTaken();
@@ -436,9 +448,7 @@ void PartAddForm::lookUp() {
         report(errorText(answer.error));
         return finish();
     }
-    const QStringList& first = answer.rows.front().fields;
-    storedQuantity_ = stockFromField(first.value(0));
-    storedId_ = QString::number(first.value(1).toLongLong());
+    keepFound(answer);
     askMerge();
 }
 
@@ -453,49 +463,33 @@ void PartAddForm::askMerge() {
 }
 
 void PartAddForm::prepareMerge() {
-    // Exactly the row found, and only while it is still what it was found by.
-    storedPart_ = sameKey() + QStringLiteral(" AND ID=") + storedId_;
-    storeStatement_ = fillText(
-        QStringLiteral("UPDATE %1 SET Val=(COALESCE(Val,0)+%2) WHERE %3 AND (COALESCE(Val,0)+%2)<=%4"),
-        {category_.table, QString::number(entry_.quantity), storedPart_, QString::number(kMergeLimit)});
     openReported(storeDb_, true);
     mergeRunDelay_.start();
 }
 
 void PartAddForm::executeMerge() {
-    // Added to what is stored now, so another instance's change stays; one
-    // transaction tells a part gone from a limit reached.
-    const ExecResult begun = storeDb_.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (begun.error == Database::NotConnected) return finish();
-    if (!begun.ok()) {
-        // Under another program's lock: nothing more waits for it.
+    // Added to what is stored now, so another instance's change stays; only
+    // to the part found, and only while it is still what it was found by.
+    const WriteResult done = runWriteTransaction(storeDb_, [this](WriteSteps& steps) {
+        const QueryResult still = findIdentical(steps, QStringLiteral("ID"), QStringLiteral(" AND ID=") + storedId_);
+        if (still.error == DbCode::NoData) return int(kPartGone);
+        const ExecResult added = steps.execute(fillText(
+            QStringLiteral("UPDATE %1 SET Val=(COALESCE(Val,0)+%2) WHERE ID=%3 AND (COALESCE(Val,0)+%2)<=%4"),
+            {category_.table, QString::number(entry_.quantity), storedId_, QString::number(kMergeLimit)}));
+        return added.ok() && added.affected == 0 ? int(kLimitReached) : 0;
+    });
+    if (done.notConnected()) return finish();
+    if (done.error != DbCode::Ok) {
         finish();
-        return report(errorText(begun.error));
+        return report(errorText(done.error));
     }
-    const ExecResult done = storeDb_.execute(storeStatement_);
-    int error = done.error;
-    bool limitReached = false;
-    if (error == DbCode::Ok && done.affected == 0) {
-        const QueryResult still = storeDb_.query(
-            fillText(QStringLiteral("SELECT ID FROM %1 WHERE %2"), {category_.table, storedPart_}));
-        if (still.ok())
-            limitReached = true;
-        else if (still.error != DbCode::NoData)
-            error = still.error;
-    }
-    if (error == DbCode::Ok) error = storeDb_.execute(QStringLiteral("COMMIT")).error;
-    if (error != DbCode::Ok) storeDb_.execute(QStringLiteral("ROLLBACK"));
-    if (error != DbCode::Ok) {
-        finish();
-        return report(errorText(error));
-    }
-    if (limitReached) {
+    if (done.refusal == kLimitReached) {
         ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
         repaintDelay_.start();
         return;
     }
     finish();
-    report(done.affected == 0 ? notFoundText() : values_.successText);
+    report(done.committed() && done.affected > 0 ? values_.successText : notFoundText());
 }
 
 void PartAddForm::collectParameters() {
@@ -519,14 +513,36 @@ void PartAddForm::collectParameters() {
     insertDelay_.start();
 }
 
-void PartAddForm::executeStore(const QString& sql) {
-    const ExecResult done = storeDb_.execute(sql);
-    if (done.error == Database::NotConnected) return finish();
+void PartAddForm::executeStore() {
+    QueryResult identical;
+    // Both checks again with the file held: the group may have been renamed
+    // or removed, and another instance may have stored the part meanwhile.
+    const WriteResult done = runWriteTransaction(storeDb_, [this, &identical](WriteSteps& steps) {
+        const QueryResult group = steps.query(
+            fillSql(QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'"), {entry_.group, category_.table}));
+        if (group.error == DbCode::NoData) return int(kGroupGone);
+        identical = findIdentical(steps, QStringLiteral("Val,ID"));
+        if (identical.ok()) return int(kIdenticalFound);
+        steps.execute(storeStatement_);
+        return 0;
+    });
+    if (done.notConnected()) return finish();
+    if (done.error != DbCode::Ok) {
+        finish();
+        return report(errorText(done.error));
+    }
+    if (done.refusal == kIdenticalFound) {
+        // Stored by someone else a moment ago: asked as if found at the press.
+        keepFound(identical);
+        return askMerge();
+    }
     finish();
-    if (!done.ok()) return report(errorText(done.error));
-    // The stored part may have gone since it was found: nothing was added then.
-    if (done.affected == 0) return report(notFoundText());
-    report(values_.successText);
+    if (done.refusal == kGroupGone) {
+        // The group list is stale: it is read again and the group chosen anew.
+        report(notFoundText());
+        return reloadGroups();
+    }
+    report(done.affected > 0 ? values_.successText : notFoundText());
 }
 
 void PartAddForm::report(const QString& text) {

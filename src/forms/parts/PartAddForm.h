@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"
+#include "platform/WriteTransaction.h"
 
 #include <QString>
 
@@ -92,6 +93,8 @@ private:
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
     bool openReported(Database& db, bool withBox);
+    // Reads the group list afresh and forgets the chosen group.
+    void reloadGroups();
     void runGroupList();
     void groupPicked();
     void runDefinitions();
@@ -101,18 +104,22 @@ private:
     bool checkQuantity();
     void beginStore();
     void lookUp();
+    // The stored parts identical to the entry (the marking ignoring letter
+    // case), with `columns` and `ID` last; `also` narrows the condition.
+    QueryResult findIdentical(WriteSteps& steps, const QString& columns, const QString& also = {}) const;
+    // Keeps the first identical part found (the lowest ID) for the merge.
+    void keepFound(const QueryResult& found);
     void askMerge();
     void prepareMerge();
     void executeMerge();
     void collectParameters();
-    void executeStore(const QString& sql);
+    void executeStore();
     void report(const QString& text);
     void finish();
 
     QString markingText() const;
     QString commentText() const;
     QString groupText() const;
-    QString sameKey() const;
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;
@@ -149,7 +156,6 @@ private:
     bool storing_ = false;
     Entry entry_;
     QString storedId_;
-    QString storedPart_;  // the condition that addresses the part found
     double storedQuantity_ = 0;
     QString storeStatement_;
 };

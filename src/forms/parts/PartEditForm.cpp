@@ -1,6 +1,5 @@
 #include "forms/parts/PartEditForm.h"
 
-#include "forms/parts/MarkingCondition.h"
 #include "forms/parts/PartEditNominalRow.h"
 #include "forms/parts/PartEditParameterRow.h"
 #include "forms/parts/PartEditRatingRow.h"
@@ -252,6 +251,7 @@ void PartEditForm::groupListStep() {
 
 void PartEditForm::groupPresetStep() {
     selectGroup(part_.group);
+    shownGroup_ = groupList_->currentIndex() < 0 ? QString() : groupList_->currentText();
     groupChangeDelay_.start();
 }
 
@@ -303,7 +303,10 @@ void PartEditForm::valuePresetStep() {
         nominalRow_->preset(part_.nominal);
         ratingBox_->preset(part_.rating);
     }
-    for (int k = firstRow() + 1; k <= 10; ++k) row(k - 1)->valueBox()->preset(part_.values[k - 1]);
+    for (int k = firstRow() + 1; k <= 10; ++k) {
+        row(k - 1)->valueBox()->preset(part_.values[k - 1]);
+        shownInUse_[std::size_t(k - 1)] = row(k - 1)->inUse();
+    }
     preset_ = true;
 }
 
@@ -378,6 +381,15 @@ QString PartEditForm::storedColumnOf(int parameter, const QString& id) const {
                     {QString::number(parameter), category_.table, id});
 }
 
+QString PartEditForm::parameterChange(int position) const {
+    const PartEditParameterRow* r = row(position);
+    const QString column = QStringLiteral("Par") + QString::number(position + 1);
+    if (r->inUse()) return r->valueBox()->isUntouched() ? QString() : column + QLatin1Char('=') + r->statementValue();
+    // A parameter the chosen group does not use is cleared, unless it was
+    // unused already when shown: then it keeps what is stored.
+    return shownInUse_[std::size_t(position)] ? column + QStringLiteral("=0") : QString();
+}
+
 void PartEditForm::startConversation() {
     // The save keeps what passed the checks and the part the form showed.
     save_ = SaveData{};
@@ -386,11 +398,26 @@ void PartEditForm::startConversation() {
     save_.marking = markingBox_ ? markingBox_->text() : QString();
     save_.comment = commentBox_->text();
     save_.group = groupList_->currentText();
+    // Only what the user changed is written; the rest keeps what the file holds.
+    const bool groupChanged = save_.group != shownGroup_;
+    save_.keyGroup = groupChanged ? save_.group : part_.group;
+    if (markingBox_ && save_.marking != part_.marking)
+        save_.changes << fillSql(QStringLiteral("Nam='%1'"), {save_.marking});
+    if (groupChanged) save_.changes << fillSql(QStringLiteral("UGR='%1'"), {save_.group});
+    if (save_.comment != part_.comment) save_.changes << fillSql(QStringLiteral("Comment='%1'"), {save_.comment});
     if (isValueVariant()) {
         save_.rating = ratingRow_->storedExpression(QStringLiteral("Par2"));
         save_.ratingCompared = ratingRow_->storedExpression(storedColumnOf(2, part_.id));
         save_.nominal = nominalRow_->storedExpression(QStringLiteral("Par1"));
         save_.nominalCompared = nominalRow_->storedExpression(storedColumnOf(1, part_.id));
+        if (!nominalRow_->keptAsPreset()) save_.changes << QStringLiteral("Par1=") + save_.nominal;
+        if (!ratingRow_->keptAsPreset()) save_.changes << QStringLiteral("Par2=") + save_.rating;
+    }
+    save_.anyChanged = !save_.changes.isEmpty();
+    for (int position = firstRow(); position < 10; ++position) {
+        const PartEditParameterRow* r = row(position);
+        if (r->inUse() ? !r->valueBox()->isUntouched() : shownInUse_[std::size_t(position)])
+            save_.anyChanged = true;
     }
     saving_ = true;
     duplicateDelay_.start();
@@ -405,47 +432,39 @@ void PartEditForm::duplicateStep() {
         endSave();
         return;
     }
-    // A part renumbered, removed or replaced meanwhile is not found: it is
-    // no duplicate of itself either.
-    int error = DbCode::Ok;
-    const bool shown = isStillTheShownPart(error);
-    if (!shown) {
-        if (error == Database::NotConnected) return endSave();
-        ctx_.shared.mesO = error == DbCode::Ok ? values_.notFound
-                                               : fillText(values_.saveError, {QString::number(error)});
-        return endSave();
-    }
-    const QString sql =
-        isValueVariant()
-            ? fillSql(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR='%3' AND ID<>%4 AND Par2=%5"),
-                      {category_.table, save_.nominalCompared, save_.group, save_.part.id, save_.ratingCompared})
-            : fillText(QStringLiteral("SELECT Val FROM %1 WHERE %2 AND ID<>%3"),
-                       {category_.table,
-                        sameMarkingCondition(save_.marking) + fillSql(QStringLiteral(" AND UGR='%1'"), {save_.group}),
-                        save_.part.id});
-    const QueryResult result = saveConnection_.query(sql);
-    if (result.error == Database::NotConnected) {
-        endSave();
-        return;
-    }
-    if (!result.rows.isEmpty()) {
-        // Every other part found is a duplicate, whatever its stock reads.
-        for (const DbRow& r : result.rows) {
-            ctx_.boxes.show(values_.duplicateFound, QStringLiteral("Совпадение найдено"), BoxButtons::OkCancel,
-                            BoxIcon::Information, 0);
-            if (r.fields.value(0) != QLatin1String("<NULL>")) ctx_.shared.mesO = values_.duplicateStatus;
+    // Nothing changed: nothing will be written, so nothing needs reading.
+    if (save_.anyChanged) {
+        // A part renumbered, removed or replaced meanwhile is not found: it
+        // is no duplicate of itself either.
+        WriteSteps steps(saveConnection_);
+        const bool shown = isStillTheShownPart(steps);
+        const QueryResult found = shown ? findDuplicates(steps) : QueryResult{};
+        if (steps.error() == Database::NotConnected) return endSave();
+        if (steps.failed()) {
+            ctx_.shared.mesO = fillText(values_.saveError, {QString::number(steps.error())});
+            return endSave();
         }
-        endSave();
-        return;
-    }
-    if (result.error != DbCode::NoData) {
-        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(result.error)});
-        endSave();
-        return;
+        if (!shown) {
+            ctx_.shared.mesO = values_.notFound;
+            return endSave();
+        }
+        if (!found.rows.isEmpty()) {
+            showDuplicates(found);
+            return endSave();
+        }
     }
     checkParametersFrom(firstRow());
     // A refused value ends the save here.
     if (!updateDelay_.isPending()) endSave();
+}
+
+void PartEditForm::showDuplicates(const QueryResult& found) {
+    // Every other part found is a duplicate, whatever its stock reads.
+    for (const DbRow& r : found.rows) {
+        ctx_.boxes.show(values_.duplicateFound, QStringLiteral("Совпадение найдено"), BoxButtons::OkCancel,
+                        BoxIcon::Information, 0);
+        if (r.fields.value(0) != QLatin1String("<NULL>")) ctx_.shared.mesO = values_.duplicateStatus;
+    }
 }
 
 void PartEditForm::checkParametersFrom(int position) {
@@ -457,10 +476,9 @@ void PartEditForm::checkParametersFrom(int position) {
 }
 
 void PartEditForm::collectValues() {
-    for (int k = 10; k > firstRow(); --k) save_.values[k - 1] = row(k - 1)->statementValue();
-    if (isValueVariant()) {
-        save_.values[0] = save_.nominal;
-        save_.values[1] = save_.rating;
+    for (int position = firstRow(); position < 10; ++position) {
+        const QString change = parameterChange(position);
+        if (!change.isEmpty()) save_.changes << change;
     }
     if (saveConnection_.open() != DbCode::Ok)
         for (int code : saveConnection_.openErrors())
@@ -468,71 +486,59 @@ void PartEditForm::collectValues() {
     updateDelay_.start();
 }
 
-bool PartEditForm::isStillTheShownPart(int& error) {
-    error = DbCode::Ok;
+bool PartEditForm::isStillTheShownPart(WriteSteps& steps) {
     const PartEditSelection& p = save_.part;
-    if (!isValueVariant()) {
-        const QueryResult r = saveConnection_.query(
-            fillSql(QStringLiteral("SELECT ID FROM %1 WHERE ID=%2 AND Nam='%3' AND UGR='%4'"),
-                    {category_.table, p.id, p.marking, p.group}));
-        if (!r.ok() && r.error != DbCode::NoData) error = r.error;
-        return r.ok();
-    }
-    // The part now at the ID must show the nominal and rating the user saw,
-    // compared as shown, never as raw numbers.
-    const QueryResult r = saveConnection_.query(fillSql(
-        QStringLiteral("SELECT (Par1/10),Par2 FROM %1 WHERE ID=%2 AND UGR='%3'"), {category_.table, p.id, p.group}));
-    if (!r.ok()) {
-        if (r.error != DbCode::NoData) error = r.error;
-        return false;
-    }
+    // Compared as shown, so a stored text that is no valid UTF-8 matches too.
+    const QueryResult r = steps.query(
+        fillText(QStringLiteral("SELECT Nam,UGR,(Par1/10),Par2 FROM %1 WHERE ID=%2"), {category_.table, p.id}));
+    if (!r.ok()) return false;
     const QStringList& f = r.fields(0);
+    if (f.value(1) != p.group) return false;
+    if (!isValueVariant()) return f.value(0) == p.marking;
+    // The nominal and rating the user saw, never compared as raw numbers.
     const QString seenNominal = nominalDisplay_.format(roundToStep(p.nominal.value_or(0.0)));
-    return nominalDisplay_.format(ParameterCell::shownNumber(f.value(0))) == seenNominal &&
-           ratingParser_.ratingText(f.value(1)) == ratingParser_.ratingText(p.rating);
+    return nominalDisplay_.format(ParameterCell::shownNumber(f.value(2))) == seenNominal &&
+           ratingParser_.ratingText(f.value(3)) == ratingParser_.ratingText(p.rating);
+}
+
+QueryResult PartEditForm::findDuplicates(WriteSteps& steps) const {
+    if (isValueVariant())
+        return steps.query(
+            fillSql(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR='%3' AND ID<>%4 AND Par2=%5"),
+                    {category_.table, save_.nominalCompared, save_.keyGroup, save_.part.id, save_.ratingCompared}));
+    return steps.queryIgnoringCase(QStringLiteral("Val"), category_.table,
+                                   fillSql(QStringLiteral("UGR='%1' AND ID<>%2"), {save_.keyGroup, save_.part.id}),
+                                   QStringLiteral("Nam"), save_.marking);
 }
 
 void PartEditForm::updateStep() {
-    const QString mask =
-        isValueVariant()
-            ? QStringLiteral("UPDATE %1 SET UGR='%3',Comment='%4',Par1=%5,Par2=%6,Par3=%7,Par4=%8,Par5=%9,Par6=%10,"
-                             "Par7=%11,Par8=%12,Par9=%13,Par10=%14 WHERE ID=%15 AND UGR='%17'")
-            : QStringLiteral("UPDATE %1 SET Nam='%2',UGR='%3',Comment='%4',Par1=%5,Par2=%6,Par3=%7,Par4=%8,Par5=%9,"
-                             "Par6=%10,Par7=%11,Par8=%12,Par9=%13,Par10=%14 WHERE ID=%15 AND Nam='%16' AND "
-                             "UGR='%17'");
-    QStringList values{category_.table, save_.marking, save_.group, save_.comment};
-    for (const QString& v : save_.values) values << v;
-    values << save_.part.id << save_.part.marking << save_.part.group;
-    const QString sql = fillSql(mask, values);
-
-    int error = DbCode::Ok;
-    long long affected = 0;
-    if (!isValueVariant()) {
-        // The marking in the condition addresses only the part the user saw.
-        const ExecResult result = saveConnection_.execute(sql);
-        error = result.error;
-        affected = result.affected;
-    } else {
-        // The test and the change see one state of the file: nobody renumbers in between.
-        error = saveConnection_.execute(QStringLiteral("BEGIN IMMEDIATE")).error;
-        if (error == DbCode::Ok) {
-            if (isStillTheShownPart(error)) {
-                const ExecResult result = saveConnection_.execute(sql);
-                error = result.error;
-                affected = result.affected;
-            }
-            if (error == DbCode::Ok) error = saveConnection_.execute(QStringLiteral("COMMIT")).error;
-            if (error != DbCode::Ok) saveConnection_.execute(QStringLiteral("ROLLBACK"));
-        }
-    }
-    endSave();
-    if (error == Database::NotConnected) return;
-    if (error != DbCode::Ok) {
-        // Whatever failed, nothing more waits on the database in this save.
-        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(error)});
+    if (save_.changes.isEmpty()) {
+        // Nothing the user changed: nothing is written and the form closes.
+        endSave();
+        if (save_.opening == opening_) hideDelay_.start();
         return;
     }
-    if (affected == 0) {
+    enum Refusal { kNotShown = 1, kDuplicate };
+    QueryResult duplicates;
+    // The checks run again with the file held, right before the change;
+    // the row then needs no more than its ID.
+    const WriteResult result = runWriteTransaction(saveConnection_, [this, &duplicates](WriteSteps& steps) {
+        if (!isStillTheShownPart(steps)) return steps.failed() ? 0 : int(kNotShown);
+        duplicates = findDuplicates(steps);
+        if (!duplicates.rows.isEmpty()) return int(kDuplicate);
+        steps.execute(fillText(QStringLiteral("UPDATE %1 SET %2 WHERE ID=%3"),
+                               {category_.table, save_.changes.join(QLatin1Char(',')), save_.part.id}));
+        return 0;
+    });
+    if (result.refusal == kDuplicate) showDuplicates(duplicates);
+    endSave();
+    if (result.notConnected() || result.refusal == kDuplicate) return;
+    if (result.error != DbCode::Ok) {
+        // Whatever failed, nothing more waits on the database in this save.
+        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(result.error)});
+        return;
+    }
+    if (!result.committed() || result.affected == 0) {
         // The part went away or changed since it was listed: the form stays open.
         ctx_.shared.mesO = values_.notFound;
         return;

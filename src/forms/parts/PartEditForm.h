@@ -5,8 +5,10 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"
+#include "platform/WriteTransaction.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -41,7 +43,9 @@ struct PartEditSelection {
 
 // The window in which the user changes one stored part: its group, comment,
 // marking (named variant) or nominal and rating (value variant) and its
-// parameter values. One form serves all six categories.
+// parameter values. One form serves all six categories. A save writes only
+// the fields the user changed; with nothing changed it writes nothing and the
+// form just closes.
 //
 // Control names: "GroupList", "GroupLabel", "MarkingBox", "MarkingLabel",
 // "CommentBox", "CommentLabel", "NominalBox", "NominalUnitList",
@@ -91,7 +95,11 @@ private:
         QString marking, group, comment;
         QString nominal, rating;           // value variant: expressions for Par1, Par2
         QString nominalCompared, ratingCompared;  // the same as the duplicate test compares them
-        std::array<QString, 10> values;    // statement values of Par1..Par10
+        // The group the part has after the save: the chosen one when it was
+        // changed, else the one listed for it.
+        QString keyGroup;
+        bool anyChanged = false;  // something may have to be written
+        QStringList changes;      // "column=value" of every column the user changed
     };
 
     void buildControls();
@@ -117,11 +125,18 @@ private:
     void checkParametersFrom(int position);
     void collectValues();
     void updateStep();
-    // Whether the part at the opened ID is still the one the user was shown;
-    // a failed read sets `error` and gives false.
-    bool isStillTheShownPart(int& error);
+    // Reads the row at the opened ID; whether it still shows what the user
+    // was shown, compared as shown (a failed read gives false, its steps failed).
+    bool isStillTheShownPart(WriteSteps& steps);
+    // The other parts with the marking (ignoring letter case) or the nominal
+    // and rating, in the group the part gets.
+    QueryResult findDuplicates(WriteSteps& steps) const;
+    void showDuplicates(const QueryResult& found);
     void endSave() { saving_ = false; }
     QString storedColumnOf(int parameter, const QString& id) const;
+    // The column setting parameter row `position` gets, or none when the
+    // user left it as shown.
+    QString parameterChange(int position) const;
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;
@@ -157,6 +172,10 @@ private:
     Delay hideDelay_;
 
     PartEditSelection part_;
+    // What the form showed at opening: the group selected for the part and
+    // which parameters its definitions used.
+    QString shownGroup_;
+    std::array<bool, 10> shownInUse_{};
     int opening_ = 0;
     int resetCounter_ = 0;
     int position_ = 0;

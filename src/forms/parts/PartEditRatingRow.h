@@ -24,6 +24,8 @@ public:
     // The expression the statements compare and store as Par2: the stored
     // column when the rating was left as preset, else the checked number.
     QString storedExpression(const QString& storedColumn) const;
+    // Whether the last check found the rating as preset.
+    bool keptAsPreset() const { return kept_; }
 
     static constexpr double kLowest = 0.001;
 

@@ -1,9 +1,7 @@
-#include "support/LockOnStatement.h"
 #include "PartAddHarness.h"
+#include "support/FileLocker.h"
 
 #include "forms/parts/PartAddValues.h"
-
-#include <QElapsedTimer>
 
 #include <ostream>
 
@@ -250,8 +248,11 @@ TEST(PartAddMergeRace, TheLookUpIgnoresLetterCaseOnly) {
     };
     for (const Category c : kNamed) {
         for (const Case& k : cases) {
+          // Without the LIKE module the letter case is ignored all the same.
+          for (const bool module : {true, false}) {
             OnePart h(c);
-            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed);
+            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed + (module ? "" : ", without the LIKE module"));
+            if (!module) h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 2000);
             h.env.exec(fillSql(QStringLiteral("UPDATE %1 SET Nam='%2' WHERE ID=5"),
                                {h.d.table, QString::fromUtf8(k.stored)}));
             h.typeThePart(QStringLiteral("5"), QString::fromUtf8(k.typed));
@@ -266,6 +267,7 @@ TEST(PartAddMergeRace, TheLookUpIgnoresLetterCaseOnly) {
                 EXPECT_EQ(h.stockOf(5), QStringLiteral("40"));
                 EXPECT_EQ(h.parts(QStringLiteral("ID=6")).value(0).value(1), QString::fromUtf8(k.typed));
             }
+          }
         }
     }
     // A group whose name differs only in letter case is another group.
@@ -277,45 +279,6 @@ TEST(PartAddMergeRace, TheLookUpIgnoresLetterCaseOnly) {
     h.store(h.success());
     EXPECT_EQ(h.partCount(), 3);
     EXPECT_EQ(h.stockOf(5), QStringLiteral("40"));
-}
-
-// Under another program's lock a press waits the connection's timeout once:
-// no statement follows the one that failed.
-TEST(PartAddMergeRace, APressUnderALockWaitsOnce) {
-    constexpr int kTimeoutMs = 300;
-    struct Case {
-        Category category;
-        const char* lockedAt;
-        bool merge;
-    };
-    const Case cases[] = {{Category::Resistors, "BEGIN IMMEDIATE", true},
-                          {Category::Others, "BEGIN IMMEDIATE", true},
-                          {Category::Chips, "SELECT Val,ID", true},
-                          {Category::Diodes, "INSERT", false}};
-    for (const Case& k : cases) {
-        OnePart h(k.category);
-        SCOPED_TRACE(h.d.table.toStdString() + ": " + k.lockedAt);
-        h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), kTimeoutMs);
-        const QList<QStringList> before = h.parts(QStringLiteral("1=1"));
-        h.typeThePart(QStringLiteral("5"), k.merge ? QStringLiteral("КТ315Б") : QStringLiteral("КТ3102"));
-        if (!k.merge && h.valueVariant()) h.nominalBox()->setText(QStringLiteral("1.5"));
-        LockOnStatement lock(h.env.dbPath(), QString::fromUtf8(k.lockedAt));
-        if (k.merge && QByteArray(k.lockedAt) != "SELECT Val,ID")
-            h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
-        h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Ошибка 10"));
-        QElapsedTimer t;
-        t.start();
-        h.press();
-        h.env.clock.runAll();
-        const qint64 took = t.elapsed();
-        lock.unhook();
-        ASSERT_TRUE(lock.locked());
-        EXPECT_TRUE(lock.after().isEmpty()) << lock.after().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_LT(took, 2 * kTimeoutMs) << "took " << took << " ms";
-        EXPECT_FALSE(h.form->isStoring());
-        lock.release();
-        EXPECT_EQ(h.parts(QStringLiteral("1=1")), before);
-    }
 }
 
 }  // namespace

@@ -420,10 +420,12 @@ TEST(PartAddStore, AMissingDatabaseIsReportedAtThePress) {
     // The form's connections are made only when asked: the storing one fails now.
     h.type(QStringLiteral("Z"), QStringLiteral("1"), QStringLiteral("-"));
     h.parameterBox(1)->setText(QStringLiteral("1"));
-    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Ошибка 10"));
+    // One failed connection, one box.
     h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Ошибка 1003 (элементы)"));
     h.press();
     h.env.clock.runAll();
+    ASSERT_EQ(h.env.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.lastBox()->caption, QStringLiteral("Результат"));
     EXPECT_EQ(h.status(), QStringLiteral("Ошибка 1003 (элементы)"));
     EXPECT_FALSE(h.form->isStoring());
     EXPECT_EQ(h.partCount(), 1);

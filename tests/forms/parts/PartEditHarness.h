@@ -25,6 +25,25 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace velmora::test {
 
+// What the page hands over for the part "КТ315Б", or for a 4.7 кОм (470 pF)
+// part rated 0.25 on a value page; `values` from Par1 on (the value variant
+// takes Par3 on from them).
+inline PartEditSelection shownPart(bool valueVariant, const QString& id, const QString& group,
+                                   const QString& comment, const QStringList& values) {
+    PartEditSelection p;
+    p.id = id;
+    p.group = group;
+    p.comment = comment;
+    if (valueVariant) {
+        p.nominal = 470;
+        p.rating = QStringLiteral("0.25");
+    } else {
+        p.marking = QStringLiteral("КТ315Б");
+    }
+    for (qsizetype k = valueVariant ? 2 : 0; k < values.size() && k < 10; ++k) p.values[std::size_t(k)] = values[k];
+    return p;
+}
+
 // A part editing form of one category on a fresh database, with the manual clock.
 class PartEditHarness {
 public:

@@ -63,7 +63,8 @@ TEST_F(TransistorForm, LoadsMarkingGroupAndTheTenValues) {
 TEST_F(TransistorForm, WritesThePartByItsIdentifier) {
     const QStringList other = h.partRow(18);
     h.openAndLoad(transistor());
-    // Typed values are stored as checked; unused ones as 0.
+    // Typed values are stored as checked; the ones the group does not use
+    // keep what is stored, as does every value left as shown.
     h.valueBox(2)->setText(QStringLiteral("12.000"));
     h.valueBox(3)->setText(QStringLiteral("3.14159"));
     h.save();
@@ -71,8 +72,15 @@ TEST_F(TransistorForm, WritesThePartByItsIdentifier) {
     EXPECT_EQ(h.updates, QStringList{v().success});
     EXPECT_FALSE(h.form->isVisible());
     EXPECT_EQ(h.valueBox(2)->text(), QStringLiteral("12"));
-    EXPECT_EQ(h.partRow(17), (QStringList{"17", "КТ3102", kGroup, "25", "-", "0.7", "12.0", "3.142", "0.0", "0.0",
-                                          "0.0", "0.0", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(h.partRow(17), (QStringList{"17", "КТ3102", kGroup, "25", "-", "0.7", "12.0", "3.142", "0.0", "5.0",
+                                          "6.0", "7.0", "8.0", "9.0", "10.0"}));
+    // A group chosen that does not use a parameter shown in use clears it.
+    h.addGroup(5, QStringLiteral("Малые «У»"), {"Uкэ;В"});
+    h.openAndLoad(transistor());
+    h.chooseGroup(QStringLiteral("Малые «У»"));
+    h.save();
+    EXPECT_EQ(h.partRow(17), (QStringList{"17", "КТ3102", "Малые «У»", "25", "-", "0.7", "0.0", "0.0", "0.0", "5.0",
+                                          "6.0", "7.0", "8.0", "9.0", "10.0"}));
     EXPECT_EQ(h.partRow(18), other);
 }
 
@@ -230,6 +238,7 @@ TEST_F(TransistorForm, APartChangedOnThePageMeanwhileIsNotOverwritten) {
 TEST_F(TransistorForm, ARefusedStatementReportsItsCode) {
     h.openAndLoad(transistor());
     h.env.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Transistors BEGIN SELECT RAISE(ABORT, 'нет'); END"));
+    h.commentBox()->setText(QStringLiteral("отказано"));
     h.save();
     EXPECT_EQ(h.status(), QStringLiteral("Ошибка 1005 (транзисторы:правка)"));
     EXPECT_TRUE(h.form->isVisible());

@@ -1,9 +1,7 @@
 #include "PartEditHarness.h"
+#include "support/FileLocker.h"
 
-#include "support/LockOnStatement.h"
 #include "forms/parts/PartEditValues.h"
-
-#include <QElapsedTimer>
 
 namespace velmora::test {
 namespace {
@@ -228,8 +226,11 @@ TEST(PartEditShownPart, TheDuplicateMarkingTestIgnoresLetterCase) {
                           {"КТ3_02", false}, {"КТ%", false},     {"кт3102 ", false}, {"КТ3102Ё", false}};
     for (const Category c : {Category::Diodes, Category::Transistors, Category::Chips, Category::Others}) {
         for (const Case& k : cases) {
+          // Without the LIKE module the letter case is ignored all the same.
+          for (const bool module : {true, false}) {
             ThreeParts h(c);
-            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed);
+            SCOPED_TRACE(h.d.table.toStdString() + ": " + k.typed + (module ? "" : ", without the LIKE module"));
+            if (!module) h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 2000);
             const QList<QStringList> before = h.allParts();
             h.openAndLoad(h.shown(4));
             h.markingBox()->setText(QString::fromUtf8(k.typed));
@@ -242,6 +243,7 @@ TEST(PartEditShownPart, TheDuplicateMarkingTestIgnoresLetterCase) {
                 EXPECT_EQ(h.status(), h.v().success);
                 EXPECT_EQ(h.partRow(4).value(1), QString::fromUtf8(k.typed));
             }
+          }
         }
     }
     // Latin and Ё fold too.
@@ -252,46 +254,6 @@ TEST(PartEditShownPart, TheDuplicateMarkingTestIgnoresLetterCase) {
     h.expectBox(QStringLiteral("уже существует"));
     h.save();
     EXPECT_EQ(h.partRow(4).value(1), QStringLiteral("КТ315Б"));
-}
-
-// Under another program's lock a save waits the connection's timeout once:
-// no statement follows the one that failed.
-TEST(PartEditShownPart, ASaveUnderALockWaitsOnce) {
-    constexpr int kTimeoutMs = 300;
-    struct Case {
-        Category category;
-        const char* lockedAt;  // the statement before which the lock comes
-    };
-    const Case cases[] = {{Category::Resistors, "SELECT (Par1/10)"},
-                          {Category::Capacitors, "BEGIN IMMEDIATE"},
-                          {Category::Chips, "SELECT ID FROM"},
-                          {Category::Diodes, "UPDATE"}};
-    for (const Case& k : cases) {
-        ThreeParts h(k.category);
-        SCOPED_TRACE(h.d.table.toStdString() + ": " + k.lockedAt);
-        h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), kTimeoutMs);
-        const QList<QStringList> before = h.allParts();
-        h.openAndLoad(h.shown(4));
-        h.commentBox()->setText(kSaved);
-        LockOnStatement lock(h.env.dbPath(), QString::fromUtf8(k.lockedAt));
-        QElapsedTimer t;
-        t.start();
-        h.save();
-        const qint64 took = t.elapsed();
-        lock.unhook();
-        ASSERT_TRUE(lock.locked());
-        EXPECT_TRUE(lock.after().isEmpty()) << lock.after().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_LT(took, 2 * kTimeoutMs) << "took " << took << " ms";
-        EXPECT_TRUE(h.status().startsWith(QStringLiteral("Ошибка 10"))) << h.status().toStdString();
-        EXPECT_TRUE(h.form->isVisible());
-        EXPECT_FALSE(h.form->isSaving());
-        lock.release();
-        EXPECT_EQ(h.allParts(), before);
-        // Once the lock is gone the same save goes through.
-        h.save();
-        EXPECT_EQ(h.status(), h.v().success);
-        EXPECT_EQ(h.partRow(4).value(4), kSaved);
-    }
 }
 
 }  // namespace

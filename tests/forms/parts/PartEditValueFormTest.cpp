@@ -109,13 +109,23 @@ TEST_F(ResistorForm, UnusedParametersShowTheirValuesGreyed) {
     }
     EXPECT_EQ(h.valueBox(4)->text(), QStringLiteral("-2"));
 
-    // Saved, the unused parameters are written as 0.
+    // Saved with nothing changed: nothing is written, the form just closes.
+    const QStringList stored = h.partRow(12);
+    h.save();
+    EXPECT_EQ(h.partRow(12), stored);
+    EXPECT_FALSE(h.form->isVisible());
+    EXPECT_TRUE(h.updates.isEmpty());
+    // Saved with a new comment, the unused parameters keep what is stored:
+    // the user did not touch them.
+    h.openAndLoad(resistor(QStringLiteral("12"), 470, kFewGroup));
+    h.commentBox()->setText(QStringLiteral("новый «комментарий»"));
     h.save();
     EXPECT_EQ(h.status(), v().success);
     const QStringList row = h.partRow(12);
     EXPECT_EQ(row.value(2), kFewGroup);
+    EXPECT_EQ(row.value(4), QStringLiteral("новый «комментарий»"));
     EXPECT_EQ(row.value(7), QStringLiteral("1.5"));
-    for (int k = 4; k <= 10; ++k) EXPECT_EQ(row.value(4 + k), QStringLiteral("0.0")) << k;
+    EXPECT_EQ(row.mid(8), stored.mid(8));
 }
 
 TEST_F(ResistorForm, SavesExactlyTheOpenedPart) {
@@ -430,6 +440,7 @@ TEST_F(ResistorForm, DatabaseFailuresReportTheirCodesAndWriteNothing) {
         EXPECT_EQ(x.form->isPreset(), c.preset);
         EXPECT_EQ(x.form->groupChosen(), !c.groupBox && c.preset);
         if (c.groupBox) x.expectBox(v().noGroupChosen);
+        x.commentBox()->setText(QStringLiteral("изменён"));
         x.save();
         EXPECT_EQ(x.env.boxes.shown().size(), c.groupBox ? 1u : 0u);
         EXPECT_EQ(x.status(), c.status);
