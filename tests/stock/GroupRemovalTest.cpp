@@ -116,18 +116,15 @@ TEST_P(GroupRemovalCategories, MovesPartsToArchiveThenDeletesTheGroup) {
     EXPECT_EQ(f.env.shared.mesO, texts.found);
     EXPECT_EQ(f.partsIn("Мощные"), 3);
 
-    f.env.clock.advance(149);
+    // The parts and the group go together, 250 ms after the answer.
+    f.env.clock.advance(249);
     EXPECT_EQ(f.partsIn("Мощные"), 3);
+    EXPECT_TRUE(f.groupExists("Мощные"));
+    EXPECT_EQ(f.env.shared.mesO, texts.found);
+    EXPECT_EQ(f.removed.count(), 0);
     f.env.clock.advance(1);
     EXPECT_EQ(f.partsIn("Мощные"), 0);
     EXPECT_EQ(f.partsIn(kArchive), 4);
-    EXPECT_EQ(f.env.shared.mesO, texts.success);
-    EXPECT_TRUE(f.groupExists("Мощные"));
-    EXPECT_EQ(f.removed.count(), 0);
-
-    f.env.clock.advance(99);
-    EXPECT_TRUE(f.groupExists("Мощные"));
-    f.env.clock.advance(1);
     EXPECT_FALSE(f.groupExists("Мощные"));
     EXPECT_EQ(f.env.shared.mesO, texts.success);
     EXPECT_EQ(f.removed.count(), 1);
@@ -304,25 +301,74 @@ TEST(GroupRemoval, WithoutAConnectionOnlyTheErrorIsWritten) {
     EXPECT_EQ(f.removed.count(), 1);
 }
 
-TEST(GroupRemoval, MoveThatFindsNoPartLeftIsNotReportedAsDone) {
+// Whatever parts name the group when it goes are archived with it: not those
+// that left it after the question, and those added since (by another
+// instance) too.
+TEST(GroupRemoval, ArchivesThePartsThatNameTheGroupWhenItGoes) {
+    for (const bool withQuestion : {true, false}) {
+        SCOPED_TRACE(withQuestion);
+        RemovalFixture f;
+        f.addGroup("Реле «Омрон» 😀");
+        if (withQuestion) {
+            f.addParts("Реле «Омрон» 😀", 1);
+            f.env.boxes.expect(BoxAnswer::Ok);
+        }
+        f.removal.remove("Реле «Омрон» 😀");
+        f.env.clock.advance(150);
+        EXPECT_EQ(f.env.shared.mesO, withQuestion ? kOthers.found : kOthers.noMembers);
+        f.env.exec("UPDATE Others SET UGR='Другая' WHERE UGR='Реле «Омрон» 😀'");
+        f.addParts("Реле «Омрон» 😀", 2);
+        f.env.clock.advance(withQuestion ? 249 : 99);
+        EXPECT_EQ(f.partsIn("Реле «Омрон» 😀"), 2);
+        f.env.clock.advance(1);
+        EXPECT_FALSE(f.groupExists("Реле «Омрон» 😀"));
+        EXPECT_EQ(f.partsIn("Реле «Омрон» 😀"), 0);
+        EXPECT_EQ(f.partsIn(kArchive), 2);
+        EXPECT_EQ(f.partsIn("Другая"), withQuestion ? 1 : 0);
+        EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+        EXPECT_EQ(f.removed.count(), 1);
+    }
+}
+
+// The removal's last statement fails: nothing of it stays, the parts are
+// still in their group, and no success is reported.
+TEST(GroupRemoval, AFailingDeleteLeavesTheGroupWithItsParts) {
     RemovalFixture f;
     f.addGroup("Реле");
-    f.addParts("Реле", 1);
-    f.env.boxes.expect(BoxAnswer::Ok);
+    f.addParts("Реле", 2);
+    f.env.exec("CREATE TRIGGER no_delete BEFORE DELETE ON GS BEGIN SELECT RAISE(ABORT, 'занято'); END");
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
     f.removal.remove("Реле");
-    f.env.clock.advance(150);
-    f.env.exec("UPDATE Others SET UGR='Другая' WHERE UGR='Реле'");
-    f.env.clock.advance(150);
-    EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
-    EXPECT_EQ(f.partsIn("Другая"), 1);
-    f.env.clock.advance(100);
-    EXPECT_FALSE(f.groupExists("Реле"));
-    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
+    EXPECT_EQ(f.removal.failureText(), f.env.shared.mesO);
+    EXPECT_TRUE(f.groupExists("Реле"));
+    EXPECT_EQ(f.partsIn("Реле"), 2);
+    EXPECT_EQ(f.partsIn(kArchive), 0);
     EXPECT_EQ(f.removed.count(), 1);
 }
 
-// Another program takes a lock on the file just before the group delete: the
-// delete waits it out once and says so, so the page's refresh need not wait again.
+// A group that another instance removed (or renamed) after the question is
+// not found, and its former parts are left where they are.
+TEST(GroupRemoval, AGroupGoneMeanwhileArchivesNothing) {
+    RemovalFixture f;
+    f.addGroup("Реле");
+    f.addParts("Реле", 2);
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+    f.removal.remove("Реле");
+    f.env.clock.advance(150);
+    f.env.exec("UPDATE GS SET Nam='Реле старые' WHERE Nam='Реле'");
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.shared.mesO, kOthers.notFound);
+    EXPECT_EQ(f.removal.failureText(), kOthers.notFound);
+    EXPECT_EQ(f.partsIn("Реле"), 2);
+    EXPECT_EQ(f.partsIn(kArchive), 0);
+    EXPECT_TRUE(f.groupExists("Реле старые"));
+    EXPECT_EQ(f.removed.count(), 1);
+}
+
+// Another program takes a lock on the file just before the removal writes: it
+// waits it out once and says so, so the page's refresh need not wait again.
 TEST(GroupRemoval, ADeleteThatFailedOnALockSaysSoForTheRefresh) {
     constexpr int timeoutMs = 400;
     RemovalFixture f;
@@ -330,7 +376,7 @@ TEST(GroupRemoval, ADeleteThatFailedOnALockSaysSoForTheRefresh) {
     f.addGroup("Реле «Омрон»");
     std::unique_ptr<test::FileLocker> locker;
     Database::setStatementHook([&](const QString& sql) {
-        if (!locker && sql.startsWith("DELETE FROM GS")) locker = std::make_unique<test::FileLocker>(f.env.dbPath());
+        if (!locker && sql.startsWith("BEGIN")) locker = std::make_unique<test::FileLocker>(f.env.dbPath());
     });
     f.removal.remove("Реле «Омрон»");
     f.env.clock.advance(150);
@@ -394,9 +440,9 @@ TEST_P(GroupRemovalFailures, AreReportedAndStopWhatFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, GroupRemovalFailures,
                          ::testing::Values(FailureCase{"member query", 0, "Others", 2, true, 0},
-                                           FailureCase{"archive move", 150, "Others", 2, true, 0},
-                                           // the parts are already archived; the page still refreshes
-                                           FailureCase{"group delete", 300, "GS", 0, true, 1}));
+                                           // the write fails whole; the page still refreshes
+                                           FailureCase{"archive move", 150, "Others", 2, true, 1},
+                                           FailureCase{"group delete", 300, "GS", 2, true, 1}));
 
 }  // namespace
 }  // namespace velmora

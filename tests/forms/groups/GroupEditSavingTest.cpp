@@ -209,12 +209,14 @@ TEST_P(EditMembers, PartsFollowTheAnswerAfterTheGroupRowAndNoOtherPartMoves) {
         for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), partsUgr) << id;
     }
     if (partsUgr != oldName) {
-        // The parts' status stays for a whole period of the status line.
+        // The parts' status stays for a whole period of the status line; the
+        // form is done at once, since its write is.
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_FALSE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
         h.env.clock.advance(GroupEditSaving::kStatusShownMs - 1);
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
-        EXPECT_EQ(h.updates, 0);
-        EXPECT_TRUE(h.form->isVisible());
         h.env.clock.advance(1);
         EXPECT_EQ(h.env.shared.mesO, s.saved);
     }
@@ -395,14 +397,16 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Whether a new name is taken is decided ignoring letter case, in Cyrillic as
-// in Latin; the group's own name, in any case, is never taken.
+// in Latin. Only the group itself is left out: its own name in another case
+// is free unless another group, of any category, bears that name.
 TEST(GroupEditSaving, ANameTakenInAnotherLetterCaseIsRefused) {
     const struct {
         const char* newName;
         bool taken;
     } cases[] = {
-        {"шоттки", true},      {"ШОТТКИ", true},     {"bat54 Smd", true}, {"БЫСТРЫЕ", false},
-        {"быстрые", false},    {"A_B%", true},       {"AxBy", false},     {"Свободная", false},
+        {"шоттки", true},      {"ШОТТКИ", true},     {"bat54 Smd", true}, {"БЫСТРЫЕ", true},
+        {"быстрые", true},     {"A_B%", true},       {"AxBy", false},     {"Свободная", false},
+        {"БыСтРыЕ 2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.newName);
@@ -412,7 +416,7 @@ TEST(GroupEditSaving, ANameTakenInAnotherLetterCaseIsRefused) {
         h.addGroup(3, QStringLiteral("Шоттки"), {});
         h.addGroup(4, QStringLiteral("BAT54 SMD"), {}, "Others");
         h.addGroup(5, QStringLiteral("a_b%"), {}, "Chips");
-        // Another category's group of the old name in another case is no obstacle.
+        // Another category's group of the old name in another case has it.
         h.addGroup(6, QStringLiteral("быстрые"), {}, "Transistors");
         h.open(2);
         h.nameBox()->setText(QString::fromUtf8(c.newName));
@@ -571,18 +575,36 @@ TEST(GroupEditSaving, APressWhileASaveRunsIsIgnored) {
     EXPECT_TRUE(h.env.boxes.shown().empty());
 }
 
-TEST(GroupEditSaving, ASaveKeepsToTheGroupItWasOpenedOnWhenTheFormIsReopened) {
+// Opening the form again drops what is still to come of the last opening's
+// save: it neither writes that group nor touches the new opening, whose own
+// save then runs.
+TEST(GroupEditSaving, ReopeningDropsTheUnwrittenSaveOfTheLastOpening) {
     H h(Category::Resistors);
     h.addGroup(2, QStringLiteral("Подстроечные"), {});
     h.addGroup(3, QStringLiteral("Переменные"), {});
-    h.open(2);
-    h.nameBox()->setText(QStringLiteral("Многооборотные"));
+    // Before the name check, before the member query, right before the write.
+    for (const int reopenAt : {H::kNameQueryAt - 1, H::kNameQueryAt, H::kMemberQueryAt + H::kUpdateAfterAnswer - 1}) {
+        SCOPED_TRACE(reopenAt);
+        h.env.boxes.clear();
+        h.open(2);
+        h.nameBox()->setText(QStringLiteral("Многооборотные"));
+        h.press();
+        h.env.clock.advance(reopenAt);
+        h.open(3);  // the user opens another group meanwhile
+        h.env.clock.runAll();
+        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Подстроечные"));
+        EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Переменные"));
+        EXPECT_TRUE(h.env.boxes.shown().empty());
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
+        EXPECT_EQ(h.updates, 0);
+    }
+    h.nameBox()->setText(QStringLiteral("Ползунковые"));
     h.press();
-    h.env.clock.advance(H::kNameQueryAt);
-    h.open(3);  // the user opens another group meanwhile
     h.env.clock.runAll();
-    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Многооборотные"));
-    EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Переменные"));
+    EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Ползунковые"));
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Подстроечные"));
+    EXPECT_EQ(h.updates, 1);
 }
 
 TEST(GroupEditSaving, NoDatabaseEndsTheSaveWithTheConnectionError) {
