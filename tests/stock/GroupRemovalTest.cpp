@@ -1,6 +1,7 @@
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "stock/GroupRemoval.h"
+#include "forms/groups/WriteLockCases.h"
 #include "support/FileLocker.h"
 #include "support/TestEnv.h"
 #include "TestInput.h"
@@ -443,6 +444,48 @@ INSTANTIATE_TEST_SUITE_P(Steps, GroupRemovalFailures,
                                            // the write fails whole; the page still refreshes
                                            FailureCase{"archive move", 150, "Others", 2, true, 1},
                                            FailureCase{"group delete", 300, "GS", 2, true, 1}));
+
+class RemovalUnderLock : public ::testing::TestWithParam<test::WriteLockCase> {};
+
+// A lock before any step of the removal's transaction: the error text, the
+// group and its parts as they were, one wait, and the lock reported to the
+// page's refresh; a lock the other program cannot take while the removal
+// holds the file leaves the removal whole.
+TEST_P(RemovalUnderLock, RemovesWholeOrNothingWithTheErrorText) {
+    constexpr int timeoutMs = 300;
+    RemovalFixture f;
+    f.env.shared.driverSql = test::connectionWithTimeout(databaseUri(f.env.dbPath()), timeoutMs);
+    f.addGroup("Реле «Омрон» 😀");
+    f.addParts("Реле «Омрон» 😀", 2);
+    const auto file = [&f] {
+        return f.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")) +
+               f.env.rows(QStringLiteral("SELECT * FROM Others ORDER BY ID"));
+    };
+    const QList<QStringList> before = file();
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+    f.removal.remove("Реле «Омрон» 😀");
+    f.env.clock.advance(GroupRemoval::kQueryDelayMs + GroupRemoval::kMoveDelayMs + GroupRemoval::kDeleteDelayMs - 1);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.found);
+    const bool held =
+        test::runUnderLock(f.env.dbPath(), GetParam(), timeoutMs, [&f] { f.env.clock.advance(1); });
+    EXPECT_EQ(f.removed.count(), 1);
+    if (held) {
+        EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
+        EXPECT_EQ(f.removal.failureText(), f.env.shared.mesO);
+        EXPECT_TRUE(f.removal.lockedOut());
+        EXPECT_EQ(file(), before);
+    } else {
+        EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+        EXPECT_FALSE(f.removal.lockedOut());
+        EXPECT_FALSE(f.groupExists("Реле «Омрон» 😀"));
+        EXPECT_EQ(f.partsIn(kArchive), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalUnderLock,
+                         ::testing::ValuesIn(test::writeLockCases({QStringLiteral("^SELECT ID FROM GS WHERE Nam="),
+                                                                   QStringLiteral("^UPDATE Others "),
+                                                                   QStringLiteral("^DELETE FROM GS ")})));
 
 }  // namespace
 }  // namespace velmora
