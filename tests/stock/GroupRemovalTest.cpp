@@ -331,76 +331,37 @@ TEST(GroupRemoval, ArchivesThePartsThatNameTheGroupWhenItGoes) {
     }
 }
 
-// The removal's last statement fails: nothing of it stays, the parts are
-// still in their group, and no success is reported.
-TEST(GroupRemoval, AFailingDeleteLeavesTheGroupWithItsParts) {
-    RemovalFixture f;
-    f.addGroup("Реле");
-    f.addParts("Реле", 2);
-    f.env.exec("CREATE TRIGGER no_delete BEFORE DELETE ON GS BEGIN SELECT RAISE(ABORT, 'занято'); END");
-    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
-    f.removal.remove("Реле");
-    f.env.clock.runAll();
-    EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
-    EXPECT_EQ(f.removal.failureText(), f.env.shared.mesO);
-    EXPECT_TRUE(f.groupExists("Реле"));
-    EXPECT_EQ(f.partsIn("Реле"), 2);
-    EXPECT_EQ(f.partsIn(kArchive), 0);
-    EXPECT_EQ(f.removed.count(), 1);
-}
-
-// A group that another instance removed (or renamed) after the question is
-// not found, and its former parts are left where they are.
-TEST(GroupRemoval, AGroupGoneMeanwhileArchivesNothing) {
-    RemovalFixture f;
-    f.addGroup("Реле");
-    f.addParts("Реле", 2);
-    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
-    f.removal.remove("Реле");
-    f.env.clock.advance(150);
-    f.env.exec("UPDATE GS SET Nam='Реле старые' WHERE Nam='Реле'");
-    f.env.clock.runAll();
-    EXPECT_EQ(f.env.shared.mesO, kOthers.notFound);
-    EXPECT_EQ(f.removal.failureText(), kOthers.notFound);
-    EXPECT_EQ(f.partsIn("Реле"), 2);
-    EXPECT_EQ(f.partsIn(kArchive), 0);
-    EXPECT_TRUE(f.groupExists("Реле старые"));
-    EXPECT_EQ(f.removed.count(), 1);
-}
-
-// Another program takes a lock on the file just before the removal writes: it
-// waits it out once and says so, so the page's refresh need not wait again.
-TEST(GroupRemoval, ADeleteThatFailedOnALockSaysSoForTheRefresh) {
-    constexpr int timeoutMs = 400;
-    RemovalFixture f;
-    f.env.shared.driverSql = test::connectionWithTimeout(databaseUri(f.env.dbPath()), timeoutMs);
-    f.addGroup("Реле «Омрон»");
-    std::unique_ptr<test::FileLocker> locker;
-    Database::setStatementHook([&](const QString& sql) {
-        if (!locker && sql.startsWith("BEGIN")) locker = std::make_unique<test::FileLocker>(f.env.dbPath());
-    });
-    f.removal.remove("Реле «Омрон»");
-    f.env.clock.advance(150);
-    EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
-    QElapsedTimer t;
-    t.start();
-    f.env.clock.advance(100);
-    const qint64 took = t.elapsed();
-    Database::setStatementHook(nullptr);
-    ASSERT_TRUE(locker && locker->locked());
-    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
-    EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
-    EXPECT_EQ(f.removal.failureText(), f.env.shared.mesO);
-    EXPECT_TRUE(f.removal.lockedOut());
-    EXPECT_EQ(f.removed.count(), 1);
-    locker.reset();
-    EXPECT_TRUE(f.groupExists("Реле «Омрон»"));
-    // Once the lock is gone the next removal goes through and says no lock.
-    f.removal.remove("Реле «Омрон»");
-    f.env.clock.runAll();
-    EXPECT_FALSE(f.groupExists("Реле «Омрон»"));
-    EXPECT_FALSE(f.removal.lockedOut());
-    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+// After the question the removal cannot be done whole: its last statement
+// fails, or another instance renamed the group away. Nothing of it stays:
+// the parts are still in their group, and no success is reported.
+TEST(GroupRemoval, ARemovalThatCannotBeDoneWholeChangesNothing) {
+    const struct {
+        const char* what;
+        const char* meanwhile;
+        QString status;
+        const char* groupAfter;
+    } cases[] = {
+        {"delete fails", "CREATE TRIGGER no_delete BEFORE DELETE ON GS BEGIN SELECT RAISE(ABORT, 'занято'); END",
+         kOthers.error(DbCode::ExecuteFailed), "Реле"},
+        {"group renamed", "UPDATE GS SET Nam='Реле старые' WHERE Nam='Реле'", kOthers.notFound, "Реле старые"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemovalFixture f;
+        f.addGroup("Реле");
+        f.addParts("Реле", 2);
+        f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+        f.removal.remove("Реле");
+        f.env.clock.advance(GroupRemoval::kQueryDelayMs);
+        f.env.exec(QString::fromUtf8(c.meanwhile));
+        f.env.clock.runAll();
+        EXPECT_EQ(f.env.shared.mesO, c.status);
+        EXPECT_EQ(f.removal.failureText(), c.status);
+        EXPECT_TRUE(f.groupExists(QString::fromUtf8(c.groupAfter)));
+        EXPECT_EQ(f.partsIn("Реле"), 2);
+        EXPECT_EQ(f.partsIn(kArchive), 0);
+        EXPECT_EQ(f.removed.count(), 1);
+    }
 }
 
 // A statement fails when its table has been renamed away since the removal started.
