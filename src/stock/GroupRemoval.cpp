@@ -14,7 +14,7 @@ GroupRemoval::GroupRemoval(AppContext& ctx, const CategoryDescriptor& category, 
       category_(category),
       db_(ctx.shared.driverSql),
       queryDelay_(ctx.clock, kQueryDelayMs, [this] { queryMembers(); }),
-      // The parts move with the delete now; the wait after the answer stays.
+      // The parts move in the delete's transaction, after both waits.
       moveDelay_(ctx.clock, kMoveDelayMs, [this] { deleteDelay_.start(); }),
       deleteDelay_(ctx.clock, kDeleteDelayMs, [this] { removeGroup(); }) {}
 

@@ -17,9 +17,9 @@ class WriteSteps;
 // The database conversation that stores a new group in GS: open, the low-ID
 // check, the name check in the category, then the insert, each step 100 ms
 // after the previous one. The insert is one write transaction that checks
-// the name and the ID rule again right before it. The outcome goes to Mes_O and a "Результат" box; a
-// name the category already has gets the duplicate box and, 100 ms after it,
-// nameRefused().
+// the name and the ID rule again right before it. The outcome goes to Mes_O
+// and a "Результат" box; a name the category already has gets the duplicate
+// box and, 100 ms after it, nameRefused().
 class GroupInsertion : public QObject {
     Q_OBJECT
 public:
