@@ -4,6 +4,7 @@
 #include "model/Category.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
+#include "platform/WriteTransaction.h"
 
 namespace velmora {
 
@@ -13,8 +14,9 @@ GroupRemoval::GroupRemoval(AppContext& ctx, const CategoryDescriptor& category, 
       category_(category),
       db_(ctx.shared.driverSql),
       queryDelay_(ctx.clock, kQueryDelayMs, [this] { queryMembers(); }),
-      moveDelay_(ctx.clock, kMoveDelayMs, [this] { moveMembers(); }),
-      deleteDelay_(ctx.clock, kDeleteDelayMs, [this] { deleteGroup(); }) {}
+      // The parts move in the delete's transaction, after both waits.
+      moveDelay_(ctx.clock, kMoveDelayMs, [this] { deleteDelay_.start(); }),
+      deleteDelay_(ctx.clock, kDeleteDelayMs, [this] { removeGroup(); }) {}
 
 // Status texts name the category: %1 plural, %2 genitive plural, %3 a code.
 QString GroupRemoval::text(const char* mask) const {
@@ -63,29 +65,26 @@ void GroupRemoval::queryMembers() {
     moveDelay_.start();
 }
 
-void GroupRemoval::moveMembers() {
-    const ExecResult r = db_.execute(
-        fillSql(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE UGR='%2'"), {category_.table, groupName_}));
-    if (r.error == Database::NotConnected) return finish();
-    if (!r.ok()) {
-        reportError(r.error);
-        return finish();
-    }
-    // The parts may have left the group since they were counted.
-    ctx_.shared.mesO = r.affected > 0 ? text("Группа (%1) удалена успешно") : text("Связанных %2 не обнаружено (удаление)");
-    deleteDelay_.start();
-}
-
-void GroupRemoval::deleteGroup() {
-    const ExecResult r =
-        db_.execute(fillSql(QStringLiteral("DELETE FROM GS WHERE Nam='%1' AND UGR='%2'"), {groupName_, category_.table}));
+// The group and its parts go together at the delete's moment: archiving
+// whatever parts name the group then, and deleting the group, in one write
+// transaction, so a part never keeps the name of a group that is gone.
+void GroupRemoval::removeGroup() {
+    const QString table = category_.table;
+    const WriteResult r = runWriteTransaction(db_, [&](WriteSteps& steps) {
+        if (steps.query(fillSql(QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'"), {groupName_, table}))
+                .error == DbCode::NoData)
+            return int(GroupGone);
+        steps.execute(fillSql(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE UGR='%2'"), {table, groupName_}));
+        steps.execute(fillSql(QStringLiteral("DELETE FROM GS WHERE Nam='%1' AND UGR='%2'"), {groupName_, table}));
+        return 0;
+    });
     failureText_.clear();
     lockedOut_ = r.lockedOut;
-    if (r.error != Database::NotConnected) {
-        if (!r.ok()) reportError(r.error);
-        else if (r.affected == 0) ctx_.shared.mesO = text("Группа не найдена (%1,удаление)");
+    if (!r.notConnected()) {
+        if (r.error != DbCode::Ok) reportError(r.error);
+        else if (r.refusal == GroupGone) ctx_.shared.mesO = text("Группа не найдена (%1,удаление)");
         else ctx_.shared.mesO = text("Группа (%1) удалена успешно");
-        if (!r.ok() || r.affected == 0) failureText_ = ctx_.shared.mesO;
+        if (!r.committed()) failureText_ = ctx_.shared.mesO;
     }
     finish();
     emit groupRemoved();

@@ -11,9 +11,10 @@ namespace velmora {
 struct AppContext;
 struct CategoryDescriptor;
 
-// Deletes one group of the category from GS after moving its parts to
-// "Архивные" (asking first when it has parts). Progress and failures go to
-// Mes_O. A request while a removal is still running is ignored.
+// Deletes one group of the category from GS and moves its parts to
+// "Архивные" (asking first when it has parts), both in one write
+// transaction. Progress and failures go to Mes_O; the success text only
+// after the commit. A request while a removal is still running is ignored.
 class GroupRemoval : public QObject {
     Q_OBJECT
 public:
@@ -23,10 +24,10 @@ public:
     // statement of this removal uses this name.
     void remove(const QString& groupName);
     bool isRunning() const { return running_; }
-    // What the last delete wrote when it failed or found no group; empty
+    // What the last removal wrote when it failed or found no group; empty
     // after a success. The refresh that follows must not hide it.
     const QString& failureText() const { return failureText_; }
-    // The last delete failed on another program's lock, after waiting it out
+    // The last removal failed on another program's lock, after waiting it out
     // once: the refresh that follows is part of the same action and should
     // not wait for the lock again (Database::setLockWaits).
     bool lockedOut() const { return lockedOut_; }
@@ -36,13 +37,14 @@ public:
     static constexpr int kDeleteDelayMs = 100;
 
 signals:
-    // The group delete has run (whether or not it succeeded).
+    // The removal's write transaction has run (whether or not it succeeded).
     void groupRemoved();
 
 private:
+    enum Refusal { GroupGone = 1 };
+
     void queryMembers();
-    void moveMembers();
-    void deleteGroup();
+    void removeGroup();
     void reportError(int code);
     void finish();
     QString text(const char* mask) const;

@@ -1,6 +1,7 @@
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "stock/GroupRemoval.h"
+#include "forms/groups/WriteLockCases.h"
 #include "support/FileLocker.h"
 #include "support/TestEnv.h"
 #include "TestInput.h"
@@ -116,18 +117,15 @@ TEST_P(GroupRemovalCategories, MovesPartsToArchiveThenDeletesTheGroup) {
     EXPECT_EQ(f.env.shared.mesO, texts.found);
     EXPECT_EQ(f.partsIn("Мощные"), 3);
 
-    f.env.clock.advance(149);
+    // The parts and the group go together, 250 ms after the answer.
+    f.env.clock.advance(249);
     EXPECT_EQ(f.partsIn("Мощные"), 3);
+    EXPECT_TRUE(f.groupExists("Мощные"));
+    EXPECT_EQ(f.env.shared.mesO, texts.found);
+    EXPECT_EQ(f.removed.count(), 0);
     f.env.clock.advance(1);
     EXPECT_EQ(f.partsIn("Мощные"), 0);
     EXPECT_EQ(f.partsIn(kArchive), 4);
-    EXPECT_EQ(f.env.shared.mesO, texts.success);
-    EXPECT_TRUE(f.groupExists("Мощные"));
-    EXPECT_EQ(f.removed.count(), 0);
-
-    f.env.clock.advance(99);
-    EXPECT_TRUE(f.groupExists("Мощные"));
-    f.env.clock.advance(1);
     EXPECT_FALSE(f.groupExists("Мощные"));
     EXPECT_EQ(f.env.shared.mesO, texts.success);
     EXPECT_EQ(f.removed.count(), 1);
@@ -304,56 +302,66 @@ TEST(GroupRemoval, WithoutAConnectionOnlyTheErrorIsWritten) {
     EXPECT_EQ(f.removed.count(), 1);
 }
 
-TEST(GroupRemoval, MoveThatFindsNoPartLeftIsNotReportedAsDone) {
-    RemovalFixture f;
-    f.addGroup("Реле");
-    f.addParts("Реле", 1);
-    f.env.boxes.expect(BoxAnswer::Ok);
-    f.removal.remove("Реле");
-    f.env.clock.advance(150);
-    f.env.exec("UPDATE Others SET UGR='Другая' WHERE UGR='Реле'");
-    f.env.clock.advance(150);
-    EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
-    EXPECT_EQ(f.partsIn("Другая"), 1);
-    f.env.clock.advance(100);
-    EXPECT_FALSE(f.groupExists("Реле"));
-    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
-    EXPECT_EQ(f.removed.count(), 1);
+// Whatever parts name the group when it goes are archived with it: not those
+// that left it after the question, and those added since (by another
+// instance) too.
+TEST(GroupRemoval, ArchivesThePartsThatNameTheGroupWhenItGoes) {
+    for (const bool withQuestion : {true, false}) {
+        SCOPED_TRACE(withQuestion);
+        RemovalFixture f;
+        f.addGroup("Реле «Омрон» 😀");
+        if (withQuestion) {
+            f.addParts("Реле «Омрон» 😀", 1);
+            f.env.boxes.expect(BoxAnswer::Ok);
+        }
+        f.removal.remove("Реле «Омрон» 😀");
+        f.env.clock.advance(150);
+        EXPECT_EQ(f.env.shared.mesO, withQuestion ? kOthers.found : kOthers.noMembers);
+        f.env.exec("UPDATE Others SET UGR='Другая' WHERE UGR='Реле «Омрон» 😀'");
+        f.addParts("Реле «Омрон» 😀", 2);
+        f.env.clock.advance(withQuestion ? 249 : 99);
+        EXPECT_EQ(f.partsIn("Реле «Омрон» 😀"), 2);
+        f.env.clock.advance(1);
+        EXPECT_FALSE(f.groupExists("Реле «Омрон» 😀"));
+        EXPECT_EQ(f.partsIn("Реле «Омрон» 😀"), 0);
+        EXPECT_EQ(f.partsIn(kArchive), 2);
+        EXPECT_EQ(f.partsIn("Другая"), withQuestion ? 1 : 0);
+        EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+        EXPECT_EQ(f.removed.count(), 1);
+    }
 }
 
-// Another program takes a lock on the file just before the group delete: the
-// delete waits it out once and says so, so the page's refresh need not wait again.
-TEST(GroupRemoval, ADeleteThatFailedOnALockSaysSoForTheRefresh) {
-    constexpr int timeoutMs = 400;
-    RemovalFixture f;
-    f.env.shared.driverSql = test::connectionWithTimeout(databaseUri(f.env.dbPath()), timeoutMs);
-    f.addGroup("Реле «Омрон»");
-    std::unique_ptr<test::FileLocker> locker;
-    Database::setStatementHook([&](const QString& sql) {
-        if (!locker && sql.startsWith("DELETE FROM GS")) locker = std::make_unique<test::FileLocker>(f.env.dbPath());
-    });
-    f.removal.remove("Реле «Омрон»");
-    f.env.clock.advance(150);
-    EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
-    QElapsedTimer t;
-    t.start();
-    f.env.clock.advance(100);
-    const qint64 took = t.elapsed();
-    Database::setStatementHook(nullptr);
-    ASSERT_TRUE(locker && locker->locked());
-    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
-    EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
-    EXPECT_EQ(f.removal.failureText(), f.env.shared.mesO);
-    EXPECT_TRUE(f.removal.lockedOut());
-    EXPECT_EQ(f.removed.count(), 1);
-    locker.reset();
-    EXPECT_TRUE(f.groupExists("Реле «Омрон»"));
-    // Once the lock is gone the next removal goes through and says no lock.
-    f.removal.remove("Реле «Омрон»");
-    f.env.clock.runAll();
-    EXPECT_FALSE(f.groupExists("Реле «Омрон»"));
-    EXPECT_FALSE(f.removal.lockedOut());
-    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+// After the question the removal cannot be done whole: its last statement
+// fails, or another instance renamed the group away. Nothing of it stays:
+// the parts are still in their group, and no success is reported.
+TEST(GroupRemoval, ARemovalThatCannotBeDoneWholeChangesNothing) {
+    const struct {
+        const char* what;
+        const char* meanwhile;
+        QString status;
+        const char* groupAfter;
+    } cases[] = {
+        {"delete fails", "CREATE TRIGGER no_delete BEFORE DELETE ON GS BEGIN SELECT RAISE(ABORT, 'занято'); END",
+         kOthers.error(DbCode::ExecuteFailed), "Реле"},
+        {"group renamed", "UPDATE GS SET Nam='Реле старые' WHERE Nam='Реле'", kOthers.notFound, "Реле старые"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemovalFixture f;
+        f.addGroup("Реле");
+        f.addParts("Реле", 2);
+        f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+        f.removal.remove("Реле");
+        f.env.clock.advance(GroupRemoval::kQueryDelayMs);
+        f.env.exec(QString::fromUtf8(c.meanwhile));
+        f.env.clock.runAll();
+        EXPECT_EQ(f.env.shared.mesO, c.status);
+        EXPECT_EQ(f.removal.failureText(), c.status);
+        EXPECT_TRUE(f.groupExists(QString::fromUtf8(c.groupAfter)));
+        EXPECT_EQ(f.partsIn("Реле"), 2);
+        EXPECT_EQ(f.partsIn(kArchive), 0);
+        EXPECT_EQ(f.removed.count(), 1);
+    }
 }
 
 // A statement fails when its table has been renamed away since the removal started.
@@ -394,9 +402,51 @@ TEST_P(GroupRemovalFailures, AreReportedAndStopWhatFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, GroupRemovalFailures,
                          ::testing::Values(FailureCase{"member query", 0, "Others", 2, true, 0},
-                                           FailureCase{"archive move", 150, "Others", 2, true, 0},
-                                           // the parts are already archived; the page still refreshes
-                                           FailureCase{"group delete", 300, "GS", 0, true, 1}));
+                                           // the write fails whole; the page still refreshes
+                                           FailureCase{"archive move", 150, "Others", 2, true, 1},
+                                           FailureCase{"group delete", 300, "GS", 2, true, 1}));
+
+class RemovalUnderLock : public ::testing::TestWithParam<test::WriteLockCase> {};
+
+// A lock before any step of the removal's transaction: the error text, the
+// group and its parts as they were, one wait, and the lock reported to the
+// page's refresh; a lock the other program cannot take while the removal
+// holds the file leaves the removal whole.
+TEST_P(RemovalUnderLock, RemovesWholeOrNothingWithTheErrorText) {
+    constexpr int timeoutMs = 300;
+    RemovalFixture f;
+    f.env.shared.driverSql = test::connectionWithTimeout(databaseUri(f.env.dbPath()), timeoutMs);
+    f.addGroup("Реле «Омрон» 😀");
+    f.addParts("Реле «Омрон» 😀", 2);
+    const auto file = [&f] {
+        return f.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")) +
+               f.env.rows(QStringLiteral("SELECT * FROM Others ORDER BY ID"));
+    };
+    const QList<QStringList> before = file();
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+    f.removal.remove("Реле «Омрон» 😀");
+    f.env.clock.advance(GroupRemoval::kQueryDelayMs + GroupRemoval::kMoveDelayMs + GroupRemoval::kDeleteDelayMs - 1);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.found);
+    const bool held =
+        test::runUnderLock(f.env.dbPath(), GetParam(), timeoutMs, [&f] { f.env.clock.advance(1); });
+    EXPECT_EQ(f.removed.count(), 1);
+    if (held) {
+        EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
+        EXPECT_EQ(f.removal.failureText(), f.env.shared.mesO);
+        EXPECT_TRUE(f.removal.lockedOut());
+        EXPECT_EQ(file(), before);
+    } else {
+        EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+        EXPECT_FALSE(f.removal.lockedOut());
+        EXPECT_FALSE(f.groupExists("Реле «Омрон» 😀"));
+        EXPECT_EQ(f.partsIn(kArchive), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalUnderLock,
+                         ::testing::ValuesIn(test::writeLockCases({QStringLiteral("^SELECT ID FROM GS WHERE Nam="),
+                                                                   QStringLiteral("^UPDATE Others "),
+                                                                   QStringLiteral("^DELETE FROM GS ")})));
 
 }  // namespace
 }  // namespace velmora

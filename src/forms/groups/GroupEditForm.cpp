@@ -93,11 +93,27 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
 GroupEditForm::~GroupEditForm() = default;
 
 void GroupEditForm::open(const GroupSnapshot& group) {
+    saving_->cancel();
     group_ = group;
     opened_ = true;
     setShown(1);
     loader_->load(group.definitions);
     nameBox_->setText(group.name);
+    for (int k = grid_->first(); k <= 10; ++k) shown_[k - 1] = grid_->shownDefinition(k);
+}
+
+GroupChange GroupEditForm::changeOf(const QString& name) const {
+    GroupChange change;
+    change.name = name;
+    change.definitions = held_;
+    bool any = name != group_.name;
+    for (int k = grid_->first(); k <= 10; ++k) {
+        change.changed[k - 1] = held_[k - 1] != shown_[k - 1];
+        any = any || change.changed[k - 1];
+    }
+    // The value variant's own fixed definitions go with any change of the row.
+    for (int k = 1; k < grid_->first(); ++k) change.changed[k - 1] = any;
+    return change;
 }
 
 void GroupEditForm::highlightName() { paintField(nameBox_, kInvalidFieldColour); }
@@ -123,7 +139,7 @@ void GroupEditForm::applyPressed() {
         setShown(0);
     } else {
         // The save writes the name that passed the checks of this press.
-        grid_->collect(held_, [this, name] { saving_->start(group_, name, held_); });
+        grid_->collect(held_, [this, name] { saving_->start(group_, changeOf(name)); });
     }
     paintField(nameBox_, kValidFieldColour);
 }

@@ -37,6 +37,7 @@ public:
 
     // Entry 0: shows the form and loads the group. The group is kept as it is
     // now: every later save addresses it, whatever the page shows meanwhile.
+    // A save of the previous opening that has not written yet is dropped.
     void open(const GroupSnapshot& group);
 
     // The definitions of parameters 1..10 that the next save writes.
@@ -50,6 +51,8 @@ signals:
 
 private:
     void applyPressed();
+    // The press's values, with what differs from what the form showed.
+    GroupChange changeOf(const QString& name) const;
     void highlightName();
 
     AppContext& ctx_;
@@ -68,6 +71,8 @@ private:
     bool opened_ = false;
     GroupSnapshot group_;
     std::array<QString, 10> held_;
+    // The definitions as the form showed them once the group was loaded.
+    std::array<QString, 10> shown_;
 };
 
 }  // namespace velmora

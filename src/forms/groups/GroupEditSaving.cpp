@@ -3,25 +3,21 @@
 #include "model/AppContext.h"
 #include "model/Category.h"
 #include "platform/FileTools.h"
-#include "platform/LikeExtension.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
+#include "platform/WriteTransaction.h"
 
 namespace velmora {
 
 namespace {
 
-// Names are compared ignoring letter case. The group itself is left out, by
-// its ID and by its old name, so a name kept or changed only in case is free.
-const QString kNameQuery = QStringLiteral(
-    "SELECT ID FROM GS WHERE Nam LIKE '%2' ESCAPE '\\' AND NOT (Nam LIKE '%1' ESCAPE '\\') AND ID<>%3");
+// Only the row the user opened: same ID, category and name as then.
+const QString kGroupThere = QStringLiteral("SELECT ID FROM GS WHERE ID=%1 AND UGR='%2' AND Nam='%3'");
 const QString kMemberQuery = QStringLiteral("SELECT ID FROM %1 WHERE UGR='%2'");
 // Carries the parts over to the new name or moves them to the archive group.
 const QString kMoveMembers = QStringLiteral("UPDATE %1 SET UGR='%3' WHERE UGR='%2'");
-// Only the row the user opened: same ID, category and name as then.
-const QString kGroupUpdate = QStringLiteral(
-    "UPDATE GS SET Nam='%1',Par1='%2',Par2='%3',Par3='%4',Par4='%5',Par5='%6',Par6='%7',Par7='%8',"
-    "Par8='%9',Par9='%10',Par10='%11',UGR='%12' WHERE ID=%13 AND UGR='%12' AND Nam='%14'");
+// %1 the changed columns only.
+const QString kGroupUpdate = QStringLiteral("UPDATE GS SET %1 WHERE ID=%2 AND UGR='%3' AND Nam='%4'");
 
 }  // namespace
 
@@ -38,18 +34,24 @@ GroupEditSaving::GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, c
       memberQueryDelay_(ctx.clock, kMemberStepMs, [this] { memberQuery(); }),
       composeDelay_(ctx.clock, kStepMs, [this] { composeUpdate(); }),
       executeDelay_(ctx.clock, kStepMs, [this] { executeUpdate(); }),
-      savedDelay_(ctx.clock, kStatusShownMs, [this] { complete(); }) {}
+      savedTextDelay_(ctx.clock, kStatusShownMs, [this] { ctx_.shared.mesO = texts_.saved; }) {}
 
-bool GroupEditSaving::start(const GroupSnapshot& group, const QString& newName,
-                            const std::array<QString, 10>& definitions) {
+bool GroupEditSaving::start(const GroupSnapshot& group, const GroupChange& change) {
     if (running_) return false;
     running_ = true;
+    // The texts of this save are not to be replaced by the last one's.
+    savedTextDelay_.stop();
     group_ = group;
-    newName_ = newName;
-    definitions_ = definitions;
+    change_ = change;
     openReported(groupConnection_);
     nameQueryDelay_.start();
     return true;
+}
+
+void GroupEditSaving::cancel() {
+    for (Delay* d : {&nameQueryDelay_, &highlightDelay_, &memberQueryDelay_, &composeDelay_, &executeDelay_})
+        d->stop();
+    finish();
 }
 
 void GroupEditSaving::reportError(int code) { ctx_.shared.mesO = fillText(texts_.error, {QString::number(code)}); }
@@ -60,9 +62,30 @@ void GroupEditSaving::openReported(Database& db) {
     for (int code : db.openErrors()) reportError(code);
 }
 
+// Any category counts. Only this group is left out, by its ID: a case twin
+// of its name that another group bears is taken like any other name.
+QueryResult GroupEditSaving::nameHolders(WriteSteps& steps) const {
+    return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"),
+                                   QStringLiteral("ID<>%1").arg(group_.id), QStringLiteral("Nam"), change_.name);
+}
+
+void GroupEditSaving::refuseName(qsizetype holders) {
+    for (qsizetype i = 0; i < holders; ++i) {
+        ctx_.boxes.show(QStringLiteral("Выбранное имя зарезервировано. Используйте другое "),
+                        QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
+        highlightDelay_.start();
+        ctx_.shared.mesO = texts_.nameTaken;
+    }
+}
+
 void GroupEditSaving::nameQuery() {
-    const QueryResult found = groupConnection_.query(
-        fillSql(kNameQuery, {likeLiteral(group_.name), likeLiteral(newName_), QString::number(group_.id)}));
+    // A name kept as it was is never taken.
+    QueryResult found;
+    found.error = groupConnection_.isConnected() ? DbCode::NoData : Database::NotConnected;
+    if (renamed()) {
+        WriteSteps steps(groupConnection_);
+        found = nameHolders(steps);
+    }
     if (found.error == DbCode::NoData) {
         ctx_.shared.mesO = texts_.nameFree;
         openReported(memberConnection_);
@@ -73,16 +96,11 @@ void GroupEditSaving::nameQuery() {
     finish();
     if (found.error == Database::NotConnected) return;
     if (!found.ok()) return reportError(found.error);
-    for (qsizetype i = 0; i < found.rows.size(); ++i) {
-        ctx_.boxes.show(QStringLiteral("Выбранное имя зарезервировано. Используйте другое "),
-                        QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
-        highlightDelay_.start();
-        ctx_.shared.mesO = texts_.nameTaken;
-    }
+    refuseName(found.rows.size());
 }
 
 bool GroupEditSaving::askAboutMembers() {
-    const bool kept = newName_ == group_.name;
+    const bool kept = !renamed();
     const BoxAnswer answer = ctx_.boxes.show(kept ? warnKept_ : warnRenamed_, QStringLiteral("Внимание"),
                                              BoxButtons::YesNoCancel, BoxIcon::Warning, 0);
     if (answer == BoxAnswer::Yes)
@@ -121,50 +139,52 @@ void GroupEditSaving::memberQuery() {
 }
 
 void GroupEditSaving::composeUpdate() {
-    QStringList values{newName_};
-    for (const QString& definition : definitions_) values << definition;
-    values << d_.table << QString::number(group_.id) << group_.name;
-    update_ = fillSql(kGroupUpdate, values);
+    // Only what the user changed: a definition another instance changed
+    // meanwhile and this user left as shown keeps that change.
+    QStringList columns;
+    if (renamed()) columns << fillSql(QStringLiteral("Nam='%1'"), {change_.name});
+    for (int k = 1; k <= 10; ++k)
+        if (change_.changed[k - 1])
+            columns << fillSql(QStringLiteral("Par%1='%2'"), {QString::number(k), change_.definitions[k - 1]});
+    update_ = columns.isEmpty() ? QString()
+                                : fillText(kGroupUpdate, {columns.join(QLatin1Char(',')), QString::number(group_.id),
+                                                          sqlQuoted(d_.table), sqlQuoted(group_.name)});
     openReported(groupConnection_);
     executeDelay_.start();
 }
 
 void GroupEditSaving::executeUpdate() {
-    // The group's row and its parts change together or not at all, so the
-    // parts never carry a name no group has.
-    Database& db = groupConnection_;
-    const ExecResult begun = db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (begun.error == Database::NotConnected) return finish();
-    ExecResult done = begun;
-    if (begun.ok()) {
-        done = db.execute(update_);
-        if (done.ok() && done.affected > 0 && move_ != MemberMove::None) {
-            const QString target = move_ == MemberMove::CarryOver ? newName_ : kArchiveGroup;
-            const ExecResult moved = db.execute(fillSql(kMoveMembers, {d_.table, group_.name, target}));
-            if (!moved.ok()) done = moved;
-        }
-        if (done.ok() && done.affected > 0) {
-            const ExecResult committed = db.execute(QStringLiteral("COMMIT"));
-            if (!committed.ok()) done = committed;
-        }
-        if (!done.ok() || done.affected == 0) db.execute(QStringLiteral("ROLLBACK"));
-    }
-    if (!done.ok() || done.affected == 0) {
-        finish();
-        // A group removed, renamed or renumbered meanwhile is not saved.
-        if (done.ok()) ctx_.shared.mesO = texts_.notFound;
-        else reportError(done.error);
+    // Whatever parts name the group now go with it, those added since the
+    // question included; a name kept needs no move unless the user archives.
+    const QString target = move_ == MemberMove::Archive ? kArchiveGroup
+                           : renamed()                  ? change_.name
+                                                        : QString();
+    long long moved = 0;
+    const WriteResult done = runWriteTransaction(groupConnection_, [&](WriteSteps& steps) {
+        if (steps.query(fillSql(kGroupThere, {QString::number(group_.id), d_.table, group_.name})).error ==
+            DbCode::NoData)
+            return int(GroupGone);
+        if (renamed() && nameHolders(steps).ok()) return int(NameInUse);
+        if (!update_.isEmpty() && steps.execute(update_).affected == 0 && !steps.failed()) return int(GroupGone);
+        if (!target.isEmpty()) moved = steps.execute(fillSql(kMoveMembers, {d_.table, group_.name, target})).affected;
+        return 0;
+    });
+    finish();
+    if (done.notConnected()) return;
+    if (done.error != DbCode::Ok) return reportError(done.error);
+    if (done.refusal == NameInUse) return refuseName(1);
+    // A group removed, renamed or renumbered meanwhile is not saved.
+    if (done.refusal == GroupGone) {
+        ctx_.shared.mesO = texts_.notFound;
         return;
     }
-    if (move_ == MemberMove::None) return complete();
-    // Seen in the status line before the success text replaces it.
-    ctx_.shared.mesO = texts_.membersMoved;
-    savedDelay_.start();
-}
-
-void GroupEditSaving::complete() {
-    ctx_.shared.mesO = texts_.saved;
-    finish();
+    if (move_ != MemberMove::None || moved > 0) {
+        // Seen in the status line before the success text replaces it.
+        ctx_.shared.mesO = texts_.membersMoved;
+        savedTextDelay_.start();
+    } else {
+        ctx_.shared.mesO = texts_.saved;
+    }
     emit saved();
 }
 

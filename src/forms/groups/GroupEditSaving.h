@@ -13,6 +13,7 @@ namespace velmora {
 
 struct AppContext;
 struct CategoryDescriptor;
+class WriteSteps;
 
 // The group an editing form was opened on, taken from the page's row once.
 struct GroupSnapshot {
@@ -21,48 +22,63 @@ struct GroupSnapshot {
     std::array<QString, 10> definitions;  // value variant: 1 and 2 are not taken
 };
 
-// The database conversation that saves an edited group, each statement after
-// a one-shot delay: is the new name free among all groups, which parts belong
-// to the group (the user decides what becomes of them), then the group's GS
-// row, addressed by the ID, category and name it was opened with, together
-// with the parts in one transaction, so a group changed meanwhile is not
-// overwritten and a failure never leaves parts under a name no group has.
+// What one press asks to store: the name and the definitions, and which of
+// the definitions the user changed. Only those, and the name when it differs
+// from the opened one, are written.
+struct GroupChange {
+    QString name;
+    std::array<QString, 10> definitions;
+    std::array<bool, 10> changed{};
+};
+
+// The database conversation that saves an edited group, each step after a
+// one-shot delay: is the new name free among all groups, which parts belong
+// to the group (the user decides what becomes of them), then one write
+// transaction that checks again that the group is still the one opened and
+// that no other group has taken the new name, updates its GS row and moves
+// the parts that name the group at that moment.
 class GroupEditSaving : public QObject {
     Q_OBJECT
 public:
     static constexpr int kStepMs = 100;
     static constexpr int kMemberStepMs = 150;
-    // How long a status text stays before the next replaces it: the status
-    // line shows Mes_O once a second.
+    // How long "members moved" stays before the success text replaces it:
+    // the status line shows Mes_O once a second.
     static constexpr int kStatusShownMs = 1000;
 
     GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, const GroupEditTexts& texts);
 
-    // Starts a save of `group` under the new name and definitions taken now;
-    // nothing is read again later. Refused (false) while a save is under way.
-    bool start(const GroupSnapshot& group, const QString& newName, const std::array<QString, 10>& definitions);
+    // Starts a save of `group` with the values taken now; nothing is read
+    // again later. Refused (false) while a save is under way.
+    bool start(const GroupSnapshot& group, const GroupChange& change);
     bool isRunning() const { return running_; }
+    // Drops the steps still to come, before anything is written.
+    void cancel();
 
 signals:
     // 100 ms after the box that says another group has the new name.
     void nameTaken();
-    // The group's row and its parts are changed; the status says so.
+    // The group's row and its parts are changed: the form is done.
     void saved();
 
 private:
     enum class MemberMove { None, CarryOver, Archive };
+    enum Refusal { GroupGone = 1, NameInUse };
 
     void openReported(Database& db);
     void reportError(int code);
     void finish() { running_ = false; }
+    bool renamed() const { return change_.name != group_.name; }
     // False when the user cancelled.
     bool askAboutMembers();
+    // The groups other than this one whose name is the new one, letter case aside.
+    QueryResult nameHolders(WriteSteps& steps) const;
+    void refuseName(qsizetype holders);
 
     void nameQuery();
     void memberQuery();
     void composeUpdate();
     void executeUpdate();
-    void complete();
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;
@@ -75,14 +91,14 @@ private:
     Delay memberQueryDelay_;
     Delay composeDelay_;
     Delay executeDelay_;
-    Delay savedDelay_;
+    // Only writes the success text: the form is done before it ends.
+    Delay savedTextDelay_;
 
     bool running_ = false;
     bool membersFound_ = false;
     MemberMove move_ = MemberMove::None;
     GroupSnapshot group_;
-    QString newName_;
-    std::array<QString, 10> definitions_;
+    GroupChange change_;
     QString update_;
 };
 

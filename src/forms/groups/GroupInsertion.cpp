@@ -1,17 +1,15 @@
 #include "forms/groups/GroupInsertion.h"
 
 #include "model/AppContext.h"
-#include "platform/LikeExtension.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
+#include "platform/WriteTransaction.h"
 
 namespace velmora {
 
 namespace {
 
 const QString kLowIdCheck = QStringLiteral("SELECT ID FROM GS WHERE ID=1 OR ID=0");
-// A name the category has already, letter case aside, is taken.
-const QString kNameCheck = QStringLiteral("SELECT ID FROM GS WHERE Nam LIKE '%1' ESCAPE '\\' AND UGR='%2'");
 const QString kColumns =
     QStringLiteral("INSERT INTO GS (ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,UGR) ");
 const QString kRowValues =
@@ -82,20 +80,29 @@ std::optional<bool> GroupInsertion::check(const QString& sql) {
     return std::nullopt;
 }
 
+// Decides nothing any more: the insert decides the ID rule again inside its
+// transaction. A failure still ends the run here.
 void GroupInsertion::lowIdCheck() {
-    const auto found = check(kLowIdCheck);
-    if (!found) return;
-    rule_ = *found ? InsertRule::NextId : InsertRule::FixedId;
-    nameCheckDelay_.start();
+    if (check(kLowIdCheck).has_value()) nameCheckDelay_.start();
+}
+
+// A name the category has already, letter case aside, is taken.
+QueryResult GroupInsertion::nameHolders(WriteSteps& steps) const {
+    return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"), fillSql(QStringLiteral("UGR='%1'"), {ugr_}),
+                                   QStringLiteral("Nam"), name_);
 }
 
 void GroupInsertion::nameCheck() {
-    const auto found = check(fillSql(kNameCheck, {likeLiteral(name_), ugr_}));
-    if (!found) return;
-    if (!*found) {
-        insertDelay_.start();
-        return;
-    }
+    if (!openReported()) return finish();
+    WriteSteps steps(db_);
+    const QueryResult found = nameHolders(steps);
+    if (found.error == DbCode::NoData) return insertDelay_.start();
+    if (found.ok()) return refuseName();
+    if (found.error != Database::NotConnected) reportError(found.error);
+    finish();
+}
+
+void GroupInsertion::refuseName() {
     ctx_.boxes.show(fillText(kDuplicateText, {name_}), QStringLiteral("Совпадение найдено"), BoxButtons::Ok,
                     BoxIcon::Question);
     highlightDelay_.start();
@@ -106,11 +113,18 @@ void GroupInsertion::insert() {
     QStringList values{name_};
     for (const auto& d : definitions_) values << d;
     values << ugr_;
-    const ExecResult done =
-        db_.execute(fillSql(rule_ == InsertRule::NextId ? kNextIdInsert : kFixedIdInsert, values));
-    if (done.ok())
+    // The name and the ID rule are decided again right before the insert, so
+    // another instance that stored the name meanwhile is not stored twice.
+    const WriteResult done = runWriteTransaction(db_, [&](WriteSteps& steps) {
+        if (nameHolders(steps).ok()) return int(NameTaken);
+        const bool lowIdHeld = steps.query(kLowIdCheck).ok();
+        steps.execute(fillSql(lowIdHeld ? kNextIdInsert : kFixedIdInsert, values));
+        return 0;
+    });
+    if (done.refusal == NameTaken) return refuseName();
+    if (done.committed())
         report(successText_);
-    else if (done.error != Database::NotConnected)
+    else if (!done.notConnected())
         reportError(done.error);
     finish();
 }

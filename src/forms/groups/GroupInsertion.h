@@ -12,12 +12,14 @@
 namespace velmora {
 
 struct AppContext;
+class WriteSteps;
 
 // The database conversation that stores a new group in GS: open, the low-ID
 // check, the name check in the category, then the insert, each step 100 ms
-// after the previous one. The outcome goes to Mes_O and a "Результат" box; a
-// name the category already has gets the duplicate box and, 100 ms after it,
-// nameRefused().
+// after the previous one. The insert is one write transaction that checks
+// the name and the ID rule again right before it. The outcome goes to Mes_O
+// and a "Результат" box; a name the category already has gets the duplicate
+// box and, 100 ms after it, nameRefused().
 class GroupInsertion : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +37,7 @@ signals:
     void nameRefused();
 
 private:
-    enum class InsertRule { NextId, FixedId };
+    enum Refusal { NameTaken = 1 };
 
     // Opens the connection; reports each failure code. True when connected.
     bool openReported();
@@ -47,7 +49,10 @@ private:
     // ended (failure reported).
     std::optional<bool> check(const QString& sql);
     void lowIdCheck();
+    QueryResult nameHolders(WriteSteps& steps) const;
     void nameCheck();
+    // The duplicate box; the name box is highlighted 100 ms after it.
+    void refuseName();
     void insert();
     void highlight();
 
@@ -61,7 +66,6 @@ private:
     Delay highlightDelay_;
 
     bool running_ = false;
-    InsertRule rule_ = InsertRule::NextId;
     QString name_;
     std::array<QString, 10> definitions_;
 };

@@ -37,6 +37,11 @@ void ParameterGrid::setUsed(int k, bool used) {
     boxes_[k - 1]->setEnabled(used);
 }
 
+QString ParameterGrid::shownDefinition(int k) const {
+    if (!checkBoxes_[k - 1]->isChecked()) return ParameterDefinition::kUnused;
+    return ParameterDefinition::make(boxes_[k - 1]->symbol(), boxes_[k - 1]->unit());
+}
+
 void ParameterGrid::collect(std::array<QString, 10>& held, std::function<void()> done) {
     held_ = &held;
     done_ = std::move(done);

@@ -35,6 +35,9 @@ public:
 
     // Sets parameter k in use or not, and its box with it, as a click would.
     void setUsed(int k, bool used);
+    // What collect() would write for parameter k as the grid shows it now,
+    // unchecked: "symbol;unit" or "-".
+    QString shownDefinition(int k) const;
 
     // Writes "symbol;unit" or "-" into held[first-1..9]; calls `done` when all
     // are written. The passed boxes turn white only after `done` returned.

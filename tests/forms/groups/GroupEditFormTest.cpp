@@ -152,9 +152,12 @@ TEST_P(EditFormEveryCategory, SavesTheFixedDefinitionsOfTheValueVariantAndTheTyp
                {d.isValueVariant() ? d.fixedDefinition1Create : QStringLiteral("h21;-"),
                 d.isValueVariant() ? QStringLiteral("Pmax;мВт") : QStringLiteral("-"), QStringLiteral("Uкэ;В")});
     h.open(2);
+    // The fixed definitions go with a change of the row: here its name.
+    h.nameBox()->setText(QStringLiteral("Группа 2"));
     h.press();
     h.env.clock.runAll();
     const QStringList row = h.gsRow(2);
+    EXPECT_EQ(row.value(0), QStringLiteral("Группа 2"));
     if (d.isValueVariant()) {
         // The form's own definitions in Latin letters, whatever the group held.
         const bool resistors = c.category == Category::Resistors;

@@ -1,4 +1,5 @@
 #include "GroupEditHarness.h"
+#include "WriteLockCases.h"
 
 #include "platform/FileTools.h"
 #include "support/LockOnStatement.h"
@@ -209,12 +210,14 @@ TEST_P(EditMembers, PartsFollowTheAnswerAfterTheGroupRowAndNoOtherPartMoves) {
         for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), partsUgr) << id;
     }
     if (partsUgr != oldName) {
-        // The parts' status stays for a whole period of the status line.
+        // The parts' status stays for a whole period of the status line; the
+        // form is done at once, since its write is.
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_FALSE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
         h.env.clock.advance(GroupEditSaving::kStatusShownMs - 1);
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
-        EXPECT_EQ(h.updates, 0);
-        EXPECT_TRUE(h.form->isVisible());
         h.env.clock.advance(1);
         EXPECT_EQ(h.env.shared.mesO, s.saved);
     }
@@ -395,14 +398,16 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Whether a new name is taken is decided ignoring letter case, in Cyrillic as
-// in Latin; the group's own name, in any case, is never taken.
+// in Latin. Only the group itself is left out: its own name in another case
+// is free unless another group, of any category, bears that name.
 TEST(GroupEditSaving, ANameTakenInAnotherLetterCaseIsRefused) {
     const struct {
         const char* newName;
         bool taken;
     } cases[] = {
-        {"шоттки", true},      {"ШОТТКИ", true},     {"bat54 Smd", true}, {"БЫСТРЫЕ", false},
-        {"быстрые", false},    {"A_B%", true},       {"AxBy", false},     {"Свободная", false},
+        {"шоттки", true},      {"ШОТТКИ", true},     {"bat54 Smd", true}, {"БЫСТРЫЕ", true},
+        {"быстрые", true},     {"A_B%", true},       {"AxBy", false},     {"Свободная", false},
+        {"БыСтРыЕ 2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.newName);
@@ -412,7 +417,7 @@ TEST(GroupEditSaving, ANameTakenInAnotherLetterCaseIsRefused) {
         h.addGroup(3, QStringLiteral("Шоттки"), {});
         h.addGroup(4, QStringLiteral("BAT54 SMD"), {}, "Others");
         h.addGroup(5, QStringLiteral("a_b%"), {}, "Chips");
-        // Another category's group of the old name in another case is no obstacle.
+        // Another category's group of the old name in another case has it.
         h.addGroup(6, QStringLiteral("быстрые"), {}, "Transistors");
         h.open(2);
         h.nameBox()->setText(QString::fromUtf8(c.newName));
@@ -571,18 +576,36 @@ TEST(GroupEditSaving, APressWhileASaveRunsIsIgnored) {
     EXPECT_TRUE(h.env.boxes.shown().empty());
 }
 
-TEST(GroupEditSaving, ASaveKeepsToTheGroupItWasOpenedOnWhenTheFormIsReopened) {
+// Opening the form again drops what is still to come of the last opening's
+// save: it neither writes that group nor touches the new opening, whose own
+// save then runs.
+TEST(GroupEditSaving, ReopeningDropsTheUnwrittenSaveOfTheLastOpening) {
     H h(Category::Resistors);
     h.addGroup(2, QStringLiteral("Подстроечные"), {});
     h.addGroup(3, QStringLiteral("Переменные"), {});
-    h.open(2);
-    h.nameBox()->setText(QStringLiteral("Многооборотные"));
+    // Before the name check, before the member query, right before the write.
+    for (const int reopenAt : {H::kNameQueryAt - 1, H::kNameQueryAt, H::kMemberQueryAt + H::kUpdateAfterAnswer - 1}) {
+        SCOPED_TRACE(reopenAt);
+        h.env.boxes.clear();
+        h.open(2);
+        h.nameBox()->setText(QStringLiteral("Многооборотные"));
+        h.press();
+        h.env.clock.advance(reopenAt);
+        h.open(3);  // the user opens another group meanwhile
+        h.env.clock.runAll();
+        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Подстроечные"));
+        EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Переменные"));
+        EXPECT_TRUE(h.env.boxes.shown().empty());
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
+        EXPECT_EQ(h.updates, 0);
+    }
+    h.nameBox()->setText(QStringLiteral("Ползунковые"));
     h.press();
-    h.env.clock.advance(H::kNameQueryAt);
-    h.open(3);  // the user opens another group meanwhile
     h.env.clock.runAll();
-    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Многооборотные"));
-    EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Переменные"));
+    EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Ползунковые"));
+    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Подстроечные"));
+    EXPECT_EQ(h.updates, 1);
 }
 
 TEST(GroupEditSaving, NoDatabaseEndsTheSaveWithTheConnectionError) {
@@ -608,6 +631,313 @@ TEST(GroupEditSaving, NoDatabaseEndsTheSaveWithTheConnectionError) {
     h.env.clock.runAll();
     EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Резонаторы"));
 }
+
+// ---- what a save writes, and when another instance changed the group meanwhile
+
+// What this user does in the form, and what another instance changed in the
+// file after the form was opened. Parameters count from the first one the
+// user defines (`f`).
+struct OnlyChangedCase {
+    const char* name;
+    std::function<void(H&, int f)> userDoes;
+    std::function<void(H&, int f)> otherDid;
+    QString newName;                 // empty: the name is left as shown
+    QList<std::pair<int, QString>> userWrites;  // offset from f, definition
+};
+
+void PrintTo(const OnlyChangedCase& c, std::ostream* os) { *os << c.name; }
+
+void setPar(H& h, int k, const QString& definition) {
+    h.env.exec(fillSql(QStringLiteral("UPDATE GS SET Par%1='%2' WHERE ID=2"), {QString::number(k), definition}));
+}
+
+const std::vector<OnlyChangedCase> kOnlyChanged = {
+    {"RenameOnly", [](H& h, int) { h.nameBox()->setText(QStringLiteral("МОП «N» 😀")); },
+     [](H& h, int f) { setPar(h, f, QStringLiteral("Uси;кВ")); }, QStringLiteral("МОП «N» 😀"), {}},
+    {"OneDefinition", [](H& h, int f) { h.define(f + 1, QStringLiteral("Iс"), QStringLiteral("А")); },
+     [](H& h, int f) {
+         setPar(h, f, QStringLiteral("Uси;кВ"));
+         setPar(h, f + 2, QStringLiteral("h21;-"));
+     },
+     {}, {{1, QStringLiteral("Iс;А")}}},
+    {"OneUnchecked", [](H& h, int f) { h.checkBox(f + 1)->click(); },
+     [](H& h, int f) { setPar(h, f, QStringLiteral("Uси;кВ")); }, {}, {{1, QStringLiteral("-")}}},
+    {"OneEnabled", [](H& h, int f) { h.define(f + 3, QStringLiteral("f'"), QStringLiteral("МГц")); },
+     [](H& h, int f) { setPar(h, f + 1, QStringLiteral("Iб;мкА")); }, {}, {{3, QStringLiteral("f';МГц")}}},
+    {"NothingChanged", [](H&, int) {}, [](H& h, int f) { setPar(h, f, QStringLiteral("Uси;кВ")); }, {}, {}},
+    {"TypedBackAsShown",
+     [](H& h, int f) {
+         h.define(f, QStringLiteral("X"), QStringLiteral("Y"));
+         h.define(f, QStringLiteral("Uсм"), QStringLiteral("В"));
+     },
+     [](H& h, int f) { setPar(h, f + 1, QStringLiteral("Iб;мкА")); }, {}, {}},
+};
+
+class EditOnlyChanged : public ::testing::TestWithParam<std::tuple<Category, OnlyChangedCase>> {};
+
+// A save writes the name and the definitions the user changed, nothing else:
+// what another instance changed meanwhile in a field this user left as shown
+// stays. Nothing changed: nothing written.
+TEST_P(EditOnlyChanged, WritesOnlyWhatTheUserChanged) {
+    const auto& [category, c] = GetParam();
+    H h(category);
+    const Statuses s = statusesOf(h.d);
+    const int f = h.firstTyped();
+    const QString original = QStringLiteral("Полевые «N»");
+    QStringList defs;
+    if (h.d.isValueVariant()) defs << h.d.fixedDefinition1Create << h.d.fixedDefinition2Create;
+    defs << QStringLiteral("Uсм;В") << QStringLiteral("Iк;мА");
+    h.addGroup(2, original, defs);
+    h.open(2);
+    c.otherDid(h, f);
+    QStringList expected = h.gsRow(2);  // Nam, UGR, Par1..Par10 as the other instance left them
+    c.userDoes(h, f);
+    if (!c.newName.isEmpty()) expected[0] = c.newName;
+    for (const auto& [offset, definition] : c.userWrites) expected[1 + f + offset] = definition;
+    const bool writes = !c.newName.isEmpty() || !c.userWrites.isEmpty();
+    // The value variant's own fixed definitions go with any change of the row.
+    if (writes && h.d.isValueVariant()) {
+        expected[2] = h.d.fixedDefinition1Edit;
+        expected[3] = h.d.fixedDefinition2Edit;
+    }
+    QStringList updates;
+    Database::setStatementHook([&updates](const QString& sql) {
+        if (sql.startsWith(QStringLiteral("UPDATE GS"))) updates << sql;
+    });
+    h.press();
+    h.env.clock.runAll();
+    Database::setStatementHook(nullptr);
+    EXPECT_EQ(h.gsRow(2), expected);
+    EXPECT_EQ(updates.size(), writes ? 1 : 0) << updates.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_FALSE(h.form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditOnlyChanged,
+                         ::testing::Combine(::testing::Values(Category::Transistors, Category::Resistors),
+                                            ::testing::ValuesIn(kOnlyChanged)),
+                         [](const auto& info) {
+                             return descriptor(std::get<0>(info.param)).table.toStdString() + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// Older files hold groups whose names differ only in letter case. Renaming
+// one onto the other's name is refused, whoever is left out; a name kept as
+// it is, or changed in case only where no other group has it, is free.
+TEST(GroupEditSaving, ARenameOntoACaseTwinIsRefused) {
+    H h(Category::Others);
+    const Statuses s = statusesOf(h.d);
+    h.addGroup(2, QStringLiteral("Реле"), {QStringLiteral("U;В")});
+    h.addGroup(3, QStringLiteral("реле"), {QStringLiteral("I;А")});
+    h.addGroup(4, QStringLiteral("Кварцы"), {});
+    h.addPart(10, QStringLiteral("реле"));
+    for (const int id : {3, 2}) {
+        SCOPED_TRACE(id);
+        h.open(id);
+        h.nameBox()->setText(id == 3 ? QStringLiteral("Реле") : QStringLiteral("РЕЛЕ"));
+        h.env.boxes.expect(BoxAnswer::Ok, kTaken);
+        h.press();
+        h.env.clock.runAll();
+        EXPECT_EQ(h.env.shared.mesO, s.nameTaken);
+        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Реле"));
+        EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("реле"));
+        EXPECT_EQ(h.ugrOf(10), QStringLiteral("реле"));
+        EXPECT_TRUE(h.form->isVisible());
+    }
+    // The twin keeps its own name while its definitions change.
+    h.open(3);
+    h.define(1, QStringLiteral("I"), QStringLiteral("мА"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("При изменении"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(3).mid(0, 3), QStringList({"реле", "Others", "I;мА"}));
+    // A change of case alone, with no twin, is a rename like any other.
+    h.open(4);
+    h.nameBox()->setText(QStringLiteral("КВАРЦЫ"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(4).value(0), QStringLiteral("КВАРЦЫ"));
+    EXPECT_EQ(h.updates, 2);
+}
+
+// Another instance takes the new name, in another letter case and in another
+// category, after this save's name check: the write checks again and
+// refuses it as the check would have. Without the LIKE module too.
+TEST(GroupEditSaving, ANameTakenAfterItsCheckIsRefusedAtTheWrite) {
+    for (const bool likeModule : {true, false}) {
+        SCOPED_TRACE(likeModule);
+        H h(Category::Diodes);
+        const Statuses s = statusesOf(h.d);
+        if (!likeModule) h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 2000);
+        h.addGroup(2, QStringLiteral("Быстрые"), {QStringLiteral("Uобр;В")});
+        h.addPart(10, QStringLiteral("Быстрые"));
+        h.open(2);
+        h.nameBox()->setText(QStringLiteral("Шоттки"));
+        h.define(2, QStringLiteral("Iпр"), QStringLiteral("А"));
+        h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+        h.press();
+        h.env.clock.advance(H::kMemberQueryAt);
+        EXPECT_EQ(h.env.boxes.shown().size(), 1u);
+        h.addGroup(3, QStringLiteral("шоттки"), {}, QStringLiteral("Transistors"));
+        h.env.boxes.expect(BoxAnswer::Ok, kTaken);
+        h.env.clock.advance(H::kUpdateAfterAnswer);
+        ASSERT_EQ(h.env.boxes.shown().size(), 2u);
+        EXPECT_EQ(h.env.shared.mesO, s.nameTaken);
+        EXPECT_EQ(h.gsRow(2).mid(0, 4), QStringList({"Быстрые", "Diodes", "Uобр;В", "-"}));
+        EXPECT_EQ(h.ugrOf(10), QStringLiteral("Быстрые"));
+        EXPECT_FALSE(h.form->isSaving());
+        h.env.clock.advance(GroupEditSaving::kStepMs);
+        EXPECT_EQ(fieldColour(h.nameBox()), kInvalidFieldColour);
+        h.env.clock.runAll();
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+    }
+}
+
+// What becomes of a part that another instance adds to the group after the
+// member question (or after the member query found none).
+struct LatePartCase {
+    const char* name;
+    bool membersAtStart;
+    bool rename;
+    BoxAnswer answer;
+    const char* lateEndsIn;  // "new" or "archive"
+};
+
+void PrintTo(const LatePartCase& c, std::ostream* os) { *os << c.name; }
+
+class EditLatePart : public ::testing::TestWithParam<LatePartCase> {};
+
+// No part is left under a name no group has: the write moves whatever parts
+// name the group at that moment, with the group's row.
+TEST_P(EditLatePart, GoesWithTheGroup) {
+    const LatePartCase& c = GetParam();
+    H h(Category::Chips);
+    const Statuses s = statusesOf(h.d);
+    const QString oldName = QStringLiteral("Логика 'ТТЛ'");
+    const QString newName = c.rename ? QStringLiteral("ТТЛШ «серия»") : oldName;
+    h.addGroup(2, oldName, {});
+    if (c.membersAtStart) {
+        h.addPart(10, oldName);
+        h.env.boxes.expect(c.answer);
+    }
+    h.open(2);
+    h.nameBox()->setText(newName);
+    h.define(3, QStringLiteral("f"), QStringLiteral("МГц"));
+    h.press();
+    h.env.clock.advance(H::kMemberQueryAt);
+    h.addPart(11, oldName);  // by another instance, after the question
+    h.env.clock.advance(H::kUpdateAfterAnswer);
+    EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+    const QString target = QString::fromUtf8(c.lateEndsIn) == "new" ? newName : QStringLiteral("Архивные");
+    EXPECT_EQ(h.ugrOf(11), target);
+    if (c.membersAtStart) EXPECT_EQ(h.ugrOf(10), target);
+    EXPECT_EQ(h.gsRow(2).value(0), newName);
+    EXPECT_EQ(h.env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM Chips WHERE UGR='%1'"), {oldName})),
+              c.rename ? "0" : QString::number(int(target == oldName) * (c.membersAtStart ? 2 : 1)));
+    EXPECT_EQ(h.updates, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditLatePart,
+                         ::testing::Values(LatePartCase{"RenamedNoMembersAtFirst", false, true, BoxAnswer::Yes, "new"},
+                                           LatePartCase{"RenamedCarriedOver", true, true, BoxAnswer::Yes, "new"},
+                                           LatePartCase{"RenamedArchived", true, true, BoxAnswer::No, "archive"},
+                                           LatePartCase{"KeptArchived", true, false, BoxAnswer::No, "archive"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After a members move the form is done as soon as its write is: it hides
+// at once, the success text follows on its own a second later, and a form
+// opened again meanwhile stays open and takes its presses.
+TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
+    for (const bool pressWithinTheHold : {false, true}) {
+        SCOPED_TRACE(pressWithinTheHold);
+        H h(Category::Others);
+        const Statuses s = statusesOf(h.d);
+        h.addGroup(2, QStringLiteral("Кварцы"), {});
+        h.addGroup(3, QStringLiteral("Дроссели"), {});
+        h.addPart(10, QStringLiteral("Кварцы"));
+        h.open(2);
+        h.nameBox()->setText(QStringLiteral("Резонаторы «Б»"));
+        h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+        h.press();
+        h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer);
+        EXPECT_EQ(h.ugrOf(10), QStringLiteral("Резонаторы «Б»"));
+        EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_FALSE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
+        EXPECT_EQ(h.updates, 1);
+
+        h.env.clock.advance(10);
+        h.open(3);  // while the status is held
+        h.nameBox()->setText(QStringLiteral("Катушки"));
+        if (pressWithinTheHold) {
+            h.press();
+            EXPECT_TRUE(h.form->isSaving());
+            h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
+            EXPECT_TRUE(h.form->isVisible());
+            h.env.clock.advance(1);
+            EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Катушки"));
+            EXPECT_FALSE(h.form->isVisible());
+            EXPECT_EQ(h.updates, 2);
+            h.env.clock.runAll();
+            EXPECT_EQ(h.env.shared.mesO, s.saved);
+        } else {
+            h.env.clock.advance(GroupEditSaving::kStatusShownMs);
+            EXPECT_EQ(h.env.shared.mesO, s.saved);
+            EXPECT_TRUE(h.form->isVisible());
+            EXPECT_EQ(h.nameBox()->text(), QStringLiteral("Катушки"));
+            EXPECT_EQ(h.updates, 1);
+        }
+        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Резонаторы «Б»"));
+    }
+}
+
+class EditUnderLock : public ::testing::TestWithParam<WriteLockCase> {};
+
+// A lock before any step of the save's transaction: the error text, the
+// group and its parts as they were, the form open; a lock the other program
+// cannot take while the save holds the file leaves the save whole.
+TEST_P(EditUnderLock, WritesWholeOrNothingWithTheErrorText) {
+    constexpr int timeoutMs = 300;
+    H h(Category::Chips);
+    const Statuses s = statusesOf(h.d);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), timeoutMs);
+    h.addGroup(2, QStringLiteral("Логика «ТТЛ»"), {QStringLiteral("U;В")});
+    h.addPart(10, QStringLiteral("Логика «ТТЛ»"));
+    const auto file = [&h] {
+        return h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")) +
+               h.env.rows(QStringLiteral("SELECT * FROM Chips ORDER BY ID"));
+    };
+    const QList<QStringList> before = file();
+    h.open(2);
+    h.nameBox()->setText(QStringLiteral("ТТЛ 😀"));
+    h.define(2, QStringLiteral("I"), QStringLiteral("мА"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
+    const bool held = runUnderLock(h.env.dbPath(), GetParam(), timeoutMs, [&h] { h.env.clock.advance(1); });
+    EXPECT_FALSE(h.form->isSaving());
+    if (held) {
+        EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {QString::number(DbCode::ExecuteFailed)}));
+        EXPECT_EQ(file(), before);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_EQ(h.updates, 0);
+        // Pressed again once the lock is gone, the save goes through.
+        h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+        h.press();
+        h.env.clock.runAll();
+    }
+    EXPECT_EQ(h.gsRow(2).mid(0, 4), QStringList({"ТТЛ 😀", "Chips", "U;В", "I;мА"}));
+    EXPECT_EQ(h.ugrOf(10), QStringLiteral("ТТЛ 😀"));
+    EXPECT_EQ(h.updates, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditUnderLock,
+                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT ID FROM GS WHERE ID="),
+                                                             QStringLiteral("^SELECT ID(,Nam)? FROM GS WHERE ID<>"),
+                                                             QStringLiteral("^UPDATE GS "),
+                                                             QStringLiteral("^UPDATE Chips ")})));
 
 }  // namespace
 }  // namespace velmora::test

@@ -1,4 +1,5 @@
 #include "GroupFormHarness.h"
+#include "WriteLockCases.h"
 
 #include "support/HostileTexts.h"
 
@@ -273,6 +274,88 @@ TEST(GroupInsertion, AnyUnicodeNameIsStoredExactlyAndFoundAsADuplicate) {
         EXPECT_EQ(h.gsCount(), count + 1);
     }
 }
+
+// Another instance stores the name, in another letter case, after this one's
+// name check passed: the insert checks again right before it writes, so the
+// category never holds the name twice. Without the LIKE module too.
+TEST(GroupInsertion, ANameTakenAfterItsCheckIsRefusedAtTheInsert) {
+    for (const bool likeModule : {true, false}) {
+        SCOPED_TRACE(likeModule);
+        GroupFormHarness h(Category::Diodes);
+        if (!likeModule) h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 2000);
+        h.nameBox()->setText(QStringLiteral("Шоттки"));
+        h.press();
+        h.env.clock.advance(200);  // the name check has passed
+        EXPECT_TRUE(h.env.boxes.shown().empty());
+        h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (7,'шоттки','Diodes')"));
+        // Another category's group of the name does not count.
+        h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (8,'ШОТТКИ','Transistors')"));
+        h.env.boxes.expect(BoxAnswer::Ok, duplicateText(QStringLiteral("Шоттки")));
+        h.env.clock.advance(100);
+        ASSERT_EQ(h.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(h.env.boxes.shown().front().caption, QStringLiteral("Совпадение найдено"));
+        EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT group_concat(Nam) FROM GS WHERE UGR='Diodes'")),
+                  QStringLiteral("шоттки"));
+        EXPECT_EQ(fieldColour(h.nameBox()), kValidFieldColour);
+        h.env.clock.advance(100);
+        EXPECT_EQ(fieldColour(h.nameBox()), kInvalidFieldColour);
+        EXPECT_FALSE(h.form->isInserting());
+        EXPECT_EQ(h.env.shared.mesO, QStringLiteral("Строка состояния"));
+    }
+}
+
+// Between the low-ID check and the insert another instance fills the low
+// IDs: the new group still gets an ID no row holds.
+TEST(GroupInsertion, TheIdRuleIsDecidedAgainAtTheInsert) {
+    GroupFormHarness h(Category::Others);
+    h.env.exec(QStringLiteral("DELETE FROM GS"));
+    h.nameBox()->setText(QStringLiteral("Кварцы"));
+    h.press();
+    h.env.clock.advance(100);  // no row at ID 0 or 1: the rule of the fixed ID 2
+    h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (1,'Первая','Others')"));
+    h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (2,'Вторая','Others')"));
+    h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (7,'Седьмая','Others')"));
+    h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Группа (элементы) успешно создана"));
+    h.env.clock.runAll();
+    EXPECT_EQ(h.gsRow(QStringLiteral("Кварцы")).value(0), QStringLiteral("8"));
+    EXPECT_EQ(h.gsCount(), 4);
+}
+
+class InsertionUnderLock : public ::testing::TestWithParam<WriteLockCase> {};
+
+// A lock before any statement of the insert's transaction: the error box,
+// no group, the file free; a lock the other program cannot take while the
+// insert holds the file leaves the insert whole.
+TEST_P(InsertionUnderLock, WritesWholeOrNothingWithTheErrorText) {
+    constexpr int timeoutMs = 300;
+    GroupFormHarness h(Category::Chips);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), timeoutMs);
+    const auto gs = [&h] { return h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")); };
+    const QList<QStringList> before = gs();
+    h.nameBox()->setText(QStringLiteral("Логика «ТТЛ» 😀"));
+    h.press();
+    h.env.clock.advance(299);  // the checks of the Parts' steps have passed
+    const QString success = QStringLiteral("Группа (микросхемы) успешно создана");
+    const QString error = QStringLiteral("Ошибка %1").arg(DbCode::ExecuteFailed);
+    h.env.boxes.expect(BoxAnswer::Ok, GetParam().taken() ? error : success);
+    const bool held = runUnderLock(h.env.dbPath(), GetParam(), timeoutMs, [&h] { h.env.clock.advance(1); });
+    EXPECT_FALSE(h.form->isInserting());
+    if (held) {
+        EXPECT_EQ(h.env.shared.mesO, error);
+        EXPECT_EQ(gs(), before);
+    } else {
+        EXPECT_EQ(h.env.shared.mesO, success);
+        EXPECT_EQ(h.gsRow(QStringLiteral("Логика «ТТЛ» 😀")).value(1), QStringLiteral("Логика «ТТЛ» 😀"));
+    }
+    // The next press stores the group.
+    if (held) h.create(QStringLiteral("Логика «ТТЛ» 😀"), success);
+    EXPECT_EQ(h.gsCount(), int(before.size()) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupInsertion, InsertionUnderLock,
+                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT ID(,Nam)? FROM GS WHERE UGR="),
+                                                             QStringLiteral("^SELECT ID FROM GS WHERE ID=1 OR ID=0"),
+                                                             QStringLiteral("^INSERT INTO GS")})));
 
 }  // namespace
 }  // namespace velmora::test
