@@ -350,7 +350,7 @@ TEST_F(LockTest, TheRefreshAfterAFailedGroupRemovalDoesNotWaitAgain) {
     std::unique_ptr<FileLocker> locker;
     QList<bool> refreshWaits;
     Database::setStatementHook([&](const QString& sql) {
-        if (sql.startsWith("DELETE FROM GS")) locker = std::make_unique<FileLocker>(h.env.dbPath());
+        if (!locker && sql.startsWith("BEGIN")) locker = std::make_unique<FileLocker>(h.env.dbPath());
         if (sql.startsWith("SELECT") && sql.contains("ORDER BY"))
             refreshWaits << h.page->listReader().connection().lockWaits();
     });
