@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QPointer>
+#include <QWindow>
 
 namespace velmora {
 
@@ -14,10 +16,6 @@ namespace {
 const char* const kWatchedProperty = "velmoraChoiceWatched";
 
 AccessibilityObserver observer = nullptr;
-
-// The list whose change is being told right now: its description is its new
-// item for that moment.
-const QComboBox* telling = nullptr;
 
 // A drop-down list without typing. Over AT-SPI Qt names such a list by its
 // shown item alone and lets a tied label stand in for that name, so a screen
@@ -36,9 +34,6 @@ public:
         switch (t) {
         case QAccessible::Name: return choiceListName(list());
         case QAccessible::Value: return list()->currentText();
-        case QAccessible::Description:
-            if (telling == list()) return list()->currentText();
-            break;
         default: break;
         }
         return QAccessibleWidget::text(t);
@@ -76,14 +71,50 @@ private:
     static void tellChoice(QComboBox* list) {
         QAccessibleEvent name(list, QAccessible::NameChanged);
         tellAssistiveTechnology(name);
-        // Screen readers take no new name of a list they are on, but speak a
-        // changed description of the focused control: the new item, once.
-        telling = list;
-        QAccessibleEvent item(list, QAccessible::DescriptionChanged);
-        tellAssistiveTechnology(item);
-        telling = nullptr;
+        // Screen readers take no new name of the list they are on: a choice
+        // made with the keys in the closed list is announced as well. (In the
+        // open list they read the item under the cursor themselves.)
+        if (list->hasFocus() && !(list->view() && list->view()->isVisible())) announce(list, list->currentText());
     }
 };
+
+// A notification of `source`, shown anew for each announcement: screen
+// readers speak a notification as it shows, wherever the focus is, and tell
+// it as the status bar's news where its source is one.
+class NoticeAccessible : public QAccessibleInterface {
+public:
+    explicit NoticeAccessible(QWidget* source) : source_(source) {}
+
+    void setNews(const QString& news) { news_ = news; }
+
+    bool isValid() const override { return !source_.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return source_ ? source_->window()->windowHandle() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return source_ ? QAccessible::queryAccessibleInterface(source_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? news_ : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        return source_ ? QRect(source_->mapToGlobal(QPoint(0, 0)), source_->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QWidget> source_;
+    QString news_;
+};
+
+const char* const kNoticeProperty = "velmoraNotice";
 
 // The status line: a status bar named by its text.
 class StatusLineAccessible : public QAccessibleWidget {
@@ -95,23 +126,11 @@ public:
     }
 };
 
-// The notification a status bar shows for each new text.
-class StatusNoticeAccessible : public QAccessibleWidget {
-public:
-    explicit StatusNoticeAccessible(QWidget* notice) : QAccessibleWidget(notice, QAccessible::Notification) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return static_cast<QLabel*>(widget()->parentWidget())->text();
-        return QAccessibleWidget::text(t);
-    }
-};
-
 QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     if (auto* list = qobject_cast<QComboBox*>(object); list && !list->isEditable())
         return new ChoiceListAccessible(list);
     if (auto* line = qobject_cast<StatusLine*>(object)) return new StatusLineAccessible(line);
-    if (auto* line = qobject_cast<StatusLine*>(object->parent()); line && line->notice() == object)
-        return new StatusNoticeAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -122,6 +141,21 @@ void installAccessibility() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(accessibleFor);
+}
+
+void announce(QWidget* source, const QString& news) {
+    if (!source) return;
+    QAccessible::Id id = source->property(kNoticeProperty).toUInt();
+    auto* notice = static_cast<NoticeAccessible*>(id ? QAccessible::accessibleInterface(id) : nullptr);
+    if (!notice) {
+        notice = new NoticeAccessible(source);
+        id = QAccessible::registerAccessibleInterface(notice);
+        source->setProperty(kNoticeProperty, id);
+        QObject::connect(source, &QObject::destroyed, [id] { QAccessible::deleteAccessibleInterface(id); });
+    }
+    notice->setNews(news);
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    tellAssistiveTechnology(shown);
 }
 
 void tellAssistiveTechnology(QAccessibleEvent& event) {

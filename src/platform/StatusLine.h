@@ -14,15 +14,6 @@ public:
 
     // Shows `text`, sized to it; a text that differs from the shown one is announced.
     void showText(const QString& text);
-
-    // What stands for the announcement to assistive technology.
-    QWidget* notice() const { return notice_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QWidget* notice_;
 };
 
 }  // namespace velmora

@@ -33,10 +33,10 @@ namespace {
 
 // What assistive technology is told, as the events reach it.
 struct HeardEvent {
-    QObject* object;
+    QObject* object;  // for a notification, the control it is about
     QAccessible::Event type;
+    QAccessible::Role role;
     QString name;
-    QString description;
 };
 
 std::vector<HeardEvent>* heard = nullptr;
@@ -44,8 +44,10 @@ std::vector<HeardEvent>* heard = nullptr;
 void hear(QAccessibleEvent& event) {
     if (!heard) return;
     QAccessibleInterface* iface = event.accessibleInterface();
-    heard->push_back({event.object(), event.type(), iface ? iface->text(QAccessible::Name) : QString(),
-                      iface ? iface->text(QAccessible::Description) : QString()});
+    ASSERT_NE(iface, nullptr);
+    QObject* object = event.object();
+    if (!object && iface->parent()) object = iface->parent()->object();
+    heard->push_back({object, event.type(), iface->role(), iface->text(QAccessible::Name)});
 }
 
 // Records every accessibility event the program tells while it lives.
@@ -63,6 +65,13 @@ struct Listener {
         for (const HeardEvent& e : events)
             if (e.object == object && e.type == type) found.push_back(e);
         return found;
+    }
+    // The notifications shown about `object`, as a screen reader speaks them.
+    QStringList announced(QObject* object) const {
+        QStringList texts;
+        for (const HeardEvent& e : of(object, QAccessible::ObjectShow))
+            if (e.role == QAccessible::Notification) texts << e.name;
+        return texts;
     }
     std::vector<HeardEvent> events;
 };
@@ -101,9 +110,6 @@ TEST(AssistiveTechnology, statusLineIsAStatusBarThatAnnouncesEachNewText) {
     StatusLine* line = desk.window().statusLine();
     ASSERT_NE(iface(line), nullptr);
     EXPECT_EQ(iface(line)->role(), QAccessible::StatusBar);
-    ASSERT_NE(iface(line->notice()), nullptr);
-    EXPECT_EQ(iface(line->notice())->role(), QAccessible::Notification);
-    EXPECT_EQ(iface(line->notice())->parent()->object(), line);
 
     for (const CategoryDescriptor& d : categories()) {
         SCOPED_TRACE(d.table.toStdString());
@@ -123,16 +129,16 @@ TEST(AssistiveTechnology, statusLineIsAStatusBarThatAnnouncesEachNewText) {
         ASSERT_EQ(desk.partField(d.category, 2, QStringLiteral("Val")), "7");
 
         const QString outcome = line->text();
-        const auto shown = listener.of(line->notice(), QAccessible::ObjectShow);
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back().name, outcome);
+        const QStringList announced = listener.announced(line);
+        ASSERT_FALSE(announced.empty());
+        EXPECT_EQ(announced.back(), outcome);
+        ASSERT_FALSE(listener.of(line, QAccessible::NameChanged).empty());
         EXPECT_EQ(listener.of(line, QAccessible::NameChanged).back().name, outcome);
         EXPECT_EQ(iface(line)->text(QAccessible::Name), outcome);
 
         // The same text again is no news.
-        const std::size_t before = listener.of(line->notice(), QAccessible::ObjectShow).size();
         desk.shell.env.clock.advance(5000);
-        EXPECT_EQ(listener.of(line->notice(), QAccessible::ObjectShow).size(), before);
+        EXPECT_EQ(listener.announced(line).size(), announced.size());
         desk.shell.env.boxes.clear();
     }
 }
@@ -165,6 +171,12 @@ TEST(AssistiveTechnology, dropDownListsTellTheirPurposeAndChosenItem) {
         if (QLatin1String(c.form) == QLatin1String("part editing")) form = page->partEditForm();
         auto* list = child<QComboBox>(form, QString::fromLatin1(c.list));
         ASSERT_NE(list, nullptr);
+        if (form == page->searchForm()) {
+            // The lists come with the parameter panel.
+            form->show();
+            child<QAbstractButton>(form, QStringLiteral("ParametersRadio"))->click();
+            child<QAbstractButton>(form, QStringLiteral("ChoiceFindButton"))->click();
+        }
         // Filled as the form fills it on opening.
         if (list->count() < 2) list->addItems({QStringLiteral("Реле «РЭС-9»"), QStringLiteral("Ёмкости 😀")});
         list->setCurrentIndex(0);
@@ -177,7 +189,9 @@ TEST(AssistiveTechnology, dropDownListsTellTheirPurposeAndChosenItem) {
 
         Listener listener;
         form->show();
+        activate(form);
         list->setFocus();
+        ASSERT_TRUE(list->hasFocus());
         QTest::keyClick(list, Qt::Key_Down);
         ASSERT_EQ(list->currentIndex(), 1);
         const QString now = purpose + QStringLiteral(": ") + list->itemText(1);
@@ -185,11 +199,12 @@ TEST(AssistiveTechnology, dropDownListsTellTheirPurposeAndChosenItem) {
         const auto named = listener.of(list, QAccessible::NameChanged);
         ASSERT_FALSE(named.empty());
         EXPECT_EQ(named.back().name, now);
-        // Told once as the new item alone.
-        const auto told = listener.of(list, QAccessible::DescriptionChanged);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told.back().description, list->itemText(1));
-        EXPECT_NE(iface(list)->text(QAccessible::Description), list->itemText(1));
+        // Announced once, as the new item alone.
+        EXPECT_EQ(listener.announced(list), QStringList{list->itemText(1)});
+        // A choice the program makes while the focus is elsewhere is no news.
+        list->clearFocus();
+        list->setCurrentIndex(0);
+        EXPECT_EQ(listener.announced(list).size(), 1);
         form->hide();
         desk.shell.env.boxes.clear();
     }
