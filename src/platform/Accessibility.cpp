@@ -74,7 +74,8 @@ private:
         // Screen readers take no new name of the list they are on: a choice
         // made with the keys in the closed list is announced as well. (In the
         // open list they read the item under the cursor themselves.)
-        if (list->hasFocus() && !(list->view() && list->view()->isVisible())) announce(list, list->currentText());
+        if (list->hasFocus() && !list->currentText().isEmpty() && !(list->view() && list->view()->isVisible()))
+            announce(list, list->currentText());
     }
 };
 

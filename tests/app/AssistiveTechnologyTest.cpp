@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTest>
@@ -367,12 +368,41 @@ TEST(AssistiveTechnology, smallerCues) {
     QWidget* focused = desk.window().focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(marked(focused)) << focused->objectName().toStdString();
-    CategoryPage* page = desk.show(Category::Chips);
+    CategoryPage* page = desk.show(Category::Resistors);
     page->searchButton()->click();
     desk.shell.env.clock.advance(1000);
     SearchForm* search = page->searchForm();
     ASSERT_TRUE(search->isVisible());
     EXPECT_TRUE(marked(search)) << "the radio buttons of the criterion choice";
+
+    // The condition button, pressed with Space, announces its new comparison.
+    child<QAbstractButton>(search, QStringLiteral("ParametersRadio"))->click();
+    child<QAbstractButton>(search, QStringLiteral("ChoiceFindButton"))->click();
+    auto* condition = child<QPushButton>(search, QStringLiteral("ConditionButton1"));
+    ASSERT_TRUE(condition && condition->isEnabled() && condition->isVisible());
+    Listener listener;
+    activate(search);
+    condition->setFocus();
+    QTest::keyClick(condition, Qt::Key_Space);
+    QTest::keyClick(condition, Qt::Key_Space);
+    EXPECT_EQ(listener.announced(condition),
+              (QStringList{QStringLiteral("Сопротивление: условие <="), QStringLiteral("Сопротивление: условие =")}));
+    desk.shell.env.boxes.clear();
+}
+
+// The row menu opens on its first item: a screen reader speaks it at once,
+// and Enter chooses it.
+TEST(AssistiveTechnology, theRowMenuOpensOnItsFirstItem) {
+    Desk desk;
+    QMenu* menu = desk.window().menu(Category::Others, MainWindow::MenuKind::Parts);
+    ASSERT_NE(menu, nullptr);
+    QAction* highlighted = nullptr;
+    QTimer::singleShot(0, menu, [&] {
+        highlighted = menu->activeAction();
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(MainWindow::runMenu(*menu, QPoint(200, 200)), 0);
+    EXPECT_EQ(highlighted, menu->actions().first());
 }
 
 }  // namespace
