@@ -1,4 +1,4 @@
-#include "DeskHarness.h"
+#include "RowMenuSteps.h"
 
 #include "app/SettingsPage.h"
 #include "forms/groups/GroupCreateForm.h"
@@ -84,16 +84,6 @@ void activate(QWidget* window) {
     ASSERT_EQ(QApplication::activeWindow(), window);
 }
 
-// Selects the row whose cells hold `text`.
-bool selectRowWith(StockTable* table, const QString& text) {
-    for (int i = 0; i < table->rowCount(); ++i) {
-        if (!table->rowCells(i).contains(text)) continue;
-        table->selectRow(i);
-        return true;
-    }
-    return false;
-}
-
 QAccessibleInterface* iface(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
 
 template <typename T>
@@ -116,12 +106,7 @@ TEST(AssistiveTechnology, statusLineIsAStatusBarThatAnnouncesEachNewText) {
         SCOPED_TRACE(d.table.toStdString());
         Listener listener;
         // A take of 5 from the part with 12, chosen from the keyboard.
-        desk.listParts(d.category);
-        listener.events.clear();
-        ASSERT_GE(desk.selectRowWith(d.category, kLongComment), 0);
-        desk.answer = 0;
-        QTest::keyClick(desk.page(d.category)->table(), Qt::Key_Menu);
-        desk.shell.env.clock.advance(1000);
+        ASSERT_TRUE(chooseFromRowMenu(desk, d.category, false, kLongComment, 0));
         TakeQuantityDialog* take = desk.page(d.category)->takeDialog();
         ASSERT_TRUE(take->isVisible());
         take->quantityBox()->setText(QStringLiteral("5"));
@@ -275,21 +260,13 @@ TEST(AssistiveTechnology, afterAFieldsErrorBoxTheFocusIsOnThatField) {
          }},
         {"group editing: a name too short",
          [&](Desk& desk, CategoryPage* page) -> QAbstractButton* {
-             desk.listGroups(page->descriptor().category);
-             EXPECT_TRUE(selectRowWith(page->table(), kGroup));
-             desk.answer = 0;
-             QTest::keyClick(page->table(), Qt::Key_Menu);
-             desk.shell.env.clock.advance(1000);
+             EXPECT_TRUE(chooseFromRowMenu(desk, page->descriptor().category, true, kGroup, 0));
              field(page->groupEditForm(), "GroupNameBox", QStringLiteral("Ж"));
              return page->groupEditForm()->findChild<QPushButton*>(QStringLiteral("ApplyButton"));
          }},
         {"part editing: an empty marking",
          [&](Desk& desk, CategoryPage* page) -> QAbstractButton* {
-             desk.listParts(page->descriptor().category);
-             EXPECT_TRUE(selectRowWith(page->table(), kShortComment));
-             desk.answer = 2;
-             QTest::keyClick(page->table(), Qt::Key_Menu);
-             desk.shell.env.clock.advance(5000);
+             EXPECT_TRUE(chooseFromRowMenu(desk, page->descriptor().category, false, kShortComment, 2, 5000));
              field(page->partEditForm(), "MarkingBox", QString());
              return page->partEditForm()->findChild<QPushButton*>(QStringLiteral("SaveButton"));
          }},
@@ -305,11 +282,7 @@ TEST(AssistiveTechnology, afterAFieldsErrorBoxTheFocusIsOnThatField) {
          }},
         {"taking: a negative quantity",
          [&](Desk& desk, CategoryPage* page) -> QAbstractButton* {
-             desk.listParts(page->descriptor().category);
-             EXPECT_TRUE(selectRowWith(page->table(), kShortComment));
-             desk.answer = 0;
-             QTest::keyClick(page->table(), Qt::Key_Menu);
-             desk.shell.env.clock.advance(1000);
+             EXPECT_TRUE(chooseFromRowMenu(desk, page->descriptor().category, false, kShortComment, 0));
              page->takeDialog()->quantityBox()->setText(QStringLiteral("-5"));
              return page->takeDialog()->confirmButton();
          }},

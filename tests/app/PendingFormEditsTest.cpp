@@ -1,4 +1,4 @@
-#include "DeskHarness.h"
+#include "RowMenuSteps.h"
 
 #include "forms/groups/GroupEditForm.h"
 #include "pages/CategoryPage.h"
@@ -19,11 +19,7 @@ TEST(PendingFormEdits, DISABLED_groupEditingOpensWithItsNameSelected) {
     for (const CategoryDescriptor& d : categories()) {
         SCOPED_TRACE(d.table.toStdString());
         Desk desk;
-        desk.listGroups(d.category);
-        ASSERT_GE(desk.selectRowWith(d.category, kGroup), 0);
-        desk.answer = 0;
-        QTest::keyClick(desk.page(d.category)->table(), Qt::Key_Menu);
-        desk.shell.env.clock.advance(1000);
+        ASSERT_TRUE(chooseFromRowMenu(desk, d.category, true, kGroup, 0));
         GroupEditForm* form = desk.page(d.category)->groupEditForm();
         ASSERT_TRUE(form->isVisible());
         auto* name = qobject_cast<QLineEdit*>(form->focusWidget());
