@@ -9,7 +9,9 @@
 #include "app/TableReindexer.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
+#include "platform/Accessibility.h"
 #include "platform/Database.h"
+#include "platform/StatusLine.h"
 #include "platform/Widgets.h"
 
 #include <QCloseEvent>
@@ -42,17 +44,24 @@ PartsMenuTexts partsMenuTexts(Category c) {
     return {"", "", ""};
 }
 
-int defaultMenuRunner(QMenu& menu, const QPoint& position) {
+}  // namespace
+
+int MainWindow::runMenu(QMenu& menu, const QPoint& position) {
+    // The menu opens on its first item, so a screen reader speaks it at once
+    // and Enter chooses it, as in a menu opened from a menu bar.
+    const QMetaObject::Connection highlight = QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu] {
+        if (!menu.actions().isEmpty()) menu.setActiveAction(menu.actions().first());
+    });
     QAction* chosen = menu.exec(position);
+    QObject::disconnect(highlight);
     return chosen ? int(menu.actions().indexOf(chosen)) : -1;
 }
-}  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidget* parent)
     : QWidget(parent),
       ctx_(ctx),
       statusTicker_(ctx.clock, 1000),
-      menuRunner_(defaultMenuRunner),
+      menuRunner_(runMenu),
       choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -62,6 +71,7 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     setFont(uiFont(8));
     move(80, 100);
     setFixedSize(883, 600);
+    installAccessibility();
 
     container_ = new PageContainer(this);
     for (const CategoryDescriptor& d : categories()) {
@@ -72,16 +82,13 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     settings_ = new SettingsPage(ctx, container_);
     container_->addPage(settings_);
 
-    statusLine_ = new QLabel(QStringLiteral("Строка состояния"), this);
+    statusLine_ = new StatusLine(QStringLiteral("Строка состояния"), this);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
     statusLine_->setGeometry(5, 550, 716, 27);
     statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLine_->setFont(uiFont(8));
     statusLine_->setToolTip(QStringLiteral("Здесь отображаются сообщения о ходе выполнения программы"));
-    statusTicker_.setHandler([this] {
-        statusLine_->setText(ctx_.shared.mesO);
-        statusLine_->adjustSize();
-    });
+    statusTicker_.setHandler([this] { statusLine_->showText(ctx_.shared.mesO); });
     statusTicker_.start();
 
     ctx.shared.mesO = QStringLiteral("Строка состояния");
@@ -217,6 +224,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     closedNow();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The focus mark shows on the tab from the start, not only after the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 #include "app/CategoryPages.h"
 #include "model/Category.h"
 #include "platform/Clock.h"
+#include "platform/StatusLine.h"
 
 #include <QPoint>
 #include <QVariant>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QLabel;
 class QMenu;
 
 namespace velmora {
@@ -36,8 +36,10 @@ class MainWindow : public QWidget {
 public:
     enum class MenuKind { Parts, Group };
     // Shows a popup menu at a screen position and returns the index of the
-    // chosen item, or -1 when it was dismissed. The default runs QMenu::exec.
+    // chosen item, or -1 when it was dismissed. The default is runMenu().
     using MenuRunner = std::function<int(QMenu& menu, const QPoint& position)>;
+    // Runs `menu` at `position` (QMenu::exec), opened on its first item.
+    static int runMenu(QMenu& menu, const QPoint& position);
 
     // Builds the whole tree; nothing acts until runStartupActions().
     explicit MainWindow(AppContext& ctx, CategoryPageFactory categoryPages = makeCategoryPage,
@@ -64,7 +66,7 @@ public:
     PageContainer& pageContainer() const { return *container_; }
     PageBase* categoryPage(Category category) const;
     SettingsPage& settingsPage() const { return *settings_; }
-    QLabel* statusLine() const { return statusLine_; }
+    StatusLine* statusLine() const { return statusLine_; }
     StartupCheck& startupCheck() const { return *startupCheck_; }
     DatabaseImport& databaseImport() const { return *import_; }
     TableReindexer& tableReindexer() const { return *reindexer_; }
@@ -77,6 +79,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -94,7 +97,7 @@ private:
     PageContainer* container_ = nullptr;
     std::array<PageBase*, 6> categoryPages_{};
     SettingsPage* settings_ = nullptr;
-    QLabel* statusLine_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
     Ticker statusTicker_;
     std::array<std::array<QMenu*, 2>, 6> menus_{};
     MenuRunner menuRunner_;

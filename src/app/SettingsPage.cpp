@@ -61,6 +61,9 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
     backupPath_ = makeEdit(this, QStringLiteral("BackupPathBox"), QRect(150, 120, 540, 20));
     chooseBackup_ = makeButton(QStringLiteral("ChooseBackupButton"), QStringLiteral("Выбрать путь"),
                                QRect(700, 120, 105, 20));
+    // The two buttons share a caption; screen readers tell them apart.
+    chooseDatabase_->setAccessibleName(QStringLiteral("Выбрать путь к БД"));
+    chooseBackup_->setAccessibleName(QStringLiteral("Выбрать путь к резервной копии"));
     labelControl(this, QStringLiteral("DatabasePathLabel"), databasePath_);
     labelControl(this, QStringLiteral("BackupPathLabel"), backupPath_);
 

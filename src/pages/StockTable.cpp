@@ -3,6 +3,7 @@
 #include "platform/Widgets.h"
 
 #include <QCursor>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -122,6 +123,32 @@ void StockTable::keyPressEvent(QKeyEvent* event) {
     menuAtRow_ = true;
     buttonUp(1);
     event->accept();
+}
+
+void StockTable::focusInEvent(QFocusEvent* event) {
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!byKeyboard || selectedRow() >= 0 || rowCount() == 0) return;
+    const int row = hadCurrent && currentIndex().isValid() ? currentIndex().row() : 0;
+    selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool StockTable::isHiddenColumn(int column) const {
+    return isColumnHidden(column) || columnWidth(column) <= kMinColumnWidth;
+}
+
+QModelIndex StockTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex from = currentIndex();
+    QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (!to.isValid() || !isHiddenColumn(to.column())) return to;
+    // The nearest shown column on the way back towards where the cursor was.
+    const int stop = from.isValid() ? from.column() : 0;
+    int column = to.column();
+    while (column > stop && isHiddenColumn(column)) --column;
+    if (isHiddenColumn(column)) return from.isValid() ? from : to;
+    return model_->index(to.row(), column);
 }
 
 QPoint StockTable::menuPosition() const {

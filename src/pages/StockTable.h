@@ -20,7 +20,10 @@ namespace velmora {
 // menu, and the menu then shows at that row instead of at the pointer.
 //
 // The keyboard: the arrow keys move within the table, Tab and Shift+Tab leave
-// it. Rows are as high as the font needs. A cell whose text is drawn cut shows
+// it; Tab into it with no row selected selects the current row, the first
+// one where there is none, so the Menu key has a row to act on. No key moves
+// into a column kept at the least width (the hidden ID). Rows are as high as
+// the font needs. A cell whose text is drawn cut shows
 // its whole text as its tooltip.
 //
 // The rows live in a StockTableModel; a page builds its rows straight into
@@ -65,6 +68,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -72,6 +77,7 @@ private:
     void buttonDown(int button);
     void buttonUp(int button);
     void fitRowsToFont();
+    bool isHiddenColumn(int column) const;
 
     StockTableModel* model_;
     int rowAtPress_ = -1;

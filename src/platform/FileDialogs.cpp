@@ -1,5 +1,7 @@
 #include "platform/FileDialogs.h"
 
+#include "platform/FocusReturn.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +24,7 @@ void prepareOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request) 
 }
 
 std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest& request) {
+    const FocusReturn focusReturn;
     QFileDialog dialog(QApplication::activeWindow());
     prepareOpenFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -31,12 +34,20 @@ std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest& request) {
 }
 
 std::optional<QString> QtFileDialogs::chooseFolder(const QString& title) {
-    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+    // Closed with a typed path and Enter, Qt's own chooser leaves no window
+    // active: the focus is given back explicitly.
+    const FocusReturn focusReturn;
+    QFileDialog dialog(QApplication::activeWindow(), title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString folder = dialog.selectedFiles().first();
     if (folder.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(folder);
 }
 
 std::optional<QString> ScriptedFileDialogs::openFile(const OpenFileRequest& request) {
+    const FocusReturn focusReturn;
     fileRequests_.push_back(request);
     if (files_.empty()) {
         failures_.push_back(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title));
@@ -48,6 +59,7 @@ std::optional<QString> ScriptedFileDialogs::openFile(const OpenFileRequest& requ
 }
 
 std::optional<QString> ScriptedFileDialogs::chooseFolder(const QString& title) {
+    const FocusReturn focusReturn;
     folderRequests_.push_back(title);
     if (folders_.empty()) {
         failures_.push_back(QStringLiteral("unexpected folder chooser \"%1\"").arg(title));

@@ -1,5 +1,7 @@
 #include "platform/MessageBoxes.h"
 
+#include "platform/FocusReturn.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,6 +46,7 @@ QMessageBox::Icon iconOf(BoxIcon icon) {
 }  // namespace
 
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
+    const FocusReturn focusReturn;
     QWidget* owner = QApplication::activeWindow();
     QMessageBox box(iconOf(request.icon), request.caption, request.text, QMessageBox::NoButton, owner);
     const auto set = buttonsOf(request.buttons);
@@ -70,6 +73,8 @@ void ScriptedMessageBoxes::expect(BoxAnswer answer, const QString& textPart) {
 }
 
 BoxAnswer ScriptedMessageBoxes::show(const BoxRequest& request) {
+    // Where the focus goes after the box, as after a real one.
+    const FocusReturn focusReturn;
     shown_.push_back(request);
     if (script_.empty()) {
         failures_.push_back(QStringLiteral("unexpected box \"%1\": %2").arg(request.caption, request.text));

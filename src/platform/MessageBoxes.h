@@ -23,6 +23,7 @@ struct BoxRequest {
 
 // Modal message boxes; the answer is returned after the box has closed.
 // Closing an OK/Cancel or Yes/No/Cancel box with Escape or its close box gives Cancel.
+// Both implementations give the focus back as FocusReturn tells.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;

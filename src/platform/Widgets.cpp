@@ -1,5 +1,7 @@
 #include "platform/Widgets.h"
 
+#include "platform/Accessibility.h"
+#include "platform/FocusReturn.h"
 #include "platform/TypedTextRule.h"
 
 #include <QAbstractItemView>
@@ -35,6 +37,8 @@ void paintField(QWidget* field, const QColor& colour) {
     p.setColor(QPalette::Base, colour);
     field->setPalette(p);
     field->setAutoFillBackground(true);
+    // A field painted invalid around a box gets the focus once the box has closed.
+    notePaintedField(field, colour == kInvalidFieldColour);
 }
 
 namespace {
@@ -158,6 +162,7 @@ void tipWhenCut(QWidget* control, const QString& hint, const QString& text, int 
 
 void labelControl(QLabel* label, QWidget* control, const QString& name) {
     if (!label || !control) return;
+    installAccessibility();
     label->setBuddy(control);
     control->setAccessibleName(name.isEmpty() ? spoken(label->text()) : name);
 }
@@ -298,8 +303,15 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, const 
     setGeometry(geometry);
     setFixedSize(geometry.size());
     setFont(uiFont());
+    installAccessibility();
     // Whatever is typed into a form is text the file can hold.
     TypedTextRule::install();
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The focus mark shows from the start, not only after the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void FormWindow::setShown(int visible) {

@@ -45,10 +45,10 @@ QStringList loadUiFonts(const QString& folder = QString::fromLatin1(kWineFontFol
 void fitPopupToItems(QComboBox* list);
 
 // Screen readers read `control` by its visible caption: `label` takes it as
-// its buddy (read as "labelled by"; over AT-SPI a drop-down list is named by
-// its shown item, so there this is what tells it) and `control` gets the
-// caption as its accessible name, or `name` where the caption alone would not
-// tell it apart. Does nothing when either is missing.
+// its buddy (read as "labelled by", except for a drop-down list, which is read
+// by its name and chosen item: see installAccessibility()) and `control` gets
+// the caption as its accessible name, or `name` where the caption alone would
+// not tell it apart. Does nothing when either is missing.
 void labelControl(QLabel* label, QWidget* control, const QString& name = {});
 // The same with the label of `window` named `labelName`.
 void labelControl(const QWidget* window, const QString& labelName, QWidget* control, const QString& name = {});
@@ -109,6 +109,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

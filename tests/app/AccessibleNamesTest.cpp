@@ -192,14 +192,17 @@ TEST_F(AccessibleNames, eachControlIsNamedAfterItsCaption) {
             QWidget* control = child<QWidget>(window, QString::fromLatin1(cs.control));
             ASSERT_NE(control, nullptr) << where;
             auto* label = cs.label ? child<QLabel>(window, QString::fromLatin1(cs.label)) : nullptr;
+            const bool list = qobject_cast<QComboBox*>(control);
             if (cs.label) {
                 ASSERT_NE(label, nullptr) << where;
-                EXPECT_EQ(labelsOf(control), QList<QWidget*>{label}) << where;
+                // A list is read by its own name, which holds its chosen item:
+                // a label read in its place would hide the item.
+                EXPECT_EQ(labelsOf(control), list ? QList<QWidget*>{} : QList<QWidget*>{label}) << where;
             }
             const QString expected = cs.name.isEmpty() ? label->text().simplified() : cs.name;
-            // A list speaks its shown item as its name over AT-SPI: its caption reaches
-            // the reader through the label, and other platforms through its own name.
-            const QString heard = qobject_cast<QComboBox*>(control) ? control->accessibleName() : spokenName(control);
+            // A list is heard by its caption and its chosen item: its caption is its purpose.
+            const QString heard = list ? control->accessibleName() : spokenName(control);
+            if (list) EXPECT_TRUE(spokenName(control).startsWith(heard)) << where;
             EXPECT_EQ(heard, expected) << where;
             if (cs.label) EXPECT_EQ(spokenName(label), expected) << where;
             EXPECT_FALSE(control->toolTip().isEmpty()) << where << ": the tooltip stays";

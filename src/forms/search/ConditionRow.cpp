@@ -1,5 +1,9 @@
 #include "forms/search/ConditionRow.h"
 
+#include "platform/Accessibility.h"
+
+#include <QWidget>
+
 #include <array>
 
 namespace velmora {
@@ -8,7 +12,13 @@ namespace {
 const std::array<QString, 3> kOperators = {QStringLiteral(">="), QStringLiteral("<="), QStringLiteral("=")};
 }
 
-void ConditionRow::step() { choose((index_ + 1) % 3); }
+void ConditionRow::step() {
+    choose((index_ + 1) % 3);
+    // Pressed from its button: a screen reader on the button hears the new
+    // comparison, by the button's name where the form gives it one.
+    if (auto* button = qobject_cast<QWidget*>(sender()))
+        announce(button, button->accessibleName().isEmpty() ? op_ : button->accessibleName());
+}
 
 void ConditionRow::reset() { choose(0); }
 

@@ -13,7 +13,8 @@ class ConditionRow : public QObject {
 public:
     using QObject::QObject;
 
-    // A press of the parameter's condition button: the next comparison.
+    // A press of the parameter's condition button: the next comparison,
+    // announced to assistive technology when the button sent it.
     void step();
     // A group was chosen: back to ">=".
     void reset();

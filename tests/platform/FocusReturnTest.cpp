@@ -1,0 +1,141 @@
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Widgets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+// A window with an edit box and two buttons; the focus is on `Second`, the
+// control that opens the box or dialog.
+struct Desk {
+    Desk() {
+        window.setObjectName(QStringLiteral("Окно"));
+        field = new QLineEdit(QStringLiteral("«Поле» 😀"), &window);
+        first = new QPushButton(QStringLiteral("Первая"), &window);
+        second = new QPushButton(QStringLiteral("Вторая"), &window);
+        first->move(0, 30);
+        second->move(0, 60);
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+        second->setFocus();
+    }
+    // Where the keyboard is once everything the closing set going has run.
+    QWidget* focused() {
+        QCoreApplication::processEvents();
+        return QApplication::activeWindow() == &window ? QApplication::focusWidget() : nullptr;
+    }
+    QWidget window;
+    QLineEdit* field;
+    QPushButton* first;
+    QPushButton* second;
+};
+
+// Runs `keys` on the modal box or dialog as soon as it is open.
+void whenOpen(std::function<void(QWidget*)> keys) {
+    QTimer::singleShot(0, [keys] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        keys(modal);
+    });
+}
+
+// Every real box and dialog gives the keyboard back to the control it was
+// opened from, whatever closed it.
+TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/Папка копий «БД» XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> keys;
+        std::function<void()> open;
+    };
+    QtMessageBoxes boxes;
+    QtFileDialogs dialogs;
+    const auto box = [&] { boxes.show(QStringLiteral("Текст «окна»"), QStringLiteral("Ошибка"), BoxButtons::OkCancel); };
+    const std::vector<Case> cases = {
+        {"box, Enter", [](QWidget* m) { QTest::keyClick(m->focusWidget(), Qt::Key_Return); }, box},
+        {"box, Escape", [](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); }, box},
+        {"box, a button", [](QWidget* m) { m->findChildren<QPushButton*>().last()->click(); }, box},
+        {"folder chooser, a typed path and Enter",
+         [&](QWidget* m) {
+             auto* name = m->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+             ASSERT_NE(name, nullptr);
+             // The folder typed (its Cyrillic name pasted, the separator typed), then Enter.
+             name->setText(dir.path());
+             QTest::keyClicks(name, QStringLiteral("/"));
+             QTest::keyClick(name, Qt::Key_Return);
+         },
+         [&] { EXPECT_TRUE(dialogs.chooseFolder(QStringLiteral("Выберите папку для хранения копий БД"))); }},
+        {"folder chooser, Escape", [](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); },
+         [&] { EXPECT_FALSE(dialogs.chooseFolder(QStringLiteral("Выберите папку для хранения копий БД"))); }},
+        {"open-file dialog, Escape", [](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); },
+         [&] {
+             EXPECT_FALSE(dialogs.openFile({QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
+                                            QStringLiteral("Korvane.mdb"), dir.path(), false}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        ASSERT_EQ(desk.focused(), desk.second);
+        whenOpen(c.keys);
+        c.open();
+        EXPECT_EQ(desk.focused(), desk.second);
+    }
+}
+
+// A box about a field, one painted invalid just before or just after it,
+// leaves the focus on that field with its text selected, with the real boxes
+// and the scripted ones alike; a field painted before the user's next key
+// belongs to no later box.
+TEST(FocusReturn, aBoxAboutAFieldLeavesTheFocusOnThatField) {
+    QtMessageBoxes real;
+    ScriptedMessageBoxes scripted;
+    struct Case {
+        const char* name;
+        MessageBoxes* boxes;
+        bool paintedBefore;
+    };
+    for (const Case& c : {Case{"real box, painted before", &real, true}, Case{"real box, painted after", &real, false},
+                          Case{"scripted box, painted before", &scripted, true},
+                          Case{"scripted box, painted after", &scripted, false}}) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        if (c.boxes == &real) whenOpen([](QWidget* m) { QTest::keyClick(m->focusWidget(), Qt::Key_Return); });
+        scripted.expect(BoxAnswer::Ok);
+        if (c.paintedBefore) paintField(desk.field, kInvalidFieldColour);
+        c.boxes->show(QStringLiteral("Введите название"), QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
+        if (!c.paintedBefore) paintField(desk.field, kInvalidFieldColour);
+        EXPECT_EQ(desk.focused(), desk.field);
+        EXPECT_EQ(desk.field->selectedText(), desk.field->text());
+
+        // Next the user presses the other button: a box about nothing leaves the focus there.
+        QTest::keyClick(desk.first, Qt::Key_Tab);
+        desk.first->setFocus();
+        if (c.boxes == &real) whenOpen([](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); });
+        scripted.expect(BoxAnswer::Ok);
+        c.boxes->show(QStringLiteral("Готово"), QStringLiteral("Результат"), BoxButtons::Ok, BoxIcon::Information);
+        EXPECT_EQ(desk.focused(), desk.first);
+        paintField(desk.field, kValidFieldColour);
+        EXPECT_EQ(desk.focused(), desk.first);
+    }
+    EXPECT_TRUE(scripted.failures().empty());
+}
+
+}  // namespace
+}  // namespace velmora
