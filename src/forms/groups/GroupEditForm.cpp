@@ -99,6 +99,8 @@ void GroupEditForm::open(const GroupSnapshot& group) {
     setShown(1);
     loader_->load(group.definitions);
     nameBox_->setText(group.name);
+    // Selected, as every form's first field is: a typed name replaces it.
+    nameBox_->selectAll();
     for (int k = grid_->first(); k <= 10; ++k) shown_[k - 1] = grid_->shownDefinition(k);
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 // The group editing form opens with its name selected, as every other form
 // opens with its first field's text selected: a typed name replaces it.
-// Disabled until GroupEditForm::open() selects the name it has just filled in.
-TEST(PendingFormEdits, DISABLED_groupEditingOpensWithItsNameSelected) {
+TEST(GroupEditOpening, opensWithItsNameSelected) {
     for (const CategoryDescriptor& d : categories()) {
         SCOPED_TRACE(d.table.toStdString());
         Desk desk;
