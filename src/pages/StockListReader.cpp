@@ -70,7 +70,7 @@ void StockListReader::releaseFreedMemory(int rows) {
 #endif
 }
 
-void StockListReader::read(const QString& query, bool parts, StockTableModel& out) {
+bool StockListReader::read(const QString& query, bool parts, StockTableModel& out) {
     // Rows go from the driver straight into the table, none kept on the way.
     int rows = 0;
     const QueryResult result = listConnection_.queryRows(query, [&](const DbRowView& row) {
@@ -81,14 +81,16 @@ void StockListReader::read(const QString& query, bool parts, StockTableModel& ou
         if (anyData(row)) ctx_.shared.mesO = texts_.listReceived;
         ++rows;
     });
-    if (result.error == Database::NotConnected) return;
+    if (result.error == Database::NotConnected) return false;
     out.commit();
+    const bool lockedOut = result.lockedOut || definitionsLockedOut_;
     endDefinitionsLookup();
     reportListErrors(result);
     releaseFreedMemory(rows);
+    return lockedOut;
 }
 
-void StockListReader::readFirstRow(const QString& query, bool parts, StockTableModel& out) {
+bool StockListReader::readFirstRow(const QString& query, bool parts, StockTableModel& out) {
     bool withData = false;
     QString group;
     const QueryResult probe = listConnection_.queryRows(
@@ -96,22 +98,21 @@ void StockListReader::readFirstRow(const QString& query, bool parts, StockTableM
             withData = anyData(row);
             group = fieldAt(row, 1).toString();
         });
-    if (probe.error == Database::NotConnected) return;
+    if (probe.error == Database::NotConnected) return false;
     if (probe.error != DbCode::Ok) {
         ctx_.shared.mesO = texts_.listStatus(probe.error);
-        return;
+        return probe.lockedOut;
     }
-    if (!withData) {
-        // A bare first row: the whole run decides, as it stands.
-        read(query, parts, out);
-        return;
-    }
+    // A bare first row: the whole run decides, as it stands.
+    if (!withData) return read(query, parts, out);
     // The row's own lookup comes first, as in a whole run; a lookup that cannot
     // be made at all is what every row of the run would report.
     lookUpDefinitions(group);
     ctx_.shared.mesO = texts_.listReceived;
+    const bool lockedOut = definitionsLockedOut_;
     endDefinitionsLookup();
     reportListErrors(probe);
+    return lockedOut;
 }
 
 void StockListReader::groupRow(const DbRowView& row, StockTableModel& out) {
@@ -168,30 +169,42 @@ void StockListReader::lookUpDefinitions(const QString& group) {
     // After a failure (a lock held by another program, most likely) the
     // remaining rows go bare instead of each waiting out the lock again.
     if (definitionsFailure_ != DbCode::Ok) return;
-    if (!definitionsLookup_) {
-        if (definitionsConnection_.open() != DbCode::Ok) {
-            for (int code : definitionsConnection_.openErrors()) ctx_.shared.mesO = texts_.definitionsStatus(code);
-            definitionsFailure_ = DbCode::ConnectFailed;
-            return;
-        }
-        const int begun = definitionsConnection_.beginRead();
-        if (begun == DbCode::Ok)
-            definitionsLookup_ = definitionsConnection_.prepare(fillSql(
-                QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
-        if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
-            definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
-            if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;
-            ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
-            return;
-        }
+    // A group met again (a search result is not ordered by group) is framed
+    // by what its lookup read: within the one read transaction a second
+    // lookup could give nothing else.
+    auto read = definitionsRead_.constFind(group);
+    if (read == definitionsRead_.constEnd()) {
+        if (!startDefinitionsLookup()) return;
+        read = definitionsRead_.insert(group, definitionsLookup_->run(group));
     }
-    const QueryResult result = definitionsLookup_->run(group);
+    const QueryResult& result = *read;
     if (!result.rows.isEmpty()) {
         const DbRow& definitions = result.rows.first();
         for (int k = firstParameter_; k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
         if (anyData(definitions, 0, 9)) ctx_.shared.mesO = texts_.definitionsReceived;
     }
     reportDefinitionsErrors(result);
+}
+
+bool StockListReader::startDefinitionsLookup() {
+    if (definitionsLookup_) return true;
+    if (definitionsConnection_.open() != DbCode::Ok) {
+        for (int code : definitionsConnection_.openErrors()) ctx_.shared.mesO = texts_.definitionsStatus(code);
+        definitionsFailure_ = DbCode::ConnectFailed;
+        return false;
+    }
+    const int begun = definitionsConnection_.beginRead();
+    if (begun == DbCode::Ok)
+        definitionsLookup_ = definitionsConnection_.prepare(
+            fillSql(QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
+    if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
+        definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
+        if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;
+        ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
+        definitionsLookup_.reset();
+        return false;
+    }
+    return true;
 }
 
 void StockListReader::reportDefinitionsErrors(const QueryResult& result) {
@@ -201,10 +214,12 @@ void StockListReader::reportDefinitionsErrors(const QueryResult& result) {
     }
     if (result.error != DbCode::Ok) ctx_.shared.mesO = texts_.definitionsStatus(result.error);
     if (result.error != DbCode::Ok && result.error != DbCode::NoData) definitionsFailure_ = result.error;
+    if (result.lockedOut) definitionsLockedOut_ = true;
 }
 
 void StockListReader::endDefinitionsLookup() {
     framedGroup_.reset();
+    definitionsRead_.clear();
     definitionsLookup_.reset();
     definitionsConnection_.endRead();
     // The list's own success text would hide an unreadable definition and
@@ -213,6 +228,7 @@ void StockListReader::endDefinitionsLookup() {
     if (definitionsFailure_ != DbCode::Ok) ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
     definitionsFieldFailed_ = false;
     definitionsFailure_ = DbCode::Ok;
+    definitionsLockedOut_ = false;
 }
 
 void StockListReader::reportListErrors(const QueryResult& result) {

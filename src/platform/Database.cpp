@@ -209,9 +209,10 @@ class RowStream {
 public:
     explicit RowStream(std::vector<char>& buf) : buf_(buf) {}
 
-    // Hands every row to `handler`, then lets the caller close the statement.
-    // Returns how many rows were handed over.
-    long long run(SQLHSTMT st, QueryResult& result, const RowHandler& handler) {
+    // Hands every row to `handler` (the first `limit` rows, when one is
+    // given), then lets the caller close the statement. Returns how many rows
+    // were handed over.
+    long long run(SQLHSTMT st, QueryResult& result, const RowHandler& handler, long long limit = -1) {
         SQLSMALLINT columns = 0;
         SQLNumResultCols(st, &columns);
         if (columns <= 0) { result.error = DbCode::NoData; return 0; }
@@ -224,7 +225,7 @@ public:
         row_.ends_.resize(size_t(columns));
         row_.hasData_.resize(size_t(columns));
         long long rows = 0;
-        for (;;) {
+        while (rows != limit) {
             const SQLRETURN f = SQLFetch(st);
             if (f == SQL_NO_DATA) break;
             if (!succeeded(f)) { result.error = DbCode::ExecuteFailed; break; }
@@ -457,7 +458,14 @@ QueryResult Database::query(const QString& sql) {
     return result;
 }
 
-QueryResult Database::queryRows(const QString& sql, const RowHandler& handler) {
+QueryResult Database::queryFirstRow(const QString& sql) {
+    QList<DbRow> rows;
+    QueryResult result = queryRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); }, 1);
+    result.rows = std::move(rows);
+    return result;
+}
+
+QueryResult Database::queryRows(const QString& sql, const RowHandler& handler, long long limit) {
     if (!d->connected) return notConnected<QueryResult>();
     return d->untilUnlocked([&](bool first) {
         QueryResult result;
@@ -466,7 +474,7 @@ QueryResult Database::queryRows(const QString& sql, const RowHandler& handler) {
         if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
         if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
         long long handedOver = 0;
-        if (succeeded(rc)) handedOver = RowStream(d->buf).run(st.h, result, handler);
+        if (succeeded(rc)) handedOver = RowStream(d->buf).run(st.h, result, handler, limit);
         else result.error = DbCode::ExecuteFailed;
         // A stepping driver may meet the lock at the first fetch; tried again
         // only while no row has gone out.
