@@ -100,6 +100,7 @@ struct Saving {
         part.group = kGroup;
         part.comment = QStringLiteral("комментарий 14");
         part.id = QString::number(kPartId);
+        for (QString& value : part.values) value = QStringLiteral("1.5");
         editForm->open(part);
         env.clock.runAll();
     }
@@ -114,6 +115,9 @@ struct Saving {
             child<QLineEdit>(addForm.get(), "MarkingBox")->setText(kind == Merge ? kTyped : kNewMarking);
             child<QLineEdit>(addForm.get(), "QuantityBox")->setText(QStringLiteral("1"));
             child<QLineEdit>(addForm.get(), "CommentBox")->setText(QStringLiteral("приход"));
+            for (int k = 1; k <= 10; ++k)
+                child<QLineEdit>(addForm.get(), qPrintable(QStringLiteral("ParameterBox%1").arg(k)))
+                    ->setText(QStringLiteral("1.5"));
             env.boxes.expect(BoxAnswer::Ok);  // the merge question, or the success box
             env.boxes.expect(BoxAnswer::Ok);
             child<QPushButton>(addForm.get(), "AddButton")->click();
@@ -142,6 +146,11 @@ QStringList recordSave(Saving& s, SaveKind kind) {
     s.undo(kind);
     QStringList out;
     for (const QString& sql : recorded.statements) out << exactly(sql);
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_SHOW")) {
+        for (const QString& sql : recorded.statements) qInfo("%s", qPrintable(sql));
+        for (const BoxRequest& b : s.env.boxes.shown()) qInfo("box: %s", qPrintable(b.text));
+        qInfo("status: %s", qPrintable(s.env.shared.mesO));
+    }
     return out;
 }
 
