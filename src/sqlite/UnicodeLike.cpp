@@ -16,7 +16,6 @@ SQLITE_EXTENSION_INIT1
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -72,7 +71,6 @@ struct Token {
 
 // A pattern compiled for one statement, with the text buffer its rows share.
 struct Compiled {
-    std::vector<char> source;  // the pattern's bytes, to tell a changed pattern
     bool hasEscape = false;
     char32_t escape = 0;
     bool matchesNothing = false;  // ends in an escape, as SQLite's own LIKE
@@ -80,13 +78,7 @@ struct Compiled {
     std::vector<Token> tokens;
     std::vector<char32_t> text;   // the current row's folded text
 
-    bool sameAs(const unsigned char* pattern, int bytes, bool withEscape, char32_t esc) const {
-        return withEscape == hasEscape && (!withEscape || esc == escape) && source.size() == std::size_t(bytes) &&
-               (bytes == 0 || std::memcmp(source.data(), pattern, std::size_t(bytes)) == 0);
-    }
-
     void compile(const unsigned char* pattern, int bytes, bool withEscape, char32_t esc) {
-        source.assign(pattern, pattern + bytes);
         hasEscape = withEscape;
         escape = esc;
         matchesNothing = false;
@@ -117,15 +109,30 @@ struct Compiled {
     }
 
     // A pattern without wildcards: equal character by character, folded.
+    // ASCII and two-byte characters (Latin, Greek, Cyrillic) are decoded
+    // inline, the rest as everywhere else.
     bool equals(const unsigned char* s, int n) const {
-        std::size_t p = 0;
-        int i = 0, len = 0;
-        while (i < n) {
-            if (p == tokens.size() || folded(decodeAt(s, n, i, len)) != tokens[p].ch) return false;
-            i += len;
-            ++p;
+        const Token* t = tokens.data();
+        const Token* end = t + tokens.size();
+        int i = 0;
+        for (; i < n; ++t) {
+            if (t == end) return false;
+            const unsigned char b = s[i];
+            char32_t c;
+            if (b < 0x80) {
+                c = foldTable[b];
+                ++i;
+            } else if ((b & 0xE0) == 0xC0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+                c = foldTable[char32_t(b & 0x1F) << 6 | (s[i + 1] & 0x3F)];
+                i += 2;
+            } else {
+                int len = 0;
+                c = folded(decodeAt(s, n, i, len));
+                i += len;
+            }
+            if (c != t->ch) return false;
         }
-        return p == tokens.size();
+        return t == end;
     }
 
     // Wildcard match in O(text × pattern): a failed literal run goes back to
@@ -181,14 +188,23 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return;  // NULL in, NULL out
 
+    // A constant pattern keeps its compiled form for the whole statement
+    // (SQLite keeps it only while the argument stays the same), so only its
+    // first row checks and compiles it.
+    auto* compiled = static_cast<Compiled*>(sqlite3_get_auxdata(context, 0));
     // like(X,Y) is "Y LIKE X": the pattern comes first.
-    const auto* patternText = sqlite3_value_text(argv[0]);
-    const int patternBytes = sqlite3_value_bytes(argv[0]);
-    sqlite3* db = sqlite3_context_db_handle(context);
-    if (patternBytes > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-        sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
-        return;
+    const unsigned char* patternText = nullptr;
+    int patternBytes = 0;
+    if (!compiled) {
+        patternText = sqlite3_value_text(argv[0]);
+        patternBytes = sqlite3_value_bytes(argv[0]);
+        sqlite3* db = sqlite3_context_db_handle(context);
+        if (patternBytes > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+            sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+            return;
+        }
     }
+
     char32_t escape = 0;
     bool hasEscape = false;
     if (argc == 3) {
@@ -203,13 +219,13 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
         hasEscape = true;
     }
 
-    // A constant pattern keeps its compiled form for the whole statement.
-    auto* kept = static_cast<Compiled*>(sqlite3_get_auxdata(context, 0));
-    Compiled* compiled = kept;
     Compiled* fresh = nullptr;
-    if (!compiled || !compiled->sameAs(patternText, patternBytes, hasEscape, escape)) {
-        if (!compiled) compiled = fresh = new Compiled;
+    if (!compiled) {
+        compiled = fresh = new Compiled;
         compiled->compile(patternText, patternBytes, hasEscape, escape);
+    } else if (compiled->hasEscape != hasEscape || compiled->escape != escape) {
+        // The same pattern with an escape that changed from the row before.
+        compiled->compile(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), hasEscape, escape);
     }
     const int result = compiled->matchesNothing
                            ? 0
