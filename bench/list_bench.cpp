@@ -210,27 +210,22 @@ void BM_ListParts(benchmark::State& state) { listParts(state, true); }
 // own may.
 void BM_ListPartsGathered(benchmark::State& state) { listParts(state, false); }
 
-// The cheapest read alone.
-void BM_ListFloor(benchmark::State& state) {
+// One of the floors alone.
+void floorAlone(benchmark::State& state, long (Floors::*read)()) {
     Listing l(state);
     Floors floors(l);
     if (!floors.raw.connected) state.SkipWithError("no connection");
     long rows = 0;
-    for (auto _ : state) rows = floors.cheapest();
+    for (auto _ : state) rows = (floors.*read)();
     if (rows != state.range(0)) state.SkipWithError("not every row read");
     state.counters["rows"] = double(rows);
 }
 
+// The cheapest read alone.
+void BM_ListFloor(benchmark::State& state) { floorAlone(state, &Floors::cheapest); }
+
 // The joined read alone.
-void BM_ListJoinedFloor(benchmark::State& state) {
-    Listing l(state);
-    Floors floors(l);
-    if (!floors.raw.connected) state.SkipWithError("no connection");
-    long rows = 0;
-    for (auto _ : state) rows = floors.joinedRead();
-    if (rows != state.range(0)) state.SkipWithError("not every row read");
-    state.counters["rows"] = double(rows);
-}
+void BM_ListJoinedFloor(benchmark::State& state) { floorAlone(state, &Floors::joinedRead); }
 
 // The page's list query alone, through the database component.
 void BM_ListQuery(benchmark::State& state) {

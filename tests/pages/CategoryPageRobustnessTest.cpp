@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velmora::test {
 namespace {
 
@@ -231,6 +233,26 @@ protected:
     static constexpr int kTimeoutMs = 300;
     void SetUp() override { Database::setStatementHook(nullptr); }
     void TearDown() override { Database::setStatementHook(nullptr); }
+
+    // Runs one user action under the lock: it fails after at most one wait,
+    // and the page waits again for the next. Returns whether the page's list
+    // connection waited at each statement `watched` picks.
+    QList<bool> listWaitsOf(PageHarness& h, const std::function<bool(const QString&)>& watched,
+                            const std::function<void()>& action) {
+        QList<bool> waits;
+        Database::setStatementHook([&](const QString& sql) {
+            if (watched(sql)) waits << h.page->listReader().connection().lockWaits();
+        });
+        QElapsedTimer t;
+        t.start();
+        action();
+        const qint64 took = t.elapsed();
+        Database::setStatementHook(nullptr);
+        EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
+        EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
+        EXPECT_TRUE(h.page->listReader().connection().lockWaits());
+        return waits;
+    }
 };
 
 // The lock comes while a parts list reads its rows' definitions: one wait of
@@ -277,21 +299,9 @@ TEST_F(LockTest, APartsListUnderALockWaitsOnce) {
     h.addPart(2, "Деталь 'А' \"new\"", "Группа «😀»", 1, "-", {"3"});
     auto locker = std::make_unique<FileLocker>(h.env.dbPath());
     ASSERT_TRUE(locker->locked());
-    QList<bool> listWaits;
-    Database::setStatementHook([&](const QString& sql) {
-        if (sql.startsWith("SELECT") && sql.contains("ORDER BY"))
-            listWaits << h.page->listReader().connection().lockWaits();
-    });
-    QElapsedTimer t;
-    t.start();
-    h.listParts();
-    const qint64 took = t.elapsed();
-    Database::setStatementHook(nullptr);
-    EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
-    EXPECT_EQ(listWaits, (QList<bool>{true, false}));
-    EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
+    const auto lists = [](const QString& sql) { return sql.startsWith("SELECT") && sql.contains("ORDER BY"); };
+    EXPECT_EQ(listWaitsOf(h, lists, [&] { h.listParts(); }), (QList<bool>{true, false}));
     EXPECT_EQ(h.rowCount(), 0);
-    EXPECT_TRUE(h.page->listReader().connection().lockWaits());
     locker.reset();
     h.listParts();
     EXPECT_EQ(h.column(0), QStringList{"Деталь 'А' \"new\""});
@@ -316,19 +326,8 @@ TEST_F(LockTest, ASearchUnderALockWaitsOnce) {
     };
     auto locker = std::make_unique<FileLocker>(h.env.dbPath());
     ASSERT_TRUE(locker->locked());
-    QList<bool> listWaits;
-    Database::setStatementHook([&](const QString& sql) {
-        if (sql.startsWith("SELECT Nam,")) listWaits << h.page->listReader().connection().lockWaits();
-    });
-    QElapsedTimer t;
-    t.start();
-    search();
-    const qint64 took = t.elapsed();
-    Database::setStatementHook(nullptr);
-    EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
-    EXPECT_EQ(listWaits, QList<bool>{false});
-    EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
-    EXPECT_TRUE(h.page->listReader().connection().lockWaits());
+    const auto pageList = [](const QString& sql) { return sql.startsWith("SELECT Nam,"); };
+    EXPECT_EQ(listWaitsOf(h, pageList, search), QList<bool>{false});
     locker.reset();
     search();
     EXPECT_EQ(h.column(0), QStringList{"КТ315Б 'new'"});
