@@ -46,6 +46,30 @@ StockListReader::StockListReader(AppContext& ctx, const CategoryDescriptor& d, c
 
 StockListReader::~StockListReader() = default;
 
+namespace {
+
+// A text that ParameterCell writes a cell into.
+struct CellText {
+    QString& text;
+    void add(QStringView piece) { text.append(piece); }
+    void add(QLatin1StringView piece) { text.append(piece); }
+    void add(QChar c) { text.append(c); }
+};
+
+}  // namespace
+
+QStringView StockListReader::ShownCell::cellOf(const DefinitionSplitter& s, QStringView field) {
+    if (!valid_ || field != field_) {
+        field_.resize(0);
+        field_.append(field);
+        cell_.resize(0);
+        CellText out{cell_};
+        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(field));
+        valid_ = true;
+    }
+    return cell_;
+}
+
 QString StockListReader::definitionsQuery(const QString& group) const {
     return fillSql(QStringLiteral("SELECT %3 FROM GS WHERE Nam='%1' AND UGR='%2'"),
                    {group, d_.table, kParameterColumns});
@@ -155,7 +179,7 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // Parameter k stands at field 3 + k.
     for (int k = firstParameter_; k <= 10; ++k) {
         const DefinitionSplitter& s = splitters_[k - 1];
-        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(fieldAt(row, 3 + k)));
+        out.add(shownCells_[k - 1].cellOf(s, fieldAt(row, 3 + k)));
         out.endCell();
     }
     cell(14);
@@ -166,6 +190,7 @@ void StockListReader::lookUpDefinitions(const QString& group) {
     // Each row is framed by its own group alone; a row whose group has no
     // usable definitions shows its bare values.
     for (DefinitionSplitter& s : splitters_) s.clear();
+    for (ShownCell& c : shownCells_) c.forget();
     // After a failure (a lock held by another program, most likely) the
     // remaining rows go bare instead of each waiting out the lock again.
     if (definitionsFailure_ != DbCode::Ok) return;

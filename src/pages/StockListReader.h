@@ -89,6 +89,18 @@ private:
     std::optional<QString> framedGroup_;
 
     std::array<DefinitionSplitter, 10> splitters_;
+    // A parameter's last cell, made again only when its value or the
+    // definitions framing it change: the rows of a list repeat their values.
+    class ShownCell {
+    public:
+        QStringView cellOf(const DefinitionSplitter& s, QStringView field);
+        void forget() { valid_ = false; }
+
+    private:
+        QString field_, cell_;
+        bool valid_ = false;
+    };
+    std::array<ShownCell, 10> shownCells_;
     NominalDisplay nominalDisplay_;
     RatingParser ratingParser_;
 };
