@@ -14,12 +14,14 @@
 // parts with GS, the same way. BM_ListParts runs both floors in turns with
 // the list (counters floor_ms, joined_floor_ms and the list's ratios x_floor,
 // x_joined_floor), so a busy machine weighs on both sides alike.
+// BM_SearchText lists a marking search the same way, against its own floor.
 // BM_ListQuery and BM_DefinitionLookups time the page's list query and a
 // definitions statement per row through the database component;
 // BM_DefinitionLookupsPrepared times the same lookups as one prepared, bound
 // statement in one read transaction.
 
 #include "BenchTurns.h"
+#include "forms/search/SearchForm.h"
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
@@ -28,7 +30,9 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <benchmark/benchmark.h>
 
@@ -227,6 +231,44 @@ void BM_ListFloor(benchmark::State& state) { floorAlone(state, &Floors::cheapest
 // The joined read alone.
 void BM_ListJoinedFloor(benchmark::State& state) { floorAlone(state, &Floors::joinedRead); }
 
+// A marking search on the page, from the press of "Найти" until the found
+// parts fill the table: the form's count and the page's list of the result,
+// whose rows are not ordered by group. Its floor, in turns: the count's first
+// row, the result's SELECT through a block cursor and one read of the
+// category's groups.
+void BM_SearchText(benchmark::State& state) {
+    Listing l(state);
+    Floors floors(l);
+    if (!floors.raw.connected) state.SkipWithError("no connection");
+    auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
+    SearchForm* form = page->searchForm();
+    const QString typed = QStringLiteral("элемент 1");
+    const QByteArray like = "LIKE '%" + typed.toUtf8() + "%'";
+    const QByteArray count = "SELECT ID FROM " + l.d.table.toUtf8() + " WHERE Nam " + like + " AND UGR<>'-' LIMIT 1";
+    const QByteArray result = "SELECT Nam,UGR,Val,Comment,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID FROM " +
+                              l.d.table.toUtf8() + " WHERE Nam " + like + " AND UGR<>'-'";
+    bench::Turns turns(state);
+    long found = 0;
+    for (auto _ : state) {
+        page->searchButton()->click();
+        form->findChild<QRadioButton*>(QStringLiteral("MarkingRadio"))->click();
+        form->findChild<QPushButton*>(QStringLiteral("ChoiceFindButton"))->click();
+        form->findChild<QLineEdit*>(QStringLiteral("MarkingBox"))->setText(typed);
+        turns.caseRun([&] {
+            form->findChild<QPushButton*>(QStringLiteral("TextFindButton"))->click();
+            l.env.clock.advance(SearchForm::kTextSearchDelayMs + CategoryPage::kSearchDelayMs);
+        });
+        turns.floorRun("floor", [&] {
+            blockRead(floors.raw.dbc, count);
+            found = blockRead(floors.raw.dbc, result);
+            blockRead(floors.raw.dbc, floors.groups);
+        });
+        if (page->table()->rowCount() != found) state.SkipWithError("not every found row listed");
+    }
+    turns.report();
+    state.counters["rows"] = double(found);
+}
+
 // The page's list query alone, through the database component.
 void BM_ListQuery(benchmark::State& state) {
     Listing l(state);
@@ -297,6 +339,7 @@ BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMi
 BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListJoinedFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SearchText)->Args({100000, int(Category::Others)})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ListQuery)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookups)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookupsPrepared)
