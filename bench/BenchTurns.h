@@ -4,7 +4,9 @@
 // A case and its floor run in turns inside one benchmark run, so a busy
 // machine weighs on both alike: each iteration times one run of the case
 // (the iteration's own time) and one of the floor, and the medians of both
-// and their ratio are reported as counters.
+// and their ratio are reported as counters; the same for the processor time
+// of the thread (cpu_ counters), which other programs on the machine weigh
+// on less.
 
 #include "model/Category.h"
 #include "platform/Text.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,33 +51,47 @@ public:
     // Times `run` as the iteration's case.
     template <typename Run>
     void caseRun(Run&& run) {
-        caseMs_.push_back(timed(run));
-        state_.SetIterationTime(caseMs_.back() / 1000.0);
+        timed(run, times_["case"]);
+        state_.SetIterationTime(times_["case"].wall.back() / 1000.0);
     }
     // Times `run` as the floor, `name` naming it in the counters.
     template <typename Run>
     void floorRun(const char* name, Run&& run) {
-        floors_[name].push_back(timed(run));
+        timed(run, times_[name]);
     }
 
     // The medians and the case's ratio to each floor.
     void report() {
-        const double c = median(caseMs_);
-        state_.counters["case_ms"] = c;
-        for (auto& [name, ms] : floors_) {
-            const double f = median(ms);
-            state_.counters[name + "_ms"] = f;
-            state_.counters["x_" + name] = f > 0 ? c / f : 0;
+        const Times& c = times_["case"];
+        const double wall = median(c.wall), cpu = median(c.cpu);
+        state_.counters["case_ms"] = wall;
+        state_.counters["cpu_case_ms"] = cpu;
+        for (auto& [name, t] : times_) {
+            if (name == "case") continue;
+            const double fw = median(t.wall), fc = median(t.cpu);
+            state_.counters[name + "_ms"] = fw;
+            state_.counters["x_" + name] = fw > 0 ? wall / fw : 0;
+            state_.counters["cpu_x_" + name] = fc > 0 ? cpu / fc : 0;
         }
     }
 
 private:
+    struct Times {
+        std::vector<double> wall, cpu;
+    };
+    static double threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
     template <typename Run>
-    static double timed(Run& run) {
+    static void timed(Run& run, Times& into) {
         QElapsedTimer t;
+        const double cpu = threadCpuMs();
         t.start();
         run();
-        return double(t.nsecsElapsed()) / 1e6;
+        into.wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        into.cpu.push_back(threadCpuMs() - cpu);
     }
     static double median(std::vector<double> v) {
         if (v.empty()) return 0;
@@ -84,8 +101,7 @@ private:
     }
 
     benchmark::State& state_;
-    std::vector<double> caseMs_;
-    std::map<std::string, std::vector<double>> floors_;
+    std::map<std::string, Times> times_;
 };
 
 }  // namespace velmora::bench
