@@ -9,6 +9,7 @@
 // statements the form ran, recorded at a first save, run again directly
 // through a Database with an exact comparison in place of each LIKE. BM_Save
 // runs its floor in turns with the case (counters floor_ms and x_floor).
+// With VELMORA_BENCH_SHOW set, the statements each save ran are printed.
 
 #include "BenchTurns.h"
 
