@@ -1,21 +1,27 @@
 // Listing all parts of one category: from the press of the list button until
 // the table is filled. The page's own delays are taken out by the manual
 // clock; what remains is the list query (both runs), one definitions lookup
-// per run of rows of a group, the row formatting and the filling of the table.
+// per group met, the row formatting and the filling of the table.
 // rss_added_MB is what the listed table keeps, rss_peak_MB how far the peak
 // rose over the list (the process's peak is reset before it).
 // BM_ListPartsGathered lists through a connection string without StepAPI=1,
 // where the driver gathers the whole result before the first row.
 //
-// BM_ListFloor is what the same rows cost the database alone: one SELECT
-// joining the category table with GS, through the same ODBC driver and
-// connection string, every field read as text by the fastest way the driver
-// has (a block cursor of 256 rows into bound columns; 512-byte SQLGetData per
-// field measured up to 10 % slower). BM_ListQuery and BM_DefinitionLookups
-// time the page's list query and a definitions statement per row through the
-// database component; BM_DefinitionLookupsPrepared times the same lookups as
-// one prepared, bound statement in one read transaction.
+// BM_ListFloor is the cheapest read of the same cells through the same ODBC
+// driver and connection string: the page's own SELECT through a block cursor
+// of 256 rows into bound columns, plus one read of the category's groups and
+// their definitions. BM_ListJoinedFloor reads them as one SELECT joining the
+// parts with GS, the same way. BM_ListParts runs both floors in turns with
+// the list (counters floor_ms, joined_floor_ms and the list's ratios x_floor,
+// x_joined_floor), so a busy machine weighs on both sides alike.
+// BM_SearchText lists a marking search the same way, against its own floor.
+// BM_ListQuery and BM_DefinitionLookups time the page's list query and a
+// definitions statement per row through the database component;
+// BM_DefinitionLookupsPrepared times the same lookups as one prepared, bound
+// statement in one read transaction.
 
+#include "BenchTurns.h"
+#include "forms/search/SearchForm.h"
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
@@ -24,7 +30,9 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +48,7 @@ namespace {
 
 using namespace velmora;
 
-constexpr int kGroups = 50;
+using bench::kGroups;
 
 // A line of /proc/self/status in MB: "VmRSS:" resident now, "VmHWM:" its peak.
 double statusMegabytes(const QByteArray& key) {
@@ -60,26 +68,12 @@ void resetPeakResident() {
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
-void fill(test::TestEnv& env, const CategoryDescriptor& d, int parts) {
-    env.exec(QStringLiteral("BEGIN"));
-    for (int g = 0; g < kGroups; ++g)
-        env.exec(fillText(QStringLiteral("INSERT INTO GS VALUES (%1, 'Группа %2', '%3', 'R;Ом', 'P;Вт', 'U;В', "
-                                         "'I;мА', 'F;МГц', '-', 'h;раз', 'C;пФ', '-', 'T;°C')"),
-                          {QString::number(g + 2), QString::number(g), d.table}));
-    env.exec(fillText(QStringLiteral("INSERT INTO %1 WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x+1 FROM c "
-                                     "WHERE x<%2) SELECT x, 'Элемент '||x, 'Группа '||(x%%%3), x%%100, "
-                                     "'комментарий '||x, 10+x*1.5, 0.25, x*0.001, 3.3, 12.5, 0, 7, 100, 0.5, 25 "
-                                     "FROM c"),
-                      {d.table, QString::number(parts + 1), QString::number(kGroups)}));
-    env.exec(QStringLiteral("COMMIT"));
-}
-
 struct Listing {
     test::TestEnv env;
     const CategoryDescriptor& d;
     Listing(benchmark::State& state) : d(descriptor(Category(state.range(1)))) {
         env.useDatabase();
-        fill(env, d, int(state.range(0)));
+        bench::fillParts(env, d, int(state.range(0)));
         state.SetLabel(d.table.toStdString());
     }
 };
@@ -113,67 +107,20 @@ struct RawConnection {
     }
 };
 
-void listParts(benchmark::State& state, bool stepping) {
-    Listing l(state);
-    if (!stepping) l.env.ctx.shared.driverSql.remove(QStringLiteral("StepAPI=1;"));
-    const int parts = int(state.range(0));
-    auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
-    // Memory freed by earlier benchmarks would otherwise be reused unseen.
-    malloc_trim(0);
-    const double before = residentMegabytes();
-    resetPeakResident();
-    for (auto _ : state) {
-        page->partsListButton()->click();
-        l.env.clock.advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
-        if (page->table()->rowCount() != parts) state.SkipWithError("table not filled");
-    }
-    state.counters["rows"] = page->table()->rowCount();
-    state.counters["rss_added_MB"] = residentMegabytes() - before;
-    state.counters["rss_peak_MB"] = peakResidentMegabytes() - before;
-    // Of that, what stays when the heap gives back what it holds free.
-    malloc_trim(0);
-    state.counters["rss_live_MB"] = residentMegabytes() - before;
-}
-
-void BM_ListParts(benchmark::State& state) { listParts(state, true); }
-
-// The same list with a connection string that leaves the driver gathering the
-// whole result before the first row (no StepAPI=1), as a Driver_SQL of one's
-// own may.
-void BM_ListPartsGathered(benchmark::State& state) { listParts(state, false); }
-
-// The floor's SELECT: the page's parts list joined with its groups' definitions.
-QByteArray floorQuery(const CategoryDescriptor& d) {
-    const QString nominal = d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
-    const QString where = d.isValueVariant() ? QStringLiteral("p.Par1<>0") : QStringLiteral("p.Nam<>'-'");
-    const QString order = d.isValueVariant() ? QStringLiteral("p.Par1") : QStringLiteral("p.Nam");
-    return fillText(QStringLiteral("SELECT p.Nam,p.UGR,p.Val,p.Comment,%2,p.Par2,p.Par3,p.Par4,p.Par5,p.Par6,p.Par7,"
-                                   "p.Par8,p.Par9,p.Par10,p.ID,g.Par1,g.Par2,g.Par3,g.Par4,g.Par5,g.Par6,g.Par7,g.Par8,"
-                                   "g.Par9,g.Par10 FROM %1 p LEFT JOIN GS g ON g.Nam=p.UGR AND g.UGR='%1' "
-                                   "WHERE %3 AND p.UGR<>'-' ORDER BY p.UGR,%4"),
-                    {d.table, nominal, where, order})
-        .toUtf8();
-}
-
-// The floor: one joined SELECT, straight through ODBC, every field as text,
-// 256 rows a fetch into bound columns (wide enough for every field here).
-void BM_ListFloor(benchmark::State& state) {
-    Listing l(state);
-    const QByteArray sql = floorQuery(l.d);
-    RawConnection raw(l.env.ctx.shared.driverSql);
-    if (!raw.connected) state.SkipWithError("no connection");
-    const SQLHDBC dbc = raw.dbc;
+// Every row of `sql` straight through ODBC, every field as text, 256 rows a
+// fetch into bound columns (wide enough for every field here). Returns the
+// rows read.
+long blockRead(SQLHDBC dbc, const QByteArray& sql) {
     constexpr SQLULEN kBlock = 256;
     constexpr SQLLEN kWidth = 128;
-    long rows = 0;
-    for (auto _ : state) {
-        SQLHSTMT st = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-        SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
-        SQLULEN fetched = 0;
-        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-        if (!SQL_SUCCEEDED(SQLExecDirectA(st, (SQLCHAR*)sql.data(), SQL_NTS))) state.SkipWithError("query failed");
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    long rows = -1;
+    if (SQL_SUCCEEDED(SQLExecDirectA(st, (SQLCHAR*)sql.data(), SQL_NTS))) {
         SQLSMALLINT columns = 0;
         SQLNumResultCols(st, &columns);
         std::vector<char> data(size_t(columns) * kBlock * kWidth);
@@ -192,10 +139,134 @@ void BM_ListFloor(benchmark::State& state) {
             rows += long(fetched);
         }
         benchmark::DoNotOptimize(bytes);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
     }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return rows;
+}
+
+// The joined floor's SELECT: the page's parts list joined with its groups' definitions.
+QByteArray joinedFloorQuery(const CategoryDescriptor& d) {
+    const QString nominal = d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
+    const QString where = d.isValueVariant() ? QStringLiteral("p.Par1<>0") : QStringLiteral("p.Nam<>'-'");
+    const QString order = d.isValueVariant() ? QStringLiteral("p.Par1") : QStringLiteral("p.Nam");
+    return fillText(QStringLiteral("SELECT p.Nam,p.UGR,p.Val,p.Comment,%2,p.Par2,p.Par3,p.Par4,p.Par5,p.Par6,p.Par7,"
+                                   "p.Par8,p.Par9,p.Par10,p.ID,g.Par1,g.Par2,g.Par3,g.Par4,g.Par5,g.Par6,g.Par7,g.Par8,"
+                                   "g.Par9,g.Par10 FROM %1 p LEFT JOIN GS g ON g.Nam=p.UGR AND g.UGR='%1' "
+                                   "WHERE %3 AND p.UGR<>'-' ORDER BY p.UGR,%4"),
+                    {d.table, nominal, where, order})
+        .toUtf8();
+}
+
+// The cheapest read of the list's cells: the page's own SELECT and one read
+// of the category's groups with their definitions.
+struct Floors {
+    RawConnection raw;
+    QByteArray page, groups, joined;
+    Floors(Listing& l)
+        : raw(l.env.ctx.shared.driverSql),
+          page(CategoryPage(l.env.ctx, l.d).partsListQuery().toUtf8()),
+          groups(fillSql(QStringLiteral("SELECT Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS "
+                                        "WHERE UGR='%1'"),
+                         {l.d.table})
+                     .toUtf8()),
+          joined(joinedFloorQuery(l.d)) {}
+    long cheapest() {
+        const long rows = blockRead(raw.dbc, page);
+        return blockRead(raw.dbc, groups) < 0 ? -1 : rows;
+    }
+    long joinedRead() { return blockRead(raw.dbc, joined); }
+};
+
+void listParts(benchmark::State& state, bool stepping) {
+    Listing l(state);
+    Floors floors(l);
+    if (!floors.raw.connected) state.SkipWithError("no connection");
+    if (!stepping) l.env.ctx.shared.driverSql.remove(QStringLiteral("StepAPI=1;"));
+    const int parts = int(state.range(0));
+    auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
+    bench::Turns turns(state);
+    // Memory freed by earlier benchmarks would otherwise be reused unseen.
+    malloc_trim(0);
+    const double before = residentMegabytes();
+    resetPeakResident();
+    for (auto _ : state) {
+        turns.caseRun([&] {
+            page->partsListButton()->click();
+            l.env.clock.advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
+        });
+        if (page->table()->rowCount() != parts) state.SkipWithError("table not filled");
+        turns.floorRun("floor", [&] { benchmark::DoNotOptimize(floors.cheapest()); });
+        turns.floorRun("joined_floor", [&] { benchmark::DoNotOptimize(floors.joinedRead()); });
+    }
+    turns.report();
+    state.counters["rows"] = page->table()->rowCount();
+    state.counters["rss_added_MB"] = residentMegabytes() - before;
+    state.counters["rss_peak_MB"] = peakResidentMegabytes() - before;
+    // Of that, what stays when the heap gives back what it holds free.
+    malloc_trim(0);
+    state.counters["rss_live_MB"] = residentMegabytes() - before;
+}
+
+void BM_ListParts(benchmark::State& state) { listParts(state, true); }
+
+// The same list with a connection string that leaves the driver gathering the
+// whole result before the first row (no StepAPI=1), as a Driver_SQL of one's
+// own may.
+void BM_ListPartsGathered(benchmark::State& state) { listParts(state, false); }
+
+// One of the floors alone.
+void floorAlone(benchmark::State& state, long (Floors::*read)()) {
+    Listing l(state);
+    Floors floors(l);
+    if (!floors.raw.connected) state.SkipWithError("no connection");
+    long rows = 0;
+    for (auto _ : state) rows = (floors.*read)();
     if (rows != state.range(0)) state.SkipWithError("not every row read");
     state.counters["rows"] = double(rows);
+}
+
+// The cheapest read alone.
+void BM_ListFloor(benchmark::State& state) { floorAlone(state, &Floors::cheapest); }
+
+// The joined read alone.
+void BM_ListJoinedFloor(benchmark::State& state) { floorAlone(state, &Floors::joinedRead); }
+
+// A marking search on the page, from the press of "Найти" until the found
+// parts fill the table: the form's count and the page's list of the result,
+// whose rows are not ordered by group. Its floor, in turns: the count's first
+// row, the result's SELECT through a block cursor and one read of the
+// category's groups.
+void BM_SearchText(benchmark::State& state) {
+    Listing l(state);
+    Floors floors(l);
+    if (!floors.raw.connected) state.SkipWithError("no connection");
+    auto page = std::make_unique<CategoryPage>(l.env.ctx, l.d);
+    SearchForm* form = page->searchForm();
+    const QString typed = QStringLiteral("элемент 1");
+    const QByteArray like = "LIKE '%" + typed.toUtf8() + "%'";
+    const QByteArray count = "SELECT ID FROM " + l.d.table.toUtf8() + " WHERE Nam " + like + " AND UGR<>'-' LIMIT 1";
+    const QByteArray result = "SELECT Nam,UGR,Val,Comment,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID FROM " +
+                              l.d.table.toUtf8() + " WHERE Nam " + like + " AND UGR<>'-'";
+    bench::Turns turns(state);
+    long found = 0;
+    for (auto _ : state) {
+        page->searchButton()->click();
+        form->findChild<QRadioButton*>(QStringLiteral("MarkingRadio"))->click();
+        form->findChild<QPushButton*>(QStringLiteral("ChoiceFindButton"))->click();
+        form->findChild<QLineEdit*>(QStringLiteral("MarkingBox"))->setText(typed);
+        turns.caseRun([&] {
+            form->findChild<QPushButton*>(QStringLiteral("TextFindButton"))->click();
+            l.env.clock.advance(SearchForm::kTextSearchDelayMs + CategoryPage::kSearchDelayMs);
+        });
+        turns.floorRun("floor", [&] {
+            blockRead(floors.raw.dbc, count);
+            found = blockRead(floors.raw.dbc, result);
+            blockRead(floors.raw.dbc, floors.groups);
+        });
+        if (page->table()->rowCount() != found) state.SkipWithError("not every found row listed");
+    }
+    turns.report();
+    state.counters["rows"] = double(found);
 }
 
 // The page's list query alone, through the database component.
@@ -264,9 +335,11 @@ void BM_DefinitionLookupsPrepared(benchmark::State& state) {
 const std::vector<int64_t> kParts = {1000, 10000, 100000};
 const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
 
-BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListJoinedFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SearchText)->Args({100000, int(Category::Others)})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ListQuery)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookups)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DefinitionLookupsPrepared)

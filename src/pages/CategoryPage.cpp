@@ -45,7 +45,8 @@ CategoryPage::CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget
       refreshRun_(ctx.clock, kRefreshDelayMs),
       removalPause_(ctx.clock, kRemovalPauseMs) {
     partsRun_.setHandler([this] {
-        firstListRun(startedListQuery_);
+        // A first run that failed on a lock spares the second run the wait.
+        stepLockedOut_ = firstListRun(startedListQuery_);
         partsSecondRun_.start();
         table_->clearRows();
     });
@@ -53,10 +54,7 @@ CategoryPage::CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget
     groupsRun_.setHandler([this] { runListQuery(startedListQuery_); });
     searchRun_.setHandler([this] { runListQuery(startedListQuery_); });
     refreshRun_.setHandler([this] {
-        reader_.setLockWaits(!changeLockedOut_);
         runListQuery(startedListQuery_);
-        reader_.setLockWaits(true);
-        changeLockedOut_ = false;
         keepChangeError();
     });
     removalPause_.setHandler([this] { listRefresh(); });
@@ -112,7 +110,7 @@ void CategoryPage::buildChildren() {
     groupRemoval_ = new GroupRemoval(ctx_, d_, this);
     connect(groupRemoval_, &GroupRemoval::groupRemoved, this, [this] {
         failedChangeText_ = groupRemoval_->failureText();
-        changeLockedOut_ = groupRemoval_->lockedOut();
+        stepLockedOut_ = groupRemoval_->lockedOut();
         removalPause_.start();
     });
     putDialog_ = new PutQuantityDialog(ctx_, d_, this);
@@ -147,7 +145,11 @@ void CategoryPage::showPartsList() { startList(PartsList, partsListQuery(), part
 
 void CategoryPage::showGroupsList() { startList(GroupsList, groupsListQuery(), groupsRun_); }
 
-void CategoryPage::showSearchResult(const QString& select) { startList(PartsList, select, searchRun_); }
+void CategoryPage::showSearchResult(const QString& select) {
+    startList(PartsList, select, searchRun_);
+    // The list of a search whose count failed on a lock does not wait again.
+    stepLockedOut_ = searchForm_->countLockedOut();
+}
 
 void CategoryPage::startList(int mode, const QString& query, Delay& firstRun) {
     reader_.openConnection();
@@ -155,7 +157,7 @@ void CategoryPage::startList(int mode, const QString& query, Delay& firstRun) {
     cancelPendingRuns();
     startedListQuery_ = query;
     failedChangeText_.clear();
-    changeLockedOut_ = false;
+    stepLockedOut_ = false;
     firstRun.start();
     table_->clearRows();
     listMode_ = mode;
@@ -182,16 +184,22 @@ void CategoryPage::cancelPendingRuns() {
 }
 
 void CategoryPage::runListQuery(const QString& query) {
+    // The last step of its action: it waits for a lock only if no step before
+    // it has, and the next action waits again.
+    const bool waits = !stepLockedOut_;
+    stepLockedOut_ = false;
     if (query.isEmpty()) return;
     currentListQuery_ = query;
+    reader_.setLockWaits(waits);
     reader_.read(query, listMode_ == PartsList, *table_->rows());
+    reader_.setLockWaits(true);
 }
 
-void CategoryPage::firstListRun(const QString& query) {
+bool CategoryPage::firstListRun(const QString& query) {
     // Its rows are cleared in the same step, so all that is seen of this run is
     // its status text.
     currentListQuery_ = query;
-    reader_.readFirstRow(query, listMode_ == PartsList, *table_->rows());
+    return reader_.readFirstRow(query, listMode_ == PartsList, *table_->rows());
 }
 
 // ---- right click
@@ -296,7 +304,7 @@ void CategoryPage::changeStep(Change change, const PartTarget& target, const QSt
     *id = ctx_.clock.schedule(kStatementDelayMs, [this, target, sql, id] {
         pendingStatements_.erase(*id);
         if (const std::optional<QString> failure = changes_.run(target, sql)) failedChangeText_ = *failure;
-        changeLockedOut_ = changes_.lockedOut();
+        stepLockedOut_ = changes_.lockedOut();
     });
     pendingStatements_.insert(*id);
     listRefresh();

@@ -127,7 +127,7 @@ private:
     void cancelPendingRuns();
     void startList(int mode, const QString& query, Delay& firstRun);
     void runListQuery(const QString& query);
-    void firstListRun(const QString& query);
+    bool firstListRun(const QString& query);
 
     void openQuantityDialog(QuantityDialog* dialog, PartTarget& target);
     void quantityConfirmed(QuantityDialog* dialog, const PartTarget& target, Change change);
@@ -144,9 +144,10 @@ private:
     PartChanges changes_;
     // The text of a failed change, kept over the refresh that follows it.
     QString failedChangeText_;
-    // The change before the pending refresh failed on another program's lock:
-    // the refresh belongs to the same action and does not wait for it again.
-    bool changeLockedOut_ = false;
+    // The step before the pending run of a list failed on another program's
+    // lock (a change, the list's first run, the search form's count): the run
+    // belongs to the same action and does not wait for it again.
+    bool stepLockedOut_ = false;
 
     int listMode_ = GroupsList;
     QString currentListQuery_;

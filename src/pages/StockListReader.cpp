@@ -46,6 +46,30 @@ StockListReader::StockListReader(AppContext& ctx, const CategoryDescriptor& d, c
 
 StockListReader::~StockListReader() = default;
 
+namespace {
+
+// A text that ParameterCell writes a cell into.
+struct CellText {
+    QString& text;
+    void add(QStringView piece) { text.append(piece); }
+    void add(QLatin1StringView piece) { text.append(piece); }
+    void add(QChar c) { text.append(c); }
+};
+
+}  // namespace
+
+QStringView StockListReader::ShownCell::cellOf(const DefinitionSplitter& s, QStringView field) {
+    if (!valid_ || field != field_) {
+        field_.resize(0);
+        field_.append(field);
+        cell_.resize(0);
+        CellText out{cell_};
+        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(field));
+        valid_ = true;
+    }
+    return cell_;
+}
+
 QString StockListReader::definitionsQuery(const QString& group) const {
     return fillSql(QStringLiteral("SELECT %3 FROM GS WHERE Nam='%1' AND UGR='%2'"),
                    {group, d_.table, kParameterColumns});
@@ -70,7 +94,7 @@ void StockListReader::releaseFreedMemory(int rows) {
 #endif
 }
 
-void StockListReader::read(const QString& query, bool parts, StockTableModel& out) {
+bool StockListReader::read(const QString& query, bool parts, StockTableModel& out) {
     // Rows go from the driver straight into the table, none kept on the way.
     int rows = 0;
     const QueryResult result = listConnection_.queryRows(query, [&](const DbRowView& row) {
@@ -81,14 +105,16 @@ void StockListReader::read(const QString& query, bool parts, StockTableModel& ou
         if (anyData(row)) ctx_.shared.mesO = texts_.listReceived;
         ++rows;
     });
-    if (result.error == Database::NotConnected) return;
+    if (result.error == Database::NotConnected) return false;
     out.commit();
+    const bool lockedOut = result.lockedOut || definitionsLockedOut_;
     endDefinitionsLookup();
     reportListErrors(result);
     releaseFreedMemory(rows);
+    return lockedOut;
 }
 
-void StockListReader::readFirstRow(const QString& query, bool parts, StockTableModel& out) {
+bool StockListReader::readFirstRow(const QString& query, bool parts, StockTableModel& out) {
     bool withData = false;
     QString group;
     const QueryResult probe = listConnection_.queryRows(
@@ -96,22 +122,21 @@ void StockListReader::readFirstRow(const QString& query, bool parts, StockTableM
             withData = anyData(row);
             group = fieldAt(row, 1).toString();
         });
-    if (probe.error == Database::NotConnected) return;
+    if (probe.error == Database::NotConnected) return false;
     if (probe.error != DbCode::Ok) {
         ctx_.shared.mesO = texts_.listStatus(probe.error);
-        return;
+        return probe.lockedOut;
     }
-    if (!withData) {
-        // A bare first row: the whole run decides, as it stands.
-        read(query, parts, out);
-        return;
-    }
+    // A bare first row: the whole run decides, as it stands.
+    if (!withData) return read(query, parts, out);
     // The row's own lookup comes first, as in a whole run; a lookup that cannot
     // be made at all is what every row of the run would report.
     lookUpDefinitions(group);
     ctx_.shared.mesO = texts_.listReceived;
+    const bool lockedOut = definitionsLockedOut_;
     endDefinitionsLookup();
     reportListErrors(probe);
+    return lockedOut;
 }
 
 void StockListReader::groupRow(const DbRowView& row, StockTableModel& out) {
@@ -154,7 +179,7 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // Parameter k stands at field 3 + k.
     for (int k = firstParameter_; k <= 10; ++k) {
         const DefinitionSplitter& s = splitters_[k - 1];
-        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(fieldAt(row, 3 + k)));
+        out.add(shownCells_[k - 1].cellOf(s, fieldAt(row, 3 + k)));
         out.endCell();
     }
     cell(14);
@@ -165,33 +190,46 @@ void StockListReader::lookUpDefinitions(const QString& group) {
     // Each row is framed by its own group alone; a row whose group has no
     // usable definitions shows its bare values.
     for (DefinitionSplitter& s : splitters_) s.clear();
+    for (ShownCell& c : shownCells_) c.forget();
     // After a failure (a lock held by another program, most likely) the
     // remaining rows go bare instead of each waiting out the lock again.
     if (definitionsFailure_ != DbCode::Ok) return;
-    if (!definitionsLookup_) {
-        if (definitionsConnection_.open() != DbCode::Ok) {
-            for (int code : definitionsConnection_.openErrors()) ctx_.shared.mesO = texts_.definitionsStatus(code);
-            definitionsFailure_ = DbCode::ConnectFailed;
-            return;
-        }
-        const int begun = definitionsConnection_.beginRead();
-        if (begun == DbCode::Ok)
-            definitionsLookup_ = definitionsConnection_.prepare(fillSql(
-                QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
-        if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
-            definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
-            if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;
-            ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
-            return;
-        }
+    // A group met again (a search result is not ordered by group) is framed
+    // by what its lookup read: within the one read transaction a second
+    // lookup could give nothing else.
+    auto read = definitionsRead_.constFind(group);
+    if (read == definitionsRead_.constEnd()) {
+        if (!startDefinitionsLookup()) return;
+        read = definitionsRead_.insert(group, definitionsLookup_->run(group));
     }
-    const QueryResult result = definitionsLookup_->run(group);
+    const QueryResult& result = *read;
     if (!result.rows.isEmpty()) {
         const DbRow& definitions = result.rows.first();
         for (int k = firstParameter_; k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
         if (anyData(definitions, 0, 9)) ctx_.shared.mesO = texts_.definitionsReceived;
     }
     reportDefinitionsErrors(result);
+}
+
+bool StockListReader::startDefinitionsLookup() {
+    if (definitionsLookup_) return true;
+    if (definitionsConnection_.open() != DbCode::Ok) {
+        for (int code : definitionsConnection_.openErrors()) ctx_.shared.mesO = texts_.definitionsStatus(code);
+        definitionsFailure_ = DbCode::ConnectFailed;
+        return false;
+    }
+    const int begun = definitionsConnection_.beginRead();
+    if (begun == DbCode::Ok)
+        definitionsLookup_ = definitionsConnection_.prepare(
+            fillSql(QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
+    if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
+        definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
+        if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;
+        ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
+        definitionsLookup_.reset();
+        return false;
+    }
+    return true;
 }
 
 void StockListReader::reportDefinitionsErrors(const QueryResult& result) {
@@ -201,10 +239,12 @@ void StockListReader::reportDefinitionsErrors(const QueryResult& result) {
     }
     if (result.error != DbCode::Ok) ctx_.shared.mesO = texts_.definitionsStatus(result.error);
     if (result.error != DbCode::Ok && result.error != DbCode::NoData) definitionsFailure_ = result.error;
+    if (result.lockedOut) definitionsLockedOut_ = true;
 }
 
 void StockListReader::endDefinitionsLookup() {
     framedGroup_.reset();
+    definitionsRead_.clear();
     definitionsLookup_.reset();
     definitionsConnection_.endRead();
     // The list's own success text would hide an unreadable definition and
@@ -213,6 +253,7 @@ void StockListReader::endDefinitionsLookup() {
     if (definitionsFailure_ != DbCode::Ok) ctx_.shared.mesO = texts_.definitionsStatus(definitionsFailure_);
     definitionsFieldFailed_ = false;
     definitionsFailure_ = DbCode::Ok;
+    definitionsLockedOut_ = false;
 }
 
 void StockListReader::reportListErrors(const QueryResult& result) {

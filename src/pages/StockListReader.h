@@ -7,6 +7,7 @@
 #include "pages/format/RatingParser.h"
 #include "platform/Database.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -42,11 +43,13 @@ public:
     void setLockWaits(bool on);
 
     // Reads every row of `query` into `out`: parts rows with their groups'
-    // definitions, or groups rows as they stand.
-    void read(const QString& query, bool parts, StockTableModel& out);
+    // definitions, or groups rows as they stand. True when a read failed on
+    // another program's lock.
+    bool read(const QString& query, bool parts, StockTableModel& out);
     // The first run of a parts list: only its status text counts (whether the
     // list fails, is empty or holds a row with data), so one row is read.
-    void readFirstRow(const QString& query, bool parts, StockTableModel& out);
+    // True when a read failed on another program's lock.
+    bool readFirstRow(const QString& query, bool parts, StockTableModel& out);
 
     // What a list load reports after its rows: fields that could not be read
     // (code 1006; left standing, so the rows' success text never hides it),
@@ -64,6 +67,7 @@ private:
     void groupRow(const DbRowView& row, StockTableModel& out);
     void partRow(const DbRowView& row, StockTableModel& out);
     void lookUpDefinitions(const QString& group);
+    bool startDefinitionsLookup();
     void endDefinitionsLookup();
     void releaseFreedMemory(int rows);
 
@@ -78,10 +82,25 @@ private:
     std::unique_ptr<PreparedQuery> definitionsLookup_;
     int definitionsFailure_ = DbCode::Ok;
     bool definitionsFieldFailed_ = false;
+    bool definitionsLockedOut_ = false;
+    // What each group's lookup read, while a list is read.
+    QHash<QString, QueryResult> definitionsRead_;
     // The group the splitters hold the definitions of, while a list is read.
     std::optional<QString> framedGroup_;
 
     std::array<DefinitionSplitter, 10> splitters_;
+    // A parameter's last cell, made again only when its value or the
+    // definitions framing it change: the rows of a list repeat their values.
+    class ShownCell {
+    public:
+        QStringView cellOf(const DefinitionSplitter& s, QStringView field);
+        void forget() { valid_ = false; }
+
+    private:
+        QString field_, cell_;
+        bool valid_ = false;
+    };
+    std::array<ShownCell, 10> shownCells_;
     NominalDisplay nominalDisplay_;
     RatingParser ratingParser_;
 };

@@ -205,13 +205,22 @@ void appendStored(QString& out, QByteArrayView bytes) {
 }  // namespace
 
 // Reads the rows of an executed statement one by one into its row view.
+// Every field is bound, so one call a row brings all of them; a field longer
+// than its bound buffer is read again whole by SQLGetData (which the driver
+// allows on bound columns and starts from the field's beginning).
 class RowStream {
 public:
     explicit RowStream(std::vector<char>& buf) : buf_(buf) {}
+    ~RowStream() {
+        if (bound_ != SQL_NULL_HSTMT) SQLFreeStmt(bound_, SQL_UNBIND);
+    }
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
 
-    // Hands every row to `handler`, then lets the caller close the statement.
-    // Returns how many rows were handed over.
-    long long run(SQLHSTMT st, QueryResult& result, const RowHandler& handler) {
+    // Hands every row to `handler` (the first `limit` rows, when one is
+    // given), then lets the caller close the statement. Returns how many rows
+    // were handed over.
+    long long run(SQLHSTMT st, QueryResult& result, const RowHandler& handler, long long limit = -1) {
         SQLSMALLINT columns = 0;
         SQLNumResultCols(st, &columns);
         if (columns <= 0) { result.error = DbCode::NoData; return 0; }
@@ -221,17 +230,24 @@ public:
             SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
             binary[c - 1] = isBinary(type);
         }
+        const bool bound = bind(st, columns, binary);
         row_.ends_.resize(size_t(columns));
         row_.hasData_.resize(size_t(columns));
         long long rows = 0;
-        for (;;) {
+        while (rows != limit) {
             const SQLRETURN f = SQLFetch(st);
             if (f == SQL_NO_DATA) break;
-            if (!succeeded(f)) { result.error = DbCode::ExecuteFailed; break; }
+            if (!succeeded(f)) {
+                result.error = DbCode::ExecuteFailed;
+                // Told now: unbinding the columns clears what the driver said.
+                if (rows == 0) result.lockedOut = failedOnLock(st);
+                break;
+            }
             row_.text_.resize(0);
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
                 QByteArrayView bytes;
-                const FieldKind kind = fetchField(st, c, binary[c - 1], buf_, spill_, bytes);
+                const FieldKind kind = bound ? boundField(st, c, binary[c - 1], bytes)
+                                             : fetchField(st, c, binary[c - 1], buf_, spill_, bytes);
                 switch (kind) {
                 case FieldKind::Text: appendStored(row_.text_, bytes); break;
                 case FieldKind::Null: row_.text_.append(QLatin1StringView("<NULL>")); break;
@@ -251,9 +267,45 @@ public:
     }
 
 private:
+    // Bound buffer of one field: the driver pads what it copies to the full
+    // size, so it is only as wide as the fields of a list mostly are.
+    static constexpr SQLLEN kBoundWidth = 128;
+
+    // Binds every column; false (and nothing bound) where the driver refuses.
+    bool bind(SQLHSTMT st, SQLSMALLINT columns, const std::vector<bool>& binary) {
+        fields_.resize(size_t(columns) * size_t(kBoundWidth));
+        lengths_.assign(size_t(columns), 0);
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+            const SQLRETURN rc = SQLBindCol(st, c, binary[c - 1] ? SQL_C_BINARY : SQL_C_CHAR,
+                                            fields_.data() + size_t(c - 1) * size_t(kBoundWidth), kBoundWidth,
+                                            &lengths_[c - 1]);
+            if (!succeeded(rc)) {
+                SQLFreeStmt(st, SQL_UNBIND);
+                return false;
+            }
+        }
+        bound_ = st;
+        return true;
+    }
+
+    // One field of the row just fetched, from its bound buffer.
+    FieldKind boundField(SQLHSTMT st, SQLUSMALLINT column, bool binary, QByteArrayView& bytes) {
+        const SQLLEN length = lengths_[column - 1];
+        if (length == SQL_NULL_DATA) return FieldKind::Null;
+        if (binary) return length != 0 ? FieldKind::Binary : FieldKind::Empty;
+        // Longer than the buffer: read whole, never cut inside a character.
+        if (length == SQL_NO_TOTAL || length >= kBoundWidth) return fetchField(st, column, false, buf_, spill_, bytes);
+        if (length < 0) return FieldKind::Failed;
+        bytes = QByteArrayView(fields_.data() + size_t(column - 1) * size_t(kBoundWidth), length);
+        return length == 0 ? FieldKind::Empty : FieldKind::Text;
+    }
+
     std::vector<char>& buf_;
     QByteArray spill_;
     DbRowView row_;
+    std::vector<char> fields_;
+    std::vector<SQLLEN> lengths_;
+    SQLHSTMT bound_ = SQL_NULL_HSTMT;
 };
 
 QByteArray storedBytes(const QString& text) {
@@ -487,7 +539,14 @@ QueryResult Database::query(const QString& sql) {
     return result;
 }
 
-QueryResult Database::queryRows(const QString& sql, const RowHandler& handler) {
+QueryResult Database::queryFirstRow(const QString& sql) {
+    QList<DbRow> rows;
+    QueryResult result = queryRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); }, 1);
+    result.rows = std::move(rows);
+    return result;
+}
+
+QueryResult Database::queryRows(const QString& sql, const RowHandler& handler, long long limit) {
     if (!d->connected) return notConnected<QueryResult>();
     return d->untilUnlocked([&](bool first) {
         QueryResult result;
@@ -496,11 +555,12 @@ QueryResult Database::queryRows(const QString& sql, const RowHandler& handler) {
         if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
         if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
         long long handedOver = 0;
-        if (succeeded(rc)) handedOver = RowStream(d->buf).run(st.h, result, handler);
+        if (succeeded(rc)) handedOver = RowStream(d->buf).run(st.h, result, handler, limit);
         else result.error = DbCode::ExecuteFailed;
         // A stepping driver may meet the lock at the first fetch; tried again
         // only while no row has gone out.
-        if (result.error == DbCode::ExecuteFailed && handedOver == 0) result.lockedOut = failedOnLock(st.h);
+        if (result.error == DbCode::ExecuteFailed && handedOver == 0 && !result.lockedOut)
+            result.lockedOut = failedOnLock(st.h);
         return result;
     });
 }
@@ -574,7 +634,8 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         } else {
             RowStream(db_->d->buf).run(h, tried, [&tried](const DbRowView& row) { tried.rows.append(rowOf(row)); });
         }
-        if (tried.error == DbCode::ExecuteFailed && tried.rows.isEmpty()) tried.lockedOut = failedOnLock(h);
+        if (tried.error == DbCode::ExecuteFailed && tried.rows.isEmpty() && !tried.lockedOut)
+            tried.lockedOut = failedOnLock(h);
         SQLFreeStmt(h, SQL_CLOSE);
         return tried;
     });

@@ -133,8 +133,12 @@ public:
     // The rows of `sql` handed to `handler` one by one as the driver delivers
     // them, none kept: the result's rows stay empty, its error and fieldErrors
     // are those query() would give. With the connection option StepAPI=1 the
-    // driver does not gather the whole result first either.
-    QueryResult queryRows(const QString& sql, const RowHandler& handler);
+    // driver does not gather the whole result first either. With a `limit`,
+    // only that many rows are read.
+    QueryResult queryRows(const QString& sql, const RowHandler& handler, long long limit = -1);
+    // The first row of `sql` alone, as query() would give it; the rest of
+    // the result is never read (whether anything matches, say).
+    QueryResult queryFirstRow(const QString& sql);
 
     // Prepares `sql` (one "?" for the text parameter) on the open connection.
     // The result must not outlive this component.

@@ -1,5 +1,7 @@
 #include "PageHarness.h"
 
+#include "forms/search/SearchForm.h"
+
 #include "stock/PutQuantityDialog.h"
 #include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
@@ -7,8 +9,13 @@
 #include "support/HostileTexts.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velmora::test {
 namespace {
@@ -226,6 +233,26 @@ protected:
     static constexpr int kTimeoutMs = 300;
     void SetUp() override { Database::setStatementHook(nullptr); }
     void TearDown() override { Database::setStatementHook(nullptr); }
+
+    // Runs one user action under the lock: it fails after at most one wait,
+    // and the page waits again for the next. Returns whether the page's list
+    // connection waited at each statement `watched` picks.
+    QList<bool> listWaitsOf(PageHarness& h, const std::function<bool(const QString&)>& watched,
+                            const std::function<void()>& action) {
+        QList<bool> waits;
+        Database::setStatementHook([&](const QString& sql) {
+            if (watched(sql)) waits << h.page->listReader().connection().lockWaits();
+        });
+        QElapsedTimer t;
+        t.start();
+        action();
+        const qint64 took = t.elapsed();
+        Database::setStatementHook(nullptr);
+        EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
+        EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
+        EXPECT_TRUE(h.page->listReader().connection().lockWaits());
+        return waits;
+    }
 };
 
 // The lock comes while a parts list reads its rows' definitions: one wait of
@@ -260,6 +287,50 @@ TEST_F(LockTest, ALockDuringAListCostsOneTimeoutAndIsReported) {
     h.listParts();
     EXPECT_EQ(h.column(4).value(0), "U=3 В ");
     EXPECT_EQ(h.status(), "Список групп/элементов  успешно получен");
+}
+
+// "Все элементы" under another program's lock: the first run of the list
+// fails after one wait, and the second run of the same press does not wait
+// again. The next press waits as usual and lists the parts once it is gone.
+TEST_F(LockTest, APartsListUnderALockWaitsOnce) {
+    PageHarness h(Category::Others, false);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), kTimeoutMs);
+    h.addGroup(2, "Группа «😀»", "Others", {"U;В"});
+    h.addPart(2, "Деталь 'А' \"new\"", "Группа «😀»", 1, "-", {"3"});
+    auto locker = std::make_unique<FileLocker>(h.env.dbPath());
+    ASSERT_TRUE(locker->locked());
+    const auto lists = [](const QString& sql) { return sql.startsWith("SELECT") && sql.contains("ORDER BY"); };
+    EXPECT_EQ(listWaitsOf(h, lists, [&] { h.listParts(); }), (QList<bool>{true, false}));
+    EXPECT_EQ(h.rowCount(), 0);
+    locker.reset();
+    h.listParts();
+    EXPECT_EQ(h.column(0), QStringList{"Деталь 'А' \"new\""});
+    EXPECT_EQ(h.status(), h.page->texts().listReceived);
+}
+
+// "Найти" under another program's lock: the search form's count fails after
+// one wait, and the page's list of the result does not wait again.
+TEST_F(LockTest, ASearchUnderALockWaitsOnce) {
+    PageHarness h(Category::Transistors, false);
+    h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), kTimeoutMs);
+    h.addGroup(2, "Биполярные «😀»", h.d.table, {"Uкэ;В"});
+    h.addPart(2, "КТ315Б 'new'", "Биполярные «😀»", 12, "-", {"20"});
+    SearchForm* form = h.page->searchForm();
+    const auto search = [&] {
+        h.page->searchButton()->click();
+        form->findChild<QRadioButton*>("MarkingRadio")->click();
+        form->findChild<QPushButton*>("ChoiceFindButton")->click();
+        form->findChild<QLineEdit*>("MarkingBox")->setText("КТ315");
+        form->findChild<QPushButton*>("TextFindButton")->click();
+        h.env.clock.advance(SearchForm::kTextSearchDelayMs + CategoryPage::kSearchDelayMs);
+    };
+    auto locker = std::make_unique<FileLocker>(h.env.dbPath());
+    ASSERT_TRUE(locker->locked());
+    const auto pageList = [](const QString& sql) { return sql.startsWith("SELECT Nam,"); };
+    EXPECT_EQ(listWaitsOf(h, pageList, search), QList<bool>{false});
+    locker.reset();
+    search();
+    EXPECT_EQ(h.column(0), QStringList{"КТ315Б 'new'"});
 }
 
 // A change under a lock waits the connection's timeout once, reports its

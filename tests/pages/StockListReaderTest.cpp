@@ -89,10 +89,10 @@ QList<QStringList> cellsByRowLookups(PageHarness& h, const QString& select) {
     return rows;
 }
 
-// Definitions are read once for each run of rows of one group, inside the
-// list's one read transaction: the cells are the same as if each row had
-// looked up its own, for the parts list, a search result listed in another
-// order (groups interleaved) and the refresh after a change; with the rows
+// Definitions are read once for each group a list meets, inside the list's
+// one read transaction: the cells are the same as if each row had looked up
+// its own, for the parts list, a search result listed in another order
+// (groups interleaved) and the refresh after a change; with the rows
 // stepped out of the file as read, and through a connection string of one's
 // own that leaves the driver gathering them first.
 TEST(StockListReaderTest, CellsAreThoseOfALookupPerRow) {
@@ -119,13 +119,18 @@ TEST(StockListReaderTest, CellsAreThoseOfALookupPerRow) {
 
         const QString interleaved = h.page->partsListQuery().replace("ORDER BY UGR,", "ORDER BY ID DESC,");
         ASSERT_NE(interleaved, h.page->partsListQuery());
+        lookups = 0;
         h.page->showSearchResult(interleaved);
         h.env.clock.advance(CategoryPage::kSearchDelayMs);
+        // Groups interleaved: still one lookup per group met, not per row.
+        EXPECT_LE(lookups, 8);
         EXPECT_EQ(h.tableRows(), cellsByRowLookups(h, interleaved));
 
         h.env.exec(fillText("UPDATE %1 SET Val=Val+1, Comment='изменён 😀' WHERE ID%%7=0", {h.d.table}));
+        lookups = 0;
         h.page->listRefresh();
         h.env.clock.advance(CategoryPage::kRefreshDelayMs);
+        EXPECT_LE(lookups, 8);
         EXPECT_EQ(h.tableRows(), cellsByRowLookups(h, interleaved));
         Database::setStatementHook(nullptr);
     }

@@ -199,7 +199,8 @@ TEST(Database, OtherReadersOfTheFileFindValidUtf8) {
 
 // Rows handed over one by one as the driver steps them hold the same fields as
 // a whole read: any stored bytes, well-formed or not, read as textFromStored
-// decodes them, also past one read chunk.
+// decodes them, also past one read chunk and past the bound buffer of a field
+// (128 bytes with its closing zero), with a character across its end.
 TEST(Database, StreamedRowsHoldTheFieldsOfAWholeRead) {
     test::TestEnv env;
     env.useDatabase();
@@ -212,6 +213,10 @@ TEST(Database, StreamedRowsHoldTheFieldsOfAWholeRead) {
         "\xFF", "\x80z", "\xE0\x80\x80", "\xC1\xBF", "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\xD0",
         QByteArray(511, 'x') + "\xF0\x9F\x98\x80" + QByteArray(700, 'y'),  // across chunk borders
         QByteArray(300, 'z') + QString(400, QChar(0x0416)).toUtf8() + "\xED\xA0\x80",
+        QByteArray(127, 'x'), QByteArray(128, 'x'), QByteArray(126, 'x') + "\xD0\x96",
+        QByteArray(125, 'x') + "\xD0\x96", QByteArray(125, 'x') + "\xF0\x9F\x98\x80",
+        QByteArray(124, 'x') + "\xF0\x9F\x98\x80", QString(64, QChar(0x0416)).toUtf8(),
+        QString(63, QChar(0x0416)).toUtf8() + "\xFF", QByteArray(126, 'x') + "\xD0",
     };
     env.exec("BEGIN");
     for (int i = 0; i < samples.size(); ++i)

@@ -513,7 +513,9 @@ bool SearchForm::openSearchConnection() {
 }
 
 void SearchForm::runCount(const Job& job) {
-    const QueryResult r = searchConnection_.query(job.count);
+    // Only whether anything matches counts: the first row tells.
+    const QueryResult r = searchConnection_.queryFirstRow(job.count);
+    countLockedOut_ = r.lockedOut;
     if (r.error != Database::NotConnected) {
         if (!r.rows.isEmpty()) {
             setStatus(values_.foundStatus);

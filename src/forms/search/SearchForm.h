@@ -64,6 +64,9 @@ public:
     bool groupChosen() const { return groupChosen_; }
     // The comparison of parameter k (1..10) as it goes into the statements.
     QString conditionOf(int k) const;
+    // The last count failed on another program's lock: the page's list of
+    // the same search does not wait for it again.
+    bool countLockedOut() const { return countLockedOut_; }
 
 signals:
     // Exit 0: the finished SELECT of a search, whatever its count found.
@@ -123,6 +126,7 @@ private:
     QString markingCountMask_, markingResultMask_, commentCountMask_, commentResultMask_;
 
     bool groupChosen_ = false;
+    bool countLockedOut_ = false;
     int rowResetCounter_ = 0;
     Delay groupListDelay_;
     Delay definitionsDelay_;

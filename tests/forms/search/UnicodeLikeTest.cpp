@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace velmora::test {
 namespace {
 
@@ -32,6 +35,170 @@ protected:
     TestEnv env;
     Database db{env.shared.driverSql};
 };
+
+// The module's matching as it first stood, compiled and folded afresh for
+// every pair: what the module must keep answering, however it gets there.
+// Bytes that start no valid UTF-8 sequence stand for themselves.
+namespace reference {
+
+std::vector<char32_t> codePoints(const QByteArray& bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const int n = int(bytes.size());
+    std::vector<char32_t> out;
+    int i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        int len = 0;
+        char32_t cp = 0;
+        if (c < 0x80) { cp = c; len = 1; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (!ok) { cp = c; len = 1; }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+struct Token {
+    enum Kind { Literal, One, Any } kind;
+    char32_t ch;
+};
+
+// 1 or 0; -1 where the statement fails (an escape that is not one character).
+int like(const QByteArray& textBytes, const QByteArray& patternBytes, const QByteArray* escapeBytes = nullptr) {
+    char32_t escape = 0;
+    if (escapeBytes) {
+        const auto esc = codePoints(*escapeBytes);
+        if (esc.size() != 1) return -1;
+        escape = esc.front();
+    }
+    const auto raw = codePoints(patternBytes);
+    std::vector<Token> pattern;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char32_t c = raw[i];
+        if (escapeBytes && c == escape) {
+            if (++i == raw.size()) return 0;
+            pattern.push_back({Token::Literal, QChar::toCaseFolded(raw[i])});
+        } else if (c == U'%') {
+            if (pattern.empty() || pattern.back().kind != Token::Any) pattern.push_back({Token::Any, 0});
+        } else if (c == U'_') {
+            pattern.push_back({Token::One, 0});
+        } else {
+            pattern.push_back({Token::Literal, QChar::toCaseFolded(c)});
+        }
+    }
+    auto text = codePoints(textBytes);
+    for (char32_t& c : text) c = QChar::toCaseFolded(c);
+    std::size_t t = 0, p = 0;
+    std::size_t starP = SIZE_MAX, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p].kind == Token::Any) {
+            starP = ++p;
+            starT = t;
+        } else if (p < pattern.size() && (pattern[p].kind == Token::One || pattern[p].ch == text[t])) {
+            ++p;
+            ++t;
+        } else if (starP != SIZE_MAX) {
+            p = starP;
+            t = ++starT;
+        } else {
+            return 0;
+        }
+    }
+    while (p < pattern.size() && pattern[p].kind == Token::Any) ++p;
+    return p == pattern.size() ? 1 : 0;
+}
+
+}  // namespace reference
+
+// Bytes as an SQL text literal, whatever they hold.
+QString sqlBytes(const QByteArray& bytes) {
+    return QStringLiteral("CAST(X'%1' AS TEXT)").arg(QString::fromLatin1(bytes.toHex()));
+}
+
+const std::vector<QByteArray>& likeTexts() {
+    static const std::vector<QByteArray> texts = {
+        "", "a", "A", "abc", "ABC", "a%b", "a_b", "a\\b", "10%", "105", "100%",
+        "Элемент 00012", "ЭЛЕМЕНТ 00012", "элемент 00012", "Элемент 000123", "Элемент 0001", "элемент 12",
+        "КТ315Б", "кт315б", "Ёмкость «Э»", "ёмкость", "ЕМКОСТЬ", "Straße", "STRASSE", "strasse", "ẞ",
+        "ΣΊΣΥΦΟΣ", "σίσυφος", "ΣΊΣΥΦΟς", "Ω резистор", "ω", "Ω", "KELVIN \xe2\x84\xaa", "kelvin k",
+        "эмодзи 😀 внутри", "😀", "😀😀", "Деталь 'К50-35' \"new\"", "ааааааааааааааааааааб",
+        "a\xc3", "\xc3\xa9\xff", "\xf0\x9f\x98", "\xc0\x80", "\xe2\x84", "\xd0", "\xc3\x89"};
+    return texts;
+}
+
+const std::vector<QByteArray>& likePatterns() {
+    static const std::vector<QByteArray> patterns = {
+        "", "%", "%%", "_", "__", "a", "A", "a%", "%a", "%b%", "a_c", "a%c", "a\\%b", "a\\_b", "a\\\\b",
+        "10\\%", "10%", "%0%%", "элемент 00012", "ЭЛЕМЕНТ 00012", "%элемент 12%", "%ЭЛЕМЕНТ 0001_", "элемент%",
+        "%ёмк%", "ЁМКОСТЬ", "%емк%", "straße", "%SS%", "%ẞ%", "σίσυφος", "%Σ", "%ς", "%ω%", "ω", "%k%",
+        "%😀%", "_", "😀_", "%😀", "%'к50%", "%\"NEW\"", "%а%б", "%ааб", "\\", "a\\", "%\\",
+        "\xc3", "%\xc3%", "\xc3\xa9%", "%\xff", "\xf0\x9f\x98", "\xd0%", "%\xe2\x84"};
+    return patterns;
+}
+
+// Every text against every pattern, once with the pattern constant over the
+// rows of one statement and once with a pattern that changes from row to
+// row, without and with an escape, as the reference answers them.
+TEST_F(UnicodeLike, AnswersEveryCaseAsTheReferenceMatcherDoes) {
+    const auto& texts = likeTexts();
+    const auto& patterns = likePatterns();
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TEMP TABLE T (I INTEGER, X TEXT)")).ok());
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TEMP TABLE P (J INTEGER, Y TEXT)")).ok());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO T VALUES (%1, %2)").arg(i).arg(sqlBytes(texts[i]))).ok());
+    for (std::size_t j = 0; j < patterns.size(); ++j)
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO P VALUES (%1, %2)").arg(j).arg(sqlBytes(patterns[j]))).ok());
+    const QByteArray backslash("\\"), exclamation("!"), yo("ё");
+    const std::vector<const QByteArray*> escapes = {nullptr, &backslash, &exclamation, &yo};
+    int compared = 0;
+    for (const QByteArray* escape : escapes) {
+        const QString escapeClause = escape ? QStringLiteral(" ESCAPE ") + sqlBytes(*escape) : QString();
+        const auto expected = [&](const QStringList& row, int textField, int patternField) {
+            return reference::like(texts[row.at(textField).toUInt()], patterns[row.at(patternField).toUInt()], escape);
+        };
+        // The pattern varies from row to row.
+        const QueryResult all = db.query(QStringLiteral("SELECT I, J, X LIKE Y%1 FROM T, P ORDER BY I, J").arg(escapeClause));
+        ASSERT_TRUE(all.ok());
+        ASSERT_EQ(all.rows.size(), qsizetype(texts.size() * patterns.size()));
+        for (const DbRow& row : all.rows) {
+            EXPECT_EQ(row.fields.at(2).toInt(), expected(row.fields, 0, 1))
+                << texts[row.fields.at(0).toUInt()].toHex().constData() << " LIKE "
+                << patterns[row.fields.at(1).toUInt()].toHex().constData();
+            ++compared;
+        }
+        // One constant pattern over all the rows of a statement.
+        for (std::size_t j = 0; j < patterns.size(); ++j) {
+            const QueryResult r = db.query(
+                QStringLiteral("SELECT I, %1, X LIKE %2%3 FROM T ORDER BY I").arg(j).arg(sqlBytes(patterns[j]), escapeClause));
+            ASSERT_TRUE(r.ok());
+            for (const DbRow& row : r.rows) {
+                EXPECT_EQ(row.fields.at(2).toInt(), expected(row.fields, 0, 1))
+                    << texts[row.fields.at(0).toUInt()].toHex().constData() << " LIKE "
+                    << patterns[j].toHex().constData();
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, int(texts.size() * patterns.size() * escapes.size() * 2));
+    // An escape that changes from row to row, with the pattern kept.
+    const QueryResult mixed = db.query(QStringLiteral(
+        "SELECT X LIKE 'a!%' ESCAPE E FROM (SELECT 'a%' AS X, '!' AS E UNION ALL SELECT 'a!', 'x' "
+        "UNION ALL SELECT 'a%', '!')"));
+    ASSERT_TRUE(mixed.ok());
+    ASSERT_EQ(mixed.rows.size(), 3);
+    EXPECT_EQ(mixed.fields(0).value(0), "1");
+    const QByteArray x("x");
+    EXPECT_EQ(mixed.fields(1).value(0), QString::number(reference::like("a!", "a!%", &x)));
+    EXPECT_EQ(mixed.fields(2).value(0), "1");
+}
 
 TEST_F(UnicodeLike, TheExtensionIsBuiltAndNamedInTheConnectionString) {
     ASSERT_FALSE(likeExtensionPath().isEmpty());

@@ -1,0 +1,213 @@
+// Saving one part with the real forms, from the press until the form's
+// conversation has ended (its delays taken out by the manual clock): adding
+// to a stored part (merge), adding a new part (new), and saving a changed
+// comment in the editing form (edit), among 10,000 and 100,000 parts with
+// Cyrillic markings. The duplicate tests compare markings ignoring letter
+// case, through the LIKE extension.
+//
+// BM_SaveFloor is what the same statements cost the database alone: the
+// statements the form ran, recorded at a first save, run again directly
+// through a Database with an exact comparison in place of each LIKE. BM_Save
+// runs its floor in turns with the case (counters floor_ms and x_floor).
+// With VELMORA_BENCH_SHOW set, the statements each save ran are printed.
+
+#include "BenchTurns.h"
+
+#include "forms/parts/PartAddForm.h"
+#include "forms/parts/PartEditForm.h"
+#include "platform/Database.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+using namespace velmora;
+using bench::Turns;
+
+enum SaveKind { Merge = 0, New = 1, Edit = 2 };
+
+const QString kMarking = QStringLiteral("printf('Элемент %05d', x)");
+// Part 14 is "Элемент 00014" in "Группа 14"; the forms type it in other letter case.
+constexpr int kPartId = 14;
+const QString kGroup = QStringLiteral("Группа 14");
+const QString kTyped = QStringLiteral("элемент 00014");
+const QString kNewMarking = QStringLiteral("Новый элемент «Ё»");
+
+// The statements one save ran, as the form ran them.
+struct Recorded {
+    QStringList statements;
+    void start() {
+        statements.clear();
+        Database::setStatementHook([this](const QString& sql) { statements << sql; });
+    }
+    void stop() { Database::setStatementHook(nullptr); }
+};
+
+// `sql` with each "X LIKE '...' ESCAPE '\'" compared exactly.
+QString exactly(QString sql) {
+    static const QRegularExpression like(QStringLiteral("LIKE ('(?:[^']|'')*') ESCAPE '\\\\'"));
+    return sql.replace(like, QStringLiteral("=\\1"));
+}
+
+// Runs recorded statements again: reads read their rows, the rest execute.
+void replay(Database& db, const QStringList& statements) {
+    for (const QString& sql : statements) {
+        if (sql.startsWith(QLatin1String("SELECT")))
+            benchmark::DoNotOptimize(db.query(sql).rows.size());
+        else
+            benchmark::DoNotOptimize(db.execute(sql).affected);
+    }
+}
+
+struct Saving {
+    test::TestEnv env;
+    const CategoryDescriptor& d = descriptor(Category::Others);
+    std::unique_ptr<PartAddForm> addForm;
+    std::unique_ptr<PartEditForm> editForm;
+    int comment = 0;
+
+    explicit Saving(int parts) {
+        env.useDatabase();
+        bench::fillParts(env, d, parts, kMarking);
+        addForm = std::make_unique<PartAddForm>(env.ctx, d);
+        editForm = std::make_unique<PartEditForm>(env.ctx, d);
+    }
+    ~Saving() { env.boxes.clear(); }
+
+    template <class T>
+    T* child(QWidget* form, const char* name) {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // Opens the adding form with the group chosen (not timed).
+    void openAdd() {
+        addForm->open(1);
+        env.clock.advance(PartAddForm::kStepMs);
+        auto* groups = child<QComboBox>(addForm.get(), "GroupList");
+        const int i = groups->findText(kGroup);
+        groups->setCurrentIndex(i);
+        emit groups->activated(i);
+        env.clock.advance(PartAddForm::kStepMs);
+    }
+    // Opens the editing form on the part and lets it preset (not timed).
+    void openEdit() {
+        PartEditSelection part;
+        part.marking = QStringLiteral("Элемент 00014");
+        part.group = kGroup;
+        part.comment = QStringLiteral("комментарий 14");
+        part.id = QString::number(kPartId);
+        for (QString& value : part.values) value = QStringLiteral("1.5");
+        editForm->open(part);
+        env.clock.runAll();
+    }
+
+    // One save of `kind`, from the press on.
+    void save(SaveKind kind) {
+        env.boxes.clear();
+        if (kind == Edit) {
+            child<QLineEdit>(editForm.get(), "CommentBox")->setText(QStringLiteral("правка «%1» 😀").arg(++comment));
+            child<QPushButton>(editForm.get(), "SaveButton")->click();
+        } else {
+            child<QLineEdit>(addForm.get(), "MarkingBox")->setText(kind == Merge ? kTyped : kNewMarking);
+            child<QLineEdit>(addForm.get(), "QuantityBox")->setText(QStringLiteral("1"));
+            child<QLineEdit>(addForm.get(), "CommentBox")->setText(QStringLiteral("приход"));
+            for (int k = 1; k <= 10; ++k)
+                child<QLineEdit>(addForm.get(), qPrintable(QStringLiteral("ParameterBox%1").arg(k)))
+                    ->setText(QStringLiteral("1.5"));
+            env.boxes.expect(BoxAnswer::Ok);  // the merge question, or the success box
+            env.boxes.expect(BoxAnswer::Ok);
+            child<QPushButton>(addForm.get(), "AddButton")->click();
+        }
+        env.clock.runAll();
+    }
+    // What a new part's save added goes again (not timed).
+    void undo(SaveKind kind) {
+        if (kind == New) env.exec(fillSql(QStringLiteral("DELETE FROM Others WHERE Nam='%1'"), {kNewMarking}));
+        env.boxes.clear();
+    }
+    void open(SaveKind kind) {
+        if (kind == Edit) openEdit();
+        else openAdd();
+    }
+    int stored() { return env.scalar(QStringLiteral("SELECT COUNT(*) FROM Others")).toInt(); }
+};
+
+// The statements of one save of `kind`, recorded at a first save.
+QStringList recordSave(Saving& s, SaveKind kind) {
+    Recorded recorded;
+    s.open(kind);
+    recorded.start();
+    s.save(kind);
+    recorded.stop();
+    s.undo(kind);
+    QStringList out;
+    for (const QString& sql : recorded.statements) out << exactly(sql);
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_SHOW")) {
+        for (const QString& sql : recorded.statements) qInfo("%s", qPrintable(sql));
+        for (const BoxRequest& b : s.env.boxes.shown()) qInfo("box: %s", qPrintable(b.text));
+        qInfo("status: %s", qPrintable(s.env.shared.mesO));
+    }
+    return out;
+}
+
+// The save of `kind` in turns with its floor.
+void saveCase(benchmark::State& state, SaveKind kind, int parts) {
+    Saving s(parts);
+    const QStringList floor = recordSave(s, kind);
+    Database db(s.env.ctx.shared.driverSql);
+    db.open();
+    const int before = s.stored();
+    Turns turns(state);
+    for (auto _ : state) {
+        s.open(kind);
+        turns.caseRun([&] { s.save(kind); });
+        s.undo(kind);
+        turns.floorRun("floor", [&] { replay(db, floor); });
+        s.undo(kind);
+    }
+    if (s.stored() != before) state.SkipWithError("a save left a part behind");
+    turns.report();
+    state.counters["statements"] = double(floor.size());
+}
+
+// The floor alone.
+void saveFloor(benchmark::State& state, SaveKind kind, int parts) {
+    Saving s(parts);
+    const QStringList floor = recordSave(s, kind);
+    Database db(s.env.ctx.shared.driverSql);
+    db.open();
+    for (auto _ : state) {
+        replay(db, floor);
+        state.PauseTiming();
+        s.undo(kind);
+        state.ResumeTiming();
+    }
+    state.counters["statements"] = double(floor.size());
+}
+
+// BM_Save/<merge|new|edit>/<parts> and BM_SaveFloor/<merge|new|edit>/<parts>.
+const bool registered = [] {
+    const std::pair<SaveKind, const char*> kinds[] = {{Merge, "merge"}, {New, "new"}, {Edit, "edit"}};
+    for (const auto& [kind, name] : kinds)
+        for (const int parts : {10000, 100000}) {
+            const std::string suffix = std::string("/") + name + "/" + std::to_string(parts);
+            benchmark::RegisterBenchmark(("BM_Save" + suffix).c_str(),
+                                         [kind, parts](benchmark::State& st) { saveCase(st, kind, parts); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(7);
+            benchmark::RegisterBenchmark(("BM_SaveFloor" + suffix).c_str(),
+                                         [kind, parts](benchmark::State& st) { saveFloor(st, kind, parts); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(7);
+        }
+    return true;
+}();
+
+}  // namespace
