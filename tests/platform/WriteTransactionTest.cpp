@@ -138,7 +138,8 @@ TEST(WriteTransaction, AllItsStatementsTogetherWaitOneTimeout) {
     ASSERT_TRUE(viewer.locked());
     EXPECT_TRUE(result.lockedOut);
     EXPECT_FALSE(result.committed());
-    EXPECT_LT(took, kTimeoutMs * 5 / 4) << "took " << took;
+    // Two waits would take at least 7/4 of it; the viewer's start counts in too.
+    EXPECT_LT(took, kTimeoutMs * 3 / 2) << "took " << took;
     EXPECT_GE(took, kTimeoutMs * 3 / 4) << "took " << took;
     viewer.release();
     EXPECT_EQ(f.stock(), "5");
