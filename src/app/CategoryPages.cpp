@@ -1,6 +1,6 @@
 #include "app/CategoryPages.h"
 
-#include "app/PageBase.h"
+#include "pages/PageBase.h"
 #include "model/Category.h"
 
 #if __has_include("pages/CategoryPage.h")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageBase.h"
+#include "pages/PageBase.h"
 
 #include <QTabWidget>
 

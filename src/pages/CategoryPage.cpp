@@ -8,7 +8,7 @@
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "pages/StockTableModel.h"
-#include "pages/format/ParameterCell.h"
+#include "format/ParameterCell.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "stock/GroupRemoval.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/PageBase.h"
+#include "pages/PageBase.h"
 #include "model/Category.h"
 #include "pages/CategoryPageTexts.h"
 #include "pages/PartChanges.h"
 #include "pages/StockListReader.h"
-#include "pages/format/CellValueExtractor.h"
-#include "pages/format/NominalParser.h"
-#include "pages/format/RatingParser.h"
+#include "format/CellValueExtractor.h"
+#include "format/NominalParser.h"
+#include "format/RatingParser.h"
 #include "platform/Clock.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "pages/PartChanges.h"
 
 #include "model/AppContext.h"
-#include "pages/format/ParameterCell.h"
+#include "format/ParameterCell.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "platform/WriteTransaction.h"

@@ -2,8 +2,8 @@
 
 #include "model/Category.h"
 #include "pages/CategoryPageTexts.h"
-#include "pages/format/NominalDisplay.h"
-#include "pages/format/RatingParser.h"
+#include "format/NominalDisplay.h"
+#include "format/RatingParser.h"
 
 #include <QString>
 #include <QStringList>

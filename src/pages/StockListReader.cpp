@@ -2,7 +2,7 @@
 
 #include "model/AppContext.h"
 #include "pages/StockTableModel.h"
-#include "pages/format/ParameterCell.h"
+#include "format/ParameterCell.h"
 #include "platform/Text.h"
 
 #ifdef __GLIBC__

@@ -2,9 +2,9 @@
 
 #include "model/Category.h"
 #include "pages/CategoryPageTexts.h"
-#include "pages/format/DefinitionSplitter.h"
-#include "pages/format/NominalDisplay.h"
-#include "pages/format/RatingParser.h"
+#include "format/DefinitionSplitter.h"
+#include "format/NominalDisplay.h"
+#include "format/RatingParser.h"
 #include "platform/Database.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "stock/PutQuantityDialog.h"
 
 #include "model/Category.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/Text.h"
 
 namespace velmora {

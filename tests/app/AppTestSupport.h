@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
-#include "app/PageBase.h"
+#include "pages/PageBase.h"
 #include "app/PageContainer.h"
 #include "model/Category.h"
 #include "support/TestEnv.h"

@@ -1,9 +1,9 @@
 #include "PageHarness.h"
 
-#include "pages/format/DefinitionSplitter.h"
-#include "pages/format/NominalDisplay.h"
-#include "pages/format/ParameterCell.h"
-#include "pages/format/RatingParser.h"
+#include "format/DefinitionSplitter.h"
+#include "format/NominalDisplay.h"
+#include "format/ParameterCell.h"
+#include "format/RatingParser.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
 

@@ -6,7 +6,7 @@
 #include "forms/parts/PartAddValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NumberBox.h"

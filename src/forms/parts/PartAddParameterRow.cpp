@@ -1,6 +1,6 @@
 #include "forms/parts/PartAddParameterRow.h"
 
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NumberBox.h"
 #include "platform/Text.h"

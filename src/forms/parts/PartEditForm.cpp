@@ -7,7 +7,7 @@
 #include "forms/parts/PartEditValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
-#include "pages/format/ParameterCell.h"
+#include "format/ParameterCell.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 

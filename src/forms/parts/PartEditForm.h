@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/format/NominalDisplay.h"
-#include "pages/format/RatingParser.h"
+#include "format/NominalDisplay.h"
+#include "format/RatingParser.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"

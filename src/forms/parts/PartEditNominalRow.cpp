@@ -3,7 +3,7 @@
 #include "forms/parts/PartEditValueBox.h"
 #include "forms/parts/PartEditValues.h"
 #include "model/Category.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"

@@ -1,7 +1,7 @@
 #include "forms/parts/PartEditParameterRow.h"
 
 #include "forms/parts/PartEditValueBox.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
 

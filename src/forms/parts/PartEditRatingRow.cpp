@@ -2,7 +2,7 @@
 
 #include "forms/parts/PartEditValueBox.h"
 #include "forms/parts/PartEditValues.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
 

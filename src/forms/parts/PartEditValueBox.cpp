@@ -1,6 +1,6 @@
 #include "forms/parts/PartEditValueBox.h"
 
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/Text.h"
 
 namespace velmora {

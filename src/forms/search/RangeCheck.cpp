@@ -1,7 +1,7 @@
 #include "forms/search/RangeCheck.h"
 
 #include "forms/search/RealValueBox.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
 

@@ -8,7 +8,7 @@
 #include "forms/search/SearchFormValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"

@@ -1,5 +1,5 @@
 #include "SearchFormHarness.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "pages/format/DefinitionSplitter.h"
-#include "pages/format/ParameterCell.h"
+#include "format/DefinitionSplitter.h"
+#include "format/ParameterCell.h"
 
 #include "PrintQString.h"
 

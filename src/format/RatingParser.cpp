@@ -1,6 +1,6 @@
-#include "pages/format/RatingParser.h"
+#include "format/RatingParser.h"
 
-#include "pages/format/ParameterCell.h"
+#include "format/ParameterCell.h"
 #include "platform/Text.h"
 
 namespace velmora {

@@ -1,5 +1,5 @@
-#include "pages/format/NominalDisplay.h"
-#include "pages/format/NumberText.h"
+#include "format/NominalDisplay.h"
+#include "numbers/NumberText.h"
 
 
 namespace velmora {

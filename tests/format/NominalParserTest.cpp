@@ -1,4 +1,4 @@
-#include "pages/format/NominalParser.h"
+#include "format/NominalParser.h"
 
 #include "PrintQString.h"
 

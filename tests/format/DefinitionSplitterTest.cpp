@@ -1,4 +1,4 @@
-#include "pages/format/DefinitionSplitter.h"
+#include "format/DefinitionSplitter.h"
 
 #include "PrintQString.h"
 

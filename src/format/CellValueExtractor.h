@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Category.h"
-#include "pages/format/CellValueExtractorPart.h"
+#include "format/CellValueExtractorPart.h"
 
 #include <QString>
 #include <QStringList>

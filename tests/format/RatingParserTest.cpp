@@ -1,4 +1,4 @@
-#include "pages/format/RatingParser.h"
+#include "format/RatingParser.h"
 
 #include "PrintQString.h"
 

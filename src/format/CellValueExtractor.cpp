@@ -1,6 +1,6 @@
-#include "pages/format/CellValueExtractor.h"
+#include "format/CellValueExtractor.h"
 
-#include "pages/format/ParameterCell.h"
+#include "format/ParameterCell.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
-#include "pages/format/ParameterCell.h"
+#include "format/ParameterCell.h"
 
-#include "pages/format/DefinitionSplitter.h"
-#include "pages/format/NumberText.h"
+#include "format/DefinitionSplitter.h"
+#include "numbers/NumberText.h"
 
 namespace velmora {
 

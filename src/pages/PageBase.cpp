@@ -1,4 +1,4 @@
-#include "app/PageBase.h"
+#include "pages/PageBase.h"
 
 namespace velmora {
 

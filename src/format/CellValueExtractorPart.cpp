@@ -1,4 +1,4 @@
-#include "pages/format/CellValueExtractorPart.h"
+#include "format/CellValueExtractorPart.h"
 
 #include "platform/Text.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Category.h"
-#include "pages/format/NumberText.h"
-#include "pages/format/ParameterCell.h"
+#include "numbers/NumberText.h"
+#include "format/ParameterCell.h"
 
 #include <QString>
 

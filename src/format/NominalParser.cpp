@@ -1,6 +1,6 @@
-#include "pages/format/NominalParser.h"
+#include "format/NominalParser.h"
 
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 #include "platform/Text.h"
 
 namespace velmora {

@@ -1,5 +1,5 @@
-#include "pages/format/NominalDisplay.h"
-#include "pages/format/NominalParser.h"
+#include "format/NominalDisplay.h"
+#include "format/NominalParser.h"
 
 #include "PrintQString.h"
 

@@ -1,8 +1,8 @@
-#include "pages/format/CellValueExtractor.h"
-#include "pages/format/CellValueExtractorPart.h"
-#include "pages/format/DefinitionSplitter.h"
-#include "pages/format/NumberText.h"
-#include "pages/format/ParameterCell.h"
+#include "format/CellValueExtractor.h"
+#include "format/CellValueExtractorPart.h"
+#include "format/DefinitionSplitter.h"
+#include "numbers/NumberText.h"
+#include "format/ParameterCell.h"
 
 #include "PrintQString.h"
 

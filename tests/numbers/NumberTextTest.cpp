@@ -1,4 +1,4 @@
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <gtest/gtest.h>
 
