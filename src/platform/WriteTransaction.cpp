@@ -23,25 +23,23 @@ void WriteSteps::fail(int error, bool lockedOut) {
     lockedOut_ = lockedOut;
 }
 
+template <typename Result>
+Result WriteSteps::failedBefore() const {
+    Result r;
+    r.error = error_;
+    r.lockedOut = lockedOut_;
+    return r;
+}
+
 QueryResult WriteSteps::query(const QString& sql) {
-    if (failed()) {
-        QueryResult r;
-        r.error = error_;
-        r.lockedOut = lockedOut_;
-        return r;
-    }
+    if (failed()) return failedBefore<QueryResult>();
     QueryResult r = db_.query(sql);
     if (!r.ok() && r.error != DbCode::NoData) fail(r.error, r.lockedOut);
     return r;
 }
 
 ExecResult WriteSteps::execute(const QString& sql) {
-    if (failed()) {
-        ExecResult r;
-        r.error = error_;
-        r.lockedOut = lockedOut_;
-        return r;
-    }
+    if (failed()) return failedBefore<ExecResult>();
     ExecResult r = db_.execute(sql);
     if (!r.ok()) fail(r.error, r.lockedOut);
     else affected_ += r.affected;

@@ -38,6 +38,9 @@ public:
 private:
     friend class WriteTransactionRun;
     void fail(int error, bool lockedOut);
+    // What a step reports once an earlier one has failed.
+    template <typename Result>
+    Result failedBefore() const;
 
     Database& db_;
     int error_ = DbCode::Ok;
