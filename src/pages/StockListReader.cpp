@@ -29,6 +29,16 @@ bool anyData(const DbRowView& row) {
     return false;
 }
 
+// Whether two short texts are equal; inline, as it runs for every cell.
+bool sameText(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    const QChar* p = a.data();
+    const QChar* q = b.data();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
 // Field i of a row as it stands; a short row reads "" there.
 QStringView fieldAt(const DbRowView& row, int i) { return i < row.size() ? row.field(i) : QStringView(); }
 
@@ -59,7 +69,7 @@ struct CellText {
 }  // namespace
 
 QStringView StockListReader::ShownCell::cellOf(const DefinitionSplitter& s, QStringView field) {
-    if (!valid_ || field != field_) {
+    if (!valid_ || !sameText(field, field_)) {
         field_.resize(0);
         field_.append(field);
         cell_.resize(0);
@@ -159,7 +169,7 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // once for each run of rows of one group. Within the one read
     // transaction they are what a lookup for every row would give.
     const QStringView group = fieldAt(row, 1);
-    if (!framedGroup_ || *framedGroup_ != group) {
+    if (!framedGroup_ || !sameText(*framedGroup_, group)) {
         framedGroup_ = group.toString();
         lookUpDefinitions(*framedGroup_);
     }
