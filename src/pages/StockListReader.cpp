@@ -68,13 +68,14 @@ struct CellText {
 
 }  // namespace
 
-QStringView StockListReader::ShownCell::cellOf(const DefinitionSplitter& s, QStringView field) {
+template <typename Write>
+QStringView StockListReader::ShownCell::cellOf(QStringView field, Write&& write) {
     if (!valid_ || !sameText(field, field_)) {
         field_.resize(0);
         field_.append(field);
         cell_.resize(0);
         CellText out{cell_};
-        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(field));
+        write(out, field);
         valid_ = true;
     }
     return cell_;
@@ -115,6 +116,7 @@ bool StockListReader::read(const QString& query, bool parts, StockTableModel& ou
         if (anyData(row)) ctx_.shared.mesO = texts_.listReceived;
         ++rows;
     });
+    out.fitMemory();
     if (result.error == Database::NotConnected) return false;
     out.commit();
     const bool lockedOut = result.lockedOut || definitionsLockedOut_;
@@ -178,9 +180,13 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
         out.endCell();
     };
     if (d_.isValueVariant()) {
-        out.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(fieldAt(row, 4)))));
+        out.add(nominalCell_.cellOf(fieldAt(row, 4), [this](CellText& cell, QStringView field) {
+            cell.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(field))));
+        }));
         out.endCell();
-        ratingParser_.writeRating(out, fieldAt(row, 5));
+        out.add(ratingCell_.cellOf(fieldAt(row, 5), [this](CellText& cell, QStringView field) {
+            ratingParser_.writeRating(cell, field);
+        }));
         out.endCell();
         for (int field : {1, 2, 3}) cell(field);
     } else {
@@ -189,7 +195,9 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // Parameter k stands at field 3 + k.
     for (int k = firstParameter_; k <= 10; ++k) {
         const DefinitionSplitter& s = splitters_[k - 1];
-        out.add(shownCells_[k - 1].cellOf(s, fieldAt(row, 3 + k)));
+        out.add(shownCells_[k - 1].cellOf(fieldAt(row, 3 + k), [&s](CellText& cell, QStringView field) {
+            ParameterCell::write(cell, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(field));
+        }));
         out.endCell();
     }
     cell(14);

@@ -40,13 +40,25 @@ Qt::ItemFlags StockTableModel::flags(const QModelIndex& index) const {
 
 void StockTableModel::clear() {
     beginResetModel();
-    // The memory goes back too: a cleared list may be followed by a short one.
-    std::free(text_);
-    text_ = nullptr;
-    size_ = capacity_ = 0;
-    std::vector<quint32>().swap(ends_);
+    size_ = 0;
+    ends_.clear();
     shownRows_ = endedRows_ = column_ = 0;
     endResetModel();
+}
+
+void StockTableModel::fitMemory() {
+    if (capacity_ > 2 * size_) {
+        if (size_ == 0) {
+            std::free(text_);
+            text_ = nullptr;
+        } else if (auto* text = static_cast<char16_t*>(std::realloc(text_, size_t(size_) * sizeof(char16_t)))) {
+            text_ = text;
+        } else {
+            return;
+        }
+        capacity_ = size_;
+    }
+    if (ends_.capacity() > 2 * ends_.size()) ends_.shrink_to_fit();
 }
 
 QStringView StockTableModel::cell(int row, int column) const {

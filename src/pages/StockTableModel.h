@@ -30,7 +30,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Empties the table; the memory of its cells is kept for the next list
+    // (written again without asking the system for fresh pages) until
+    // fitMemory().
     void clear();
+    // Gives back what the rows do not use, unless they use half of it: a list
+    // that follows a longer one costs only its own rows.
+    void fitMemory();
     QStringView cell(int row, int column) const;
     QStringList rowCells(int row) const;
 

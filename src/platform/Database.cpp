@@ -246,9 +246,11 @@ public:
     }
 
     // The same in blocks of rows. `again` closes the statement's cursor and
-    // runs it once more.
+    // runs it once more; `sameRows` tells that the file cannot change between
+    // the two runs, so the skipped rows need no check.
     long long runInBlocks(SQLHSTMT st, QueryResult& result, const RowHandler& handler,
-                          const std::function<bool()>& again) {
+                          const std::function<bool()>& again, bool sameRows) {
+        checkRows_ = !sameRows;
         if (!describe(st, result)) return 0;
         if (!bindBlock(st)) return rowByRow(st, result, handler, -1, 0);
         long long rows = 0;
@@ -266,7 +268,7 @@ public:
                 for (size_t c = 0; c < columns_; ++c) {
                     const SQLLEN length = lengths_[c * kBlockRows + r];
                     const char* at = fields_.get() + (c * kBlockRows + r) * size_t(kBoundWidth);
-                    handedOver_ = mixField(handedOver_, length, at);
+                    if (checkRows_) handedOver_ = mixField(handedOver_, length, at);
                     QByteArrayView bytes;
                     FieldKind kind = FieldKind::Text;
                     if (length == SQL_NULL_DATA) kind = FieldKind::Null;
@@ -373,12 +375,13 @@ private:
         }
         std::uint64_t skipped = 0;
         const bool bound = bind(st);
-        for (long long r = 0; bound && r < done; ++r) {
+        long long r = 0;
+        for (; bound && r < done; ++r) {
             if (!succeeded(SQLFetch(st))) break;
-            for (size_t c = 0; c < columns_; ++c)
+            for (size_t c = 0; checkRows_ && c < columns_; ++c)
                 skipped = mixField(skipped, lengths_[c], fields_.get() + c * size_t(kBoundWidth));
         }
-        if (!bound || skipped != handedOver_) {
+        if (!bound || r < done || skipped != handedOver_) {
             result.error = DbCode::ExecuteFailed;
             return 0;
         }
@@ -479,6 +482,7 @@ private:
     size_t fieldsSize_ = 0;
     std::vector<SQLLEN> lengths_;
     SQLULEN fetched_ = 0;
+    bool checkRows_ = false;
     std::uint64_t handedOver_ = 0;  // the fields of the rows handed over in blocks, mixed
     SQLHSTMT bound_ = SQL_NULL_HSTMT;
 };
@@ -766,7 +770,8 @@ QueryResult Database::queryRows(const QString& sql, const RowHandler& handler, l
                     QByteArray text = storedBytes(sql);
                     return succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
                 };
-                handedOver = RowStream(d->buf).runInBlocks(st.h, result, handler, again);
+                const bool sameRows = d->inRead || d->readLockHeld;
+                handedOver = RowStream(d->buf).runInBlocks(st.h, result, handler, again, sameRows);
             } else {
                 handedOver = RowStream(d->buf).run(st.h, result, handler, limit);
             }
