@@ -68,7 +68,13 @@ private:
     qsizetype cellStart(qsizetype cellIndex) const { return cellIndex == 0 ? 0 : qsizetype(ends_[cellIndex - 1]); }
     void put(const char16_t* text, qsizetype n) {
         reserveFor(n);
-        std::memcpy(text_ + size_, text, size_t(n) * sizeof(char16_t));
+        char16_t* to = text_ + size_;
+        // Cells are short: a plain loop beats a call to memcpy.
+        if (n <= 32) {
+            for (qsizetype i = 0; i < n; ++i) to[i] = text[i];
+        } else {
+            std::memcpy(to, text, size_t(n) * sizeof(char16_t));
+        }
         size_ += n;
     }
     void reserveFor(qsizetype n) {
