@@ -61,7 +61,13 @@ namespace {
 // A text that ParameterCell writes a cell into.
 struct CellText {
     QString& text;
-    void add(QStringView piece) { text.append(piece); }
+    void add(QStringView piece) {
+        // Pieces are short: copied here rather than by a call to memcpy.
+        const qsizetype at = text.size();
+        text.resize(at + piece.size());
+        QChar* to = text.data() + at;
+        for (qsizetype i = 0; i < piece.size(); ++i) to[i] = piece[i];
+    }
     void add(QLatin1StringView piece) { text.append(piece); }
     void add(QChar c) { text.append(c); }
 };
@@ -181,7 +187,7 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     };
     if (d_.isValueVariant()) {
         out.add(nominalCell_.cellOf(fieldAt(row, 4), [this](CellText& cell, QStringView field) {
-            cell.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(field))));
+            nominalDisplay_.write(cell, ParameterCell::shownNumber(field));
         }));
         out.endCell();
         out.add(ratingCell_.cellOf(fieldAt(row, 5), [this](CellText& cell, QStringView field) {
