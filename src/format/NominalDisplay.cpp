@@ -9,16 +9,21 @@ NominalDisplay::NominalDisplay(const CategoryDescriptor& category)
 {
 }
 
+int NominalDisplay::unitOf(double nominal) const
+{
+    // The largest unit of which N holds at least one; below 1 of the middle
+    // unit (negative N included) the smallest.
+    if (nominal >= factors_[2])
+        return 2;
+    if (nominal >= factors_[1])
+        return 1;
+    return 0;
+}
+
 QString NominalDisplay::format(double nominal)
 {
     nominal_ = nominal;
-    // The largest unit of which N holds at least one; below 1 of the middle
-    // unit (negative N included) the smallest.
-    int unit = 0;
-    if (nominal >= factors_[2])
-        unit = 2;
-    else if (nominal >= factors_[1])
-        unit = 1;
+    const int unit = unitOf(nominal);
     char digits[kNumberTextMax];
     const int length = writeNumberText(nominal / factors_[unit], digits);
     const QString name = units_.value(unit);
@@ -26,5 +31,4 @@ QString NominalDisplay::format(double nominal)
     text_.append(QLatin1StringView(digits, length)).append(QLatin1Char(' ')).append(name);
     return text_;
 }
-
 }  // namespace velmora

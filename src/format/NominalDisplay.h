@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Category.h"
+#include "pages/format/NumberText.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,11 +18,23 @@ public:
 
     // Keeps N and the text made; returns the text.
     QString format(double nominal);
+    // The same text appended to `out` (anything with add() for
+    // QLatin1StringView, QChar and QStringView), nothing kept.
+    template <typename Out>
+    void write(Out& out, double nominal) const {
+        const int unit = unitOf(nominal);
+        char digits[kNumberTextMax];
+        out.add(QLatin1StringView(digits, writeNumberText(nominal / factors_[unit], digits)));
+        out.add(QChar(u' '));
+        if (unit < units_.size()) out.add(QStringView(units_.at(unit)));
+    }
     // The last text made; empty before the first format.
     const QString& text() const { return text_; }
     double nominal() const { return nominal_; }
 
 private:
+    int unitOf(double nominal) const;
+
     QStringList units_;              // smallest unit first
     std::array<double, 3> factors_;  // N per one of each unit
     double nominal_ = 0.0;

@@ -29,6 +29,16 @@ bool anyData(const DbRowView& row) {
     return false;
 }
 
+// Whether two short texts are equal; inline, as it runs for every cell.
+bool sameText(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    const QChar* p = a.data();
+    const QChar* q = b.data();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
 // Field i of a row as it stands; a short row reads "" there.
 QStringView fieldAt(const DbRowView& row, int i) { return i < row.size() ? row.field(i) : QStringView(); }
 
@@ -51,20 +61,27 @@ namespace {
 // A text that ParameterCell writes a cell into.
 struct CellText {
     QString& text;
-    void add(QStringView piece) { text.append(piece); }
+    void add(QStringView piece) {
+        // Pieces are short: copied here rather than by a call to memcpy.
+        const qsizetype at = text.size();
+        text.resize(at + piece.size());
+        QChar* to = text.data() + at;
+        for (qsizetype i = 0; i < piece.size(); ++i) to[i] = piece[i];
+    }
     void add(QLatin1StringView piece) { text.append(piece); }
     void add(QChar c) { text.append(c); }
 };
 
 }  // namespace
 
-QStringView StockListReader::ShownCell::cellOf(const DefinitionSplitter& s, QStringView field) {
-    if (!valid_ || field != field_) {
+template <typename Write>
+QStringView StockListReader::ShownCell::cellOf(QStringView field, Write&& write) {
+    if (!valid_ || !sameText(field, field_)) {
         field_.resize(0);
         field_.append(field);
         cell_.resize(0);
         CellText out{cell_};
-        ParameterCell::write(out, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(field));
+        write(out, field);
         valid_ = true;
     }
     return cell_;
@@ -105,6 +122,7 @@ bool StockListReader::read(const QString& query, bool parts, StockTableModel& ou
         if (anyData(row)) ctx_.shared.mesO = texts_.listReceived;
         ++rows;
     });
+    out.fitMemory();
     if (result.error == Database::NotConnected) return false;
     out.commit();
     const bool lockedOut = result.lockedOut || definitionsLockedOut_;
@@ -159,7 +177,7 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // once for each run of rows of one group. Within the one read
     // transaction they are what a lookup for every row would give.
     const QStringView group = fieldAt(row, 1);
-    if (!framedGroup_ || *framedGroup_ != group) {
+    if (!framedGroup_ || !sameText(*framedGroup_, group)) {
         framedGroup_ = group.toString();
         lookUpDefinitions(*framedGroup_);
     }
@@ -168,9 +186,13 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
         out.endCell();
     };
     if (d_.isValueVariant()) {
-        out.add(QStringView(nominalDisplay_.format(ParameterCell::shownNumber(fieldAt(row, 4)))));
+        out.add(nominalCell_.cellOf(fieldAt(row, 4), [this](CellText& cell, QStringView field) {
+            nominalDisplay_.write(cell, ParameterCell::shownNumber(field));
+        }));
         out.endCell();
-        ratingParser_.writeRating(out, fieldAt(row, 5));
+        out.add(ratingCell_.cellOf(fieldAt(row, 5), [this](CellText& cell, QStringView field) {
+            ratingParser_.writeRating(cell, field);
+        }));
         out.endCell();
         for (int field : {1, 2, 3}) cell(field);
     } else {
@@ -179,7 +201,9 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // Parameter k stands at field 3 + k.
     for (int k = firstParameter_; k <= 10; ++k) {
         const DefinitionSplitter& s = splitters_[k - 1];
-        out.add(shownCells_[k - 1].cellOf(s, fieldAt(row, 3 + k)));
+        out.add(shownCells_[k - 1].cellOf(fieldAt(row, 3 + k), [&s](CellText& cell, QStringView field) {
+            ParameterCell::write(cell, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(field));
+        }));
         out.endCell();
     }
     cell(14);

@@ -89,11 +89,15 @@ private:
     std::optional<QString> framedGroup_;
 
     std::array<DefinitionSplitter, 10> splitters_;
-    // A parameter's last cell, made again only when its value or the
-    // definitions framing it change: the rows of a list repeat their values.
+    // A cell's last text, made again only when its field or (for a
+    // parameter) the definitions framing it change: the rows of a list
+    // repeat their values.
     class ShownCell {
     public:
-        QStringView cellOf(const DefinitionSplitter& s, QStringView field);
+        // `write(out, field)` makes the cell into `out`, which has add() for
+        // QStringView, QLatin1StringView and QChar.
+        template <typename Write>
+        QStringView cellOf(QStringView field, Write&& write);
         void forget() { valid_ = false; }
 
     private:
@@ -101,6 +105,7 @@ private:
         bool valid_ = false;
     };
     std::array<ShownCell, 10> shownCells_;
+    ShownCell nominalCell_, ratingCell_;
     NominalDisplay nominalDisplay_;
     RatingParser ratingParser_;
 };

@@ -1,9 +1,23 @@
 #include "pages/StockTableModel.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
 namespace velmora {
 
 StockTableModel::StockTableModel(const QStringList& captions, QObject* parent)
     : QAbstractTableModel(parent), captions_(captions), columns_(int(captions.size())) {}
+
+StockTableModel::~StockTableModel() { std::free(text_); }
+
+void StockTableModel::grow(qsizetype n) {
+    const qsizetype capacity = std::max<qsizetype>({capacity_ * 2, size_ + n, 4096});
+    auto* text = static_cast<char16_t*>(std::realloc(text_, size_t(capacity) * sizeof(char16_t)));
+    if (!text) throw std::bad_alloc();
+    text_ = text;
+    capacity_ = capacity;
+}
 
 int StockTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
@@ -26,18 +40,32 @@ Qt::ItemFlags StockTableModel::flags(const QModelIndex& index) const {
 
 void StockTableModel::clear() {
     beginResetModel();
-    // The memory goes back too: a cleared list may be followed by a short one.
-    text_ = QString();
-    std::vector<quint32>().swap(ends_);
+    size_ = 0;
+    ends_.clear();
     shownRows_ = endedRows_ = column_ = 0;
     endResetModel();
+}
+
+void StockTableModel::fitMemory() {
+    if (capacity_ > 2 * size_) {
+        if (size_ == 0) {
+            std::free(text_);
+            text_ = nullptr;
+        } else if (auto* text = static_cast<char16_t*>(std::realloc(text_, size_t(size_) * sizeof(char16_t)))) {
+            text_ = text;
+        } else {
+            return;
+        }
+        capacity_ = size_;
+    }
+    if (ends_.capacity() > 2 * ends_.size()) ends_.shrink_to_fit();
 }
 
 QStringView StockTableModel::cell(int row, int column) const {
     if (row < 0 || row >= endedRows_ || column < 0 || column >= columns_) return {};
     const qsizetype i = qsizetype(row) * columns_ + column;
     const qsizetype start = cellStart(i);
-    return QStringView(text_).mid(start, ends_[i] - start);
+    return QStringView(text_ + start, ends_[i] - start);
 }
 
 QStringList StockTableModel::rowCells(int row) const {
@@ -46,12 +74,6 @@ QStringList StockTableModel::rowCells(int row) const {
     cells.reserve(columns_);
     for (int c = 0; c < columns_; ++c) cells << cell(row, c).toString();
     return cells;
-}
-
-void StockTableModel::endCell() {
-    if (column_ >= columns_) return;
-    ends_.push_back(quint32(text_.size()));
-    ++column_;
 }
 
 void StockTableModel::endRow() {

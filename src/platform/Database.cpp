@@ -9,6 +9,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -67,16 +70,22 @@ void beforeStatement(const QString& sql) {
 }
 
 
-// The Timeout option of a connection string in ms, -1 when it has none.
-int lockTimeoutOf(const QString& connection) {
+// The value of option `name` in a connection string, null when it has none.
+QString optionOf(const QString& connection, const QString& name) {
     for (const QString& option : connection.split(QLatin1Char(';'))) {
         const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
-        if (key.compare(QLatin1String("Timeout"), Qt::CaseInsensitive) != 0) continue;
-        bool ok = false;
-        const int ms = option.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
-        return ok && ms >= 0 ? ms : -1;
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return option.section(QLatin1Char('='), 1).trimmed();
     }
-    return -1;
+    return {};
+}
+
+// The Timeout option of a connection string in ms, -1 when it has none.
+int lockTimeoutOf(const QString& connection) {
+    const QString value = optionOf(connection, QStringLiteral("Timeout"));
+    if (value.isNull()) return -1;
+    bool ok = false;
+    const int ms = value.toInt(&ok);
+    return ok && ms >= 0 ? ms : -1;
 }
 
 // `connection` with its Timeout option set to `ms`.
@@ -100,6 +109,11 @@ bool failedOnLock(SQLHSTMT st) {
         if ((native & 0xFF) == 5 || (native & 0xFF) == 6) return true;
     }
     return false;
+}
+
+// Whether `sql` is a plain SELECT, which changes nothing.
+bool isSelect(const QString& sql) {
+    return QStringView(sql).trimmed().startsWith(QLatin1StringView("SELECT"), Qt::CaseInsensitive);
 }
 
 // What a statement reports while the component is not connected.
@@ -204,10 +218,16 @@ void appendStored(QString& out, QByteArrayView bytes) {
 
 }  // namespace
 
-// Reads the rows of an executed statement one by one into its row view.
-// Every field is bound, so one call a row brings all of them; a field longer
-// than its bound buffer is read again whole by SQLGetData (which the driver
-// allows on bound columns and starts from the field's beginning).
+// Reads the rows of an executed statement into its row view, one at a time
+// for the handler. Every field is bound. Row by row, one call a row brings
+// all of them and a field longer than its bound buffer is read again whole by
+// SQLGetData (which the driver allows on bound columns and starts from the
+// field's beginning). In blocks, one call brings many rows; the driver cannot
+// go back to a row within a block, so a field longer than its buffer makes
+// the read start over with the statement run again, its rows up to there
+// skipped, and go on row by row. The skipped rows must be those handed over:
+// should the file have changed between the two runs, the read fails rather
+// than hand over rows of two states.
 class RowStream {
 public:
     explicit RowStream(std::vector<char>& buf) : buf_(buf) {}
@@ -221,46 +241,46 @@ public:
     // given), then lets the caller close the statement. Returns how many rows
     // were handed over.
     long long run(SQLHSTMT st, QueryResult& result, const RowHandler& handler, long long limit = -1) {
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(st, &columns);
-        if (columns <= 0) { result.error = DbCode::NoData; return 0; }
-        std::vector<bool> binary(columns, false);
-        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-            SQLSMALLINT type = 0;
-            SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
-            binary[c - 1] = isBinary(type);
-        }
-        const bool bound = bind(st, columns, binary);
-        row_.ends_.resize(size_t(columns));
-        row_.hasData_.resize(size_t(columns));
+        if (!describe(st, result)) return 0;
+        return rowByRow(st, result, handler, limit, 0);
+    }
+
+    // The same in blocks of rows. `again` closes the statement's cursor and
+    // runs it once more; `sameRows` tells that the file cannot change between
+    // the two runs, so the skipped rows need no check.
+    long long runInBlocks(SQLHSTMT st, QueryResult& result, const RowHandler& handler,
+                          const std::function<bool()>& again, bool sameRows) {
+        checkRows_ = !sameRows;
+        if (!describe(st, result)) return 0;
+        if (!bindBlock(st)) return rowByRow(st, result, handler, -1, 0);
         long long rows = 0;
-        while (rows != limit) {
+        for (;;) {
             const SQLRETURN f = SQLFetch(st);
             if (f == SQL_NO_DATA) break;
             if (!succeeded(f)) {
                 result.error = DbCode::ExecuteFailed;
-                // Told now: unbinding the columns clears what the driver said.
                 if (rows == 0) result.lockedOut = failedOnLock(st);
                 break;
             }
-            row_.text_.resize(0);
-            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-                QByteArrayView bytes;
-                const FieldKind kind = bound ? boundField(st, c, binary[c - 1], bytes)
-                                             : fetchField(st, c, binary[c - 1], buf_, spill_, bytes);
-                switch (kind) {
-                case FieldKind::Text: appendStored(row_.text_, bytes); break;
-                case FieldKind::Null: row_.text_.append(QLatin1StringView("<NULL>")); break;
-                case FieldKind::Binary: row_.text_.append(QLatin1StringView("<Binary>")); break;
-                case FieldKind::Empty:
-                case FieldKind::Failed: row_.text_.append(QLatin1StringView("Error")); break;
+            for (SQLULEN r = 0; r < fetched_; ++r) {
+                if (!blockRowFits(r)) return rows + startOver(st, result, handler, again, rows);
+                row_.text_.resize(0);
+                for (size_t c = 0; c < columns_; ++c) {
+                    const SQLLEN length = lengths_[c * kBlockRows + r];
+                    const char* at = fields_.get() + (c * kBlockRows + r) * size_t(kBoundWidth);
+                    if (checkRows_) handedOver_ = mixField(handedOver_, length, at);
+                    QByteArrayView bytes;
+                    FieldKind kind = FieldKind::Text;
+                    if (length == SQL_NULL_DATA) kind = FieldKind::Null;
+                    else if (length < 0) kind = FieldKind::Failed;
+                    else if (binary_[c]) kind = length != 0 ? FieldKind::Binary : FieldKind::Empty;
+                    else if (length == 0) kind = FieldKind::Empty;
+                    else bytes = QByteArrayView(at, length);
+                    put(c, kind, bytes, result);
                 }
-                if (kind == FieldKind::Failed) ++result.fieldErrors;
-                row_.ends_[c - 1] = row_.text_.size();
-                row_.hasData_[c - 1] = kind == FieldKind::Text || kind == FieldKind::Binary;
+                ++rows;
+                handler(row_);
             }
-            ++rows;
-            handler(row_);
         }
         if (result.error == DbCode::Ok && rows == 0) result.error = DbCode::NoData;
         return rows;
@@ -270,14 +290,135 @@ private:
     // Bound buffer of one field: the driver pads what it copies to the full
     // size, so it is only as wide as the fields of a list mostly are.
     static constexpr SQLLEN kBoundWidth = 128;
+    // Rows of one block fetch.
+    static constexpr SQLULEN kBlockRows = 256;
 
-    // Binds every column; false (and nothing bound) where the driver refuses.
-    bool bind(SQLHSTMT st, SQLSMALLINT columns, const std::vector<bool>& binary) {
-        fields_.resize(size_t(columns) * size_t(kBoundWidth));
-        lengths_.assign(size_t(columns), 0);
+    // The result's columns and which of them are binary; false (NoData set)
+    // for a statement without a result.
+    bool describe(SQLHSTMT st, QueryResult& result) {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(st, &columns);
+        if (columns <= 0) { result.error = DbCode::NoData; return false; }
+        columns_ = size_t(columns);
+        binary_.assign(columns_, false);
         for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-            const SQLRETURN rc = SQLBindCol(st, c, binary[c - 1] ? SQL_C_BINARY : SQL_C_CHAR,
-                                            fields_.data() + size_t(c - 1) * size_t(kBoundWidth), kBoundWidth,
+            SQLSMALLINT type = 0;
+            SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+            binary_[c - 1] = isBinary(type);
+        }
+        row_.ends_.resize(columns_);
+        row_.hasData_.resize(columns_);
+        return true;
+    }
+
+    // Field `c` of the row in the making, by the component's rules.
+    void put(size_t c, FieldKind kind, QByteArrayView bytes, QueryResult& result) {
+        switch (kind) {
+        case FieldKind::Text: appendStored(row_.text_, bytes); break;
+        case FieldKind::Null: row_.text_.append(QLatin1StringView("<NULL>")); break;
+        case FieldKind::Binary: row_.text_.append(QLatin1StringView("<Binary>")); break;
+        case FieldKind::Empty:
+        case FieldKind::Failed: row_.text_.append(QLatin1StringView("Error")); break;
+        }
+        if (kind == FieldKind::Failed) ++result.fieldErrors;
+        row_.ends_[c] = row_.text_.size();
+        row_.hasData_[c] = kind == FieldKind::Text || kind == FieldKind::Binary;
+    }
+
+    // Hands over the rows that follow the `done` ones already handed over.
+    long long rowByRow(SQLHSTMT st, QueryResult& result, const RowHandler& handler, long long limit, long long done) {
+        const bool bound = bind(st);
+        long long rows = 0;
+        while (rows != limit) {
+            const SQLRETURN f = SQLFetch(st);
+            if (f == SQL_NO_DATA) break;
+            if (!succeeded(f)) {
+                result.error = DbCode::ExecuteFailed;
+                // Told now: unbinding the columns clears what the driver said.
+                if (rows + done == 0) result.lockedOut = failedOnLock(st);
+                break;
+            }
+            row_.text_.resize(0);
+            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns_); ++c) {
+                QByteArrayView bytes;
+                const FieldKind kind = bound ? boundField(st, c, binary_[c - 1], bytes)
+                                             : fetchField(st, c, binary_[c - 1], buf_, spill_, bytes);
+                put(c - 1, kind, bytes, result);
+            }
+            ++rows;
+            handler(row_);
+        }
+        if (result.error == DbCode::Ok && rows + done == 0) result.error = DbCode::NoData;
+        return rows;
+    }
+
+    // Whether every text field of row `r` of the block is whole in its buffer.
+    bool blockRowFits(SQLULEN r) const {
+        for (size_t c = 0; c < columns_; ++c) {
+            if (binary_[c]) continue;
+            const SQLLEN length = lengths_[c * kBlockRows + r];
+            if (length == SQL_NO_TOTAL || length >= kBoundWidth) return false;
+        }
+        return true;
+    }
+
+    // The statement run again, its first `done` rows skipped, the rest row by row.
+    long long startOver(SQLHSTMT st, QueryResult& result, const RowHandler& handler,
+                        const std::function<bool()>& again, long long done) {
+        SQLFreeStmt(st, SQL_UNBIND);
+        bound_ = SQL_NULL_HSTMT;
+        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        if (!succeeded(SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0)) ||
+            !again()) {
+            result.error = DbCode::ExecuteFailed;
+            return 0;
+        }
+        std::uint64_t skipped = 0;
+        const bool bound = bind(st);
+        long long r = 0;
+        for (; bound && r < done; ++r) {
+            if (!succeeded(SQLFetch(st))) break;
+            for (size_t c = 0; checkRows_ && c < columns_; ++c)
+                skipped = mixField(skipped, lengths_[c], fields_.get() + c * size_t(kBoundWidth));
+        }
+        if (!bound || r < done || skipped != handedOver_) {
+            result.error = DbCode::ExecuteFailed;
+            return 0;
+        }
+        return rowByRow(st, result, handler, -1, done);
+    }
+
+    // One field as bound, its indicator and what its buffer holds, mixed into `h`.
+    static std::uint64_t mixField(std::uint64_t h, SQLLEN length, const char* bytes) {
+        constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+        const auto mix = [&h](std::uint64_t w) {
+            h = (h ^ w) * k;
+            h ^= h >> 29;
+        };
+        mix(std::uint64_t(length));
+        const size_t n = length > 0 ? std::min(size_t(length), size_t(kBoundWidth - 1)) : 0;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            mix(w);
+        }
+        if (i < n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, bytes + i, n - i);
+            mix(w);
+        }
+        return h;
+    }
+
+    // Binds every column for one row; false (and nothing bound) where the
+    // driver refuses.
+    bool bind(SQLHSTMT st) {
+        fieldBuffer(columns_ * size_t(kBoundWidth));
+        lengths_.assign(columns_, 0);
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns_); ++c) {
+            const SQLRETURN rc = SQLBindCol(st, c, binary_[c - 1] ? SQL_C_BINARY : SQL_C_CHAR,
+                                            fields_.get() + size_t(c - 1) * size_t(kBoundWidth), kBoundWidth,
                                             &lengths_[c - 1]);
             if (!succeeded(rc)) {
                 SQLFreeStmt(st, SQL_UNBIND);
@@ -288,6 +429,29 @@ private:
         return true;
     }
 
+    // Binds every column column-wise for a block of rows; false (and the
+    // statement left for one row, nothing bound) where the driver refuses.
+    bool bindBlock(SQLHSTMT st) {
+        fieldBuffer(columns_ * kBlockRows * size_t(kBoundWidth));
+        lengths_.assign(columns_ * kBlockRows, 0);
+        bool ok = succeeded(SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE,
+                                           reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0)) &&
+                  succeeded(SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0)) &&
+                  succeeded(SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0));
+        for (SQLUSMALLINT c = 1; ok && c <= SQLUSMALLINT(columns_); ++c)
+            ok = succeeded(SQLBindCol(st, c, binary_[c - 1] ? SQL_C_BINARY : SQL_C_CHAR,
+                                      fields_.get() + size_t(c - 1) * kBlockRows * size_t(kBoundWidth), kBoundWidth,
+                                      &lengths_[size_t(c - 1) * kBlockRows]));
+        if (ok) {
+            bound_ = st;
+            return true;
+        }
+        SQLFreeStmt(st, SQL_UNBIND);
+        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        return false;
+    }
+
     // One field of the row just fetched, from its bound buffer.
     FieldKind boundField(SQLHSTMT st, SQLUSMALLINT column, bool binary, QByteArrayView& bytes) {
         const SQLLEN length = lengths_[column - 1];
@@ -296,15 +460,30 @@ private:
         // Longer than the buffer: read whole, never cut inside a character.
         if (length == SQL_NO_TOTAL || length >= kBoundWidth) return fetchField(st, column, false, buf_, spill_, bytes);
         if (length < 0) return FieldKind::Failed;
-        bytes = QByteArrayView(fields_.data() + size_t(column - 1) * size_t(kBoundWidth), length);
+        bytes = QByteArrayView(fields_.get() + size_t(column - 1) * size_t(kBoundWidth), length);
         return length == 0 ? FieldKind::Empty : FieldKind::Text;
+    }
+
+    // Room for `size` bytes of bound fields, left as it is: the driver
+    // writes every byte that is read.
+    void fieldBuffer(size_t size) {
+        if (size > fieldsSize_) {
+            fields_.reset(new char[size]);
+            fieldsSize_ = size;
+        }
     }
 
     std::vector<char>& buf_;
     QByteArray spill_;
     DbRowView row_;
-    std::vector<char> fields_;
+    size_t columns_ = 0;
+    std::vector<bool> binary_;
+    std::unique_ptr<char[]> fields_;
+    size_t fieldsSize_ = 0;
     std::vector<SQLLEN> lengths_;
+    SQLULEN fetched_ = 0;
+    bool checkRows_ = false;
+    std::uint64_t handedOver_ = 0;  // the fields of the rows handed over in blocks, mixed
     SQLHSTMT bound_ = SQL_NULL_HSTMT;
 };
 
@@ -383,6 +562,8 @@ struct Database::Impl {
     QString connectedWith;
     std::uint64_t epoch = 0;
     bool inRead = false;
+    bool stepping = false;  // connected with StepAPI=1
+    bool readLockHeld = false;
     // The connection's own lock timeout (the connection string's Timeout),
     // -1 when it names none; and the wait SQLite's busy handler has now.
     int lockTimeoutMs = -1;
@@ -406,6 +587,7 @@ struct Database::Impl {
         }
         prepared.clear();
         inRead = false;
+        readLockHeld = false;
         if (dbc != SQL_NULL_HDBC) {
             if (connected) SQLDisconnect(dbc);
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -452,6 +634,23 @@ struct Database::Impl {
         }
     }
 
+    // While rows are stepped out of the file as they are fetched (StepAPI=1)
+    // a read row by row held the file's read lock until its last row was
+    // handed over; a read in blocks keeps it so with a savepoint of its own,
+    // held until its statement is closed (nesting in any transaction of the
+    // caller's). Its statement's second run then sees the same rows too.
+    void holdReadLock() {
+        if (!stepping || inRead) return;
+        Statement st;
+        readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), false));
+    }
+    void releaseReadLock() {
+        if (!readLockHeld) return;
+        readLockHeld = false;
+        Statement st;
+        run(st, QStringLiteral("RELEASE velmora_read"), false);
+    }
+
     // Runs `sql` directly on a fresh statement handle.
     SQLRETURN run(Statement& st, const QString& sql, bool announce = true) {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
@@ -492,6 +691,7 @@ int Database::open() {
     if (!succeeded(rc)) return fail(DbCode::ConnectFailed);
     d->connected = true;
     d->lockTimeoutMs = lockTimeoutMs;
+    d->stepping = optionOf(driverSql, QStringLiteral("StepAPI")) == QLatin1String("1");
     d->connectedWith = driverSql;
     d->epoch = connectionEpoch;
     return DbCode::Ok;
@@ -550,17 +750,37 @@ QueryResult Database::queryRows(const QString& sql, const RowHandler& handler, l
     if (!d->connected) return notConnected<QueryResult>();
     return d->untilUnlocked([&](bool first) {
         QueryResult result;
-        Statement st;
-        const SQLRETURN rc = d->run(st, sql, first);
-        if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
-        if (rc == SQL_NO_DATA) { result.error = DbCode::NoData; return result; }
-        long long handedOver = 0;
-        if (succeeded(rc)) handedOver = RowStream(d->buf).run(st.h, result, handler, limit);
-        else result.error = DbCode::ExecuteFailed;
-        // A stepping driver may meet the lock at the first fetch; tried again
-        // only while no row has gone out.
-        if (result.error == DbCode::ExecuteFailed && handedOver == 0 && !result.lockedOut)
-            result.lockedOut = failedOnLock(st.h);
+        // A whole read goes in blocks, which may have to run the statement
+        // again: only a SELECT, which changes nothing.
+        const bool inBlocks = limit < 0 && isSelect(sql);
+        if (inBlocks) d->holdReadLock();
+        {
+            Statement st;
+            const SQLRETURN rc = d->run(st, sql, first);
+            long long handedOver = 0;
+            if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) {
+                result.error = DbCode::NoStatement;
+            } else if (rc == SQL_NO_DATA) {
+                result.error = DbCode::NoData;
+            } else if (!succeeded(rc)) {
+                result.error = DbCode::ExecuteFailed;
+            } else if (inBlocks) {
+                const auto again = [&] {
+                    SQLFreeStmt(st.h, SQL_CLOSE);
+                    QByteArray text = storedBytes(sql);
+                    return succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+                };
+                const bool sameRows = d->inRead || d->readLockHeld;
+                handedOver = RowStream(d->buf).runInBlocks(st.h, result, handler, again, sameRows);
+            } else {
+                handedOver = RowStream(d->buf).run(st.h, result, handler, limit);
+            }
+            // A stepping driver may meet the lock at the first fetch; tried
+            // again only while no row has gone out.
+            if (result.error == DbCode::ExecuteFailed && handedOver == 0 && !result.lockedOut)
+                result.lockedOut = failedOnLock(st.h);
+        }
+        d->releaseReadLock();
         return result;
     });
 }

@@ -256,6 +256,89 @@ TEST(Database, StreamedRowsHoldTheFieldsOfAWholeRead) {
     EXPECT_EQ(db.queryRows(select, count).error, Database::NotConnected);
 }
 
+// A whole read goes in blocks of rows; a field longer than its buffer
+// anywhere in a block (its first row, its middle, its last, the last partial
+// block) still reads as stored, as do the rows after it, each exactly once and
+// in order, with NULL and empty texts as the component gives them. Inside a
+// read or write transaction the connection reads the same, and afterwards it
+// holds nothing that keeps another program from writing.
+TEST(Database, LongFieldsAnywhereInABlockReadWholeAndInOrder) {
+    test::TestEnv env;
+    env.useDatabase();
+    constexpr int rows = 300;  // more than two blocks and a part of one
+    const auto shortText = [](int i) {
+        return i % 7 == 0 ? QByteArray() : "Деталь «" + QByteArray::number(i) + "» 😀";
+    };
+    env.exec("BEGIN");
+    for (int i = 0; i < rows; ++i)
+        env.exec(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val,Comment) VALUES (%1,%2,%3,%4,'')")
+                     .arg(i + 2)
+                     .arg(shortText(i).isEmpty() ? QStringLiteral("NULL")
+                                                 : "CAST(X'" + QString::fromLatin1(shortText(i).toHex()) + "' AS TEXT)")
+                     .arg(i % 7 == 0 ? QStringLiteral("NULL") : QStringLiteral("'Группа %1'").arg(i % 5))
+                     .arg(i));
+    env.exec("COMMIT");
+    const QList<QByteArray> longTexts = {
+        QByteArray(126, 'x') + "\xD0\x96",                   // a character across the buffer's end
+        QByteArray(125, 'y') + "\xF0\x9F\x98\x80" + "хвост",  // four bytes across it
+        QString(70000, QChar(0x0416)).toUtf8() + "'«»'",      // over 64 KiB
+    };
+    // Rows of the result holding a long field: each edge of blocks of 128 and
+    // of 256 rows, a block's middle, the last partial block, and several.
+    const QList<QList<int>> cases = {{0}, {60}, {127}, {128}, {255}, {256}, {290}, {rows - 1}, {5, 6, 128, 299}};
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    const QString select = "SELECT Nam,UGR,Val,Comment,ID FROM Others WHERE ID>=2 ORDER BY Val";
+    for (const QList<int>& at : cases) {
+        for (int t = 0; t < longTexts.size(); ++t) {
+            SCOPED_TRACE(testing::Message() << "long at " << at.first() << " of " << at.size() << ", text " << t);
+            env.exec("UPDATE Others SET Comment=''");
+            for (int i : at)
+                env.exec(QStringLiteral("UPDATE Others SET Comment=CAST(X'%1' AS TEXT) WHERE ID=%2")
+                             .arg(QString::fromLatin1(longTexts[t].toHex()))
+                             .arg(i + 2));
+            QList<QStringList> expected;
+            for (int i = 0; i < rows; ++i)
+                expected.append({shortText(i).isEmpty() ? QStringLiteral("<NULL>") : QString::fromUtf8(shortText(i)),
+                                 i % 7 == 0 ? QStringLiteral("<NULL>") : QStringLiteral("Группа %1").arg(i % 5),
+                                 QString::number(i),
+                                 at.contains(i) ? QString::fromUtf8(longTexts[t]) : QStringLiteral("Error"),
+                                 QString::number(i + 2)});
+            QList<QStringList> streamed;
+            const QueryResult r = db.queryRows(select, [&](const DbRowView& row) {
+                QStringList fields;
+                for (int f = 0; f < row.size(); ++f) fields << row.field(f).toString();
+                EXPECT_EQ(row.hasData(3), at.contains(int(streamed.size())));
+                streamed.append(fields);
+            });
+            EXPECT_EQ(r.error, DbCode::Ok);
+            EXPECT_EQ(r.fieldErrors, 0);
+            EXPECT_TRUE(streamed == expected);
+            const QueryResult whole = db.query(select);
+            ASSERT_EQ(whole.rows.size(), rows);
+            for (int i = 0; i < rows; ++i) EXPECT_EQ(whole.fields(i), expected.at(i)) << "row " << i;
+            // Nothing is held: another program writes at once.
+            test::FileLocker other(env.dbPath());
+            EXPECT_TRUE(other.locked());
+        }
+    }
+    // In a read transaction and in a write transaction alike; the write
+    // transaction stays the caller's to roll back.
+    const auto longRows = [&] {
+        int n = 0;
+        db.queryRows(select, [&](const DbRowView& row) { n += row.field(3) == QString::fromUtf8(longTexts.last()); });
+        return n;
+    };
+    ASSERT_EQ(db.beginRead(), DbCode::Ok);
+    EXPECT_EQ(longRows(), 4);
+    db.endRead();
+    ASSERT_TRUE(db.execute("BEGIN IMMEDIATE").ok());
+    ASSERT_EQ(db.execute("UPDATE Others SET Comment=Nam WHERE ID=7").affected, 1);
+    EXPECT_EQ(longRows(), 3);
+    ASSERT_TRUE(db.execute("ROLLBACK").ok());
+    EXPECT_EQ(longRows(), 4);
+}
+
 TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {
     test::TestEnv env(false);
     const QStringList folders{"Документы/Склад", "с пробелом и ; точкой с запятой", "л;NoCreat=0;Timeout=1",
