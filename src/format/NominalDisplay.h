@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Category.h"
-#include "pages/format/NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <QString>
 #include <QStringList>
