@@ -1,7 +1,6 @@
 #include "pages/PartChanges.h"
 
 #include "model/AppContext.h"
-#include "format/ParameterCell.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "platform/WriteTransaction.h"
@@ -18,7 +17,7 @@ constexpr int kNotTheShownPart = 1;
 
 PartChanges::PartChanges(AppContext& ctx, const CategoryDescriptor& d, const CategoryPageTexts& texts,
                          Database& connection)
-    : ctx_(ctx), d_(d), texts_(texts), connection_(connection), nominalDisplay_(d), ratingParser_(d) {}
+    : ctx_(ctx), d_(d), texts_(texts), connection_(connection), shownCheck_(d) {}
 
 bool PartChanges::isIdentifier(const QString& cell) {
     if (cell.isEmpty()) return false;
@@ -66,30 +65,15 @@ QString PartChanges::statement(Change change, const Target& target, const QStrin
     return fillText(mask, {d_.table, quantity, QString::number(qint64(PutQuantityDialog::kLimit)), target.id});
 }
 
-bool PartChanges::isStillTheShownPart(WriteSteps& steps, const Target& target) {
-    // Another instance may have renumbered the identifiers or deleted and
-    // re-added at this ID: the row there must show, read and decoded as the
-    // list reads it, the marking and group (or nominal, rating and group)
-    // the user saw.
-    const bool value = d_.isValueVariant();
-    const QueryResult r = steps.query(fillText(
-        value ? QStringLiteral("SELECT UGR,(Par1/10),Par2 FROM %1 WHERE ID=%2")
-              : QStringLiteral("SELECT Nam,UGR FROM %1 WHERE ID=%2"),
-        {d_.table, target.id}));
-    if (!r.ok() || r.rows.isEmpty()) return false;
-    const QStringList& f = r.fields(0);
-    if (!value) return f.value(0) == target.nam && f.value(1) == target.ugr;
-    return f.value(0) == target.ugr &&
-           nominalDisplay_.format(ParameterCell::shownNumber(f.value(1))) == target.nominal &&
-           ratingParser_.ratingText(f.value(2)) == target.rating;
-}
-
 std::optional<QString> PartChanges::run(const Target& target, const QString& sql) {
     lockedOut_ = false;
     // The check and the change in one transaction: nobody writes in between,
     // and nothing counts as done before the COMMIT has succeeded.
     const WriteResult result = runWriteTransaction(connection_, [&](WriteSteps& steps) {
-        if (!isStillTheShownPart(steps, target)) return kNotTheShownPart;
+        // Another instance may have renumbered the identifiers or deleted and
+        // re-added at this ID.
+        if (!shownCheck_.stillShows(steps, target.id, {target.nam, target.ugr, target.nominal, target.rating}))
+            return kNotTheShownPart;
         steps.execute(sql);
         return 0;
     });

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "format/ShownPartCheck.h"
 #include "model/Category.h"
 #include "pages/CategoryPageTexts.h"
-#include "format/NominalDisplay.h"
-#include "format/RatingParser.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,14 +50,11 @@ public:
     bool lockedOut() const { return lockedOut_; }
 
 private:
-    bool isStillTheShownPart(WriteSteps& steps, const Target& target);
-
     AppContext& ctx_;
     const CategoryDescriptor& d_;
     const CategoryPageTexts& texts_;
     Database& connection_;
-    NominalDisplay nominalDisplay_;
-    RatingParser ratingParser_;
+    ShownPartCheck shownCheck_;
     bool lockedOut_ = false;
 };
 

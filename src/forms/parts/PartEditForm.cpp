@@ -7,7 +7,6 @@
 #include "forms/parts/PartEditValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
-#include "format/ParameterCell.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 
@@ -49,6 +48,7 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
       saveConnection_(ctx.shared.driverSql),
       nominalDisplay_(category),
       ratingParser_(category),
+      shownCheck_(category),
       slotReset_(ctx.clock, kResetTickMs),
       listDelay_(ctx.clock, kListDelayMs),
       groupPresetDelay_(ctx.clock, kGroupPresetDelayMs),
@@ -488,17 +488,12 @@ void PartEditForm::collectValues() {
 
 bool PartEditForm::isStillTheShownPart(WriteSteps& steps) {
     const PartEditSelection& p = save_.part;
-    // Compared as shown, so a stored text that is no valid UTF-8 matches too.
-    const QueryResult r = steps.query(
-        fillText(QStringLiteral("SELECT Nam,UGR,(Par1/10),Par2 FROM %1 WHERE ID=%2"), {category_.table, p.id}));
-    if (!r.ok()) return false;
-    const QStringList& f = r.fields(0);
-    if (f.value(1) != p.group) return false;
-    if (!isValueVariant()) return f.value(0) == p.marking;
-    // The nominal and rating the user saw, never compared as raw numbers.
-    const QString seenNominal = nominalDisplay_.format(roundToStep(p.nominal.value_or(0.0)));
-    return nominalDisplay_.format(ParameterCell::shownNumber(f.value(2))) == seenNominal &&
-           ratingParser_.ratingText(f.value(3)) == ratingParser_.ratingText(p.rating);
+    ShownPart shown{p.marking, p.group};
+    if (isValueVariant()) {
+        shown.nominal = nominalDisplay_.format(roundToStep(p.nominal.value_or(0.0)));
+        shown.rating = ratingParser_.ratingText(p.rating);
+    }
+    return shownCheck_.stillShows(steps, p.id, shown);
 }
 
 QueryResult PartEditForm::findDuplicates(WriteSteps& steps) const {

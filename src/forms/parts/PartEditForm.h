@@ -2,6 +2,7 @@
 
 #include "format/NominalDisplay.h"
 #include "format/RatingParser.h"
+#include "format/ShownPartCheck.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"
@@ -147,6 +148,7 @@ private:
     Database saveConnection_;
     NominalDisplay nominalDisplay_;
     RatingParser ratingParser_;
+    ShownPartCheck shownCheck_;
 
     QComboBox* groupList_ = nullptr;
     QLabel* groupLabel_ = nullptr;
