@@ -335,8 +335,10 @@ void BM_DefinitionLookupsPrepared(benchmark::State& state) {
 const std::vector<int64_t> kParts = {1000, 10000, 100000};
 const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
 
-BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Seven turns each: the median of a case and its floor holds still when a
+// busy machine slows a turn or two.
+BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListJoinedFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SearchText)->Args({100000, int(Category::Others)})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

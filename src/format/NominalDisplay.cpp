@@ -1,12 +1,21 @@
 #include "format/NominalDisplay.h"
 #include "numbers/NumberText.h"
 
+#include <cstdlib>
+#include <string>
+
 
 namespace velmora {
 
 NominalDisplay::NominalDisplay(const CategoryDescriptor& category)
     : units_(category.nominalUnits), factors_(category.nominalFactors)
 {
+    for (size_t u = 0; u < factors_.size(); ++u) {
+        shifts_[u] = kNoShift;
+        for (int k = -9; k <= 9; ++k)
+            if (factors_[u] == std::strtod(("1e" + std::to_string(k)).c_str(), nullptr))
+                shifts_[u] = -k;
+    }
 }
 
 int NominalDisplay::unitOf(double nominal) const

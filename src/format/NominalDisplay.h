@@ -1,5 +1,6 @@
 #pragma once
 
+#include "format/ParameterCell.h"
 #include "model/Category.h"
 #include "numbers/NumberText.h"
 
@@ -28,6 +29,18 @@ public:
         out.add(QChar(u' '));
         if (unit < units_.size()) out.add(QStringView(units_.at(unit)));
     }
+    // The same for a field's text, read and rounded as ParameterCell shows it.
+    template <typename Out>
+    void writeField(Out& out, QStringView fieldText) const {
+        long long thousandths = 0;
+        if (!readThousandths(fieldText, thousandths)) return write(out, ParameterCell::shownNumber(fieldText));
+        const int unit = unitOf(numberOfThousandths(thousandths));
+        if (shifts_[unit] == kNoShift) return write(out, numberOfThousandths(thousandths));
+        char digits[kNumberTextMax];
+        out.add(QLatin1StringView(digits, writeThousandths(thousandths, shifts_[unit], digits)));
+        out.add(QChar(u' '));
+        if (unit < units_.size()) out.add(QStringView(units_.at(unit)));
+    }
     // The last text made; empty before the first format.
     const QString& text() const { return text_; }
     double nominal() const { return nominal_; }
@@ -37,6 +50,10 @@ private:
 
     QStringList units_;              // smallest unit first
     std::array<double, 3> factors_;  // N per one of each unit
+    // Dividing by a unit's factor, a power of ten, moves the decimal point
+    // this far (kNoShift for any other factor).
+    static constexpr int kNoShift = 100;
+    std::array<int, 3> shifts_;
     double nominal_ = 0.0;
     QString text_;
 };

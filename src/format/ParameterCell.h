@@ -18,6 +18,13 @@ struct ParameterCell {
     static double shownNumber(QStringView fieldText);
     // The same written as text: "4.7", "-0.5", "0".
     static QString shownText(const QString& fieldText);
+    // The same text written into `out` (at least kNumberTextMax chars);
+    // returns its length.
+    static int writeShownText(QStringView fieldText, char* out) {
+        long long thousandths = 0;
+        if (readThousandths(fieldText, thousandths)) return writeThousandths(thousandths, 0, out);
+        return writeNumberText(shownNumber(fieldText), out);
+    }
 
     // "%1%3 %2" filled in one pass: symbol part, value text, a blank, unit part.
     // A "%3" typed into a symbol or unit is shown as typed.
@@ -31,11 +38,13 @@ struct ParameterCell {
     template <typename Out>
     static void write(Out& out, QStringView symbolPart, QStringView unitPart, double shownValue) {
         char digits[kNumberTextMax];
-        const int length = writeNumberText(shownValue, digits);
-        out.add(symbolPart);
-        out.add(QLatin1StringView(digits, length));
-        out.add(QChar(u' '));
-        out.add(unitPart);
+        writeCell(out, symbolPart, unitPart, QLatin1StringView(digits, writeNumberText(shownValue, digits)));
+    }
+    // The same from the field's text.
+    template <typename Out>
+    static void writeField(Out& out, QStringView symbolPart, QStringView unitPart, QStringView fieldText) {
+        char digits[kNumberTextMax];
+        writeCell(out, symbolPart, unitPart, QLatin1StringView(digits, writeShownText(fieldText, digits)));
     }
 
     // Parameters with a cell of their own: 1..10 on named pages, 3..10 on value pages.
@@ -46,6 +55,15 @@ struct ParameterCell {
     // The ten parameter cells of a row, entry k-1 for parameter k; a parameter
     // without a cell in that row (value pages: 1 and 2, or a short row) is "".
     static QStringList parameterCells(const QStringList& rowCells, Variant variant);
+
+private:
+    template <typename Out>
+    static void writeCell(Out& out, QStringView symbolPart, QStringView unitPart, QLatin1StringView value) {
+        out.add(symbolPart);
+        out.add(value);
+        out.add(QChar(u' '));
+        out.add(unitPart);
+    }
 };
 
 }  // namespace velmora

@@ -21,7 +21,7 @@ public:
     template <typename Out>
     void writeRating(Out& out, QStringView fieldText) const {
         char digits[kNumberTextMax];
-        const int length = writeNumberText(ParameterCell::shownNumber(fieldText), digits);
+        const int length = ParameterCell::writeShownText(fieldText, digits);
         out.add(QStringView(ratingBefore_));
         out.add(QLatin1StringView(digits, length));
         out.add(QStringView(ratingAfter_));

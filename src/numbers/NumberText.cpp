@@ -187,4 +187,52 @@ double roundToStep(double value, double step) {
     return r == 0 ? 0.0 : r;
 }
 
+bool readThousandths(QStringView text, long long& thousandths) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = n > 0 && p[0] == u'-' ? 1 : 0;
+    const bool negative = i == 1;
+    // Below 10^12 thousandths every step of the long way stays within a
+    // hair of the decimal, so its rounding to 0.001 lands on it exactly.
+    constexpr long long kLimit = 1000000000000LL;
+    long long whole = 0;
+    const qsizetype digitsFrom = i;
+    for (; i < n && isDigit(p[i]); ++i) {
+        whole = whole * 10 + (p[i] - u'0');
+        if (whole >= kLimit) return false;
+    }
+    if (i == digitsFrom) return false;
+    int fractionDigits = 0;
+    if (i < n) {
+        if (p[i] != u'.') return false;
+        for (++i; i < n && isDigit(p[i]); ++i) {
+            if (++fractionDigits > 3) return false;
+            whole = whole * 10 + (p[i] - u'0');
+        }
+        if (i < n) return false;
+    }
+    for (; fractionDigits < 3; ++fractionDigits) whole *= 10;
+    if (whole >= kLimit) return false;
+    thousandths = negative ? -whole : whole;
+    return true;
+}
+
+double numberOfThousandths(long long thousandths) {
+    // roundToStep's own last step, its quotient being these thousandths.
+    const double r = static_cast<double>(static_cast<long double>(thousandths) * static_cast<long double>(0.001));
+    return r == 0 ? 0.0 : r;
+}
+
+int writeThousandths(long long thousandths, int shift, char* out) {
+    if (thousandths == 0) return writeSpecial(0, out);
+    const bool negative = thousandths < 0;
+    unsigned long long n = negative ? 0ULL - static_cast<unsigned long long>(thousandths)
+                                    : static_cast<unsigned long long>(thousandths);
+    char digits[20];
+    int count = 0;
+    for (; n > 0; n /= 10) digits[count++] = char('0' + n % 10);
+    std::reverse(digits, digits + count);
+    return writePlain(negative, digits, count, count - 3 + shift, out);
+}
+
 }  // namespace velmora

@@ -28,4 +28,16 @@ int writeNumberText(double value, char* out);
 QString textFromNumberStepwise(double value);
 double roundToStep(double value, double step = 0.001);
 
+// The short way for the common field, a plain decimal: an optional "-",
+// digits, and an optional "." with at most three digits, fewer than 10^12
+// thousandths (at most nine digits before the point). Read by numberFromText and rounded to 0.001 such
+// a text is exactly its number of thousandths, which `thousandths` gets
+// (signed). False for any other text, which takes the long way.
+bool readThousandths(QStringView text, long long& thousandths);
+// The double roundToStep(numberFromText(text), 0.001) gives for that text.
+double numberOfThousandths(long long thousandths);
+// What writeNumberText writes for that double divided by 10^-`shift`
+// (0 <= |shift| <= 9), written straight from the digits.
+int writeThousandths(long long thousandths, int shift, char* out);
+
 }  // namespace velmora

@@ -5,6 +5,8 @@
 #include "format/ParameterCell.h"
 #include "platform/Text.h"
 
+#include <cstring>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -29,18 +31,30 @@ bool anyData(const DbRowView& row) {
     return false;
 }
 
-// Whether two short texts are equal; inline, as it runs for every cell.
-bool sameText(QStringView a, QStringView b) {
-    if (a.size() != b.size()) return false;
-    const QChar* p = a.data();
-    const QChar* q = b.data();
-    for (qsizetype i = 0, n = a.size(); i < n; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
-}
-
 // Field i of a row as it stands; a short row reads "" there.
 QStringView fieldAt(const DbRowView& row, int i) { return i < row.size() ? row.field(i) : QStringView(); }
+// The same as stored.
+QByteArrayView storedAt(const DbRowView& row, int i) { return i < row.size() ? row.stored(i) : QByteArrayView(); }
+
+// Stored bytes as the text they stand for.
+void decodeInto(QString& text, QByteArrayView bytes) {
+    text.resize(bytes.size());
+    const qsizetype written = decodeWellFormedStored(bytes, reinterpret_cast<char16_t*>(text.data()));
+    if (written >= 0)
+        text.resize(written);
+    else
+        text = textFromStored(bytes.toByteArray());
+}
+
+// `into` holding `bytes`, in the room it has.
+void keepBytes(QByteArray& into, QByteArrayView bytes) {
+    into.resize(bytes.size());
+    if (!bytes.empty()) std::memcpy(into.data(), bytes.data(), size_t(bytes.size()));
+}
+
+bool sameBytes(QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
 
 }  // namespace
 
@@ -75,13 +89,13 @@ struct CellText {
 }  // namespace
 
 template <typename Write>
-QStringView StockListReader::ShownCell::cellOf(QStringView field, Write&& write) {
-    if (!valid_ || !sameText(field, field_)) {
-        field_.resize(0);
-        field_.append(field);
+QStringView StockListReader::ShownCell::cellOf(QByteArrayView stored, Write&& write) {
+    if (!valid_ || !sameBytes(stored, stored_)) {
+        keepBytes(stored_, stored);
+        decodeInto(field_, stored);
         cell_.resize(0);
         CellText out{cell_};
-        write(out, field);
+        write(out, QStringView(field_));
         valid_ = true;
     }
     return cell_;
@@ -176,21 +190,24 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // The rows of a list come ordered by group: its definitions are read
     // once for each run of rows of one group. Within the one read
     // transaction they are what a lookup for every row would give.
-    const QStringView group = fieldAt(row, 1);
-    if (!framedGroup_ || !sameText(*framedGroup_, group)) {
-        framedGroup_ = group.toString();
+    const QByteArrayView group = storedAt(row, 1);
+    if (!framedGroup_ || !sameBytes(framedGroupStored_, group)) {
+        keepBytes(framedGroupStored_, group);
+        framedGroup_ = fieldAt(row, 1).toString();
         lookUpDefinitions(*framedGroup_);
     }
+    // Fields go to their cells as stored, decoded on the way; a field whose
+    // cell is made from it is compared as stored with the last one.
     const auto cell = [&](int field) {
-        out.add(fieldAt(row, field));
+        out.addStored(storedAt(row, field));
         out.endCell();
     };
     if (d_.isValueVariant()) {
-        out.add(nominalCell_.cellOf(fieldAt(row, 4), [this](CellText& cell, QStringView field) {
-            nominalDisplay_.write(cell, ParameterCell::shownNumber(field));
+        out.add(nominalCell_.cellOf(storedAt(row, 4), [this](CellText& cell, QStringView field) {
+            nominalDisplay_.writeField(cell, field);
         }));
         out.endCell();
-        out.add(ratingCell_.cellOf(fieldAt(row, 5), [this](CellText& cell, QStringView field) {
+        out.add(ratingCell_.cellOf(storedAt(row, 5), [this](CellText& cell, QStringView field) {
             ratingParser_.writeRating(cell, field);
         }));
         out.endCell();
@@ -201,8 +218,8 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // Parameter k stands at field 3 + k.
     for (int k = firstParameter_; k <= 10; ++k) {
         const DefinitionSplitter& s = splitters_[k - 1];
-        out.add(shownCells_[k - 1].cellOf(fieldAt(row, 3 + k), [&s](CellText& cell, QStringView field) {
-            ParameterCell::write(cell, s.symbolPart(), s.unitPart(), ParameterCell::shownNumber(field));
+        out.add(shownCells_[k - 1].cellOf(storedAt(row, 3 + k), [&s](CellText& cell, QStringView field) {
+            ParameterCell::writeField(cell, s.symbolPart(), s.unitPart(), field);
         }));
         out.endCell();
     }
@@ -268,6 +285,7 @@ void StockListReader::reportDefinitionsErrors(const QueryResult& result) {
 
 void StockListReader::endDefinitionsLookup() {
     framedGroup_.reset();
+    framedGroupStored_.clear();
     definitionsRead_.clear();
     definitionsLookup_.reset();
     definitionsConnection_.endRead();

@@ -85,22 +85,25 @@ private:
     bool definitionsLockedOut_ = false;
     // What each group's lookup read, while a list is read.
     QHash<QString, QueryResult> definitionsRead_;
-    // The group the splitters hold the definitions of, while a list is read.
+    // The group the splitters hold the definitions of, while a list is read,
+    // and its field as stored.
     std::optional<QString> framedGroup_;
+    QByteArray framedGroupStored_;
 
     std::array<DefinitionSplitter, 10> splitters_;
-    // A cell's last text, made again only when its field or (for a
-    // parameter) the definitions framing it change: the rows of a list
-    // repeat their values.
+    // A cell's last text, made again only when its field (as stored) or
+    // (for a parameter) the definitions framing it change: the rows of a
+    // list repeat their values.
     class ShownCell {
     public:
-        // `write(out, field)` makes the cell into `out`, which has add() for
-        // QStringView, QLatin1StringView and QChar.
+        // `write(out, field)` makes the cell from the field's text into
+        // `out`, which has add() for QStringView, QLatin1StringView and QChar.
         template <typename Write>
-        QStringView cellOf(QStringView field, Write&& write);
+        QStringView cellOf(QByteArrayView stored, Write&& write);
         void forget() { valid_ = false; }
 
     private:
+        QByteArray stored_;
         QString field_, cell_;
         bool valid_ = false;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Database.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,16 @@ public:
         if (column_ >= columns_) return;
         reserveFor(text.size());
         for (char c : text) text_[size_++] = char16_t(static_cast<unsigned char>(c));
+    }
+    // Stored bytes of a field, decoded straight into the cell.
+    void addStored(QByteArrayView bytes) {
+        if (column_ >= columns_) return;
+        reserveFor(bytes.size());
+        const qsizetype written = decodeWellFormedStored(bytes, text_ + size_);
+        if (written >= 0)
+            size_ += written;
+        else
+            add(QStringView(textFromStored(bytes.toByteArray())));
     }
     void add(QChar c) {
         if (column_ >= columns_) return;

@@ -216,7 +216,35 @@ void appendStored(QString& out, QByteArrayView bytes) {
     out.append(textFromStored(QByteArray::fromRawData(bytes.data(), bytes.size())));
 }
 
+// The component's word for a field without text.
+QByteArrayView wordFor(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Null: return "<NULL>";
+    case FieldKind::Binary: return "<Binary>";
+    case FieldKind::Text:
+    case FieldKind::Empty:
+    case FieldKind::Failed: break;
+    }
+    return "Error";
+}
+
 }  // namespace
+
+qsizetype decodeWellFormedStored(QByteArrayView bytes, char16_t* out) {
+    qsizetype written = 0;
+    return decodeWellFormed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, written) ? written
+                                                                                                            : -1;
+}
+
+void DbRowView::decode() const {
+    text_.resize(0);
+    ends_.resize(stored_.size());
+    for (size_t c = 0; c < stored_.size(); ++c) {
+        appendStored(text_, stored_[c]);
+        ends_[c] = text_.size();
+    }
+    decoded_ = true;
+}
 
 // Reads the rows of an executed statement into its row view, one at a time
 // for the handler. Every field is bound. Row by row, one call a row brings
@@ -264,7 +292,7 @@ public:
             }
             for (SQLULEN r = 0; r < fetched_; ++r) {
                 if (!blockRowFits(r)) return rows + startOver(st, result, handler, again, rows);
-                row_.text_.resize(0);
+                row_.decoded_ = false;
                 for (size_t c = 0; c < columns_; ++c) {
                     const SQLLEN length = lengths_[c * kBlockRows + r];
                     const char* at = fields_.get() + (c * kBlockRows + r) * size_t(kBoundWidth);
@@ -276,7 +304,7 @@ public:
                     else if (binary_[c]) kind = length != 0 ? FieldKind::Binary : FieldKind::Empty;
                     else if (length == 0) kind = FieldKind::Empty;
                     else bytes = QByteArrayView(at, length);
-                    put(c, kind, bytes, result);
+                    put(c, kind, bytes, result, false);
                 }
                 ++rows;
                 handler(row_);
@@ -306,23 +334,34 @@ private:
             SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
             binary_[c - 1] = isBinary(type);
         }
-        row_.ends_.resize(columns_);
+        row_.stored_.resize(columns_);
         row_.hasData_.resize(columns_);
+        keptAt_.resize(columns_);
         return true;
     }
 
-    // Field `c` of the row in the making, by the component's rules.
-    void put(size_t c, FieldKind kind, QByteArrayView bytes, QueryResult& result) {
-        switch (kind) {
-        case FieldKind::Text: appendStored(row_.text_, bytes); break;
-        case FieldKind::Null: row_.text_.append(QLatin1StringView("<NULL>")); break;
-        case FieldKind::Binary: row_.text_.append(QLatin1StringView("<Binary>")); break;
-        case FieldKind::Empty:
-        case FieldKind::Failed: row_.text_.append(QLatin1StringView("Error")); break;
+    // Field `c` of the row in the making, by the component's rules. Bytes
+    // that a later read may overwrite (row by row, a long field's chunks
+    // share one buffer) are `kept` in the row's own buffer; keptRow() then
+    // points the row at them.
+    void put(size_t c, FieldKind kind, QByteArrayView bytes, QueryResult& result, bool kept) {
+        keptAt_[c] = -1;
+        if (kind != FieldKind::Text) {
+            row_.stored_[c] = wordFor(kind);
+        } else if (kept) {
+            keptAt_[c] = rowBytes_.size();
+            rowBytes_.append(bytes);
+            row_.stored_[c] = QByteArrayView(rowBytes_.constData(), bytes.size());  // pointed right by keptRow()
+        } else {
+            row_.stored_[c] = bytes;
         }
         if (kind == FieldKind::Failed) ++result.fieldErrors;
-        row_.ends_[c] = row_.text_.size();
         row_.hasData_[c] = kind == FieldKind::Text || kind == FieldKind::Binary;
+    }
+    void keptRow() {
+        for (size_t c = 0; c < columns_; ++c)
+            if (keptAt_[c] >= 0)
+                row_.stored_[c] = QByteArrayView(rowBytes_.constData() + keptAt_[c], row_.stored_[c].size());
     }
 
     // Hands over the rows that follow the `done` ones already handed over.
@@ -338,13 +377,15 @@ private:
                 if (rows + done == 0) result.lockedOut = failedOnLock(st);
                 break;
             }
-            row_.text_.resize(0);
+            row_.decoded_ = false;
+            rowBytes_.resize(0);
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns_); ++c) {
                 QByteArrayView bytes;
                 const FieldKind kind = bound ? boundField(st, c, binary_[c - 1], bytes)
                                              : fetchField(st, c, binary_[c - 1], buf_, spill_, bytes);
-                put(c - 1, kind, bytes, result);
+                put(c - 1, kind, bytes, result, true);
             }
+            keptRow();
             ++rows;
             handler(row_);
         }
@@ -476,6 +517,8 @@ private:
     std::vector<char>& buf_;
     QByteArray spill_;
     DbRowView row_;
+    QByteArray rowBytes_;         // the kept fields of a row read row by row
+    std::vector<qsizetype> keptAt_;  // where field c stands there, or -1
     size_t columns_ = 0;
     std::vector<bool> binary_;
     std::unique_ptr<char[]> fields_;

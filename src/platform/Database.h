@@ -52,25 +52,36 @@ struct ExecResult {
     bool ok() const { return error == DbCode::Ok; }
 };
 
-// One row of a read in progress, as the driver hands it over: every field by
-// the component's rules, decoded once into one buffer that the next row
-// reuses. Valid only inside the call it is handed to.
+// One row of a read in progress, as the driver hands it over. Each field is
+// its stored bytes (for a field without text, the bytes of the component's
+// word for it, "<NULL>", "<Binary>" or "Error"); field() decodes them all the
+// first time it is asked, into one buffer that the next row reuses. A reader
+// that copes with the bytes itself (compares them, decodes them straight to
+// where they go) spares the decoding. Valid only inside the call it is handed
+// to.
 class DbRowView {
 public:
     int size() const { return int(hasData_.size()); }
     // Text, "<NULL>", "<Binary>" or "Error", as DbRow::fields holds it.
     QStringView field(int column) const {
+        if (!decoded_) decode();
         const qsizetype from = column == 0 ? 0 : ends_[size_t(column - 1)];
         return QStringView(text_).mid(from, ends_[size_t(column)] - from);
     }
+    // The bytes field() decodes: equal bytes give an equal field.
+    QByteArrayView stored(int column) const { return stored_[size_t(column)]; }
     // Neither NULL nor an empty text.
     bool hasData(int column) const { return hasData_[size_t(column)] != 0; }
 
 private:
     friend class RowStream;
-    QString text_;
-    std::vector<qsizetype> ends_;
+    void decode() const;
+
+    std::vector<QByteArrayView> stored_;
     std::vector<char> hasData_;
+    mutable QString text_;
+    mutable std::vector<qsizetype> ends_;
+    mutable bool decoded_ = false;
 };
 
 // Called with each row of a streamed read (Database::queryRows).
@@ -204,5 +215,9 @@ QString databaseUri(const QString& path);
 // UTF-8 (older files held C0 80 and ED A0 80 for those) read as U+FFFD.
 QByteArray storedBytes(const QString& text);
 QString textFromStored(const QByteArray& bytes);
+// Stored bytes that are well-formed UTF-8 written to `out` (room for one unit
+// per byte) as textFromStored decodes them; returns the units written, or -1
+// for any other bytes, which are textFromStored's to decode.
+qsizetype decodeWellFormedStored(QByteArrayView bytes, char16_t* out);
 
 }  // namespace velmora

@@ -82,5 +82,35 @@ TEST(NominalDisplay, ShownNominalsReadBack)
     }
 }
 
+// A listed row's nominal cell is written from the field's text; it is the
+// cell of the field read and rounded as a number, at every unit's border and
+// for texts that are not plain decimals.
+TEST(NominalDisplay, FieldWrittenAsItsNumber)
+{
+    struct Out {
+        QString text;
+        void add(QStringView piece) { text.append(piece); }
+        void add(QLatin1StringView piece) { text.append(piece); }
+        void add(QChar c) { text.append(c); }
+    };
+    QStringList fields = {"0", "-0.0", "0.001", "0.0004", "99.999", "99.9995", "100", "100.0", "470.0",
+                          "99999.999", "100000", "100000.000", "1234567.891", "-47", "-100000", "1e5", "4.7e2",
+                          "1,5", "", "<NULL>", "Error", "abc", "4.7 кОм", "12.3456", "999999999.999",
+                          "1000000000.0", "0.30000000000000004"};
+    for (int n = -2000; n <= 2000; ++n) fields << QString::number(n * 0.05, 'f', 2);
+    for (long long power = 1; power <= 1'000'000'000LL; power *= 10)
+        for (long long n = power * 1000 - 3; n <= power * 1000 + 3; ++n)
+            fields << QString::number(n / 1000) + "." + QString::number(n % 1000).rightJustified(3, '0');
+    for (const Category category : {Category::Resistors, Category::Capacitors}) {
+        const NominalDisplay display(descriptor(category));
+        for (const QString& field : fields) {
+            Out fromField, fromNumber;
+            display.writeField(fromField, field);
+            display.write(fromNumber, ParameterCell::shownNumber(field));
+            EXPECT_EQ(fromField.text, fromNumber.text) << field.toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

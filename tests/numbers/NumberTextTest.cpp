@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <random>
@@ -158,6 +160,70 @@ TEST(NumberText, RoundToStepAsTheLibraryRounds) {
     for (double v : values)
         if (roundToStep(v) != reference(v) && ++failures < 5) ADD_FAILURE() << std::setprecision(17) << v;
     EXPECT_EQ(failures, 0);
+}
+
+// A plain decimal field takes a short way to its shown text; it must give
+// what the long way (read, round to 0.001, write, after a division by a power
+// of ten for nominals) gives, for every text it takes.
+TEST(NumberText, ThousandthsWriteWhatTheLongWayWrites) {
+    struct Shape { const char* text; bool taken; };
+    const Shape shapes[] = {
+        {"15.0", true},   {"0.012", true},  {"-3", true},         {"007.50", true},  {"5.", true},
+        {"12.345", true}, {"-0.000", true}, {"999999999.999", true}, {"999999999", true}, {"999999999999", false},
+        {"1e5", false},   {".5", false},    {"1.2345", false},    {"1,5", false},    {"", false},
+        {"-", false},     {"1.2.3", false}, {" 1", false},        {"1 ", false},     {"+7", false},
+        {"1000000000000", false}, {"1000000000.0", false}, {"4.7 кОм", false}, {"٣", false},
+    };
+    for (const Shape& s : shapes) {
+        long long t = 0;
+        EXPECT_EQ(readThousandths(QString::fromUtf8(s.text), t), s.taken) << s.text;
+    }
+
+    const int shifts[] = {0, 1, -2, -5, 3, -9, 9};
+    int failures = 0;
+    int taken = 0;
+    const auto check = [&](const std::string& text) {
+        long long t = 0;
+        const QString field = QString::fromStdString(text);
+        if (!readThousandths(field, t)) return;
+        ++taken;
+        const double longWay = roundToStep(numberFromText(field), 0.001);
+        if (numberOfThousandths(t) != longWay && ++failures < 5) ADD_FAILURE() << text << ": the number";
+        for (int shift : shifts) {
+            char fast[kNumberTextMax], slow[kNumberTextMax];
+            const std::string divisor = "1e" + std::to_string(-shift);
+            const std::string a(fast, size_t(writeThousandths(t, shift, fast)));
+            const std::string b(slow, size_t(writeNumberText(longWay / std::strtod(divisor.c_str(), nullptr), slow)));
+            if (a != b && ++failures < 5) ADD_FAILURE() << text << " shifted " << shift << ": " << a << " vs " << b;
+        }
+    };
+    // Every thousandth, hundredth, tenth and whole near zero and near every
+    // power of ten, written the ways a field may hold them.
+    const auto forms = [&](long long n) {
+        const std::string sign = n < 0 ? "-" : "";
+        const unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+        const std::string whole = std::to_string(m / 1000);
+        char fraction[4];
+        std::snprintf(fraction, sizeof fraction, "%03llu", m % 1000);
+        check(sign + whole + "." + fraction);
+        check(sign + "0" + whole + "." + fraction);
+        if (m % 10 == 0) check(sign + whole + "." + std::string(fraction, 2));
+        if (m % 100 == 0) check(sign + whole + "." + std::string(fraction, 1));
+        if (m % 1000 == 0) {
+            check(sign + whole);
+            check(sign + whole + ".");
+        }
+    };
+    for (long long n = -200'000; n <= 200'000 && failures < 5; ++n) forms(n);
+    for (long long power = 1000; power <= 1'000'000'000'000LL && failures < 5; power *= 10)
+        for (long long n = power - 1500; n <= power + 1500; ++n) {
+            forms(n);
+            forms(-n);
+        }
+    std::mt19937_64 random(25);
+    for (int i = 0; i < 100'000 && failures < 5; ++i) forms(static_cast<long long>(random() % 1'000'000'000'000ULL));
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(taken, 1'000'000);
 }
 
 }  // namespace
