@@ -169,6 +169,18 @@ bool decodeWellFormed(const unsigned char* b, qsizetype n, char16_t* out, qsizet
     char16_t* o = out;
     qsizetype i = 0;
     while (i < n) {
+        // Eight plain Latin bytes at a time: digits, numbers and the Latin
+        // parts of markings are most of a list's bytes.
+        if (n - i >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, b + i, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                for (int k = 0; k < 8; ++k) o[k] = char16_t(b[i + k]);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned c0 = b[i];
         if (c0 < 0x80) {
             *o++ = char16_t(c0);
