@@ -9,7 +9,7 @@
 //
 // BM_ListFloor is the cheapest read of the same cells through the same ODBC
 // driver and connection string: the page's own SELECT through a block cursor
-// of 256 rows into bound columns, plus one read of the category's groups and
+// of 64 rows into bound columns, plus one read of the category's groups and
 // their definitions. BM_ListJoinedFloor reads them as one SELECT joining the
 // parts with GS, the same way. BM_ListParts runs both floors in turns with
 // the list (counters floor_ms, joined_floor_ms and the list's ratios x_floor,
@@ -107,11 +107,11 @@ struct RawConnection {
     }
 };
 
-// Every row of `sql` straight through ODBC, every field as text, 256 rows a
+// Every row of `sql` straight through ODBC, every field as text, 64 rows a
 // fetch into bound columns (wide enough for every field here). Returns the
 // rows read.
 long blockRead(SQLHDBC dbc, const QByteArray& sql) {
-    constexpr SQLULEN kBlock = 256;
+    constexpr SQLULEN kBlock = 64;
     constexpr SQLLEN kWidth = 128;
     SQLHSTMT st = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
@@ -335,9 +335,11 @@ void BM_DefinitionLookupsPrepared(benchmark::State& state) {
 const std::vector<int64_t> kParts = {1000, 10000, 100000};
 const std::vector<int64_t> kCategories = {int(Category::Others), int(Category::Resistors)};
 
-// Seven turns each: the median of a case and its floor holds still when a
-// busy machine slows a turn or two.
-BENCHMARK(BM_ListParts)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+// Many turns, more for the shorter lists: the medians of a case and its
+// floor hold still when a busy machine slows a few turns.
+BENCHMARK(BM_ListParts)->ArgsProduct({{1000}, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
+BENCHMARK(BM_ListParts)->ArgsProduct({{10000}, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+BENCHMARK(BM_ListParts)->ArgsProduct({{100000}, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_ListPartsGathered)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ListFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ListJoinedFloor)->ArgsProduct({kParts, kCategories})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

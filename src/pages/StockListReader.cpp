@@ -150,10 +150,12 @@ bool StockListReader::readFirstRow(const QString& query, bool parts, StockTableM
     bool withData = false;
     QString group;
     const QueryResult probe = listConnection_.queryRows(
-        fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}), [&](const DbRowView& row) {
+        fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}),
+        [&](const DbRowView& row) {
             withData = anyData(row);
             group = fieldAt(row, 1).toString();
-        });
+        },
+        1);  // one row: read as it comes, without the setting up of a block read
     if (probe.error == Database::NotConnected) return false;
     if (probe.error != DbCode::Ok) {
         ctx_.shared.mesO = texts_.listStatus(probe.error);

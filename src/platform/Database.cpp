@@ -330,8 +330,9 @@ private:
     // Bound buffer of one field: the driver pads what it copies to the full
     // size, so it is only as wide as the fields of a list mostly are.
     static constexpr SQLLEN kBoundWidth = 128;
-    // Rows of one block fetch.
-    static constexpr SQLULEN kBlockRows = 256;
+    // Rows of one block fetch: few enough that a block, padded as the driver
+    // writes it, stays in the processor's cache while its rows are handed on.
+    static constexpr SQLULEN kBlockRows = 64;
 
     // The result's columns and which of them are binary; false (NoData set)
     // for a statement without a result.

@@ -283,9 +283,11 @@ TEST(Database, LongFieldsAnywhereInABlockReadWholeAndInOrder) {
         QByteArray(125, 'y') + "\xF0\x9F\x98\x80" + "хвост",  // four bytes across it
         QString(70000, QChar(0x0416)).toUtf8() + "'«»'",      // over 64 KiB
     };
-    // Rows of the result holding a long field: each edge of blocks of 128 and
-    // of 256 rows, a block's middle, the last partial block, and several.
-    const QList<QList<int>> cases = {{0}, {60}, {127}, {128}, {255}, {256}, {290}, {rows - 1}, {5, 6, 128, 299}};
+    // Rows of the result holding a long field: each edge of blocks of 64, 128
+    // and 256 rows, a block's middle, the last partial block, and several.
+    const QList<QList<int>> cases = {{0},   {30},  {63},  {64},     {127},
+                                     {128}, {255}, {256}, {290},    {rows - 1},
+                                     {5, 6, 64, 299}};
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
     const QString select = "SELECT Nam,UGR,Val,Comment,ID FROM Others WHERE ID>=2 ORDER BY Val";
