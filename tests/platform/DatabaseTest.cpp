@@ -265,7 +265,7 @@ TEST(Database, StreamedRowsHoldTheFieldsOfAWholeRead) {
 TEST(Database, LongFieldsAnywhereInABlockReadWholeAndInOrder) {
     test::TestEnv env;
     env.useDatabase();
-    constexpr int rows = 300;  // more than two blocks and a part of one
+    constexpr int rows = 300;  // several blocks and a part of one
     const auto shortText = [](int i) {
         return i % 7 == 0 ? QByteArray() : "Деталь «" + QByteArray::number(i) + "» 😀";
     };
