@@ -3,7 +3,8 @@
 #include "format/DefinitionSplitter.h"
 #include "format/NominalDisplay.h"
 #include "format/ParameterCell.h"
-#include "format/RatingParser.h"
+#include "numbers/NumberText.h"
+#include "platform/Text.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
 
@@ -67,7 +68,6 @@ QList<QStringList> cellsByRowLookups(PageHarness& h, const QString& select) {
     EXPECT_EQ(db.open(), DbCode::Ok);
     const CategoryDescriptor& d = h.d;
     NominalDisplay nominal(d);
-    const RatingParser rating(d);
     QList<QStringList> rows;
     for (const DbRow& row : db.query(select).rows) {
         const QStringList& f = row.fields;
@@ -77,7 +77,8 @@ QList<QStringList> cellsByRowLookups(PageHarness& h, const QString& select) {
             for (int k = 1; k <= 10; ++k) splitters[k - 1].split(definitions.fields(0).at(k - 1));
         QStringList cells;
         if (d.isValueVariant())
-            cells << nominal.format(ParameterCell::shownNumber(f.at(4))) << rating.ratingText(f.at(5)) << f.at(1)
+            cells << nominal.format(ParameterCell::shownNumber(f.at(4)))
+                  << fillText(d.ratingMask, {textFromNumber(ParameterCell::shownNumber(f.at(5)))}) << f.at(1)
                   << f.at(2) << f.at(3);
         else
             cells << f.mid(0, 4);
