@@ -1,9 +1,10 @@
 #include "format/NominalDisplay.h"
+
+#include "format/TextOut.h"
 #include "numbers/NumberText.h"
 
 #include <cstdlib>
 #include <string>
-
 
 namespace velmora {
 
@@ -32,12 +33,9 @@ int NominalDisplay::unitOf(double nominal) const
 QString NominalDisplay::format(double nominal)
 {
     nominal_ = nominal;
-    const int unit = unitOf(nominal);
-    char digits[kNumberTextMax];
-    const int length = writeNumberText(nominal / factors_[unit], digits);
-    const QString name = units_.value(unit);
     text_.resize(0);
-    text_.append(QLatin1StringView(digits, length)).append(QLatin1Char(' ')).append(name);
+    TextOut out{text_};
+    write(out, nominal);
     return text_;
 }
 }  // namespace velmora

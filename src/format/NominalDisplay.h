@@ -25,21 +25,18 @@ public:
     void write(Out& out, double nominal) const {
         const int unit = unitOf(nominal);
         char digits[kNumberTextMax];
-        out.add(QLatin1StringView(digits, writeNumberText(nominal / factors_[unit], digits)));
-        out.add(QChar(u' '));
-        if (unit < units_.size()) out.add(QStringView(units_.at(unit)));
+        writeCell(out, QLatin1StringView(digits, writeNumberText(nominal / factors_[unit], digits)), unit);
     }
     // The same for a field's text, read and rounded as ParameterCell shows it.
     template <typename Out>
     void writeField(Out& out, QStringView fieldText) const {
         long long thousandths = 0;
         if (!readThousandths(fieldText, thousandths)) return write(out, ParameterCell::shownNumber(fieldText));
-        const int unit = unitOf(numberOfThousandths(thousandths));
-        if (shifts_[unit] == kNoShift) return write(out, numberOfThousandths(thousandths));
+        const double nominal = numberOfThousandths(thousandths);
+        const int unit = unitOf(nominal);
+        if (shifts_[unit] == kNoShift) return write(out, nominal);
         char digits[kNumberTextMax];
-        out.add(QLatin1StringView(digits, writeThousandths(thousandths, shifts_[unit], digits)));
-        out.add(QChar(u' '));
-        if (unit < units_.size()) out.add(QStringView(units_.at(unit)));
+        writeCell(out, QLatin1StringView(digits, writeThousandths(thousandths, shifts_[unit], digits)), unit);
     }
     // The last text made; empty before the first format.
     const QString& text() const { return text_; }
@@ -47,6 +44,13 @@ public:
 
 private:
     int unitOf(double nominal) const;
+    // The number, a blank and the unit's name.
+    template <typename Out>
+    void writeCell(Out& out, QLatin1StringView number, int unit) const {
+        out.add(number);
+        out.add(QChar(u' '));
+        if (unit < units_.size()) out.add(QStringView(units_.at(unit)));
+    }
 
     QStringList units_;              // smallest unit first
     std::array<double, 3> factors_;  // N per one of each unit

@@ -1,6 +1,7 @@
 #include "format/ParameterCell.h"
 
 #include "format/DefinitionSplitter.h"
+#include "format/TextOut.h"
 #include "numbers/NumberText.h"
 
 namespace velmora {
@@ -15,23 +16,12 @@ QString ParameterCell::shownText(const QString& fieldText)
     return textFromNumber(shownNumber(fieldText));
 }
 
-namespace {
-
-// Collects the pieces of one cell.
-struct TextOut {
-    QString text;
-    void add(QStringView piece) { text.append(piece); }
-    void add(QLatin1StringView piece) { text.append(piece); }
-    void add(QChar c) { text.append(c); }
-};
-
-}  // namespace
-
 QString ParameterCell::text(const QString& symbolPart, const QString& unitPart, double shownValue)
 {
-    TextOut out;
+    QString text;
+    TextOut out{text};
     write(out, symbolPart, unitPart, shownValue);
-    return out.text;
+    return text;
 }
 
 QString ParameterCell::text(const DefinitionSplitter& splitter, const QString& fieldText)

@@ -1,6 +1,7 @@
 #include "format/RatingParser.h"
 
 #include "format/ParameterCell.h"
+#include "format/TextOut.h"
 #include "platform/Text.h"
 
 namespace velmora {
@@ -34,13 +35,10 @@ RatingParser::RatingParser(const CategoryDescriptor& category)
 
 QString RatingParser::ratingText(const QString& fieldText) const
 {
-    struct {
-        QString text;
-        void add(QStringView piece) { text.append(piece); }
-        void add(QLatin1StringView piece) { text.append(piece); }
-    } out;
+    QString text;
+    TextOut out{text};
     writeRating(out, fieldText);
-    return out.text;
+    return text;
 }
 
 QString RatingParser::parse(const QString& cell)

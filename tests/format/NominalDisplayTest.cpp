@@ -1,5 +1,6 @@
 #include "format/NominalDisplay.h"
 #include "format/NominalParser.h"
+#include "format/TextOut.h"
 
 #include "PrintQString.h"
 
@@ -87,12 +88,6 @@ TEST(NominalDisplay, ShownNominalsReadBack)
 // for texts that are not plain decimals.
 TEST(NominalDisplay, FieldWrittenAsItsNumber)
 {
-    struct Out {
-        QString text;
-        void add(QStringView piece) { text.append(piece); }
-        void add(QLatin1StringView piece) { text.append(piece); }
-        void add(QChar c) { text.append(c); }
-    };
     QStringList fields = {"0", "-0.0", "0.001", "0.0004", "99.999", "99.9995", "100", "100.0", "470.0",
                           "99999.999", "100000", "100000.000", "1234567.891", "-47", "-100000", "1e5", "4.7e2",
                           "1,5", "", "<NULL>", "Error", "abc", "4.7 кОм", "12.3456", "999999999.999",
@@ -104,10 +99,11 @@ TEST(NominalDisplay, FieldWrittenAsItsNumber)
     for (const Category category : {Category::Resistors, Category::Capacitors}) {
         const NominalDisplay display(descriptor(category));
         for (const QString& field : fields) {
-            Out fromField, fromNumber;
-            display.writeField(fromField, field);
-            display.write(fromNumber, ParameterCell::shownNumber(field));
-            EXPECT_EQ(fromField.text, fromNumber.text) << field.toStdString();
+            QString fromField, fromNumber;
+            TextOut fieldOut{fromField}, numberOut{fromNumber};
+            display.writeField(fieldOut, field);
+            display.write(numberOut, ParameterCell::shownNumber(field));
+            EXPECT_EQ(fromField, fromNumber) << field.toStdString();
         }
     }
 }
