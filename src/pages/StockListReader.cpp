@@ -36,24 +36,10 @@ QStringView fieldAt(const DbRowView& row, int i) { return i < row.size() ? row.f
 // The same as stored.
 QByteArrayView storedAt(const DbRowView& row, int i) { return i < row.size() ? row.stored(i) : QByteArrayView(); }
 
-// Stored bytes as the text they stand for.
-void decodeInto(QString& text, QByteArrayView bytes) {
-    text.resize(bytes.size());
-    const qsizetype written = decodeWellFormedStored(bytes, reinterpret_cast<char16_t*>(text.data()));
-    if (written >= 0)
-        text.resize(written);
-    else
-        text = textFromStored(bytes.toByteArray());
-}
-
 // `into` holding `bytes`, in the room it has.
 void keepBytes(QByteArray& into, QByteArrayView bytes) {
     into.resize(bytes.size());
     if (!bytes.empty()) std::memcpy(into.data(), bytes.data(), size_t(bytes.size()));
-}
-
-bool sameBytes(QByteArrayView a, QByteArrayView b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
 }
 
 }  // namespace
@@ -90,9 +76,10 @@ struct CellText {
 
 template <typename Write>
 QStringView StockListReader::ShownCell::cellOf(QByteArrayView stored, Write&& write) {
-    if (!valid_ || !sameBytes(stored, stored_)) {
+    if (!valid_ || stored != QByteArrayView(stored_)) {
         keepBytes(stored_, stored);
-        decodeInto(field_, stored);
+        field_.resize(0);
+        appendStored(field_, stored);
         cell_.resize(0);
         CellText out{cell_};
         write(out, QStringView(field_));
@@ -193,7 +180,7 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // once for each run of rows of one group. Within the one read
     // transaction they are what a lookup for every row would give.
     const QByteArrayView group = storedAt(row, 1);
-    if (!framedGroup_ || !sameBytes(framedGroupStored_, group)) {
+    if (!framedGroup_ || group != QByteArrayView(framedGroupStored_)) {
         keepBytes(framedGroupStored_, group);
         framedGroup_ = fieldAt(row, 1).toString();
         lookUpDefinitions(*framedGroup_);

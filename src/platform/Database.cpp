@@ -213,20 +213,6 @@ bool decodeWellFormed(const unsigned char* b, qsizetype n, char16_t* out, qsizet
     return true;
 }
 
-// Stored bytes appended to `out` as textFromStored decodes them, without a
-// text of their own on the way.
-void appendStored(QString& out, QByteArrayView bytes) {
-    const qsizetype at = out.size();
-    out.resize(at + bytes.size());
-    qsizetype written = 0;
-    if (decodeWellFormed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                         reinterpret_cast<char16_t*>(out.data()) + at, written)) {
-        out.resize(at + written);
-        return;
-    }
-    out.resize(at);
-    out.append(textFromStored(QByteArray::fromRawData(bytes.data(), bytes.size())));
-}
 
 // The component's word for a field without text.
 QByteArrayView wordFor(FieldKind kind) {
@@ -246,6 +232,14 @@ qsizetype decodeWellFormedStored(QByteArrayView bytes, char16_t* out) {
     qsizetype written = 0;
     return decodeWellFormed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, written) ? written
                                                                                                             : -1;
+}
+
+void appendStored(QString& out, QByteArrayView bytes) {
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    const qsizetype written = decodeWellFormedStored(bytes, reinterpret_cast<char16_t*>(out.data()) + at);
+    out.resize(at + qMax<qsizetype>(written, 0));
+    if (written < 0) out.append(textFromStored(QByteArray::fromRawData(bytes.data(), bytes.size())));
 }
 
 void DbRowView::decode() const {
@@ -788,16 +782,13 @@ bool Database::likeFoldsCase() {
     return d->likeFolds == 1;
 }
 
-QueryResult Database::query(const QString& sql) {
-    QList<DbRow> rows;
-    QueryResult result = queryRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); });
-    result.rows = std::move(rows);
-    return result;
-}
+QueryResult Database::query(const QString& sql) { return queryKept(sql, -1); }
 
-QueryResult Database::queryFirstRow(const QString& sql) {
+QueryResult Database::queryFirstRow(const QString& sql) { return queryKept(sql, 1); }
+
+QueryResult Database::queryKept(const QString& sql, long long limit) {
     QList<DbRow> rows;
-    QueryResult result = queryRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); }, 1);
+    QueryResult result = queryRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); }, limit);
     result.rows = std::move(rows);
     return result;
 }

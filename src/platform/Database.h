@@ -193,6 +193,9 @@ public:
 
 private:
     friend class PreparedQuery;
+    // The rows of queryRows (`limit` as there), kept.
+    QueryResult queryKept(const QString& sql, long long limit);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     const QString* driverSql_;
@@ -219,5 +222,8 @@ QString textFromStored(const QByteArray& bytes);
 // per byte) as textFromStored decodes them; returns the units written, or -1
 // for any other bytes, which are textFromStored's to decode.
 qsizetype decodeWellFormedStored(QByteArrayView bytes, char16_t* out);
+// Stored bytes appended to `out` as textFromStored decodes them, without a
+// text of their own on the way.
+void appendStored(QString& out, QByteArrayView bytes);
 
 }  // namespace velmora
