@@ -381,13 +381,17 @@ QString PartEditForm::storedColumnOf(int parameter, const QString& id) const {
                     {QString::number(parameter), category_.table, id});
 }
 
-QString PartEditForm::parameterChange(int position) const {
+bool PartEditForm::parameterChanged(int position) const {
     const PartEditParameterRow* r = row(position);
-    const QString column = QStringLiteral("Par") + QString::number(position + 1);
-    if (r->inUse()) return r->valueBox()->isUntouched() ? QString() : column + QLatin1Char('=') + r->statementValue();
     // A parameter the chosen group does not use is cleared, unless it was
     // unused already when shown: then it keeps what is stored.
-    return shownInUse_[std::size_t(position)] ? column + QStringLiteral("=0") : QString();
+    return r->inUse() ? !r->valueBox()->isUntouched() : shownInUse_[std::size_t(position)];
+}
+
+QString PartEditForm::parameterChange(int position) const {
+    if (!parameterChanged(position)) return {};
+    // Unused, the statement value is 0.
+    return QStringLiteral("Par") + QString::number(position + 1) + QLatin1Char('=') + row(position)->statementValue();
 }
 
 void PartEditForm::startConversation() {
@@ -414,11 +418,8 @@ void PartEditForm::startConversation() {
         if (!ratingRow_->keptAsPreset()) save_.changes << QStringLiteral("Par2=") + save_.rating;
     }
     save_.anyChanged = !save_.changes.isEmpty();
-    for (int position = firstRow(); position < 10; ++position) {
-        const PartEditParameterRow* r = row(position);
-        if (r->inUse() ? !r->valueBox()->isUntouched() : shownInUse_[std::size_t(position)])
-            save_.anyChanged = true;
-    }
+    for (int position = firstRow(); position < 10; ++position)
+        if (parameterChanged(position)) save_.anyChanged = true;
     saving_ = true;
     duplicateDelay_.start();
     if (saveConnection_.open() != DbCode::Ok)

@@ -135,8 +135,10 @@ private:
     void showDuplicates(const QueryResult& found);
     void endSave() { saving_ = false; }
     QString storedColumnOf(int parameter, const QString& id) const;
-    // The column setting parameter row `position` gets, or none when the
-    // user left it as shown.
+    // Whether parameter row `position` is to be written: the user changed
+    // it, or it is to be cleared.
+    bool parameterChanged(int position) const;
+    // The column setting it gets then, else none.
     QString parameterChange(int position) const;
 
     AppContext& ctx_;
