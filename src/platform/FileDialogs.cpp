@@ -46,6 +46,13 @@ std::optional<QString> QtFileDialogs::chooseFolder(const QString& title) {
     return QDir::toNativeSeparators(folder);
 }
 
+std::optional<QString> ScriptedFileDialogs::answerNext(std::deque<Answer>& queue) {
+    const Answer next = queue.front();
+    queue.pop_front();
+    if (next.whileOpen) next.whileOpen();
+    return next.answer;
+}
+
 std::optional<QString> ScriptedFileDialogs::openFile(const OpenFileRequest& request) {
     const FocusReturn focusReturn;
     fileRequests_.push_back(request);
@@ -53,9 +60,7 @@ std::optional<QString> ScriptedFileDialogs::openFile(const OpenFileRequest& requ
         failures_.push_back(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title));
         return std::nullopt;
     }
-    auto answer = files_.front();
-    files_.pop_front();
-    return answer;
+    return answerNext(files_);
 }
 
 std::optional<QString> ScriptedFileDialogs::chooseFolder(const QString& title) {
@@ -65,9 +70,7 @@ std::optional<QString> ScriptedFileDialogs::chooseFolder(const QString& title) {
         failures_.push_back(QStringLiteral("unexpected folder chooser \"%1\"").arg(title));
         return std::nullopt;
     }
-    auto answer = folders_.front();
-    folders_.pop_front();
-    return answer;
+    return answerNext(folders_);
 }
 
 }  // namespace velmora

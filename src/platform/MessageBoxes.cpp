@@ -68,16 +68,20 @@ BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
                                                 : BoxAnswer::Cancel;
 }
 
-void ScriptedMessageBoxes::expect(BoxAnswer answer, const QString& textPart) {
-    script_.push_back({answer, textPart});
+void ScriptedMessageBoxes::expect(BoxAnswer answer, const QString& textPart, std::function<void()> whileOpen) {
+    script_.push_back({answer, textPart, std::move(whileOpen)});
 }
 
 BoxAnswer ScriptedMessageBoxes::show(const BoxRequest& request) {
     // Where the focus goes after the box, as after a real one.
     const FocusReturn focusReturn;
     shown_.push_back(request);
+    // Copied: a box shown while this one is open may clear the script or
+    // change the action for every box.
+    const WhileOpen everyBox = whileOpen_;
     if (script_.empty()) {
         failures_.push_back(QStringLiteral("unexpected box \"%1\": %2").arg(request.caption, request.text));
+        if (everyBox) everyBox(request);
         return buttonsOf(request.buttons).front().answer;
     }
     const Step step = script_.front();
@@ -86,6 +90,8 @@ BoxAnswer ScriptedMessageBoxes::show(const BoxRequest& request) {
         failures_.push_back(QStringLiteral("box \"%1\": %2 does not contain %3")
                                 .arg(request.caption, request.text, step.textPart));
     }
+    if (step.whileOpen) step.whileOpen();
+    if (everyBox) everyBox(request);
     return step.answer;
 }
 

@@ -46,6 +46,15 @@ ExecResult WriteSteps::execute(const QString& sql) {
     return r;
 }
 
+ExecResult WriteSteps::executeAddressed(const QString& sql, long long meant) {
+    ExecResult r = execute(sql);
+    if (r.ok() && r.affected > meant) {
+        fail(DbCode::ExecuteFailed, false);
+        r.error = DbCode::ExecuteFailed;
+    }
+    return r;
+}
+
 QueryResult WriteSteps::queryIgnoringCase(const QString& columns, const QString& table, const QString& condition,
                                           const QString& column, const QString& text) {
     const QString where = condition.isEmpty() ? QString() : condition + QStringLiteral(" AND ");

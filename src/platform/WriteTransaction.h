@@ -19,6 +19,12 @@ public:
     QueryResult query(const QString& sql);
     // A statement; its affected rows are added up.
     ExecResult execute(const QString& sql);
+    // A statement addressed by ID to the rows it is meant for (one, for a
+    // page command or a save). A file made by another tool may hold an ID
+    // twice (ID as text, or no key at all): changing more rows than meant
+    // fails the transaction with ExecuteFailed, so it is all rolled back.
+    // Fewer is the body's to judge (the row is gone).
+    ExecResult executeAddressed(const QString& sql, long long meant = 1);
     // The rows of "SELECT <columns> FROM <table> WHERE <condition> AND
     // <column> LIKE <text as literal> ESCAPE '\'": those whose `column`
     // equals `text` ignoring letter case, in Cyrillic as in Latin. Without

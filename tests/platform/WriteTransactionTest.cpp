@@ -185,3 +185,33 @@ TEST(WriteTransaction, ALookUpIgnoringCaseGivesTheSameRowsWithOrWithoutTheLikeMo
         }
     }
 }
+
+// A file made by another tool may hold one ID twice (ID as text, no key): a
+// statement meant for one row that changes two undoes the whole change.
+TEST(WriteTransaction, AStatementAddressedToOneRowThatChangesMoreUndoesEverything) {
+    WriteFixture f;
+    f.env.exec("CREATE TABLE Loose (ID TEXT, Nam TEXT, Val INTEGER)");
+    f.env.exec("INSERT INTO Loose VALUES ('7','Кварц «32 кГц» 😀',3),('7','Дроссель',4),('8','Реле',5)");
+    ASSERT_EQ(f.db.open(), DbCode::Ok);
+    const WriteResult twice = runWriteTransaction(f.db, [](WriteSteps& steps) {
+        steps.execute(kTake);
+        steps.executeAddressed("UPDATE Loose SET Val=0 WHERE ID='7'");
+        return 0;
+    });
+    EXPECT_FALSE(twice.committed());
+    EXPECT_EQ(twice.error, DbCode::ExecuteFailed);
+    EXPECT_EQ(twice.affected, 0);
+    EXPECT_EQ(f.env.rows("SELECT Val FROM Loose ORDER BY Val"), (QList<QStringList>{{"3"}, {"4"}, {"5"}}));
+    EXPECT_EQ(f.stock(), "5");
+
+    // One row, or none, is the body's to judge; several meant rows may change.
+    const WriteResult once = runWriteTransaction(f.db, [](WriteSteps& steps) {
+        EXPECT_EQ(steps.executeAddressed("UPDATE Loose SET Val=0 WHERE ID='8'").affected, 1);
+        EXPECT_EQ(steps.executeAddressed("UPDATE Loose SET Val=1 WHERE ID='9'").affected, 0);
+        EXPECT_EQ(steps.executeAddressed("UPDATE Loose SET Val=Val+1 WHERE ID='7'", 2).affected, 2);
+        return 0;
+    });
+    EXPECT_TRUE(once.committed());
+    EXPECT_EQ(f.env.rows("SELECT Val FROM Loose ORDER BY ID, Val"), (QList<QStringList>{{"4"}, {"5"}, {"0"}}));
+    EXPECT_TRUE(f.fileIsFree());
+}
