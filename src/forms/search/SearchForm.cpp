@@ -519,8 +519,8 @@ void SearchForm::runCount(const Job& pending) {
     // The search ends with its own statement once its box is closed; a press
     // of "Найти" until then is ignored, as while any search is counted.
     const Job job = pending;
+    const auto done = qScopeGuard([this, was = counting_] { counting_ = was; });
     counting_ = true;
-    const auto done = qScopeGuard([this] { counting_ = false; });
     // Only whether anything matches counts: the first row tells.
     const QueryResult r = searchConnection_.queryFirstRow(job.count);
     if (r.error != Database::NotConnected) {

@@ -148,23 +148,30 @@ TEST(PartGroupBytes, APartIsAddedToSuchAGroup) {
     }
 }
 
-// Renamed by another instance after it was chosen, the group is gone: no
-// part is stored under it.
-TEST(PartGroupBytes, AGroupRenamedSinceItWasChosenTakesNoPart) {
+// Changed by another instance after it was chosen, the row at the group's
+// ID is no longer the group: no part is stored under it.
+TEST(PartGroupBytes, AGroupChangedSinceItWasChosenTakesNoPart) {
+    const std::pair<const char*, const char*> meanwhile[] = {
+        {"renamed: its bytes changed", "UPDATE GS SET Nam=CAST(X'D09AD0B2D0B0D180FF' AS TEXT) WHERE ID=2"},
+        {"its ID now another category's group of that name", "UPDATE GS SET UGR='Diodes' WHERE ID=2"},
+        {"removed", "DELETE FROM GS WHERE ID=2"},
+    };
     for (const Category c : kCategories) {
-        PartAddHarness h(c);
-        SCOPED_TRACE(h.d.table.toStdString());
-        addStoredGroup(h.env, 2, h.d.table, kStoredName);
-        h.open();
-        h.groupList()->setCurrentIndex(0);
-        emit h.groupList()->activated(0);
-        h.env.clock.advance(PartAddForm::kStepMs);
-        ASSERT_TRUE(h.form->groupChosen());
-        h.env.exec(QStringLiteral("UPDATE GS SET Nam=CAST(X'D09AD0B2D0B0D180FF' AS TEXT) WHERE ID=2"));
-        h.typePart(QStringLiteral("КТ315Б"), QStringLiteral("5"), QStringLiteral("новый"));
-        h.store(h.form->definitionsMissingText());
-        EXPECT_TRUE(h.parts().isEmpty());
-        EXPECT_FALSE(h.form->groupChosen());
+        for (const auto& [what, sql] : meanwhile) {
+            PartAddHarness h(c);
+            SCOPED_TRACE(h.d.table.toStdString() + ": " + what);
+            addStoredGroup(h.env, 2, h.d.table, kStoredName);
+            h.open();
+            h.groupList()->setCurrentIndex(0);
+            emit h.groupList()->activated(0);
+            h.env.clock.advance(PartAddForm::kStepMs);
+            ASSERT_TRUE(h.form->groupChosen());
+            h.env.exec(QString::fromUtf8(sql));
+            h.typePart(QStringLiteral("КТ315Б"), QStringLiteral("5"), QStringLiteral("новый"));
+            h.store(h.form->definitionsMissingText());
+            EXPECT_TRUE(h.parts().isEmpty());
+            EXPECT_FALSE(h.form->groupChosen());
+        }
     }
 }
 
