@@ -82,7 +82,8 @@ public:
     bool isSaving() const { return saving_; }
 
 signals:
-    // Exit 0: the part was updated; carries the status text.
+    // Exit 0: a save ended well, the part updated or nothing in it to
+    // change; carries the success text.
     void partUpdated(const QString& status);
 
 private:
