@@ -74,7 +74,8 @@ std::optional<QString> PartChanges::run(const Target& target, const QString& sql
         // re-added at this ID.
         if (!shownCheck_.stillShows(steps, target.id, {target.nam, target.ugr, target.nominal, target.rating}))
             return kNotTheShownPart;
-        steps.execute(sql);
+        // A file made by another tool may hold this ID twice: then nothing changes.
+        steps.executeAddressed(sql);
         return 0;
     });
     if (result.notConnected()) return std::nullopt;

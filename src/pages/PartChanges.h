@@ -43,7 +43,8 @@ public:
     QString statement(Change change, const Target& target, const QString& quantity) const;
     // Runs `sql` after the check that the row at the listed ID still shows
     // what was listed, both in one checked write transaction, and shows the
-    // outcome in the status line. Returns the failure text (empty when the
+    // outcome in the status line. A statement that would change more than
+    // that one row changes nothing and reports the error. Returns the failure text (empty when the
     // change was made), or nothing when there was no connection to run on.
     std::optional<QString> run(const Target& target, const QString& sql);
     // Whether the last run failed on another program's lock.

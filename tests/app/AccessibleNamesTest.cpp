@@ -176,7 +176,11 @@ TEST_F(AccessibleNames, eachControlIsNamedAfterItsCaption) {
             cases.push_back({kind, "GroupNameBox", "NameLabel", {}});
         if (value) {
             cases.push_back({"part adding", "NominalBox", "NominalLabel", {}});
-            cases.push_back({"part adding", "NominalUnitList", "MultiplierLabel", QStringLiteral("Множитель")});
+            // Named, as in the editing and search forms, by what it is the unit of.
+            cases.push_back({"part adding", "NominalUnitList", nullptr,
+                             (category == Category::Resistors ? QStringLiteral("Сопротивление")
+                                                              : QStringLiteral("Ёмкость")) +
+                                 QStringLiteral(": единица")});
             cases.push_back({"part adding", "RatingBox", "RatingLabel", {}});
         } else {
             cases.push_back({"part adding", "MarkingBox", "MarkingLabel", m});

@@ -1,5 +1,6 @@
 #include "forms/parts/PartAddForm.h"
 
+#include "forms/parts/ListedGroup.h"
 #include "forms/parts/PartAddNominalRow.h"
 #include "forms/parts/PartAddParameterRow.h"
 #include "forms/parts/PartAddRatingRow.h"
@@ -39,7 +40,6 @@ const QString kError = QStringLiteral("Ошибка");
 const QString kMatchFound = QStringLiteral("Совпадение найдено");
 const QString kResult = QStringLiteral("Результат");
 const QString kUnused = QStringLiteral("-");
-const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
 
 // Why a write transaction of the form wrote nothing.
 enum Refusal { kPartGone = 1, kLimitReached, kGroupGone, kIdenticalFound };
@@ -91,8 +91,10 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
     for (const auto& [label, control] : {std::pair<const char*, QWidget*>{"GroupLabel", groupList_},
                                          {"MarkingLabel", markingBox_}, {"CommentLabel", commentBox_},
                                          {"QuantityLabel", quantityBox_}, {"NominalLabel", nominalBox_},
-                                         {"MultiplierLabel", unitList_}, {"RatingLabel", ratingBox_}})
+                                         {"RatingLabel", ratingBox_}})
         labelControl(this, QString::fromLatin1(label), control);
+    // Named as in the editing form: what it is the unit of.
+    labelControl(this, QStringLiteral("MultiplierLabel"), unitList_, values_.nominalTip + QStringLiteral(": единица"));
     tipWholeTextWhenCut(groupList_);
     if (markingBox_) tipWholeTextWhenCut(markingBox_);
 
@@ -254,7 +256,6 @@ QString PartAddForm::notFoundText() const {
 
 QString PartAddForm::markingText() const { return markingBox_ ? markingBox_->text() : QString(); }
 QString PartAddForm::commentText() const { return commentBox_->text(); }
-QString PartAddForm::groupText() const { return groupList_->currentText(); }
 
 // ---- opening and group choice
 
@@ -287,10 +288,9 @@ bool PartAddForm::openReported(Database& db, bool withBox) {
 }
 
 void PartAddForm::runGroupList() {
-    const QueryResult answer =
-        groupListDb_.query(fillSql(QStringLiteral("SELECT Nam FROM GS WHERE UGR='%1'"), {category_.table}));
+    const QueryResult answer = groupListDb_.query(ListedGroup::listQuery(category_.table));
     if (answer.error == Database::NotConnected) return;
-    for (const DbRow& row : answer.rows) groupList_->addItem(row.fields.value(0));
+    ListedGroup::fill(groupList_, answer);
     fitPopupToItems(groupList_);
     groupList_->setCurrentIndex(-1);  // listed, not chosen: the user chooses
     if (answer.error == DbCode::NoData) {
@@ -308,9 +308,10 @@ void PartAddForm::groupPicked() {
 }
 
 void PartAddForm::runDefinitions() {
-    const QString sql = fillSql(QStringLiteral("SELECT %3 FROM GS WHERE Nam='%1' AND UGR='%2'"),
-                                {groupText(), category_.table, kParameterColumns});
-    const QueryResult answer = definitionsDb_.query(sql);
+    // The group chosen now, found by the ID it was listed with: its name may
+    // be stored in bytes that no quoted name could match.
+    const ListedGroup group = ListedGroup::chosen(groupList_);
+    const QueryResult answer = group.definitionsOf(definitionsDb_.query(group.definitionsQuery(category_.table)));
     if (answer.error == Database::NotConnected) return;
     // Field k of each row goes to parameter k; a second row of the same name wins.
     int position = 0;
@@ -396,7 +397,7 @@ void PartAddForm::addPressed() {
 
 void PartAddForm::beginStore() {
     entry_.marking = markingText();
-    entry_.group = groupText();
+    entry_.group = ListedGroup::chosen(groupList_);
     entry_.comment = commentText();
     entry_.quantity = quantityBox_->integer().value_or(0);
     if (valueVariant_) {
@@ -407,17 +408,15 @@ void PartAddForm::beginStore() {
     // with what they held at this press, whatever the form shows by then.
     for (int k = firstRow_; k <= 10; ++k) rows_[std::size_t(k - 1)]->take();
     storing_ = true;
+    // Nothing can run without the connection; the next press tries again.
+    if (!openReported(storeDb_, true)) return finish();
     lookUpDelay_.start();
-    if (!openReported(storeDb_, true)) {
-        // Nothing can run without the connection; the next press tries again.
-        lookUpDelay_.stop();
-        finish();
-    }
 }
 
 QueryResult PartAddForm::findIdentical(WriteSteps& steps, const QString& columns, const QString& also) const {
-    // The group is the cheap condition, tested before any marking is compared.
-    const QString where = fillSql(QStringLiteral("UGR='%1'"), {entry_.group}) + also;
+    // The group is the cheap condition, tested before any marking is compared;
+    // its stored name is compared, whatever bytes it is stored in.
+    const QString where = QStringLiteral("UGR=") + entry_.group.storedName(category_.table) + also;
     if (valueVariant_)
         return steps.query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE Par1=(%3*10) AND Par2=%4 AND %5"),
                                     {columns, category_.table, textFromNumber(entry_.nominal),
@@ -444,10 +443,7 @@ void PartAddForm::lookUp() {
         if (!insertDelay_.isPending()) finish();
         return;
     }
-    if (answer.error != DbCode::Ok) {
-        report(errorText(answer.error));
-        return finish();
-    }
+    if (answer.error != DbCode::Ok) return end(errorText(answer.error));
     keepFound(answer);
     askMerge();
 }
@@ -473,42 +469,45 @@ void PartAddForm::executeMerge() {
     const WriteResult done = runWriteTransaction(storeDb_, [this](WriteSteps& steps) {
         const QueryResult still = findIdentical(steps, QStringLiteral("ID"), QStringLiteral(" AND ID=") + storedId_);
         if (still.error == DbCode::NoData) return int(kPartGone);
-        const ExecResult added = steps.execute(fillText(
+        // Only this part: a file that holds its ID twice changes nothing.
+        const ExecResult added = steps.executeAddressed(fillText(
             QStringLiteral("UPDATE %1 SET Val=(COALESCE(Val,0)+%2) WHERE ID=%3 AND (COALESCE(Val,0)+%2)<=%4"),
             {category_.table, QString::number(entry_.quantity), storedId_, QString::number(kMergeLimit)}));
         return added.ok() && added.affected == 0 ? int(kLimitReached) : 0;
     });
     if (done.notConnected()) return finish();
-    if (done.error != DbCode::Ok) {
-        finish();
-        return report(errorText(done.error));
-    }
+    if (done.error != DbCode::Ok) return end(errorText(done.error));
     if (done.refusal == kLimitReached) {
         ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
         repaintDelay_.start();
         return;
     }
-    finish();
-    report(done.committed() && done.affected > 0 ? values_.successText : notFoundText());
+    end(done.committed() && done.affected > 0 ? values_.successText : notFoundText());
 }
 
 void PartAddForm::collectParameters() {
+    // The part names its group by the group's stored name, whatever bytes
+    // that is stored in.
     QStringList values;
     if (valueVariant_)
-        values << QString() << entry_.group << QString::number(entry_.quantity) << textFromNumber(entry_.nominal)
-               << textFromNumber(entry_.rating);
+        values << QString() << entry_.group.storedName(category_.table) << QString::number(entry_.quantity)
+               << textFromNumber(entry_.nominal) << textFromNumber(entry_.rating);
     else
-        values << entry_.marking << entry_.group << QString::number(entry_.quantity);
+        values << sqlQuoted(entry_.marking) << entry_.group.storedName(category_.table)
+               << QString::number(entry_.quantity);
     for (int k = firstRow_; k <= 10; ++k) values << textFromNumber(rows_[std::size_t(k - 1)]->storedValue());
-    values << entry_.comment << category_.table;
+    values << sqlQuoted(entry_.comment) << category_.table;
+    // The new ID is the numeric maximum plus one: a file made by another tool
+    // may hold ID as text, where "9" is the larger.
     const QString mask =
         valueVariant_
             ? QStringLiteral("INSERT INTO %15(ID,UGR,Val,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,Comment) "
-                             "SELECT (MAX(ID)+1),'%2',%3,(%4*10),%5,%6,%7,%8,%9,%10,%11,%12,%13,'%14' FROM %15")
+                             "SELECT (COALESCE(MAX(CAST(ID AS INTEGER)),0)+1),%2,%3,(%4*10),%5,%6,%7,%8,%9,%10,%11,"
+                             "%12,%13,'%14' FROM %15")
             : QStringLiteral("INSERT INTO %15(ID,Nam,UGR,Val,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,"
-                             "Comment) SELECT (MAX(ID)+1),'%1','%2',%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,'%14' "
-                             "FROM %15");
-    storeStatement_ = fillSql(mask, values);
+                             "Comment) SELECT (COALESCE(MAX(CAST(ID AS INTEGER)),0)+1),'%1',%2,%3,%4,%5,%6,%7,%8,%9,"
+                             "%10,%11,%12,%13,'%14' FROM %15");
+    storeStatement_ = fillText(mask, values);
     openReported(storeDb_, true);
     insertDelay_.start();
 }
@@ -518,36 +517,34 @@ void PartAddForm::executeStore() {
     // Both checks again with the file held: the group may have been renamed
     // or removed, and another instance may have stored the part meanwhile.
     const WriteResult done = runWriteTransaction(storeDb_, [this, &identical](WriteSteps& steps) {
-        const QueryResult group = steps.query(
-            fillSql(QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'"), {entry_.group, category_.table}));
-        if (group.error == DbCode::NoData) return int(kGroupGone);
+        // The group still there at its listed ID, under the listed name.
+        if (!entry_.group.isStillThere(steps, category_.table)) return steps.failed() ? 0 : int(kGroupGone);
         identical = findIdentical(steps, QStringLiteral("Val,ID"));
         if (identical.ok()) return int(kIdenticalFound);
         steps.execute(storeStatement_);
         return 0;
     });
     if (done.notConnected()) return finish();
-    if (done.error != DbCode::Ok) {
-        finish();
-        return report(errorText(done.error));
-    }
+    if (done.error != DbCode::Ok) return end(errorText(done.error));
     if (done.refusal == kIdenticalFound) {
         // Stored by someone else a moment ago: asked as if found at the press.
         keepFound(identical);
         return askMerge();
     }
-    finish();
     if (done.refusal == kGroupGone) {
         // The group list is stale: it is read again and the group chosen anew.
-        report(notFoundText());
-        return reloadGroups();
+        reloadGroups();
+        return end(definitionsMissingText());
     }
-    report(done.affected > 0 ? values_.successText : notFoundText());
+    end(done.affected > 0 ? values_.successText : notFoundText());
 }
 
-void PartAddForm::report(const QString& text) {
+void PartAddForm::end(const QString& text) {
     ctx_.shared.mesO = text;
+    // The press's conversation ends when its result box is closed: a press
+    // while the box is open is ignored, as any while the conversation runs.
     ctx_.boxes.show(text, kResult, BoxButtons::Ok, BoxIcon::Information);
+    finish();
 }
 
 void PartAddForm::finish() { storing_ = false; }

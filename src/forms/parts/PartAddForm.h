@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/parts/ListedGroup.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"
@@ -81,7 +82,8 @@ public:
 private:
     // What passed the checks of one press; the later steps use only this.
     struct Entry {
-        QString marking, group, comment;
+        QString marking, comment;
+        ListedGroup group;
         int quantity = 0;
         double nominal = 0, rating = 0;  // value variant
     };
@@ -114,12 +116,13 @@ private:
     void executeMerge();
     void collectParameters();
     void executeStore();
-    void report(const QString& text);
+    // Tells the press's outcome in the status line and its result box, and
+    // ends the conversation.
+    void end(const QString& text);
     void finish();
 
     QString markingText() const;
     QString commentText() const;
-    QString groupText() const;
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;

@@ -1,5 +1,6 @@
 #include "forms/parts/PartEditForm.h"
 
+#include "forms/parts/ListedGroup.h"
 #include "forms/parts/PartEditNominalRow.h"
 #include "forms/parts/PartEditParameterRow.h"
 #include "forms/parts/PartEditRatingRow.h"
@@ -197,12 +198,6 @@ void PartEditForm::buildParameter(int k) {
 
 // ---- opening
 
-QString PartEditForm::groupListQuery() const { return values_.groupListQuery; }
-
-QString PartEditForm::definitionsQuery(const QString& group) const {
-    return fillSql(values_.definitionsQuery, {group});
-}
-
 void PartEditForm::open(const PartEditSelection& part) {
     // No step of the previous opening may run on into this one: no preset of
     // another part once this one is ready, no hiding after its save. A save
@@ -234,9 +229,9 @@ void PartEditForm::resetTick() {
 }
 
 void PartEditForm::groupListStep() {
-    const QueryResult result = groupListConnection_.query(groupListQuery());
+    const QueryResult result = groupListConnection_.query(ListedGroup::listQuery(category_.table));
     if (result.error == Database::NotConnected) return;
-    for (const DbRow& r : result.rows) groupList_->addItem(r.fields.value(0));
+    ListedGroup::fill(groupList_, result);
     fitPopupToItems(groupList_);
     // Filling selects nothing; the part's group is selected later.
     groupList_->setCurrentIndex(-1);
@@ -251,7 +246,7 @@ void PartEditForm::groupListStep() {
 
 void PartEditForm::groupPresetStep() {
     selectGroup(part_.group);
-    shownGroup_ = groupList_->currentIndex() < 0 ? QString() : groupList_->currentText();
+    shownGroup_ = ListedGroup::chosen(groupList_);
     groupChangeDelay_.start();
 }
 
@@ -277,8 +272,11 @@ void PartEditForm::startDefinitions() {
 }
 
 void PartEditForm::definitionsStep() {
-    const QString group = groupList_->currentIndex() < 0 ? QString() : groupList_->currentText();
-    const QueryResult result = definitionsConnection_.query(definitionsQuery(group));
+    // Found by the ID it was listed with: its name may be stored in bytes
+    // that no quoted name could match.
+    const ListedGroup group = ListedGroup::chosen(groupList_);
+    const QueryResult result =
+        group.definitionsOf(definitionsConnection_.query(group.definitionsQuery(category_.table)));
     if (result.error == Database::NotConnected) return;
     for (const DbRow& r : result.rows) {
         for (const QString& definition : r.fields) {
@@ -401,13 +399,17 @@ void PartEditForm::startConversation() {
     save_.opening = opening_;
     save_.marking = markingBox_ ? markingBox_->text() : QString();
     save_.comment = commentBox_->text();
-    save_.group = groupList_->currentText();
+    save_.group = ListedGroup::chosen(groupList_);
     // Only what the user changed is written; the rest keeps what the file holds.
-    const bool groupChanged = save_.group != shownGroup_;
-    save_.keyGroup = groupChanged ? save_.group : part_.group;
+    save_.groupChanged = !(save_.group == shownGroup_);
+    // The group the part has after the save, as stored: the chosen one's
+    // stored name, or the part's own, whatever bytes either is stored in.
+    save_.keyGroup = save_.groupChanged
+                         ? save_.group.storedName(category_.table)
+                         : fillText(QStringLiteral("(SELECT UGR FROM %1 WHERE ID=%2)"), {category_.table, part_.id});
     if (markingBox_ && save_.marking != part_.marking)
         save_.changes << fillSql(QStringLiteral("Nam='%1'"), {save_.marking});
-    if (groupChanged) save_.changes << fillSql(QStringLiteral("UGR='%1'"), {save_.group});
+    if (save_.groupChanged) save_.changes << QStringLiteral("UGR=") + save_.group.storedName(category_.table);
     if (save_.comment != part_.comment) save_.changes << fillSql(QStringLiteral("Comment='%1'"), {save_.comment});
     if (isValueVariant()) {
         save_.rating = ratingRow_->storedExpression(QStringLiteral("Par2"));
@@ -429,7 +431,7 @@ void PartEditForm::startConversation() {
 
 void PartEditForm::duplicateStep() {
     // A group chosen meanwhile would not match the parameters in use.
-    if (!groupChosen_ || groupList_->currentText() != save_.group) {
+    if (!groupChosen_ || !(ListedGroup::chosen(groupList_) == save_.group)) {
         endSave();
         return;
     }
@@ -500,30 +502,32 @@ bool PartEditForm::isStillTheShownPart(WriteSteps& steps) {
 QueryResult PartEditForm::findDuplicates(WriteSteps& steps) const {
     if (isValueVariant())
         return steps.query(
-            fillSql(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR='%3' AND ID<>%4 AND Par2=%5"),
-                    {category_.table, save_.nominalCompared, save_.keyGroup, save_.part.id, save_.ratingCompared}));
+            fillText(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR=%3 AND ID<>%4 AND Par2=%5"),
+                     {category_.table, save_.nominalCompared, save_.keyGroup, save_.part.id, save_.ratingCompared}));
     return steps.queryIgnoringCase(QStringLiteral("Val"), category_.table,
-                                   fillSql(QStringLiteral("UGR='%1' AND ID<>%2"), {save_.keyGroup, save_.part.id}),
+                                   fillText(QStringLiteral("UGR=%1 AND ID<>%2"), {save_.keyGroup, save_.part.id}),
                                    QStringLiteral("Nam"), save_.marking);
 }
 
 void PartEditForm::updateStep() {
-    if (save_.changes.isEmpty()) {
-        // Nothing the user changed: nothing is written and the form closes.
-        endSave();
-        if (save_.opening == opening_) hideDelay_.start();
-        return;
-    }
-    enum Refusal { kNotShown = 1, kDuplicate };
+    enum Refusal { kNotShown = 1, kDuplicate, kGroupGone };
+    // Nothing the user changed: nothing is written, and the save ends as
+    // any save does once the part is found to be still the one shown.
+    const bool nothingChanged = save_.changes.isEmpty();
     QueryResult duplicates;
     // The checks run again with the file held, right before the change;
     // the row then needs no more than its ID.
-    const WriteResult result = runWriteTransaction(saveConnection_, [this, &duplicates](WriteSteps& steps) {
+    const WriteResult result = runWriteTransaction(saveConnection_, [&](WriteSteps& steps) {
         if (!isStillTheShownPart(steps)) return steps.failed() ? 0 : int(kNotShown);
+        if (nothingChanged) return 0;
+        // A part goes only into a group that is there at the moment it goes.
+        if (save_.groupChanged && !save_.group.isStillThere(steps, category_.table))
+            return steps.failed() ? 0 : int(kGroupGone);
         duplicates = findDuplicates(steps);
         if (!duplicates.rows.isEmpty()) return int(kDuplicate);
-        steps.execute(fillText(QStringLiteral("UPDATE %1 SET %2 WHERE ID=%3"),
-                               {category_.table, save_.changes.join(QLatin1Char(',')), save_.part.id}));
+        // Only this part: a file that holds its ID twice changes nothing.
+        steps.executeAddressed(fillText(QStringLiteral("UPDATE %1 SET %2 WHERE ID=%3"),
+                                        {category_.table, save_.changes.join(QLatin1Char(',')), save_.part.id}));
         return 0;
     });
     if (result.refusal == kDuplicate) showDuplicates(duplicates);
@@ -534,7 +538,12 @@ void PartEditForm::updateStep() {
         ctx_.shared.mesO = fillText(values_.saveError, {QString::number(result.error)});
         return;
     }
-    if (!result.committed() || result.affected == 0) {
+    if (result.refusal == kGroupGone) {
+        // Removed or renamed since it was listed: told as when it is not found.
+        ctx_.shared.mesO = values_.noDefinitions;
+        return;
+    }
+    if (!result.committed() || (!nothingChanged && result.affected == 0)) {
         // The part went away or changed since it was listed: the form stays open.
         ctx_.shared.mesO = values_.notFound;
         return;

@@ -3,6 +3,7 @@
 #include "format/NominalDisplay.h"
 #include "format/RatingParser.h"
 #include "format/ShownPartCheck.h"
+#include "forms/parts/ListedGroup.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Widgets.h"
@@ -45,8 +46,8 @@ struct PartEditSelection {
 // The window in which the user changes one stored part: its group, comment,
 // marking (named variant) or nominal and rating (value variant) and its
 // parameter values. One form serves all six categories. A save writes only
-// the fields the user changed; with nothing changed it writes nothing and the
-// form just closes.
+// the fields the user changed; with nothing changed it writes nothing, and
+// ends as any save does.
 //
 // Control names: "GroupList", "GroupLabel", "MarkingBox", "MarkingLabel",
 // "CommentBox", "CommentLabel", "NominalBox", "NominalUnitList",
@@ -80,12 +81,9 @@ public:
     // A save is talking to the database; another press is ignored meanwhile.
     bool isSaving() const { return saving_; }
 
-    // The statements of the form.
-    QString groupListQuery() const;
-    QString definitionsQuery(const QString& group) const;
-
 signals:
-    // Exit 0: the part was updated; carries the status text.
+    // Exit 0: a save ended well, the part updated or nothing in it to
+    // change; carries the success text.
     void partUpdated(const QString& status);
 
 private:
@@ -93,11 +91,13 @@ private:
     struct SaveData {
         PartEditSelection part;  // the part the form showed when the save started
         int opening = 0;         // the opening it belongs to
-        QString marking, group, comment;
+        QString marking, comment;
+        ListedGroup group;
         QString nominal, rating;           // value variant: expressions for Par1, Par2
         QString nominalCompared, ratingCompared;  // the same as the duplicate test compares them
-        // The group the part has after the save: the chosen one when it was
-        // changed, else the one listed for it.
+        bool groupChanged = false;
+        // The group the part has after the save, as an expression of its
+        // stored name: the chosen one when it was changed, else its own.
         QString keyGroup;
         bool anyChanged = false;  // something may have to be written
         QStringList changes;      // "column=value" of every column the user changed
@@ -178,7 +178,7 @@ private:
     PartEditSelection part_;
     // What the form showed at opening: the group selected for the part and
     // which parameters its definitions used.
-    QString shownGroup_;
+    ListedGroup shownGroup_;
     std::array<bool, 10> shownInUse_{};
     int opening_ = 0;
     int resetCounter_ = 0;

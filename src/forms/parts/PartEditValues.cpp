@@ -23,9 +23,6 @@ PartEditValues make(Category c, int icon, QPoint place, QString markingTip, QStr
     v.groupLabelLeft = 240;
     v.markingTip = std::move(markingTip);
     v.highestNominal = 0;
-    v.groupListQuery = t("SELECT Nam FROM GS WHERE UGR='%4'");
-    v.definitionsQuery = t("SELECT Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS WHERE Nam='%%1' "
-                           "AND UGR='%4'");
     v.noGroups = t("Не найдено ни одной группы (%1:правка)");
     v.groupListError = t("Ошибка %%1 (%1: правка)");
     v.noDefinitions = t("Нет параметров у группы (%1)");

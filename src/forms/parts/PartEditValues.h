@@ -23,11 +23,9 @@ struct PartEditValues {
     double highestNominal;  // scaled nominal N, inclusive
     QString nominalError, ratingError;
 
-    QString groupListQuery;
-    QString definitionsQuery;  // %1 the group name
     QString noGroups;          // the category has no group
     QString groupListError;    // %1 the error code
-    QString noDefinitions;
+    QString noDefinitions;     // also: the chosen group is gone
     QString definitionsError;  // %1 the error code
     QString noGroupChosen;     // box
     QString duplicateFound;    // box

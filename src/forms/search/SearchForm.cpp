@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -412,6 +413,7 @@ void SearchForm::loadDefinitions() {
 // ---- the parameter search
 
 void SearchForm::parameterFindPressed() {
+    if (counting_) return;
     if (!groupChosen_) {
         ctx_.boxes.show(values_.noGroupBox, kError, BoxButtons::Ok, BoxIcon::Warning);
         paintField(groupList_, kInvalidFieldColour);
@@ -456,6 +458,7 @@ void SearchForm::parametersPassed() {
 // ---- the marking and comment searches
 
 void SearchForm::textFindPressed() {
+    if (counting_) return;
     if (valueVariant_) {
         commentSearch();
         return;
@@ -512,10 +515,14 @@ bool SearchForm::openSearchConnection() {
     return false;
 }
 
-void SearchForm::runCount(const Job& job) {
+void SearchForm::runCount(const Job& pending) {
+    // The search ends with its own statement once its box is closed; a press
+    // of "Найти" until then is ignored, as while any search is counted.
+    const Job job = pending;
+    const auto done = qScopeGuard([this, was = counting_] { counting_ = was; });
+    counting_ = true;
     // Only whether anything matches counts: the first row tells.
     const QueryResult r = searchConnection_.queryFirstRow(job.count);
-    countLockedOut_ = r.lockedOut;
     if (r.error != Database::NotConnected) {
         if (!r.rows.isEmpty()) {
             setStatus(values_.foundStatus);
@@ -528,7 +535,9 @@ void SearchForm::runCount(const Job& job) {
             reportError(r.error);
         }
     }
-    // The page lists the result whatever the count found.
+    // The page lists the result whatever the count found; its list waits for
+    // a lock only if this count did not.
+    countLockedOut_ = r.lockedOut;
     emit searchQuery(job.result);
 }
 

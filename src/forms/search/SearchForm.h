@@ -127,6 +127,7 @@ private:
 
     bool groupChosen_ = false;
     bool countLockedOut_ = false;
+    bool counting_ = false;  // from a count until its statement has gone to the page
     int rowResetCounter_ = 0;
     Delay groupListDelay_;
     Delay definitionsDelay_;

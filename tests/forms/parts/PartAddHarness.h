@@ -106,6 +106,17 @@ public:
         unitList()->setCurrentIndex(unit);
         ratingBox()->setText(rating);
     }
+    // Types a whole part: the marking (value variant: the nominal, in the
+    // middle unit, and the rating 0.25), quantity and comment, and a first
+    // parameter of 1 where the group may use it.
+    void typePart(const QString& marking, const QString& quantity, const QString& comment,
+                  const QString& nominal = QStringLiteral("4.7")) {
+        type(marking, quantity, comment);
+        if (valueVariant())
+            typeNominal(nominal, 1, QStringLiteral("0.25"));
+        else
+            parameterBox(1)->setText(QStringLiteral("1"));
+    }
     void press() { addButton()->click(); }
     // Presses and runs the whole conversation, answering the result box that names `outcome`.
     void store(const QString& outcome) {

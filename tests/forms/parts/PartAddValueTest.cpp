@@ -1,5 +1,7 @@
 #include "PartAddHarness.h"
 
+#include "forms/parts/PartEditForm.h"
+
 namespace velmora::test {
 namespace {
 
@@ -59,6 +61,18 @@ TEST_P(EveryValueForm, ShowsItsNominalAndRatingControls) {
     EXPECT_EQ(h.unitList()->currentIndex(), 0);
     EXPECT_EQ(h.ratingBox()->geometry(), QRect(220, 80, 70, 20));
     EXPECT_EQ(h.ratingBox()->toolTip(), c.ratingTip);
+}
+
+// The adding and the editing form name the nominal's unit list alike: what
+// it is the unit of.
+TEST_P(EveryValueForm, TheUnitListIsNamedAsInTheEditingForm) {
+    const ValueCase& c = GetParam();
+    PartAddHarness h(c.category);
+    PartEditForm editing(h.ctx, h.d);
+    auto* editingList = editing.findChild<QComboBox*>(QStringLiteral("NominalUnitList"));
+    ASSERT_NE(editingList, nullptr);
+    EXPECT_EQ(h.unitList()->accessibleName(), c.nominalTip + QStringLiteral(": единица"));
+    EXPECT_EQ(editingList->accessibleName(), h.unitList()->accessibleName());
 }
 
 TEST_P(EveryValueForm, StoresTheNominalScaledInEachUnit) {

@@ -109,12 +109,15 @@ TEST_F(ResistorForm, UnusedParametersShowTheirValuesGreyed) {
     }
     EXPECT_EQ(h.valueBox(4)->text(), QStringLiteral("-2"));
 
-    // Saved with nothing changed: nothing is written, the form just closes.
+    // Saved with nothing changed: nothing is written, and the save ends as
+    // any save does, with its success text and the page's refresh.
     const QStringList stored = h.partRow(12);
     h.save();
     EXPECT_EQ(h.partRow(12), stored);
     EXPECT_FALSE(h.form->isVisible());
-    EXPECT_TRUE(h.updates.isEmpty());
+    EXPECT_EQ(h.status(), v().success);
+    EXPECT_EQ(h.updates, QStringList{v().success});
+    h.updates.clear();
     // Saved with a new comment, the unused parameters keep what is stored:
     // the user did not touch them.
     h.openAndLoad(resistor(QStringLiteral("12"), 470, kFewGroup));

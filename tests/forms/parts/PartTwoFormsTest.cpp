@@ -86,8 +86,8 @@ TEST(PartTwoForms, TwoInstancesAddingOnePartStoreItOnce) {
 }
 
 // The chosen group is renamed or removed by another instance after the
-// look-up: nothing is stored under a name no group has. The form says
-// not-found, reads its group list afresh and waits for a group to be chosen.
+// look-up: nothing is stored under a name no group has. The form says the
+// group is gone, reads its group list afresh and waits for a group to be chosen.
 TEST(PartTwoForms, APartIsStoredOnlyIntoAGroupThatExistsThen) {
     struct Meanwhile {
         const char* what;
@@ -109,10 +109,10 @@ TEST(PartTwoForms, APartIsStoredOnlyIntoAGroupThatExistsThen) {
             t.a.press();
             t.a.env.clock.advance(PartAddForm::kStepMs);
             t.a.env.exec(QString::fromUtf8(m.sql));
-            t.a.env.boxes.expect(BoxAnswer::Ok, t.a.form->notFoundText());
+            t.a.env.boxes.expect(BoxAnswer::Ok, t.a.form->definitionsMissingText());
             t.a.env.clock.runAll();
             EXPECT_TRUE(t.parts().isEmpty());
-            EXPECT_EQ(t.a.status(), t.a.form->notFoundText());
+            EXPECT_EQ(t.a.status(), t.a.form->definitionsMissingText());
             EXPECT_EQ(t.a.lastBox()->caption, QStringLiteral("Результат"));
             EXPECT_FALSE(t.a.form->isStoring());
             EXPECT_FALSE(t.a.form->groupChosen());
@@ -211,7 +211,8 @@ TEST(PartTwoForms, ASaveWritesOnlyTheFieldsTheUserChanged) {
 }
 
 // Nothing changed: a save writes nothing, whatever another instance wrote
-// meanwhile, and the form closes as after a save, without a status text.
+// meanwhile, and ends as a save that wrote does: its success text, the
+// page's refresh, the form closed.
 TEST(PartTwoForms, ASaveWithNothingChangedWritesNothing) {
     for (const Category c : {Category::Transistors, Category::Capacitors}) {
         for (const bool typedBack : {false, true}) {
@@ -221,7 +222,6 @@ TEST(PartTwoForms, ASaveWithNothingChangedWritesNothing) {
             t.a.env.exec(fillText(QStringLiteral("UPDATE %1 SET Comment='от Б',Par3=77,Par10=1 WHERE ID=4"),
                                   {t.a.d.table}));
             const QList<QStringList> before = t.a.allParts();
-            const QString status = t.a.status();
             if (typedBack) {
                 t.a.commentBox()->setText(QStringLiteral("второй"));
                 t.a.valueBox(3)->setText(QStringLiteral("5.000"));
@@ -230,8 +230,8 @@ TEST(PartTwoForms, ASaveWithNothingChangedWritesNothing) {
             EXPECT_EQ(t.a.allParts(), before);
             EXPECT_FALSE(t.a.form->isVisible());
             EXPECT_FALSE(t.a.form->isSaving());
-            EXPECT_EQ(t.a.status(), status);
-            EXPECT_TRUE(t.a.updates.isEmpty());
+            EXPECT_EQ(t.a.status(), partEditValues(c).success);
+            EXPECT_EQ(t.a.updates, QStringList{partEditValues(c).success});
             EXPECT_TRUE(t.a.env.boxes.shown().empty());
         }
     }
