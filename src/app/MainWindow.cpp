@@ -101,7 +101,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     startupCheck_ = std::make_unique<StartupCheck>(ctx, *container_);
     container_->setDatabaseFolderSource([this] { return startupCheck_->databaseFolder(); });
     import_ = std::make_unique<DatabaseImport>(ctx);
-    reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); });
+    reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); },
+                                                  [this] { statusLine_->showText(ctx_.shared.mesO); });
     shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
 }
 
