@@ -215,9 +215,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!finalClosing_) {
+        // A save pressed just before: the sequence reads what it saved.
+        if (!shutdown_->isRunning())
+            settings_->finishPendingSave();
+        // A close asked for while a box of the sequence is open comes here
+        // inside the first query.
+        const bool outerQuery = inCloseQuery_;
         inCloseQuery_ = true;
         shutdown_->closeRequest();
-        inCloseQuery_ = false;
+        inCloseQuery_ = outerQuery;
         if (closeAnswer_ != 0) {
             event->ignore();
             return;
