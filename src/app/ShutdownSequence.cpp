@@ -13,7 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QFile>
+#include <QRandomGenerator>
 
 namespace velmora {
 
@@ -26,6 +27,21 @@ ShutdownSequence::ShutdownSequence(AppContext& ctx, TableReindexer& reindexer, s
       reindexer_(reindexer),
       finalClose_(std::move(finalClose)),
       afterFolderChosen_(ctx.clock, 500, [this] { backupStep(chosenFolder_); }) {}
+
+QString ShutdownSequence::makeSideFile(const QString& backup) {
+    // Made new (never one that is there already), with the permissions of
+    // any new file of the user's.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = backup + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                                     QLatin1Char('0'));
+        QFile side(name);
+        if (side.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!QFileInfo::exists(name))
+            return {};  // the folder is missing or may not be written
+    }
+    return {};
+}
 
 QString ShutdownSequence::settingsPath() const {
     return FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
@@ -92,11 +108,9 @@ bool ShutdownSequence::copyDatabase(const QString& database, const QString& back
     // file is this copy's own (the engine writes into an empty one), so
     // another instance copying into the same folder in the same second
     // never removes or replaces it.
-    QTemporaryFile side(backup + QStringLiteral(".XXXXXX.part"));
-    if (!side.open())
+    const QString part = makeSideFile(backup);
+    if (part.isEmpty())
         return false;
-    const QString part = side.fileName();
-    side.close();
     bool copied = false;
     {
         const QString source = connectionStringFor(database);
@@ -116,8 +130,8 @@ bool ShutdownSequence::copyDatabase(const QString& database, const QString& back
     // A file of the same name, left by an earlier copy or just made by
     // another instance, is replaced in one step.
     copied = copied && FileTools::replaceFile(part, backup);
-    if (copied)
-        side.setAutoRemove(false);
+    if (!copied)
+        QFile::remove(part);
     return copied && QFileInfo(backup).isFile();
 }
 

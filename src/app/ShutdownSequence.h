@@ -33,6 +33,9 @@ public:
     static bool copyDatabase(const QString& database, const QString& backup);
 
 private:
+    // An empty side file beside `backup`, made for this copy alone; "" when
+    // none can be made there.
+    static QString makeSideFile(const QString& backup);
     QString settingsPath() const;
     // Copies into `backupFolder`; an empty one is read from Backup_Path,
     // and asked for when that is empty too.

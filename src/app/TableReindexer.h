@@ -29,8 +29,7 @@ public:
     // Shows the progress window and goes through the tables; a further start
     // only shows the window again.
     void start();
-    // True once the table pass has gone through all seven tables: close
-    // requests are refused from then on.
+    // True once the table pass has gone through all seven tables.
     bool tablePassEnded() const { return tablePassEnded_; }
     // Stops every pending step (the window has closed).
     void stop();

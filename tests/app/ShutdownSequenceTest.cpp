@@ -115,6 +115,11 @@ TEST(ShutdownSequence, backupIntoTheStoredFolder) {
     EXPECT_EQ(allRows(backup), allRows(s.env.dbPath()));
     EXPECT_EQ(rowsOf(backup, QStringLiteral("SELECT Nam FROM Chips WHERE ID=1")), QList<QStringList>{{"копия"}});
     EXPECT_EQ(QDir(s.copies()).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
+    // Readable as any new file of the user's, not as a private side file.
+    QFile probe(s.copies() + QStringLiteral("/новый файл"));
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    EXPECT_EQ(QFileInfo(backup).permissions(), QFileInfo(probe.fileName()).permissions());
     EXPECT_EQ(s.env.boxes.shown().at(1).caption, QStringLiteral("Успешно"));
     EXPECT_EQ(s.env.boxes.shown().at(1).icon, BoxIcon::Information);
 }
