@@ -12,8 +12,8 @@
 #include "platform/Text.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace velmora {
