@@ -101,7 +101,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     startupCheck_ = std::make_unique<StartupCheck>(ctx, *container_);
     container_->setDatabaseFolderSource([this] { return startupCheck_->databaseFolder(); });
     import_ = std::make_unique<DatabaseImport>(ctx);
-    reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); });
+    reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); },
+                                                  [this] { statusLine_->showText(ctx_.shared.mesO); });
     shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
 }
 
@@ -214,9 +215,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!finalClosing_) {
+        // A save pressed just before: the sequence reads what it saved.
+        if (!shutdown_->isRunning())
+            settings_->finishPendingSave();
+        // A close asked for while a box of the sequence is open comes here
+        // inside the first query.
+        const bool outerQuery = inCloseQuery_;
         inCloseQuery_ = true;
         shutdown_->closeRequest();
-        inCloseQuery_ = false;
+        inCloseQuery_ = outerQuery;
         if (closeAnswer_ != 0) {
             event->ignore();
             return;

@@ -6,10 +6,13 @@
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Text.h"
 #include "platform/TypedTextRule.h"
 #include "platform/Widgets.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -87,10 +90,30 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
         backupPath_->setText(IniFile(settingsPath()).readString(kMain, QStringLiteral("Backup_Path")));
         loaded_ = true;
     });
-    saveInd_.setHandler([this] {
-        IniFile(settingsPath()).writeInt(kMain, QStringLiteral("IND"), ind_->isChecked() ? 1 : 0);
-        ctx_.shared.mesO = QStringLiteral("Настройки программы сохранены успешно");
-    });
+    saveInd_.setHandler([this] { writeInd(); });
+}
+
+void SettingsPage::showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason) {
+    boxes.show(fillText(QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл %1:\r\n%2"),
+                        {QDir::toNativeSeparators(path), reason}),
+               QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+}
+
+void SettingsPage::notSaved(const QString& reason) {
+    // Nothing goes on as if the file held the new settings.
+    savedSignal_.stop();
+    saveInd_.stop();
+    ctx_.shared.mesO = kNotSavedText;
+    showNotSaved(ctx_.boxes, settingsPath(), reason);
+}
+
+void SettingsPage::writeInd() {
+    QString reason;
+    if (!IniFile(settingsPath()).writeInt(kMain, QStringLiteral("IND"), ind_->isChecked() ? 1 : 0, &reason)) {
+        notSaved(reason);
+        return;
+    }
+    ctx_.shared.mesO = kSavedText;
 }
 
 QPushButton* SettingsPage::makeButton(const QString& name, const QString& text, const QRect& geometry) {
@@ -118,12 +141,29 @@ void SettingsPage::startupResult(int result) {
 void SettingsPage::save() {
     if (!loaded_ || loadInd_.isPending() || loadBackupPath_.isPending())
         return;
-    const IniFile ini(settingsPath());
-    ini.writeString(kMain, QStringLiteral("Base_Path"), databasePath_->text());
+    // One replacement of the file: the three keys are all written or none.
+    QString reason;
+    if (!IniFile(settingsPath())
+             .writeStrings(kMain, {{QStringLiteral("Base_Path"), databasePath_->text()},
+                                   {QStringLiteral("Backup_Path"), backupPath_->text()},
+                                   {QStringLiteral("BUP"), bup_->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}},
+                           &reason)) {
+        notSaved(reason);
+        return;
+    }
     savedSignal_.start();
-    ini.writeString(kMain, QStringLiteral("Backup_Path"), backupPath_->text());
-    ini.writeInt(kMain, QStringLiteral("BUP"), bup_->isChecked() ? 1 : 0);
     saveInd_.start();
+}
+
+void SettingsPage::finishPendingSave() {
+    if (saveInd_.isPending()) {
+        saveInd_.stop();
+        writeInd();
+    }
+    if (savedSignal_.isPending()) {
+        savedSignal_.stop();
+        raisePageEvent(kSettingsSaved);
+    }
 }
 
 void SettingsPage::chooseDatabaseFolder() {
@@ -133,8 +173,10 @@ void SettingsPage::chooseDatabaseFolder() {
          StartupCheck::kDatabaseFileName, ctx_.programFolder, false});
     if (!chosen)
         return;
-    const qsizetype nameLength = StartupCheck::kDatabaseFileName.size();
-    databasePath_->setText(chosen->size() < nameLength ? *chosen : chosen->chopped(nameLength));
+    // The chosen file's own folder, whatever the file is called.
+    const QString folder = FileTools::folderOf(*chosen);
+    if (!folder.isEmpty())
+        databasePath_->setText(folder);
 }
 
 void SettingsPage::chooseBackupFolder() {

@@ -10,6 +10,7 @@ class QPushButton;
 namespace velmora {
 
 struct AppContext;
+class MessageBoxes;
 
 // The seventh tab: database folder, backup folder, the two shut-down actions,
 // saving "Settings.ini" and the request to import a database file.
@@ -21,6 +22,12 @@ public:
 
     explicit SettingsPage(AppContext& ctx, QWidget* parent = nullptr);
 
+    static inline const QString kSavedText = QStringLiteral("Настройки программы сохранены успешно");
+    static inline const QString kNotSavedText = QStringLiteral("Настройки программы не сохранены");
+    // The box for a write of "Settings.ini" that failed: the file and the
+    // system's reason.
+    static void showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason);
+
     // Entry 2: paints the path box by the result and reloads the settings
     // (BUP at once, IND 500 ms later, Backup_Path 500 ms after that).
     void startupResult(int result) override;
@@ -29,6 +36,9 @@ public:
     // Ignored until the settings have been loaded whole, so that boxes not
     // filled yet never overwrite stored values.
     void save();
+    // Does at once what a save pressed just before still has to do (the IND
+    // write, SettingsSaved): the program is closing.
+    void finishPendingSave();
     void chooseDatabaseFolder();
     void chooseBackupFolder();
 
@@ -47,6 +57,8 @@ public:
 
 private:
     QPushButton* makeButton(const QString& name, const QString& text, const QRect& geometry);
+    void writeInd();
+    void notSaved(const QString& reason);
 
     AppContext& ctx_;
     int lastResult_ = -1;

@@ -1,5 +1,6 @@
 #include "app/ShutdownSequence.h"
 
+#include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
 #include "model/AppContext.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace velmora {
 
@@ -24,7 +26,22 @@ ShutdownSequence::ShutdownSequence(AppContext& ctx, TableReindexer& reindexer, s
     : ctx_(ctx),
       reindexer_(reindexer),
       finalClose_(std::move(finalClose)),
-      afterFolderChosen_(ctx.clock, 500, [this] { backupStep(); }) {}
+      afterFolderChosen_(ctx.clock, 500, [this] { backupStep(chosenFolder_); }) {}
+
+QString ShutdownSequence::makeSideFile(const QString& backup) {
+    // Made new (never one that is there already), with the permissions of
+    // any new file of the user's.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = backup + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                                     QLatin1Char('0'));
+        QFile side(name);
+        if (side.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!QFileInfo::exists(name))
+            return {};  // the folder is missing or may not be written
+    }
+    return {};
+}
 
 QString ShutdownSequence::settingsPath() const {
     return FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
@@ -35,8 +52,14 @@ QString ShutdownSequence::backupFileName(const QString& backupFolder) const {
 }
 
 void ShutdownSequence::closeRequest() {
-    if (reindexer_.tablePassEnded())
+    if (running_) {
+        // The user may have closed the progress window: it tells why the
+        // program is still open.
+        if (reindexing_)
+            reindexer_.start();
         return;
+    }
+    running_ = true;
     if (IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 1) {
         reindexStep();
         return;
@@ -50,11 +73,12 @@ void ShutdownSequence::closeRequest() {
         reindexStep();
 }
 
-void ShutdownSequence::backupStep() {
+void ShutdownSequence::backupStep(const QString& chosenFolder) {
     const IniFile ini(settingsPath());
     const QString basePath = ini.readString(kMain, QStringLiteral("Base_Path"));
     const QString database = (basePath.isEmpty() ? ctx_.programFolder : basePath) + StartupCheck::kDatabaseFileName;
-    const QString backupFolder = ini.readString(kMain, QStringLiteral("Backup_Path"));
+    const QString backupFolder =
+        chosenFolder.isEmpty() ? ini.readString(kMain, QStringLiteral("Backup_Path")) : chosenFolder;
     if (backupFolder.isEmpty()) {
         chooseFolder();
         return;
@@ -80,9 +104,13 @@ bool ShutdownSequence::copyDatabase(const QString& database, const QString& back
     // a write, or a write left unfinished with its journal beside the file:
     // SQLite copies one committed state under a read transaction instead,
     // waiting for a writer at most the connection's timeout. The copy goes
-    // to a side name first, so a bad one never replaces anything.
-    const QString part = backup + QStringLiteral(".part");
-    QFile::remove(part);
+    // to a side file first, so a bad one never replaces anything; the side
+    // file is this copy's own (the engine writes into an empty one), so
+    // another instance copying into the same folder in the same second
+    // never removes or replaces it.
+    const QString part = makeSideFile(backup);
+    if (part.isEmpty())
+        return false;
     bool copied = false;
     {
         const QString source = connectionStringFor(database);
@@ -99,14 +127,12 @@ bool ShutdownSequence::copyDatabase(const QString& database, const QString& back
             copy.open() == DbCode::Ok ? copy.query(QStringLiteral("PRAGMA integrity_check")) : QueryResult{};
         copied = check.ok() && check.rows.size() == 1 && check.fields(0) == QStringList{QStringLiteral("ok")};
     }
-    // A file of the same name left by an earlier copy is replaced; it must
-    // not pass for this one.
-    if (copied && QFileInfo::exists(backup))
-        copied = QFile::remove(backup);
-    copied = copied && FileTools::moveFile(part, backup) && QFileInfo(backup).isFile();
+    // A file of the same name, left by an earlier copy or just made by
+    // another instance, is replaced in one step.
+    copied = copied && FileTools::replaceFile(part, backup);
     if (!copied)
         QFile::remove(part);
-    return copied;
+    return copied && QFileInfo(backup).isFile();
 }
 
 void ShutdownSequence::chooseFolder() {
@@ -114,7 +140,11 @@ void ShutdownSequence::chooseFolder() {
         const std::optional<QString> folder =
             ctx_.dialogs.chooseFolder(QStringLiteral("Выберите папку для резервного копирования"));
         if (folder && !folder->isEmpty()) {
-            IniFile(settingsPath()).writeString(kMain, QStringLiteral("Backup_Path"), *folder);
+            chosenFolder_ = *folder;
+            const IniFile ini(settingsPath());
+            QString reason;
+            if (!ini.writeString(kMain, QStringLiteral("Backup_Path"), *folder, &reason))
+                SettingsPage::showNotSaved(ctx_.boxes, ini.path(), reason);
             afterFolderChosen_.start();
             return;
         }
@@ -131,10 +161,12 @@ void ShutdownSequence::chooseFolder() {
 }
 
 void ShutdownSequence::reindexStep() {
-    if (IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) == 1)
+    if (IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) == 1) {
+        reindexing_ = true;
         reindexer_.start();
-    else
+    } else {
         finalClose_();
+    }
 }
 
 void ShutdownSequence::stop() { afterFolderChosen_.stop(); }

@@ -17,26 +17,41 @@ class ShutdownSequence {
 public:
     ShutdownSequence(AppContext& ctx, TableReindexer& reindexer, std::function<void()> finalClose);
 
-    // A close request by the user; runs until it closes the window or has to
-    // wait for a timer. Nothing happens once the re-indexer's table pass is over.
+    // A close request by the user. The first starts the sequence, which runs
+    // until it closes the window or has to wait for a timer, a box or the
+    // re-indexer. One sequence per close: a request while it runs asks
+    // nothing, copies nothing and closes nothing; it only brings the
+    // re-indexer's window back.
     void closeRequest();
+    bool isRunning() const { return running_; }
     void stop();
 
     // "<Backup_Path>/<stamp>_Tumrik_Backup.mdb" for the current local time.
     QString backupFileName(const QString& backupFolder) const;
+    // A checked copy of one committed state of `database` at `backup`,
+    // through a side file of this copy's own in the backup's folder.
+    static bool copyDatabase(const QString& database, const QString& backup);
 
 private:
+    // An empty side file beside `backup`, made for this copy alone; "" when
+    // none can be made there.
+    static QString makeSideFile(const QString& backup);
     QString settingsPath() const;
-    void backupStep();      // read Backup_Path; copy or ask for a folder
+    // Copies into `backupFolder`; an empty one is read from Backup_Path,
+    // and asked for when that is empty too.
+    void backupStep(const QString& backupFolder = {});
     void chooseFolder();
     void reindexStep();
-    // A checked copy of one committed state of `database` at `backup`.
-    static bool copyDatabase(const QString& database, const QString& backup);
 
     AppContext& ctx_;
     TableReindexer& reindexer_;
     std::function<void()> finalClose_;
     Delay afterFolderChosen_;
+    bool running_ = false;
+    bool reindexing_ = false;
+    // The folder chosen at this close: the copy goes there even when it
+    // could not be stored.
+    QString chosenFolder_;
 };
 
 }  // namespace velmora

@@ -57,6 +57,7 @@ StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
       missingVisit_(ctx.clock, 10, [this] { visitNextPage(1); }) {}
 
 void StartupCheck::run() {
+    const int pass = ++pass_;
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
     QString fallback;
     QString basePath;
@@ -77,7 +78,10 @@ void StartupCheck::run() {
     missingCounter_ = -1;
     // A file the driver cannot use counts as missing. A file another program
     // holds locked is there: once the lock is gone every page can use it.
-    const FileState state = stateAskingWhileBusy(ctx_.boxes, databasePath_);
+    const QString path = databasePath_;  // a pass run from the box replaces the member
+    const FileState state = stateAskingWhileBusy(ctx_.boxes, path);
+    if (pass != pass_)
+        return;
     if (state != FileState::Unusable) {
         lastResult_ = 0;
         presentVisit_.start(kVisitTicks);
@@ -95,6 +99,8 @@ void StartupCheck::run() {
         lastResult_ = 1;
         ctx_.boxes.show(QStringLiteral(" Отсутствует файл базы данных!!!\r\nУкажите путь к папке,содержащей БД."),
                         QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+        if (pass != pass_)
+            return;
         missingStatus_.start();
         missingVisit_.start(kVisitTicks);
     }

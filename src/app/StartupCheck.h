@@ -59,6 +59,9 @@ private:
     QString databasePath_;
     QString databaseFolder_;
     int lastResult_ = -1;
+    // Counts the passes: a pass started while a box of an earlier one was
+    // open (new settings saved meanwhile) has the last word.
+    int pass_ = 0;
     // Page-visit counters over 0..7: the present file's counts down from 7,
     // the missing file's up from 0.
     int presentCounter_ = 8;

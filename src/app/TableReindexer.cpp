@@ -6,13 +6,49 @@
 #include "platform/Text.h"
 #include "platform/WriteTransaction.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace velmora {
 
 namespace {
 constexpr int kRowLimit = 1400000000;
-// The body's refusal: the table's IDs changed since the table pass read them.
+// The body's refusals: the table's IDs changed since the table pass read
+// them; a statement did not change exactly its one row.
 constexpr int kIdentifiersChanged = 1;
+constexpr int kNotAddressed = 2;
 const QString kErrorText = QStringLiteral("Ошибка %1 (индексирование)");
+const QString kUnsafeText = QStringLiteral("Таблица %1 не проиндексирована: недопустимые индексы");
+
+struct StoredId {
+    qint64 value;
+    QString text;  // as the database delivered it
+};
+
+// A whole number written in decimal digits, as an ID is stored.
+std::optional<qint64> idValue(const QString& text) {
+    const qsizetype from = text.startsWith('-') ? 1 : 0;
+    if (text.size() <= from || text.size() - from > 18) return std::nullopt;
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text.at(i) < '0' || text.at(i) > '9') return std::nullopt;
+    return text.toLongLong();
+}
+
+// The IDs of `rows` in ascending order of their numbers, whatever order the
+// file's declared type sorted them in ("10" before "9" as text); nothing
+// when one is not a whole number.
+std::optional<std::vector<StoredId>> numericIds(const QList<DbRow>& rows) {
+    std::vector<StoredId> ids;
+    ids.reserve(size_t(rows.size()));
+    for (const DbRow& r : rows) {
+        const QString text = r.fields.value(0);
+        const std::optional<qint64> value = idValue(text);
+        if (!value) return std::nullopt;
+        ids.push_back({*value, text});
+    }
+    std::stable_sort(ids.begin(), ids.end(), [](const StoredId& a, const StoredId& b) { return a.value < b.value; });
+    return ids;
+}
 }  // namespace
 
 const QStringList& TableReindexer::tables() {
@@ -22,10 +58,12 @@ const QStringList& TableReindexer::tables() {
     return list;
 }
 
-TableReindexer::TableReindexer(AppContext& ctx, IndexProgressWindow& window, std::function<void()> finalClose)
+TableReindexer::TableReindexer(AppContext& ctx, IndexProgressWindow& window, std::function<void()> finalClose,
+                               std::function<void()> showStatusNow)
     : ctx_(ctx),
       window_(window),
       finalClose_(std::move(finalClose)),
+      showStatusNow_(std::move(showStatusNow)),
       db_(ctx.shared.driverSql),
       startDelay_(ctx.clock, 100, [this] { tableStep(); }),
       identifierDelay_(ctx.clock, 200, [this] { readIdentifiers(); }),
@@ -51,20 +89,27 @@ QString TableReindexer::currentTable() const {
 }
 
 void TableReindexer::start() {
-    startDelay_.start();
     window_.setShown(1);
+    // One pass: starting again would pass over the tables not read yet.
     if (started_)
         return;
     started_ = true;
-    if (db_.open() == DbCode::Ok)
+    // No step is due before the connection is there: none runs behind the box.
+    if (db_.open() == DbCode::Ok) {
+        startDelay_.start();
         return;
+    }
     for (int code : db_.openErrors())
-        ctx_.shared.mesO = fillText(kErrorText, {QString::number(code)});
+        reportFailure(fillText(kErrorText, {QString::number(code)}));
     showErrorBox();
     finalClose_();
 }
 
 void TableReindexer::showErrorBox() {
+    // The status tells what went wrong: it is on screen before the box.
+    ctx_.shared.mesO = failure_;
+    if (showStatusNow_)
+        showStatusNow_();
     ctx_.boxes.show(QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД."),
                     QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
 }
@@ -75,9 +120,12 @@ void TableReindexer::startTableDelay() {
     tableDelay_[tableDelayTicking_ == 0 ? 1 : 0].start();
 }
 
-void TableReindexer::reportError(int code) {
+void TableReindexer::reportError(int code) { reportFailure(fillText(kErrorText, {QString::number(code)})); }
+
+void TableReindexer::reportFailure(const QString& text) {
     failed_ = true;
-    ctx_.shared.mesO = fillText(kErrorText, {QString::number(code)});
+    failure_ = text;
+    ctx_.shared.mesO = text;
 }
 
 void TableReindexer::afterFailure(bool lockedOut) {
@@ -141,28 +189,23 @@ void TableReindexer::readIdentifiers() {
     // whole number of at least 1; any other table is left as it is.
     Plan plan;
     plan.table = table;
-    plan.ids.reserve(size_t(ids.rows.size()));
-    bool broken = false;
-    int row = 0;
-    int previous = 0;
-    for (const DbRow& r : ids.rows) {
-        const QString text = r.fields.value(0);
-        const std::optional<int> id = integerValue(text);
-        if (row >= kRowLimit || !id || *id < 1 || (row > 0 && *id == previous)) {
+    const std::optional<std::vector<StoredId>> sorted = numericIds(ids.rows);
+    bool broken = !sorted || qint64(sorted->size()) > kRowLimit;
+    for (size_t i = 0; !broken && i < sorted->size(); ++i) {
+        const StoredId& id = (*sorted)[i];
+        const qint64 row = qint64(i) + 1;
+        if (id.value < 1 || (i > 0 && id.value == (*sorted)[i - 1].value)) {
             broken = true;
             break;
         }
-        ++row;
-        previous = *id;
-        plan.ids.push_back(*id);
-        if (*id != row)
+        plan.ids.push_back(id.value);
+        if (id.value != row)
             plan.statements.push_back(fillText(QStringLiteral("UPDATE %1 SET ID=%2 WHERE ID=%3"),
-                                               {table, QString::number(row), text}));
+                                               {table, QString::number(row), id.text}));
     }
     startTableDelay();
     if (broken) {
-        failed_ = true;
-        ctx_.shared.mesO = fillText(QStringLiteral("Таблица %1 не проиндексирована: недопустимые индексы"), {table});
+        reportFailure(fillText(kUnsafeText, {table}));
         return;
     }
     if (plan.statements.empty())
@@ -210,13 +253,21 @@ void TableReindexer::renumber(int index) {
             steps.query(fillText(QStringLiteral("SELECT ID FROM %1 ORDER BY ID"), {plan.table}));
         if (steps.failed())
             return 0;
-        if (now.rows.size() != qsizetype(plan.ids.size()))
+        const std::optional<std::vector<StoredId>> ids = numericIds(now.rows);
+        if (!ids || ids->size() != plan.ids.size())
             return kIdentifiersChanged;
-        for (qsizetype i = 0; i < now.rows.size(); ++i)
-            if (integerValue(now.rows.at(i).fields.value(0)) != plan.ids[size_t(i)])
+        for (size_t i = 0; i < ids->size(); ++i)
+            if ((*ids)[i].value != plan.ids[i])
                 return kIdentifiersChanged;
-        for (const QString& sql : plan.statements)
-            steps.execute(sql);
+        // Each statement must change its one row: an ID stored in a form the
+        // statement does not match ("09" as text) would be passed over.
+        for (const QString& sql : plan.statements) {
+            const ExecResult r = steps.executeAddressed(sql);
+            if (steps.failed())
+                return 0;
+            if (r.affected != 1)
+                return kNotAddressed;
+        }
         return 0;
     });
     plan.outcome = result.committed() ? Plan::Done : Plan::Failed;
@@ -226,9 +277,9 @@ void TableReindexer::renumber(int index) {
         reportError(result.error);
         afterFailure(result.lockedOut);
     } else if (result.refusal == kIdentifiersChanged) {
-        failed_ = true;
-        ctx_.shared.mesO =
-            fillText(QStringLiteral("Таблица %1 не проиндексирована: индексы изменились"), {plan.table});
+        reportFailure(fillText(QStringLiteral("Таблица %1 не проиндексирована: индексы изменились"), {plan.table}));
+    } else if (result.refusal == kNotAddressed) {
+        reportFailure(fillText(kUnsafeText, {plan.table}));
     }
 }
 

@@ -20,14 +20,16 @@ class TableReindexer {
 public:
     static const QStringList& tables();
 
-    // `finalClose` closes the main window for good.
-    TableReindexer(AppContext& ctx, IndexProgressWindow& window, std::function<void()> finalClose);
+    // `finalClose` closes the main window for good; `showStatusNow` puts
+    // the current status text on screen at once (before a box that the
+    // status explains).
+    TableReindexer(AppContext& ctx, IndexProgressWindow& window, std::function<void()> finalClose,
+                   std::function<void()> showStatusNow = {});
 
-    // Shows the progress window and goes through the tables; a start during
-    // the table pass shows the window again and leaves the connection alone.
+    // Shows the progress window and goes through the tables; a further start
+    // only shows the window again.
     void start();
-    // True once the table pass has gone through all seven tables: close
-    // requests are refused from then on.
+    // True once the table pass has gone through all seven tables.
     bool tablePassEnded() const { return tablePassEnded_; }
     // Stops every pending step (the window has closed).
     void stop();
@@ -45,17 +47,20 @@ private:
     void closingBox();
     void showErrorBox();
     void reportError(int code);
+    void reportFailure(const QString& text);
     void startTableDelay();
     QString currentTable() const;
 
     AppContext& ctx_;
     IndexProgressWindow& window_;
     std::function<void()> finalClose_;
+    std::function<void()> showStatusNow_;
     Database db_;
 
     bool started_ = false;
     bool tablePassEnded_ = false;
     bool failed_ = false;
+    QString failure_;      // the status text of the last failure
     int table_ = 0;        // 1..7 while a table is worked on, 0 for none
     QString maximum_;      // the last MAX(ID) exactly as delivered
     // What the table pass read of a table, and its renumbering statements in
@@ -63,7 +68,7 @@ private:
     // transaction, after checking that its IDs are still those read.
     struct Plan {
         QString table;
-        std::vector<int> ids;
+        std::vector<qint64> ids;  // ascending
         std::vector<QString> statements;
         enum { Pending, Done, Failed } outcome = Pending;
     };

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace velmora {
 
 namespace FileTools {
@@ -37,9 +40,24 @@ bool moveFile(const QString& from, const QString& to) {
     return QFile::rename(from, to);
 }
 
+bool replaceFile(const QString& from, const QString& to) {
+    if (!exists(from) || QFileInfo(to).isDir()) return false;
+    if (!allowed("move", from, to)) return false;
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), error);
+    return !error;
+}
+
 bool makeFolder(const QString& path) { return QDir().mkpath(path); }
 
 QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
+
+QString folderOf(const QString& filePath) {
+    // Both separators count: the native one and the one Qt uses everywhere.
+    const qsizetype cut = std::max(filePath.lastIndexOf('/'), filePath.lastIndexOf(QDir::separator()));
+    return cut < 0 ? QString() : filePath.left(cut + 1);
+}
 
 QString withSeparator(const QString& folder) {
     if (folder.isEmpty()) return folder;

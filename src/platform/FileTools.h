@@ -13,7 +13,10 @@ bool exists(const QString& path);
 bool copyFile(const QString& from, const QString& to);
 // Moves; fails when the target exists.
 bool moveFile(const QString& from, const QString& to);
-// Test seam: while set, copyFile and moveFile ask it first and fail when it
+// Moves, putting `from` in the place of an existing target in one step: the
+// target is at no moment missing, and two such moves onto one name both land.
+bool replaceFile(const QString& from, const QString& to);
+// Test seam: while set, copyFile, moveFile and replaceFile ("move") ask it first and fail when it
 // returns false (a full disk, a file held open). Pass nullptr to clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
 void setFaultSeam(FaultSeam seam);
@@ -21,6 +24,9 @@ void setFaultSeam(FaultSeam seam);
 bool makeFolder(const QString& path);
 // The folder of the program file, ending with the separator.
 QString programFolder();
+// The folder of a file's path, with its trailing separator: "/data/base/x.mdb"
+// gives "/data/base/". A bare name gives "".
+QString folderOf(const QString& filePath);
 // `folder` with exactly one trailing separator ("" stays "").
 QString withSeparator(const QString& folder);
 // The "%1\Name" masks of the program: folder (with or without separator) + name.

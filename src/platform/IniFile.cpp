@@ -1,23 +1,43 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <algorithm>
+#include <limits>
 
 namespace velmora {
 
 namespace {
 
-QStringList readLines(const QString& path, bool* crlf = nullptr) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(f.readAll());
+IniFile::FaultSeam& faultSeam() {
+    static IniFile::FaultSeam seam;
+    return seam;
+}
+
+// Whether the seam fails `step`; its reason goes to `reason`.
+bool injected(const char* step, const QString& path, QString* reason) {
+    if (!faultSeam()) return false;
+    *reason = faultSeam()(QString::fromLatin1(step), path);
+    return !reason->isEmpty();
+}
+
+QStringList linesOf(const QByteArray& bytes, bool* crlf = nullptr) {
+    const QString text = QString::fromUtf8(bytes);
     if (crlf) *crlf = text.contains(QStringLiteral("\r\n"));
     QStringList lines = text.split('\n');
     for (QString& l : lines)
         if (l.endsWith('\r')) l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
+}
+
+QStringList readLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return linesOf(f.readAll());
 }
 
 bool isSection(const QString& line, QString* name = nullptr) {
@@ -77,29 +97,56 @@ int IniFile::readInt(const QString& section, const QString& key, int fallback) c
     qsizetype i = 0;
     bool negative = false;
     if (i < v.size() && (v.at(i) == '-' || v.at(i) == '+')) { negative = v.at(i) == '-'; ++i; }
+    // Counted on past the range only to know it was passed.
+    constexpr long long kBeyond = static_cast<long long>(std::numeric_limits<int>::max()) + 2;
     long long n = 0;
     bool any = false;
     for (; i < v.size() && v.at(i) >= '0' && v.at(i) <= '9'; ++i) {
         any = true;
-        n = n * 10 + (v.at(i).unicode() - '0');
-        if (n > INT32_MAX) break;
+        n = std::min(n * 10 + (v.at(i).unicode() - '0'), kBeyond);
     }
     if (!any) return 0;
-    return int(negative ? -n : n);
+    const long long value = negative ? -n : n;
+    return int(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-bool IniFile::writeString(const QString& section, const QString& key, const QString& value) const {
+void IniFile::setFaultSeam(FaultSeam seam) { faultSeam() = std::move(seam); }
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* reason) const {
+    return writeStrings(section, {{key, value}}, reason);
+}
+
+bool IniFile::writeInt(const QString& section, const QString& key, int value, QString* reason) const {
+    return writeString(section, key, QString::number(value), reason);
+}
+
+bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
+    const auto failed = [reason](const QString& why) {
+        if (reason) *reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
+        return false;
+    };
+    QString fault;
+    // A file that is there but cannot be read would be written back as
+    // nothing but the new keys; one the user may not write is left alone,
+    // although the folder would let it be replaced.
     bool crlf = true;
-    QStringList lines = readLines(path_, &crlf);
-    if (!QFile::exists(path_)) crlf = true;
-    int header = 0, end = 0;
-    sectionRange(lines, section, &header, &end);
-    const QString entry = key + '=' + value;
-    if (header < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
-        lines.append('[' + section + ']');
-        lines.append(entry);
-    } else {
+    QStringList lines;
+    if (injected("read", path_, &fault)) return failed(fault);
+    if (QFileInfo::exists(path_)) {
+        QFile existing(path_);
+        if (!existing.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return failed(existing.errorString());
+        lines = linesOf(existing.readAll(), &crlf);
+    }
+    for (const auto& [key, value] : entries) {
+        int header = 0, end = 0;
+        sectionRange(lines, section, &header, &end);
+        const QString entry = key + '=' + value;
+        if (header < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
+            lines.append('[' + section + ']');
+            lines.append(entry);
+            continue;
+        }
         int lastKey = header;
         bool done = false;
         for (int i = header + 1; i < end; ++i) {
@@ -114,15 +161,26 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         }
         if (!done) lines.insert(lastKey + 1, entry);
     }
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
     const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    f.write((lines.join(eol) + eol).toUtf8());
-    return f.commit();
-}
-
-bool IniFile::writeInt(const QString& section, const QString& key, int value) const {
-    return writeString(section, key, QString::number(value));
+    const QByteArray bytes = (lines.join(eol) + eol).toUtf8();
+    // The side file takes the new text whole before it replaces the file;
+    // any failure on the way throws it away. Unbuffered, so a full disk
+    // fails the write itself: a buffered one can fail in the commit's flush
+    // and still be committed, leaving an empty file.
+    QSaveFile f(path_);
+    if (injected("open", path_, &fault) || !f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(fault.isEmpty() ? f.errorString() : fault);
+    if (injected("write", path_, &fault) || f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError) {
+        const QString why = fault.isEmpty() ? f.errorString() : fault;
+        f.cancelWriting();
+        return failed(why);
+    }
+    if (injected("commit", path_, &fault)) {
+        f.cancelWriting();
+        return failed(fault);
+    }
+    if (!f.commit()) return failed(f.errorString());
+    return true;
 }
 
 }  // namespace velmora

@@ -1,22 +1,43 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 namespace velmora {
 
 // One ini file, read and written one key at a time. A missing file, section or
 // key reads as "" (or 0); a write creates the file and the section when needed
 // and changes only its own line. UTF-8 text.
+// A write replaces the file whole through a side file, so a failure (a full
+// disk, a folder or file the user may not write) leaves the file as it was;
+// it reports false and, through `reason`, the system's words for why.
 class IniFile {
 public:
+    using Entries = QList<std::pair<QString, QString>>;
+
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
 
     QString readString(const QString& section, const QString& key, const QString& fallback = {}) const;
-    // An integer value that does not begin with a number reads as 0.
+    // The leading number of the value; none reads as 0. A number beyond the
+    // range of int reads as the nearest end of the range, never wrapped.
     int readInt(const QString& section, const QString& key, int fallback = 0) const;
-    bool writeString(const QString& section, const QString& key, const QString& value) const;
-    bool writeInt(const QString& section, const QString& key, int value) const;
+    [[nodiscard]] bool writeString(const QString& section, const QString& key, const QString& value,
+                                   QString* reason = nullptr) const;
+    [[nodiscard]] bool writeInt(const QString& section, const QString& key, int value,
+                                QString* reason = nullptr) const;
+    // Several keys of one section in one replacement of the file: all of
+    // them are written or none. The file is as after one write per key.
+    [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, QString* reason = nullptr) const;
+
+    // Test seam: asked before each step of a write ("read", "open", "write",
+    // "commit") with the file's path; a reason it returns makes that step
+    // fail with it as the system's would. Pass nullptr to clear.
+    using FaultSeam = std::function<QString(const QString& step, const QString& path)>;
+    static void setFaultSeam(FaultSeam seam);
 
 private:
     QString path_;

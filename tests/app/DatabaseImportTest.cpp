@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -380,6 +381,36 @@ TEST(DatabaseImport, aFullDiskLeavesThePreviousFileInPlace) {
     ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Val=3 WHERE ID=1")).ok());
     EXPECT_EQ(chipsMarking(disk + QStringLiteral("Korvane.mdb")), QStringLiteral("старая 😀"));
     page.close();
+}
+
+
+// The file dialog's message loop lets the delayed steps of a save pressed
+// just before run (the IND write, the check of the saved settings): the
+// import then puts the chosen file in place once, and the pages end told
+// that the database is there.
+TEST(DatabaseImport, delayedStepsRunningWhileTheDialogIsOpenChangeNothingOfTheImport) {
+    ImportShell s(true);
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\nBUP=0\nIND=0\n").arg(s.env.folder()));
+    s.start();
+    s.env.exec(QStringLiteral("UPDATE Chips SET Nam='старая' WHERE ID=1"));
+    SettingsPage& page = s.window->settingsPage();
+    ASSERT_TRUE(page.isLoaded());
+    page.indBox()->setChecked(true);
+    page.saveButton()->click();
+    const QString source = makeSource(s.env, QStringLiteral("копия «склада».mdb"), QStringLiteral("новая 😀"));
+    const std::size_t resultsBefore = s.spy(Category::Others)->results.size();
+    s.env.dialogs.queueFile(source, [&] { s.env.clock.advance(1500); });
+    s.requestImport();
+    s.env.clock.advance(2000);
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("новая 😀"));
+    const QStringList moved = QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(chipsMarking(s.env.folder() + QStringLiteral("moved_bases/") + moved.first()), QStringLiteral("старая"));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
+    // The save's check inside the dialog, then the import's.
+    EXPECT_EQ(s.spy(Category::Others)->results, (std::vector<int>(resultsBefore + 2, 0)));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+    EXPECT_EQ(s.env.shared.driverSql, connectionStringFor(s.env.dbPath()));
 }
 
 }  // namespace

@@ -161,18 +161,25 @@ TEST(SettingsPage, twoQuickSavesWriteIndAndSignalOnce) {
 
 TEST(SettingsPage, choosingFolders) {
     SettingsShell s;
-    s.env.dialogs.queueFile(QStringLiteral("/data/base/Korvane.mdb"));
-    s.env.dialogs.queueFile(QStringLiteral("/data/base/Other.mdb"));
-    s.env.dialogs.queueFile(QStringLiteral("/x.mdb"));
-    s.env.dialogs.queueFile(std::nullopt);
+    // The chosen file's own folder, whatever the file is called; a cancel
+    // leaves the box as it was.
+    const struct {
+        std::optional<QString> chosen;
+        QString folder;
+    } files[] = {
+        {QStringLiteral("/data/base/Korvane.mdb"), QStringLiteral("/data/base/")},
+        {QStringLiteral("/data/base/other.mdb"), QStringLiteral("/data/base/")},
+        {QStringLiteral("/data/Склад «Иван» 📦/копия от 17.05 Korvane.mdb"), QStringLiteral("/data/Склад «Иван» 📦/")},
+        {QStringLiteral("/data/base.old/Korvane"), QStringLiteral("/data/base.old/")},
+        {QStringLiteral("/x.mdb"), QStringLiteral("/")},
+        {std::nullopt, QStringLiteral("/")},
+    };
+    for (const auto& f : files) s.env.dialogs.queueFile(f.chosen);
     s.env.dialogs.queueFolder(QStringLiteral("/copies"));
     s.env.dialogs.queueFolder(std::nullopt);
-
-    // The length of "Korvane.mdb" comes off the end of whatever name was chosen.
-    const QStringList expected{"/data/base/", "/data/bas", "/x.mdb", "/x.mdb"};
-    for (const QString& text : expected) {
+    for (const auto& f : files) {
         s.page->chooseDatabaseButton()->click();
-        EXPECT_EQ(s.page->databasePathBox()->text(), text);
+        EXPECT_EQ(s.page->databasePathBox()->text(), f.folder) << f.chosen.value_or(QStringLiteral("cancel")).toStdString();
     }
     const OpenFileRequest& r = s.env.dialogs.fileRequests().front();
     EXPECT_EQ(r.title, QStringLiteral("Выбор файла БД"));
@@ -194,6 +201,32 @@ TEST(SettingsPage, choosingFolders) {
     EXPECT_EQ(s.env.dialogs.folderRequests(),
               (std::vector<QString>{"Выберите папку для хранения копий БД", "Выберите папку для хранения копий БД"}));
     EXPECT_FALSE(s.env.readFile(QStringLiteral("Settings.ini")).contains(QStringLiteral("copies")));
+}
+
+
+// The dialogs' message loops let the page's delayed steps run (a reload, the
+// check after a save): what the user chose in the dialog is what the box
+// shows afterwards.
+TEST(SettingsPage, aChoiceMadeWhileDelayedStepsRunIsKept) {
+    SettingsShell s;
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\nBackup_Path=/старые копии\nBUP=1\nIND=0\n").arg(s.env.folder()));
+    s.start();
+    ASSERT_TRUE(s.page->isLoaded());
+    s.page->save();  // the check of the saved settings comes a second later
+    s.env.dialogs.queueFile(QStringLiteral("/data/Склад «Б»/other.mdb"), [&] { s.env.clock.advance(1500); });
+    s.page->chooseDatabaseButton()->click();
+    EXPECT_EQ(s.page->databasePathBox()->text(), QStringLiteral("/data/Склад «Б»/"));
+    // A check's result reaches the page while the folder chooser is open:
+    // its reload reads the stored backup folder into the box meanwhile.
+    s.env.dialogs.queueFolder(QStringLiteral("/новые копии 📦"), [&] {
+        s.page->startupResult(0);
+        s.env.clock.advance(1500);
+        EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/старые копии"));
+    });
+    s.page->chooseBackupButton()->click();
+    s.env.clock.advance(2000);
+    EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/новые копии 📦"));
+    EXPECT_TRUE(s.page->bupBox()->isChecked());
 }
 
 }  // namespace

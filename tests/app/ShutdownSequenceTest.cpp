@@ -1,17 +1,29 @@
 #include "AppTestSupport.h"
 
 #include "app/IndexProgressWindow.h"
+#include "app/SettingsPage.h"
 #include "app/ShutdownSequence.h"
+#include "app/TableReindexer.h"
 #include "platform/Database.h"
+#include "platform/FileTools.h"
 #include "platform/Text.h"
 #include "support/FileLocker.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
 
 namespace velmora::test {
 namespace {
@@ -47,6 +59,14 @@ struct ShutdownShell : Shell {
     }
     // The user's close; true when the window let it through.
     bool userClose() { return window->close(); }
+    // A further close as the window's close query gets it: also from inside
+    // a box of the first close, where QWidget::close() would not come back
+    // into the query. True when the window let it through.
+    bool closeQuery() {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(window.get(), &event);
+        return event.isAccepted();
+    }
     QString copies() const { return env.folder() + QStringLiteral("copies"); }
     int closedSignals = 0;
 };
@@ -95,6 +115,11 @@ TEST(ShutdownSequence, backupIntoTheStoredFolder) {
     EXPECT_EQ(allRows(backup), allRows(s.env.dbPath()));
     EXPECT_EQ(rowsOf(backup, QStringLiteral("SELECT Nam FROM Chips WHERE ID=1")), QList<QStringList>{{"копия"}});
     EXPECT_EQ(QDir(s.copies()).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
+    // Readable as any new file of the user's, not as a private side file.
+    QFile probe(s.copies() + QStringLiteral("/новый файл"));
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    EXPECT_EQ(QFileInfo(backup).permissions(), QFileInfo(probe.fileName()).permissions());
     EXPECT_EQ(s.env.boxes.shown().at(1).caption, QStringLiteral("Успешно"));
     EXPECT_EQ(s.env.boxes.shown().at(1).icon, BoxIcon::Information);
 }
@@ -279,6 +304,257 @@ TEST(ShutdownSequence, backupFileNames) {
               QStringLiteral("/mnt/Copies/20240517-09-30-05_Tumrik_Backup.mdb"));
     EXPECT_EQ(s.window->shutdownSequence().backupFileName(QStringLiteral("/mnt/Copies/")),
               QStringLiteral("/mnt/Copies/20240517-09-30-05_Tumrik_Backup.mdb"));
+}
+
+
+// One exit sequence per close. A close asked for again while the sequence
+// waits (in a box, in the folder chooser, in the delay after a folder was
+// chosen, in the renumbering) asks nothing, copies nothing and closes
+// nothing: the user sees exactly what one close shows.
+struct ExitWait {
+    const char* scenario;
+    const char* wait;  // where the second close comes; "" for none
+};
+
+void PrintTo(const ExitWait& w, std::ostream* os) { *os << w.scenario << " / " << w.wait; }
+
+// What a user and the files see of one exit.
+struct ExitOutcome {
+    QStringList boxes;  // caption: text, in order
+    int folderChoosers = 0;
+    int copiesMade = 0;  // VACUUM INTO statements run
+    QStringList copies;  // files in the backup folder
+    int closedSignals = 0;
+    QStringList chips;   // ID:Nam of the Chips rows afterwards
+    QStringList settings;
+    bool operator==(const ExitOutcome&) const = default;
+};
+
+void PrintTo(const ExitOutcome& o, std::ostream* os) {
+    *os << "boxes {" << o.boxes.join(" | ").toStdString() << "} choosers " << o.folderChoosers << " copies made "
+        << o.copiesMade << " {" << o.copies.join(',').toStdString() << "} closed " << o.closedSignals << " chips {"
+        << o.chips.join(',').toStdString() << "} settings {" << o.settings.join(',').toStdString() << "}";
+}
+
+// Runs the exit of `scenario` with a second close at `wait` ("" for none).
+ExitOutcome runExit(const QString& scenario, const QString& wait) {
+    ShutdownShell s;
+    int secondCloses = 0;
+    // A box's message loop lets time run: the outcome is the same.
+    const bool clockRuns = wait == QStringLiteral("clock running in every box");
+    const auto secondCloseIn = [&](const char* here) {
+        return [&s, &secondCloses, wait, here, clockRuns] {
+            if (clockRuns && std::strcmp(here, "delay after the folder") && std::strcmp(here, "table pass") &&
+                std::strcmp(here, "update phase"))
+                s.env.clock.advance(1500);
+            if (wait != QString::fromUtf8(here) || secondCloses > 0) return;
+            ++secondCloses;
+            EXPECT_FALSE(s.closeQuery()) << here;
+        };
+    };
+    const QString copies = s.copies();
+    QDir().mkpath(copies);
+    QString settings = QStringLiteral("[Main]\nBUP=1\nIND=0\n");
+    if (scenario == "folder chosen, renumbering") settings = QStringLiteral("[Main]\nBUP=1\nIND=1\n");
+    if (scenario == "database missing") settings = QStringLiteral("[Main]\nBUP=1\nIND=1\nBackup_Path=%1\n").arg(copies);
+    if (scenario == "copy fails")
+        settings = QStringLiteral("[Main]\nBUP=1\nIND=0\nBackup_Path=%1\n").arg(copies + QStringLiteral("нет такой"));
+    if (scenario == "cannot connect for renumbering") settings = QStringLiteral("[Main]\nBUP=0\nIND=1\n");
+    s.settings(settings);
+    s.start();
+    s.env.exec(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR) VALUES (7, 'КР580ВМ80 «😀»', '-'), (9, 'К155ЛА3', '-')"));
+    if (scenario == "database missing" || scenario == "cannot connect for renumbering")
+        EXPECT_TRUE(QFile::remove(s.env.dbPath()));
+
+    // The script of one close, a second close in each of its waits.
+    const QString success = QStringLiteral("Резервное копирование БД выполнено успешно");
+    if (scenario != "cannot connect for renumbering")
+        s.env.boxes.expect(BoxAnswer::Yes, kQuestion, secondCloseIn("question"));
+    if (scenario == "folder chosen, renumbering") {
+        s.env.dialogs.queueFolder(copies, secondCloseIn("folder chooser"));
+        s.env.boxes.expect(BoxAnswer::Ok, success, secondCloseIn("success box"));
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Таблицы успешно проиндексированы!"),
+                           secondCloseIn("closing box"));
+    } else if (scenario == "folder declined") {
+        s.env.dialogs.queueFolder(std::nullopt, secondCloseIn("folder chooser"));
+        s.env.boxes.expect(BoxAnswer::Yes, kNothingChosen, secondCloseIn("nothing chosen, again"));
+        s.env.dialogs.queueFolder(std::nullopt, secondCloseIn("folder chooser again"));
+        s.env.boxes.expect(BoxAnswer::No, kNothingChosen, secondCloseIn("nothing chosen, no"));
+    } else if (scenario == "database missing") {
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Невозможно копировать! Не указан файл БД"),
+                           secondCloseIn("no database box"));
+    } else if (scenario == "copy fails") {
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД не выполнено"),
+                           secondCloseIn("failure box"));
+    } else if (scenario == "cannot connect for renumbering") {
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Индесирование БД не выполнено"),
+                           secondCloseIn("renumbering error box"));
+    }
+
+    ExitOutcome o;
+    Database::setStatementHook([&o](const QString& sql) { o.copiesMade += sql.startsWith(QStringLiteral("VACUUM INTO")); });
+    QObject::connect(s.window.get(), &MainWindow::closedForGood, [&o] { ++o.closedSignals; });
+    s.userClose();
+    const std::int64_t closedAt = s.env.clock.elapsed();
+    const TableReindexer& reindexer = s.window->tableReindexer();
+    for (int step = 0; step < 2000 && !s.window->isClosedForGood(); ++step) {
+        const std::int64_t since = s.env.clock.elapsed() - closedAt;
+        if (since == 250) secondCloseIn("delay after the folder")();
+        // Chips is the fifth table: the close comes between its two queries.
+        if (s.window->indexProgressWindow().operation() == QStringLiteral("Таблица 5 из 7"))
+            secondCloseIn("table pass")();
+        if (reindexer.tablePassEnded()) secondCloseIn("update phase")();
+        s.env.clock.advance(10);
+    }
+    Database::setStatementHook(nullptr);
+    EXPECT_TRUE(s.window->isClosedForGood());
+    EXPECT_EQ(secondCloses, wait.isEmpty() || clockRuns ? 0 : 1) << "the second close never came";
+    for (const BoxRequest& b : s.env.boxes.shown()) o.boxes << b.caption + QStringLiteral(": ") + b.text;
+    o.folderChoosers = int(s.env.dialogs.folderRequests().size());
+    // Named by the time of the copy, which a running clock moves on.
+    o.copies = QDir(copies).entryList(QDir::Files | QDir::Hidden)
+                   .replaceInStrings(QRegularExpression(QStringLiteral("^\\d{8}-\\d\\d-\\d\\d-\\d\\d_")),
+                                     QStringLiteral("<stamp>_"));
+    for (const QStringList& r : s.env.rows(QStringLiteral("SELECT ID, Nam FROM Chips ORDER BY ID"))) o.chips << r.join(':');
+    o.settings = s.settingsLines().replaceInStrings(s.env.folder(), QStringLiteral("<folder>/"));
+    return o;
+}
+
+class SecondClose : public ::testing::TestWithParam<ExitWait> {};
+
+TEST_P(SecondClose, changesNothingTheFirstCloseDoes) {
+    const ExitWait& w = GetParam();
+    const ExitOutcome once = runExit(QString::fromUtf8(w.scenario), QString());
+    const ExitOutcome twice = runExit(QString::fromUtf8(w.scenario), QString::fromUtf8(w.wait));
+    EXPECT_EQ(twice, once);
+    // What one close does, told apart by scenario.
+    EXPECT_EQ(once.closedSignals, 1);
+    const QString scenario = QString::fromUtf8(w.scenario);
+    if (scenario == "folder chosen, renumbering") {
+        EXPECT_EQ(once.boxes.size(), 3);
+        EXPECT_EQ(once.copiesMade, 1);
+        EXPECT_EQ(once.copies, QStringList{QStringLiteral("<stamp>_Tumrik_Backup.mdb")});
+        EXPECT_EQ(once.chips, (QStringList{"1:-", "2:КР580ВМ80 «😀»", "3:К155ЛА3"}));
+    } else {
+        EXPECT_LE(once.copiesMade, scenario == "copy fails" ? 1 : 0);
+        EXPECT_TRUE(once.copies.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExitSequence, SecondClose,
+    ::testing::Values(ExitWait{"folder chosen, renumbering", "question"},
+                      ExitWait{"folder chosen, renumbering", "folder chooser"},
+                      ExitWait{"folder chosen, renumbering", "delay after the folder"},
+                      ExitWait{"folder chosen, renumbering", "success box"},
+                      ExitWait{"folder chosen, renumbering", "table pass"},
+                      ExitWait{"folder chosen, renumbering", "update phase"},
+                      ExitWait{"folder chosen, renumbering", "closing box"},
+                      ExitWait{"folder declined", "folder chooser"},
+                      ExitWait{"folder declined", "nothing chosen, again"},
+                      ExitWait{"folder declined", "folder chooser again"},
+                      ExitWait{"folder declined", "nothing chosen, no"},
+                      ExitWait{"database missing", "no database box"},
+                      ExitWait{"copy fails", "failure box"},
+                      ExitWait{"cannot connect for renumbering", "renumbering error box"},
+                      ExitWait{"folder chosen, renumbering", "clock running in every box"},
+                      ExitWait{"folder declined", "clock running in every box"},
+                      ExitWait{"database missing", "clock running in every box"},
+                      ExitWait{"copy fails", "clock running in every box"},
+                      ExitWait{"cannot connect for renumbering", "clock running in every box"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.scenario) + "_" + info.param.wait;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+
+// Two instances on one database close in the same second, with one backup
+// folder: both copies get the same name. The second instance makes its whole
+// copy while the first is about to put its own in place; each lands its copy
+// (the later replaces the earlier) and each says so.
+TEST(ShutdownSequence, twoInstancesBackingUpInOneSecondBothLandTheirCopies) {
+    ShutdownShell first;
+    ShutdownShell second;
+    const QString copies = first.copies();
+    QDir().mkpath(copies);
+    first.settings(QStringLiteral("[Main]\nBUP=1\nIND=0\nBackup_Path=%1\n").arg(copies));
+    second.settings(QStringLiteral("[Main]\nBase_Path=%1\nBUP=1\nIND=0\nBackup_Path=%2\n").arg(first.env.folder(), copies));
+    first.start();
+    second.start();
+    first.env.exec(QStringLiteral("UPDATE Chips SET Nam='общая «база» 😀' WHERE ID=1"));
+    for (ShutdownShell* s : {&first, &second}) {
+        s->env.boxes.expect(BoxAnswer::Yes, kQuestion);
+        s->env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
+    }
+    int moves = 0;
+    FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString&) {
+        if (operation == QStringLiteral("move") && ++moves == 1) EXPECT_TRUE(second.userClose());
+        return true;
+    });
+    EXPECT_TRUE(first.userClose());
+    FileTools::setFaultSeam(nullptr);
+    EXPECT_EQ(moves, 2);
+    for (ShutdownShell* s : {&first, &second}) EXPECT_EQ(s->env.boxes.shown().back().caption, QStringLiteral("Успешно"));
+    const QString backup = copies + QStringLiteral("/20240517-09-30-01_Tumrik_Backup.mdb");
+    EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(backup).fileName()});
+    EXPECT_EQ(rowsOf(backup, QStringLiteral("PRAGMA integrity_check")), QList<QStringList>{{"ok"}});
+    EXPECT_EQ(allRows(backup), allRows(first.env.dbPath()));
+}
+
+// The same two copies at once for real, many times over: each copy is whole
+// and each reports its own outcome.
+TEST(ShutdownSequence, copiesMadeAtOnceIntoOneNameAreEachWhole) {
+    ShutdownShell s;
+    QDir().mkpath(s.copies());
+    s.env.exec(QStringLiteral("UPDATE Chips SET Nam='общая «база» 😀' WHERE ID=1"));
+    const QString backup = s.copies() + QStringLiteral("/20240517-09-30-01_Tumrik_Backup.mdb");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        bool copied[2] = {false, false};
+        std::thread other([&] { copied[1] = ShutdownSequence::copyDatabase(s.env.dbPath(), backup); });
+        copied[0] = ShutdownSequence::copyDatabase(s.env.dbPath(), backup);
+        other.join();
+        EXPECT_TRUE(copied[0]);
+        EXPECT_TRUE(copied[1]);
+        EXPECT_EQ(QDir(s.copies()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(backup).fileName()});
+        EXPECT_EQ(allRows(backup), allRows(s.env.dbPath()));
+    }
+}
+
+
+// Settings saved just before the close: the exit does what they say (the
+// IND written half a second after the press is not lost with the window,
+// and the renumbering works on the database of the saved folder).
+TEST(ShutdownSequence, aSaveJustBeforeTheCloseIsWhatTheExitUses) {
+    ShutdownShell s;
+    const QString other = s.env.folder() + QStringLiteral("Новый склад «Б»/");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(makeDatabase(other + QStringLiteral("Korvane.mdb")));
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\nBUP=0\nIND=0\n").arg(s.env.folder()));
+    s.start();
+    s.env.exec(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR) VALUES (4, 'старая', '-')"));
+    {
+        const QString connection = connectionStringFor(other + QStringLiteral("Korvane.mdb"));
+        Database db(connection);
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR) VALUES (7, 'новая «😀»', '-')")).ok());
+    }
+    SettingsPage& page = s.window->settingsPage();
+    ASSERT_TRUE(page.isLoaded());
+    page.databasePathBox()->setText(other);
+    page.indBox()->setChecked(true);
+    page.saveButton()->click();
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Таблицы успешно проиндексированы!"));
+    EXPECT_FALSE(s.userClose());
+    s.env.clock.advance(10000);
+    EXPECT_TRUE(s.window->isClosedForGood());
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
+    EXPECT_EQ(rowsOf(other + QStringLiteral("Korvane.mdb"), QStringLiteral("SELECT ID, Nam FROM Chips ORDER BY ID")),
+              (QList<QStringList>{{"1", "-"}, {"2", "новая «😀»"}}));
+    EXPECT_EQ(rowsOf(s.env.dbPath(), QStringLiteral("SELECT ID, Nam FROM Chips ORDER BY ID")),
+              (QList<QStringList>{{"1", "-"}, {"4", "старая"}}));
 }
 
 }  // namespace

@@ -321,5 +321,49 @@ TEST(StartupCheck, aSecondPassDuringTheVisitStillVisitsEveryPageOnce) {
     EXPECT_EQ(s.window->pageContainer().currentPageIndex(), 0);
 }
 
+
+// A check whose missing-file box is open while another check runs from the
+// box's message loop: the later check has the last word, the earlier one
+// ends with its box. Here the settings were saved and a file imported right
+// after; the import's check finds no file in the saved folder, the user puts
+// one there while its box is open, and meanwhile the save's check runs.
+TEST(StartupCheck, aCheckRunWhileTheBoxOfAnotherIsOpenHasTheLastWord) {
+    Shell s(false);
+    const QString folder = s.env.folder() + QStringLiteral("Склад «Иван»/");
+    const QString imports = s.env.folder() + QStringLiteral("импорт/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(imports));
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(folder));
+    s.env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\nBase_Path=%1\n").arg(imports));
+    const QString source = s.env.folder() + QStringLiteral("копия.mdb");
+    ASSERT_TRUE(makeDatabase(source));
+    s.env.boxes.expect(BoxAnswer::Ok, kMissingBox);
+    s.start();
+    SettingsPage& page = s.window->settingsPage();
+    ASSERT_TRUE(page.isLoaded());
+
+    page.save();
+    s.env.clock.advance(100);
+    s.env.dialogs.queueFile(source);
+    s.env.boxes.expect(BoxAnswer::Ok, kMissingBox, [&] {
+        ASSERT_TRUE(makeDatabase(folder + QStringLiteral("Korvane.mdb")));
+        s.env.clock.advance(1000);
+    });
+    page.importButton()->click();
+    s.env.clock.advance(3000);
+    EXPECT_EQ(s.env.boxes.shown().size(), 2u);
+    for (SpyPage* spy : s.spyPages) {
+        ASSERT_FALSE(spy->results.empty());
+        EXPECT_EQ(spy->results.back(), 0) << spy->registeredName().toStdString();
+    }
+    EXPECT_EQ(s.window->startupCheck().lastResult(), 0);
+    EXPECT_EQ(s.window->startupCheck().databaseFolder(), folder);
+    EXPECT_EQ(s.env.shared.driverSql, connectionStringFor(folder + QStringLiteral("Korvane.mdb")));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+    EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
+    EXPECT_EQ(page.databasePathBox()->text(), folder);
+    EXPECT_EQ(fieldColour(page.databasePathBox()), kValidFieldColour);
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -126,7 +126,14 @@ TEST(TableReindexer, failedConnectionShowsTheBoxAndCloses) {
     ReindexShell s(false);
     s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
     s.start();
-    s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+    // While the box is open time runs: no table step is due behind it, and
+    // the status line already tells why.
+    s.env.boxes.expect(BoxAnswer::Ok, kFailure, [&] {
+        s.env.clock.advance(2000);
+        EXPECT_EQ(s.window->indexProgressWindow().operation(), QStringLiteral("Таблица 0 из 0"));
+        EXPECT_EQ(s.window->indexProgressWindow().position(), 0);
+        EXPECT_EQ(s.window->statusLine()->text(), QStringLiteral("Ошибка 1003 (индексирование)"));
+    });
     EXPECT_TRUE(s.window->close());
     EXPECT_TRUE(s.window->isClosedForGood());
     EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Ошибка 1003 (индексирование)"));
@@ -291,6 +298,87 @@ TEST(TableReindexer, closeRequestsDuringAndAfterTheTablePass) {
     EXPECT_EQ(s.env.boxes.shown().size(), 1u);
     EXPECT_EQ(s.ids(QStringLiteral("Chips")).size(), 3);
     EXPECT_EQ(s.ids(QStringLiteral("Chips")).last(), QStringLiteral("3:n8"));
+}
+
+
+// A failure's status explains the error box, whose text suggests a missing
+// file: it is on the status line when the box comes, although later tables
+// were renumbered after it.
+TEST(TableReindexer, theFailureIsOnTheStatusLineWhenTheErrorBoxComes) {
+    const struct {
+        const char* name;
+        QString status;
+    } cases[] = {
+        {"changed since it was read", "Таблица Chips не проиндексирована: индексы изменились"},
+        {"unsafe identifiers", "Таблица Chips не проиндексирована: недопустимые индексы"},
+        {"statement rejected", "Ошибка 1005 (индексирование)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReindexShell s;
+        s.start();
+        const QString name = QString::fromUtf8(c.name);
+        s.setIds(QStringLiteral("Chips"), name == "unsafe identifiers" ? QList<int>{0, 3, 7} : QList<int>{3, 7, 8});
+        s.setIds(QStringLiteral("GS"), {4, 6});  // renumbered after Chips
+        if (name == "statement rejected")
+            s.env.exec(QStringLiteral("CREATE TRIGGER keep BEFORE UPDATE ON Chips BEGIN SELECT RAISE(ABORT, 'нет'); END"));
+        QString shownWithTheBox;
+        s.env.boxes.expect(BoxAnswer::Ok, kFailure, [&] { shownWithTheBox = s.window->statusLine()->text(); });
+        bool changed = false;
+        s.closeAndRun([&](const QString& status) {
+            if (name == "changed since it was read" && !changed && status == QStringLiteral("Получен индекс 6 таблицы GS")) {
+                changed = true;
+                s.env.exec(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR) VALUES (9, 'новая «😀»', '-')"));
+            }
+        });
+        EXPECT_EQ(changed, name == "changed since it was read");
+        EXPECT_EQ(shownWithTheBox, c.status);
+        EXPECT_EQ(s.ids(QStringLiteral("GS")), (QStringList{"1:n4", "2:n6"}));
+    }
+}
+
+// A file made by another tool: ID declared as text, or without a key. The
+// rows are renumbered in the order of their numbers, each statement changes
+// its one row, and a table whose rows cannot be addressed one by one is left
+// as it was, with the error box.
+TEST(TableReindexer, identifiersAreNumbersWhateverTheFileDeclares) {
+    const struct {
+        const char* name;
+        const char* id;        // the ID column's declaration
+        QStringList stored;    // the IDs as inserted (SQL literals)
+        QStringList after;     // ID:Nam in the order of the numbers
+        bool renumbered;
+    } cases[] = {
+        {"text 9 and 10", "ID TEXT PRIMARY KEY", {"'9'", "'10'", "'2'"}, {"1:n2", "2:n9", "3:n10"}, true},
+        {"text 1, 10 and 2", "ID TEXT PRIMARY KEY", {"'1'", "'10'", "'2'"}, {"1:n1", "2:n2", "3:n10"}, true},
+        {"no key", "ID INTEGER", {"3", "7", "8"}, {"1:n3", "2:n7", "3:n8"}, true},
+        {"no key, an ID twice", "ID INTEGER", {"3", "3", "8"}, {"3:n3", "3:n3", "8:n8"}, false},
+        {"text with a leading zero", "ID TEXT", {"'09'", "'10'"}, {"09:n09", "10:n10"}, false},
+        {"untyped, stored as text", "ID", {"'9'", "'10'"}, {"9:n9", "10:n10"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReindexShell s;
+        s.start();
+        s.env.exec(QStringLiteral("DROP TABLE Chips"));
+        s.env.exec(QStringLiteral("CREATE TABLE Chips (%1, Nam TEXT, UGR TEXT, Val INTEGER, Comment TEXT, Par1 REAL, "
+                                  "Par2 REAL, Par3 REAL, Par4 REAL, Par5 REAL, Par6 REAL, Par7 REAL, Par8 REAL, "
+                                  "Par9 REAL, Par10 REAL)")
+                       .arg(QLatin1String(c.id)));
+        for (const QString& id : c.stored)
+            s.env.exec(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR) VALUES (%1, 'n%2', '-')")
+                           .arg(id, QString(id).remove('\'')));
+        s.setIds(QStringLiteral("Others"), {5});
+        s.env.boxes.expect(BoxAnswer::Ok, c.renumbered ? kSuccess : kFailure);
+        s.closeAndRun();
+        QStringList chips;
+        for (const QStringList& r : s.env.rows(QStringLiteral("SELECT ID, Nam FROM Chips ORDER BY CAST(ID AS INTEGER), Nam")))
+            chips << r.join(':');
+        EXPECT_EQ(chips, c.after);
+        EXPECT_EQ(s.ids(QStringLiteral("Others")), QStringList{"1:n5"});
+        if (!c.renumbered)
+            EXPECT_TRUE(s.statuses.contains(QStringLiteral("Таблица Chips не проиндексирована: недопустимые индексы")));
+    }
 }
 
 }  // namespace

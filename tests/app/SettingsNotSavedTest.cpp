@@ -1,0 +1,167 @@
+#include "AppTestSupport.h"
+
+#include "app/SettingsPage.h"
+#include "app/StartupCheck.h"
+#include "platform/FileTools.h"
+#include "support/FullDisk.h"
+#include "support/IniFault.h"
+#include "support/TextFit.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace velmora::test {
+namespace {
+
+const QString kNotSaved = QStringLiteral("Настройки не сохранены!");
+const QString kQuestion =
+    QStringLiteral("Включено резервное копирование. Хотите сохранить\r\nкопию базы данных перед выходом?");
+
+// How "Settings.ini" comes to be unwritable: the write fails as a full disk
+// fails it (the seam), or the program's folder is on a disk that really is
+// full (a small disk of its own, where the test may mount one).
+enum class Route { Seam, FullDisk };
+
+// The main window with its program folder where the route needs it, the
+// database in the test folder.
+struct UnwritableShell {
+    explicit UnwritableShell(Route route) : route(route) {
+        if (route == Route::FullDisk) {
+            disk.emplace(env.folder() + QStringLiteral("Программа «Вельмора»"));
+            if (!disk->mounted()) return;
+            env.ctx.programFolder = disk->folder() + QLatin1Char('/');
+        }
+        usable = true;
+        window = std::make_unique<MainWindow>(env.ctx, [this](AppContext&, const CategoryDescriptor& d, QWidget* p) {
+            return new SpyPage(d.table, d.tabCaption, p);
+        });
+        QObject::connect(&window->settingsPage(), &PageBase::pageEvent,
+                         [this](int n, const QVariant&) { settingsSaved += n == SettingsPage::kSettingsSaved; });
+    }
+    QString settingsPath() const { return env.ctx.programFolder + QStringLiteral("Settings.ini"); }
+    void writeSettings(const QString& text) {
+        QFile f(settingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    QString settingsText() const {
+        QFile f(settingsPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // From now on the next write fails; for the seam at `nth` write (0 every one).
+    void breakWrites(int nth = 0) {
+        if (route == Route::Seam)
+            fault.emplace(QStringLiteral("commit"), QStringLiteral("No space left on device"), nth);
+        else
+            ASSERT_TRUE(disk->fill());
+    }
+    // The box said the settings were not saved, naming the file and a reason.
+    void expectNotSavedBox(const BoxRequest& box) const {
+        EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.buttons, BoxButtons::Ok);
+        EXPECT_TRUE(box.text.startsWith(kNotSaved)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(settingsPath()))) << box.text.toStdString();
+        const QString reason = box.text.section(QStringLiteral(":\r\n"), -1);
+        EXPECT_FALSE(reason.trimmed().isEmpty()) << box.text.toStdString();
+        if (route == Route::Seam) EXPECT_EQ(reason, QStringLiteral("No space left on device"));
+    }
+
+    Route route;
+    TestEnv env;
+    std::optional<FullDisk> disk;
+    std::optional<IniFault> fault;
+    bool usable = false;
+    std::unique_ptr<MainWindow> window;
+    int settingsSaved = 0;
+};
+
+class NotSaved : public ::testing::TestWithParam<Route> {};
+
+// "Сохранить настройки" on a file that cannot be written: the box, no success
+// text, no start-up check on the old values, the file as it was.
+TEST_P(NotSaved, aSaveThatCannotBeWrittenSaysSoAndActsOnNothing) {
+    // The three keys written at the press fail, or the IND written after them.
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing == 1 ? "the press" : "IND");
+        if (GetParam() == Route::FullDisk && failing == 2) continue;  // a disk is full for both
+        UnwritableShell s(GetParam());
+        if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
+        const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder());
+        s.writeSettings(stored);
+        s.window->runStartupActions();
+        s.env.clock.advance(1100);
+        SettingsPage& page = s.window->settingsPage();
+        ASSERT_TRUE(page.isLoaded());
+        const QString statusBefore = s.env.shared.mesO;
+
+        page.databasePathBox()->setText(s.env.folder() + QStringLiteral("Склад «Иван» 📦/"));
+        page.backupPathBox()->setText(QStringLiteral("/копии"));
+        page.bupBox()->setChecked(true);
+        page.indBox()->setChecked(true);
+        s.breakWrites(failing);
+        s.env.boxes.expect(BoxAnswer::Ok, kNotSaved);
+        page.saveButton()->click();
+        s.env.clock.advance(3000);
+
+        ASSERT_EQ(s.env.boxes.shown().size(), 1u);
+        s.expectNotSavedBox(s.env.boxes.shown().front());
+        EXPECT_NE(s.env.shared.mesO, SettingsPage::kSavedText);
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+        EXPECT_NE(s.env.shared.mesO, statusBefore);
+        EXPECT_EQ(s.settingsSaved, 0);
+        EXPECT_EQ(s.window->startupCheck().databaseFolder(), s.env.folder());
+        if (failing == 1) {
+            EXPECT_EQ(s.settingsText(), stored);
+        } else {
+            EXPECT_TRUE(s.settingsText().contains(QStringLiteral("IND=0")));
+            EXPECT_FALSE(s.settingsText().contains(QStringLiteral("IND=1")));
+        }
+        // The status line shows the new text whole.
+        s.window->show();
+        EXPECT_EQ(s.window->statusLine()->text(), SettingsPage::kNotSavedText);
+        for (const ClippedText& c : clippedTexts(s.window.get()))
+            EXPECT_NE(c.control, QStringLiteral("StatusLine")) << c.describe().toStdString();
+        const QStringList left = QDir(s.env.ctx.programFolder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini.")).isEmpty()) << left.join(',').toStdString();
+    }
+}
+
+// The backup folder chosen at exit cannot be stored: the box says so, and
+// the copy still goes into the folder the user chose.
+TEST_P(NotSaved, aBackupFolderThatCannotBeStoredStillGetsTheCopy) {
+    UnwritableShell s(GetParam());
+    if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
+    const QString copies = s.env.folder() + QStringLiteral("Копии «склада»/");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=1\r\nIND=0\r\n").arg(s.env.folder());
+    s.writeSettings(stored);
+    s.env.clock.setLocalTime(QDateTime(QDate(2024, 5, 17), QTime(9, 30, 0)));
+    s.window->runStartupActions();
+    s.env.clock.advance(1100);
+    s.breakWrites();
+    s.env.boxes.expect(BoxAnswer::Yes, kQuestion);
+    s.env.dialogs.queueFolder(QDir::toNativeSeparators(copies.chopped(1)));
+    s.env.boxes.expect(BoxAnswer::Ok, kNotSaved);
+    EXPECT_FALSE(s.window->close());
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
+    s.env.clock.advance(500);
+    EXPECT_TRUE(s.window->isClosedForGood());
+    s.expectNotSavedBox(s.env.boxes.shown().at(1));
+    EXPECT_EQ(s.env.dialogs.folderRequests().size(), 1u);
+    EXPECT_EQ(QDir(copies).entryList(QDir::Files), QStringList{QStringLiteral("20240517-09-30-01_Tumrik_Backup.mdb")});
+    EXPECT_EQ(s.settingsText(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, NotSaved, ::testing::Values(Route::Seam, Route::FullDisk),
+                         [](const auto& info) { return info.param == Route::Seam ? "Seam" : "FullDisk"; });
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,135 @@
+#include "platform/IniFile.h"
+#include "support/FullDisk.h"
+#include "support/IniFault.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <unistd.h>
+
+namespace velmora::test {
+namespace {
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+const QString kStored = QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nBUP=1\r\n\r\n[Tail]\r\nX=2\r\n");
+
+// A number that does not fit an int reads as the nearest end of the range:
+// a value of BUP or IND past 2^32 never wraps round to 1.
+TEST(IniFile, integersBeyondTheRangeReadAsItsEnds) {
+    TestEnv env(false);
+    const struct {
+        const char* stored;
+        int read;
+    } cases[] = {
+        {"2147483647", INT_MAX},          {"2147483648", INT_MAX},
+        {"4294967297", INT_MAX},          {"4294967296", INT_MAX},
+        {"99999999999999999999999", INT_MAX}, {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},         {"-18446744073709551617", INT_MIN},
+        {"+12abc", 12},                   {"1 400 000 000", 1},
+    };
+    for (const auto& c : cases) {
+        env.writeFile(QStringLiteral("Settings.ini"), QStringLiteral("[Main]\nBUP=%1\n").arg(QLatin1String(c.stored)));
+        EXPECT_EQ(IniFile(env.folder() + QStringLiteral("Settings.ini")).readInt(QStringLiteral("Main"), QStringLiteral("BUP")),
+                  c.read)
+            << c.stored;
+    }
+}
+
+TEST(IniFile, severalKeysAreWrittenAsOneWritePerKeyWould) {
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+    ASSERT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("Backup_Path"), QStringLiteral("/копии 📦")},
+                                                          {QStringLiteral("bup"), QStringLiteral("0")},
+                                                          {QStringLiteral("IND"), QStringLiteral("1")}}));
+    EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")),
+              QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nbup=0\r\nBackup_Path=/копии 📦\r\nIND=1\r\n\r\n"
+                             "[Tail]\r\nX=2\r\n"));
+    ASSERT_TRUE(ini.writeStrings(QStringLiteral("Новая"), {{QStringLiteral("A"), QStringLiteral("1")}}));
+    EXPECT_TRUE(env.readFile(QStringLiteral("Settings.ini")).endsWith(QStringLiteral("X=2\r\n\r\n[Новая]\r\nA=1\r\n")));
+}
+
+// Whatever step of a write fails, the file stays as it was, nothing is left
+// beside it, and the system's reason comes back.
+TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
+    for (const char* step : {"read", "open", "write", "commit"}) {
+        SCOPED_TRACE(step);
+        TestEnv env(false);
+        env.writeFile(QStringLiteral("Settings.ini"), kStored);
+        const QStringList before = entriesOf(env.folder());
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        const IniFault fault(QString::fromLatin1(step), QStringLiteral("No space left on device"));
+        QString reason;
+        EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+        EXPECT_EQ(reason, QStringLiteral("No space left on device"));
+        EXPECT_TRUE(fault.paths.contains(ini.path()));
+        EXPECT_FALSE(ini.writeInt(QStringLiteral("Main"), QStringLiteral("IND"), 1));
+        EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), kStored);
+        EXPECT_EQ(entriesOf(env.folder()), before);
+    }
+}
+
+// A real full disk: the file stays whole and the system says why; once
+// there is room again the write goes through.
+TEST(IniFile, aFullDiskLeavesTheFileWhole) {
+    TestEnv env(false);
+    FullDisk disk(env.folder() + QStringLiteral("диск"));
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk here";
+    const QString path = disk.folder() + QStringLiteral("/Settings.ini");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kStored.toUtf8());
+    }
+    ASSERT_TRUE(disk.fill());
+    const QStringList before = entriesOf(disk.folder());
+    const IniFile ini(path);
+    QString reason;
+    EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"),
+                                 QStringLiteral("/очень длинный путь к копиям ").repeated(20), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), QStringLiteral("/данные/Склад «Иван»/"));
+    EXPECT_EQ(entriesOf(disk.folder()), before);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), kStored);
+    f.close();
+
+    disk.release();
+    EXPECT_TRUE(ini.writeInt(QStringLiteral("Main"), QStringLiteral("BUP"), 0, &reason));
+    EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
+}
+
+// A folder the user may not write (a program installed for all users), and
+// a file the user may not write in a folder that would let it be replaced.
+// Permissions do not stop root: run as root, the seam above stands for both.
+TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    for (const bool folderLocked : {true, false}) {
+        SCOPED_TRACE(folderLocked ? "folder" : "file");
+        TestEnv env(false);
+        const QString folder = env.folder() + QStringLiteral("Программа/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const IniFile ini(folder + QStringLiteral("Settings.ini"));
+        ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("1")));
+        const QString stored = env.readFile(QStringLiteral("Программа/Settings.ini"));
+        const QString locked = folderLocked ? folder : ini.path();
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QString reason;
+        EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(env.readFile(QStringLiteral("Программа/Settings.ini")), stored);
+        EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("Settings.ini")});
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
