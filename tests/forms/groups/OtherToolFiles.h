@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/TestEnv.h"
+
+#include <QString>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+// How a file made or converted by another tool may declare ID: as text, with
+// or without a key, or as a number without one (so an ID may come twice).
+struct IdDeclaration {
+    const char* label;
+    const char* sql;
+};
+
+inline void PrintTo(const IdDeclaration& d, std::ostream* os) { *os << d.sql; }
+
+inline const std::vector<IdDeclaration>& otherToolIds() {
+    static const std::vector<IdDeclaration> ids = {
+        {"TextKey", "ID TEXT PRIMARY KEY"}, {"Text", "ID TEXT"}, {"NoKey", "ID INTEGER"}};
+    return ids;
+}
+
+// Makes `table` again with ID declared as `declaration`, keeping its rows.
+inline void declareId(TestEnv& env, const QString& table, const QString& declaration) {
+    QString create = env.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'").arg(table));
+    create.replace(QStringLiteral("ID INTEGER PRIMARY KEY"), declaration);
+    create.replace(QStringLiteral("CREATE TABLE ") + table, QStringLiteral("CREATE TABLE Redeclared"));
+    env.exec(create);
+    env.exec(QStringLiteral("INSERT INTO Redeclared SELECT * FROM %1").arg(table));
+    env.exec(QStringLiteral("DROP TABLE %1").arg(table));
+    env.exec(QStringLiteral("ALTER TABLE Redeclared RENAME TO %1").arg(table));
+}
+
+}  // namespace velmora::test
