@@ -210,16 +210,21 @@ TEST_P(EditMembers, PartsFollowTheAnswerAfterTheGroupRowAndNoOtherPartMoves) {
         for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), partsUgr) << id;
     }
     if (partsUgr != oldName) {
-        // The parts' status stays for a whole period of the status line; the
-        // form is done at once, since its write is.
+        // The parts' status stays for a whole period of the status line; then
+        // the save ends as one without a move: its success text, the form
+        // hidden with it, the page told.
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_TRUE(h.form->isSaving());
+        h.env.clock.advance(GroupEditSaving::kStatusShownMs - 1);
+        EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_TRUE(h.form->isVisible());
+        h.env.clock.advance(1);
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
         EXPECT_EQ(h.updates, 1);
         EXPECT_FALSE(h.form->isVisible());
         EXPECT_FALSE(h.form->isSaving());
-        h.env.clock.advance(GroupEditSaving::kStatusShownMs - 1);
-        EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
-        h.env.clock.advance(1);
-        EXPECT_EQ(h.env.shared.mesO, s.saved);
     }
     h.env.clock.runAll();
 
@@ -368,12 +373,15 @@ TEST_P(EditChangedMeanwhile, NothingIsWrittenAndTheGroupIsNotFound) {
     h.addPart(10, QStringLiteral("Старая «А»"));
     h.addPart(11, QStringLiteral("Соседка"));
     h.open(3);
-    c.change(h);
-    const QList<QStringList> gsBefore = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
     h.nameBox()->setText(QStringLiteral("Переименована"));
     h.define(h.firstTyped() + 1, QStringLiteral("P"), QStringLiteral("Вт"));
-    // Parts still of the old name are asked about; the answer changes nothing.
-    if (c.partsAfter == QStringLiteral("Старая «А»")) h.env.boxes.expect(answer, QStringLiteral("Изменено имя"));
+    // The other instance acts while the question about the parts is open;
+    // the answer then changes nothing.
+    QList<QStringList> gsBefore;
+    h.env.boxes.expect(answer, QStringLiteral("Изменено имя"), [&h, &c, &gsBefore] {
+        c.change(h);
+        gsBefore = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
+    });
     h.press();
     h.env.clock.runAll();
     EXPECT_EQ(h.env.shared.mesO, s.notFound);
@@ -430,6 +438,7 @@ TEST(GroupEditSaving, ANameTakenInAnotherLetterCaseIsRefused) {
     }
 }
 
+// Its parts are no longer the group's: nothing asks about them.
 TEST(GroupEditSaving, AGroupRemovedMeanwhileIsReportedNotFoundAndItsPartsStay) {
     H h(Category::Capacitors);
     const Statuses s = statusesOf(h.d);
@@ -438,7 +447,6 @@ TEST(GroupEditSaving, AGroupRemovedMeanwhileIsReportedNotFoundAndItsPartsStay) {
     h.open(2);
     h.env.exec(QStringLiteral("DELETE FROM GS WHERE ID=2"));
     h.nameBox()->setText(QStringLiteral("Керамика X7R"));
-    h.env.boxes.expect(BoxAnswer::No, QStringLiteral("Изменено имя группы"));
     h.press();
     h.env.clock.runAll();
     EXPECT_EQ(h.env.shared.mesO, s.notFound);
@@ -836,6 +844,8 @@ TEST_P(EditLatePart, GoesWithTheGroup) {
     EXPECT_EQ(h.gsRow(2).value(0), newName);
     EXPECT_EQ(h.env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM Chips WHERE UGR='%1'"), {oldName})),
               c.rename ? "0" : QString::number(int(target == oldName) * (c.membersAtStart ? 2 : 1)));
+    h.env.clock.advance(GroupEditSaving::kStatusShownMs);
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
     EXPECT_EQ(h.updates, 1);
 }
 
@@ -846,12 +856,13 @@ INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditLatePart,
                                            LatePartCase{"KeptArchived", true, false, BoxAnswer::No, "archive"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// After a members move the form is done as soon as its write is: it hides
-// at once, the success text follows on its own a second later, and a form
-// opened again meanwhile stays open and takes its presses.
+// After a members move the save keeps the parts' status for a whole period
+// of the status line, then ends with its success text and hides. Opened
+// again meanwhile, the form ends that save at once (its success text, the
+// page told) and stays open on the new group, taking its presses.
 TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
-    for (const bool pressWithinTheHold : {false, true}) {
-        SCOPED_TRACE(pressWithinTheHold);
+    for (const bool pressAfterReopening : {false, true}) {
+        SCOPED_TRACE(pressAfterReopening);
         H h(Category::Others);
         const Statuses s = statusesOf(h.d);
         h.addGroup(2, QStringLiteral("Кварцы"), {});
@@ -864,14 +875,18 @@ TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
         h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer);
         EXPECT_EQ(h.ugrOf(10), QStringLiteral("Резонаторы «Б»"));
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
-        EXPECT_FALSE(h.form->isVisible());
-        EXPECT_FALSE(h.form->isSaving());
-        EXPECT_EQ(h.updates, 1);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_TRUE(h.form->isSaving());
+        EXPECT_EQ(h.updates, 0);
 
         h.env.clock.advance(10);
         h.open(3);  // while the status is held
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
         h.nameBox()->setText(QStringLiteral("Катушки"));
-        if (pressWithinTheHold) {
+        if (pressAfterReopening) {
             h.press();
             EXPECT_TRUE(h.form->isSaving());
             h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
@@ -880,15 +895,14 @@ TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
             EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Катушки"));
             EXPECT_FALSE(h.form->isVisible());
             EXPECT_EQ(h.updates, 2);
-            h.env.clock.runAll();
-            EXPECT_EQ(h.env.shared.mesO, s.saved);
         } else {
-            h.env.clock.advance(GroupEditSaving::kStatusShownMs);
-            EXPECT_EQ(h.env.shared.mesO, s.saved);
+            h.env.clock.runAll();
             EXPECT_TRUE(h.form->isVisible());
             EXPECT_EQ(h.nameBox()->text(), QStringLiteral("Катушки"));
             EXPECT_EQ(h.updates, 1);
         }
+        h.env.clock.runAll();
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
         EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Резонаторы «Б»"));
     }
 }
@@ -917,7 +931,8 @@ TEST_P(EditUnderLock, WritesWholeOrNothingWithTheErrorText) {
     h.press();
     h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
     const bool held = runUnderLock(h.env.dbPath(), GetParam(), timeoutMs, [&h] { h.env.clock.advance(1); });
-    EXPECT_FALSE(h.form->isSaving());
+    // Written, the save keeps its parts' status a while before it ends.
+    EXPECT_EQ(h.form->isSaving(), !held);
     if (held) {
         EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {QString::number(DbCode::ExecuteFailed)}));
         EXPECT_EQ(file(), before);
@@ -926,18 +941,19 @@ TEST_P(EditUnderLock, WritesWholeOrNothingWithTheErrorText) {
         // Pressed again once the lock is gone, the save goes through.
         h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
         h.press();
-        h.env.clock.runAll();
     }
+    h.env.clock.runAll();
+    EXPECT_FALSE(h.form->isSaving());
     EXPECT_EQ(h.gsRow(2).mid(0, 4), QStringList({"ТТЛ 😀", "Chips", "U;В", "I;мА"}));
     EXPECT_EQ(h.ugrOf(10), QStringLiteral("ТТЛ 😀"));
     EXPECT_EQ(h.updates, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditUnderLock,
-                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT ID FROM GS WHERE ID="),
+                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT Nam,UGR FROM GS WHERE ID="),
                                                              QStringLiteral("^SELECT ID(,Nam)? FROM GS WHERE ID<>"),
-                                                             QStringLiteral("^UPDATE GS "),
-                                                             QStringLiteral("^UPDATE Chips ")})));
+                                                             QStringLiteral("^UPDATE Chips "),
+                                                             QStringLiteral("^UPDATE GS ")})));
 
 }  // namespace
 }  // namespace velmora::test
