@@ -375,6 +375,37 @@ TEST(GroupRemoval, ARemovalThatCannotBeDoneWholeChangesNothing) {
     }
 }
 
+// While one of the removal's boxes is open, time runs and the user asks to
+// remove another group: a removal under way ends with its own group alone
+// and ignores the request, as it does between its steps; a refused one has
+// ended, so the request runs. Each removal tells the page once.
+TEST(GroupRemoval, ARequestWhileABoxIsOpenRemovesNoGroupTwiceOrInstead) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        RemovalFixture f;
+        f.addGroup(kArchive);
+        f.addGroup("Реле «Омрон» 😀");
+        f.addParts("Реле «Омрон» 😀", 2);
+        f.addGroup("Кварцы");
+        const auto another = [&f] {
+            f.remove("Кварцы");
+            f.env.clock.advance(1000);
+        };
+        f.env.boxes.expect(BoxAnswer::Ok, refused ? QStringLiteral("запрещено") : kOthers.confirm, another);
+        f.remove(refused ? kArchive : QStringLiteral("Реле «Омрон» 😀"));
+        f.env.clock.runAll();
+        EXPECT_EQ(f.groupExists("Реле «Омрон» 😀"), refused);
+        EXPECT_EQ(f.partsIn(kArchive), refused ? 0 : 2);
+        EXPECT_EQ(f.groupExists("Кварцы"), !refused);
+        EXPECT_TRUE(f.groupExists(kArchive));
+        EXPECT_EQ(f.removed.count(), 1);
+        EXPECT_FALSE(f.removal.isRunning());
+        f.remove("Кварцы");
+        f.env.clock.runAll();
+        EXPECT_FALSE(f.groupExists("Кварцы"));
+    }
+}
+
 // ---- the group as the list showed it
 
 // Another instance changed GS after the list showed "Реле" at ID 2, before
@@ -459,24 +490,7 @@ TEST(GroupRemoval, AGroupWhoseStoredNameIsNoUtf8IsRemovedByItsId) {
 // A file made by another tool: ID as text, or without a key. The group at
 // an ID is removed like any other; an ID the file holds twice addresses no
 // one group, so nothing is removed and the error text says so.
-struct AnotherToolsFile {
-    test::IdDeclaration declaration;
-    bool idTwice;
-};
-
-void PrintTo(const AnotherToolsFile& c, std::ostream* os) { *os << c.declaration.sql << (c.idTwice ? ", twice" : ""); }
-
-std::vector<AnotherToolsFile> anotherToolsFiles() {
-    std::vector<AnotherToolsFile> out;
-    for (const test::IdDeclaration& d : test::otherToolIds()) {
-        out.push_back({d, false});
-        // Only a file without a key can hold an ID twice.
-        if (!QString::fromUtf8(d.sql).contains(QStringLiteral("KEY"))) out.push_back({d, true});
-    }
-    return out;
-}
-
-class RemovalInAnotherToolsFile : public ::testing::TestWithParam<AnotherToolsFile> {};
+class RemovalInAnotherToolsFile : public ::testing::TestWithParam<test::OtherToolFile> {};
 
 TEST_P(RemovalInAnotherToolsFile, RemovesTheGroupAtItsIdOrNothing) {
     const auto& [declaration, idTwice] = GetParam();
@@ -508,10 +522,8 @@ TEST_P(RemovalInAnotherToolsFile, RemovesTheGroupAtItsIdOrNothing) {
               "Реле «Омрон»|Архивные|Дроссели");
 }
 
-INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalInAnotherToolsFile, ::testing::ValuesIn(anotherToolsFiles()),
-                         [](const auto& info) {
-                             return std::string(info.param.declaration.label) + (info.param.idTwice ? "_IdTwice" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalInAnotherToolsFile, ::testing::ValuesIn(test::otherToolFiles()),
+                         [](const auto& info) { return test::otherToolFileName(info.param); });
 
 // A statement fails when its table has been renamed away since the removal started.
 struct FailureCase {

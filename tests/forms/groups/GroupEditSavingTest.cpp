@@ -1,4 +1,5 @@
 #include "GroupEditHarness.h"
+#include "OtherToolFiles.h"
 #include "WriteLockCases.h"
 
 #include "platform/FileTools.h"
@@ -904,6 +905,147 @@ TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
         h.env.clock.runAll();
         EXPECT_EQ(h.env.shared.mesO, s.saved);
         EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Резонаторы «Б»"));
+    }
+}
+
+// ---- the group as the list showed it, in files made by other tools
+
+// A name stored in bytes that are not UTF-8 shows with U+FFFD. The group is
+// reached by its ID once the row there shows that name, and its parts by the
+// bytes it stores: a twin that shows the same name keeps its own.
+struct NotUtf8Case {
+    const char* name;
+    bool rename;
+    BoxAnswer answer;
+    const char* partsEndIn;  // "new", "stored" or "archive"
+};
+
+void PrintTo(const NotUtf8Case& c, std::ostream* os) { *os << c.name; }
+
+class EditNotUtf8 : public ::testing::TestWithParam<NotUtf8Case> {};
+
+TEST_P(EditNotUtf8, ReachesTheGroupByItsIdAndItsPartsByItsBytes) {
+    const NotUtf8Case& c = GetParam();
+    H h(Category::Others);
+    const Statuses s = statusesOf(h.d);
+    const QString stored = QStringLiteral("X'D09AD0B2D0B0D180D186FF'");  // "Кварц" and 0xFF
+    const QString twin = QStringLiteral("X'D09AD0B2D0B0D180D186FE'");
+    const QString unused = QStringLiteral(",'-'").repeated(9);
+    h.env.exec("INSERT INTO GS VALUES (2,CAST(" + stored + " AS TEXT),'Others','f;МГц'" + unused + ")");
+    h.env.exec("INSERT INTO GS VALUES (3,CAST(" + twin + " AS TEXT),'Others','f;МГц'" + unused + ")");
+    for (const auto& [id, group] : {std::pair{10, stored}, std::pair{11, stored}, std::pair{12, twin}})
+        h.env.exec(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val) VALUES (%1,'К%1',CAST(%2 AS TEXT),1)")
+                       .arg(id)
+                       .arg(group));
+    h.open(2);
+    ASSERT_EQ(h.nameBox()->text(), QStringLiteral("Кварц") + QChar(0xFFFD));
+    const QString newName = QStringLiteral("Кварцы «HC-49» 😀");
+    if (c.rename) h.nameBox()->setText(newName);
+    h.define(2, QStringLiteral("C"), QStringLiteral("пФ"));
+    h.env.boxes.expect(c.answer, c.rename ? QStringLiteral("Изменено имя группы") : QStringLiteral("При изменении"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_EQ(h.env.scalar("SELECT hex(Nam) FROM GS WHERE ID=2"),
+              c.rename ? QString::fromLatin1(newName.toUtf8().toHex().toUpper()) : stored.mid(2, 22));
+    EXPECT_EQ(h.gsRow(2).mid(2, 2), QStringList({"f;МГц", "C;пФ"}));
+    const QString parts = h.env.scalar("SELECT group_concat(hex(UGR),'|') FROM (SELECT UGR FROM Others WHERE ID IN (10,11))");
+    const QString endIn = QString::fromUtf8(c.partsEndIn);
+    const QString expected = endIn == "new"      ? QString::fromLatin1(newName.toUtf8().toHex().toUpper())
+                             : endIn == "stored" ? stored.mid(2, 22)
+                                                 : QString::fromLatin1(QStringLiteral("Архивные").toUtf8().toHex().toUpper());
+    EXPECT_EQ(parts, expected + "|" + expected);
+    EXPECT_EQ(h.env.scalar("SELECT hex(Nam) FROM GS WHERE ID=3"), twin.mid(2, 22));
+    EXPECT_EQ(h.env.scalar("SELECT hex(UGR) FROM Others WHERE ID=12"), twin.mid(2, 22));
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditNotUtf8,
+                         ::testing::Values(NotUtf8Case{"RenamedCarriedOver", true, BoxAnswer::Yes, "new"},
+                                           NotUtf8Case{"RenamedArchived", true, BoxAnswer::No, "archive"},
+                                           NotUtf8Case{"KeptStay", false, BoxAnswer::Yes, "stored"},
+                                           NotUtf8Case{"KeptArchived", false, BoxAnswer::No, "archive"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file made by another tool: ID as text, or without a key. The group at
+// an ID is saved like any other; an ID the file holds twice addresses no one
+// group, so nothing is written and the error text says so.
+class EditInAnotherToolsFile : public ::testing::TestWithParam<OtherToolFile> {};
+
+TEST_P(EditInAnotherToolsFile, SavesTheGroupAtItsIdOrNothing) {
+    const OtherToolFile& c = GetParam();
+    H h(Category::Chips);
+    const Statuses s = statusesOf(h.d);
+    for (const QString table : {QStringLiteral("GS"), QStringLiteral("Chips")})
+        declareId(h.env, table, QString::fromUtf8(c.declaration.sql));
+    const QString unused = QStringLiteral(",'-'").repeated(9);
+    h.env.exec("INSERT INTO GS VALUES ('9','Логика','Chips','U;В'" + unused + ")");
+    h.env.exec("INSERT INTO GS VALUES ('10','Память','Chips','U;В'" + unused + ")");
+    if (c.idTwice) h.env.exec("INSERT INTO GS VALUES ('10','Таймеры','Chips','U;В'" + unused + ")");
+    h.env.exec("INSERT INTO Chips (ID,Nam,UGR,Val) VALUES ('9','К155ЛА3','Логика',1)");
+    h.env.exec("INSERT INTO Chips (ID,Nam,UGR,Val) VALUES ('10','К573РФ2','Память',1)");
+    const auto file = [&h] {
+        return h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID,Nam")) +
+               h.env.rows(QStringLiteral("SELECT * FROM Chips ORDER BY ID"));
+    };
+    const QList<QStringList> before = file();
+    GroupSnapshot listed;
+    listed.id = 10;
+    listed.name = QStringLiteral("Память");
+    listed.definitions.fill(QStringLiteral("-"));
+    listed.definitions[0] = QStringLiteral("U;В");
+    h.form->open(listed);
+    h.nameBox()->setText(QStringLiteral("ПЗУ «УФ» 😀"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    if (c.idTwice) {
+        EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {QString::number(DbCode::ExecuteFailed)}));
+        EXPECT_EQ(file(), before);
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+        return;
+    }
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
+    EXPECT_EQ(h.env.scalar("SELECT group_concat(Nam,'|') FROM (SELECT Nam FROM GS WHERE UGR='Chips' ORDER BY Nam)"),
+              QStringLiteral("Логика|ПЗУ «УФ» 😀"));
+    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К573РФ2'"), QStringLiteral("ПЗУ «УФ» 😀"));
+    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К155ЛА3'"), QStringLiteral("Логика"));
+    EXPECT_EQ(h.updates, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditInAnotherToolsFile, ::testing::ValuesIn(otherToolFiles()),
+                         [](const auto& info) { return otherToolFileName(info.param); });
+
+// A save with nothing changed writes nothing: not even a transaction, so
+// another program's hold on the file does not turn it into an error. It ends
+// as a save does: the success text, the form hidden, the page told.
+TEST(GroupEditSaving, NothingChangedWritesNothingWhileAnotherProgramHoldsTheFile) {
+    for (const bool withParts : {false, true}) {
+        SCOPED_TRACE(withParts);
+        H h(Category::Transistors);
+        const Statuses s = statusesOf(h.d);
+        h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 300);
+        h.addGroup(2, QStringLiteral("Полевые «N» 😀"), {QStringLiteral("Uси;В")});
+        if (withParts) {
+            h.addPart(10, QStringLiteral("Полевые «N» 😀"));
+            h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("При изменении"));
+        }
+        h.open(2);
+        const QList<QStringList> before = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
+        FileLocker other(h.env.dbPath(), -1, Hold::Reserved);
+        ASSERT_TRUE(other.locked());
+        QStringList statements;
+        Database::setStatementHook([&statements](const QString& sql) { statements << sql; });
+        h.press();
+        h.env.clock.runAll();
+        Database::setStatementHook(nullptr);
+        for (const QString& sql : statements) EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT"))) << sql.toStdString();
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_FALSE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
+        EXPECT_EQ(h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")), before);
     }
 }
 

@@ -25,6 +25,30 @@ inline const std::vector<IdDeclaration>& otherToolIds() {
     return ids;
 }
 
+// A file of another tool, and whether it holds one ID twice (only a file
+// without a key can).
+struct OtherToolFile {
+    IdDeclaration declaration;
+    bool idTwice;
+};
+
+inline void PrintTo(const OtherToolFile& f, std::ostream* os) {
+    *os << f.declaration.sql << (f.idTwice ? ", an ID twice" : "");
+}
+
+inline std::vector<OtherToolFile> otherToolFiles() {
+    std::vector<OtherToolFile> out;
+    for (const IdDeclaration& d : otherToolIds()) {
+        out.push_back({d, false});
+        if (!QString::fromUtf8(d.sql).contains(QStringLiteral("KEY"))) out.push_back({d, true});
+    }
+    return out;
+}
+
+inline std::string otherToolFileName(const OtherToolFile& f) {
+    return std::string(f.declaration.label) + (f.idTwice ? "_IdTwice" : "");
+}
+
 // Makes `table` again with ID declared as `declaration`, keeping its rows.
 inline void declareId(TestEnv& env, const QString& table, const QString& declaration) {
     QString create = env.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'").arg(table));
