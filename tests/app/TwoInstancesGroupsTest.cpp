@@ -3,6 +3,7 @@
 #include "forms/groups/GroupCreateForm.h"
 #include "forms/groups/GroupEditForm.h"
 #include "forms/groups/GroupEditSaving.h"
+#include "forms/groups/OtherToolFiles.h"
 #include "forms/parts/PartAddForm.h"
 #include "platform/NumberBox.h"
 #include "support/StockRows.h"
@@ -184,14 +185,10 @@ TEST(TwoInstancesGroups, ARemovalOnAStaleListRemovesNoOtherGroup) {
     ASSERT_EQ(t.gsRow(3).value(0), QStringLiteral("Реле"));
     ASSERT_EQ(t.file.scalar(QStringLiteral("SELECT UGR FROM Others WHERE ID=11")), QStringLiteral("Реле"));
 
-    const auto file = [&t] {
-        return t.file.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")) +
-               t.file.rows(QStringLiteral("SELECT * FROM Others ORDER BY ID"));
-    };
-    const QList<QStringList> before = file();
+    const QList<QStringList> before = fileRows(t.file, QStringLiteral("Others"));
     t.a.command(c, 2, 1);  // the row A still lists
     t.a.env.clock.advance(3000);
-    EXPECT_EQ(file(), before);
+    EXPECT_EQ(fileRows(t.file, QStringLiteral("Others")), before);
     EXPECT_TRUE(t.a.env.boxes.shown().empty());
     EXPECT_EQ(t.a.env.shared.mesO, QStringLiteral("Группа не найдена (элементы,удаление)"));
     EXPECT_EQ(t.a.statusLine(), QStringLiteral("Группа не найдена (элементы,удаление)"));

@@ -428,10 +428,7 @@ TEST_P(RemovalOfAStaleRow, RemovesNothingAndSaysNotFound) {
     f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES (3,'Кварцы','Others')");
     f.addParts("Реле", 1);
     f.addParts("Кварцы", 2);
-    const auto file = [&f] {
-        return f.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")) +
-               f.env.rows(QStringLiteral("SELECT * FROM Others ORDER BY ID"));
-    };
+    const auto file = [&f] { return test::fileRows(f.env, QStringLiteral("Others")); };
     QList<QStringList> after;
     const auto otherInstance = [&] {
         for (const QString& sql : c.meanwhile) f.env.exec(sql);
@@ -493,33 +490,22 @@ TEST(GroupRemoval, AGroupWhoseStoredNameIsNoUtf8IsRemovedByItsId) {
 class RemovalInAnotherToolsFile : public ::testing::TestWithParam<test::OtherToolFile> {};
 
 TEST_P(RemovalInAnotherToolsFile, RemovesTheGroupAtItsIdOrNothing) {
-    const auto& [declaration, idTwice] = GetParam();
+    const bool idTwice = GetParam().idTwice;
     RemovalFixture f;
-    for (const QString table : {QStringLiteral("GS"), QStringLiteral("Others")})
-        test::declareId(f.env, table, QString::fromUtf8(declaration.sql));
-    f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES ('9','Реле «Омрон»','Others')");
-    f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES ('10','Кварцы','Others')");
-    if (idTwice) f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES ('10','Дроссели','Others')");
-    f.env.exec("INSERT INTO Others (ID,Nam,UGR,Val) VALUES ('9','К1','Реле «Омрон»',1)");
-    f.env.exec("INSERT INTO Others (ID,Nam,UGR,Val) VALUES ('10','К2','Кварцы',1)");
-    f.env.exec("INSERT INTO Others (ID,Nam,UGR,Val) VALUES ('11','К3','Дроссели',1)");
-    const auto file = [&f] {
-        return f.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID,Nam")) +
-               f.env.rows(QStringLiteral("SELECT * FROM Others ORDER BY ID"));
-    };
-    const QList<QStringList> before = file();
+    test::makeOtherToolFile(f.env, QStringLiteral("Others"), GetParam());
+    const QList<QStringList> before = test::fileRows(f.env, QStringLiteral("Others"));
     f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
     f.removal.remove(10, QStringLiteral("Кварцы"));
     f.env.clock.runAll();
     if (idTwice) {
         EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
-        EXPECT_EQ(file(), before);
+        EXPECT_EQ(test::fileRows(f.env, QStringLiteral("Others")), before);
         return;
     }
     EXPECT_EQ(f.env.shared.mesO, kOthers.success);
     EXPECT_EQ(f.env.scalar("SELECT group_concat(Nam,'|') FROM GS WHERE UGR='Others'"), "Реле «Омрон»");
     EXPECT_EQ(f.env.scalar("SELECT group_concat(UGR,'|') FROM (SELECT UGR FROM Others WHERE Nam LIKE 'К_' ORDER BY Nam)"),
-              "Реле «Омрон»|Архивные|Дроссели");
+              "Реле «Омрон»|Архивные");
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalInAnotherToolsFile, ::testing::ValuesIn(test::otherToolFiles()),

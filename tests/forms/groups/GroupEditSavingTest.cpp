@@ -976,22 +976,11 @@ TEST_P(EditInAnotherToolsFile, SavesTheGroupAtItsIdOrNothing) {
     const OtherToolFile& c = GetParam();
     H h(Category::Chips);
     const Statuses s = statusesOf(h.d);
-    for (const QString table : {QStringLiteral("GS"), QStringLiteral("Chips")})
-        declareId(h.env, table, QString::fromUtf8(c.declaration.sql));
-    const QString unused = QStringLiteral(",'-'").repeated(9);
-    h.env.exec("INSERT INTO GS VALUES ('9','Логика','Chips','U;В'" + unused + ")");
-    h.env.exec("INSERT INTO GS VALUES ('10','Память','Chips','U;В'" + unused + ")");
-    if (c.idTwice) h.env.exec("INSERT INTO GS VALUES ('10','Таймеры','Chips','U;В'" + unused + ")");
-    h.env.exec("INSERT INTO Chips (ID,Nam,UGR,Val) VALUES ('9','К155ЛА3','Логика',1)");
-    h.env.exec("INSERT INTO Chips (ID,Nam,UGR,Val) VALUES ('10','К573РФ2','Память',1)");
-    const auto file = [&h] {
-        return h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID,Nam")) +
-               h.env.rows(QStringLiteral("SELECT * FROM Chips ORDER BY ID"));
-    };
-    const QList<QStringList> before = file();
+    makeOtherToolFile(h.env, QStringLiteral("Chips"), c);
+    const QList<QStringList> before = fileRows(h.env, QStringLiteral("Chips"));
     GroupSnapshot listed;
     listed.id = 10;
-    listed.name = QStringLiteral("Память");
+    listed.name = QStringLiteral("Кварцы");
     listed.definitions.fill(QStringLiteral("-"));
     listed.definitions[0] = QStringLiteral("U;В");
     h.form->open(listed);
@@ -1001,16 +990,16 @@ TEST_P(EditInAnotherToolsFile, SavesTheGroupAtItsIdOrNothing) {
     h.env.clock.runAll();
     if (c.idTwice) {
         EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {QString::number(DbCode::ExecuteFailed)}));
-        EXPECT_EQ(file(), before);
+        EXPECT_EQ(fileRows(h.env, QStringLiteral("Chips")), before);
         EXPECT_EQ(h.updates, 0);
         EXPECT_TRUE(h.form->isVisible());
         return;
     }
     EXPECT_EQ(h.env.shared.mesO, s.saved);
     EXPECT_EQ(h.env.scalar("SELECT group_concat(Nam,'|') FROM (SELECT Nam FROM GS WHERE UGR='Chips' ORDER BY Nam)"),
-              QStringLiteral("Логика|ПЗУ «УФ» 😀"));
-    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К573РФ2'"), QStringLiteral("ПЗУ «УФ» 😀"));
-    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К155ЛА3'"), QStringLiteral("Логика"));
+              QStringLiteral("ПЗУ «УФ» 😀|Реле «Омрон»"));
+    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К2'"), QStringLiteral("ПЗУ «УФ» 😀"));
+    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К1'"), QStringLiteral("Реле «Омрон»"));
     EXPECT_EQ(h.updates, 1);
 }
 

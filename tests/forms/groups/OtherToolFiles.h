@@ -60,4 +60,26 @@ inline void declareId(TestEnv& env, const QString& table, const QString& declara
     env.exec(QStringLiteral("ALTER TABLE Redeclared RENAME TO %1").arg(table));
 }
 
+// GS and `table` as another tool's file `f`, holding two groups of the
+// category, "Реле «Омрон»" at ID 9 and "Кварцы" at ID 10, with a part each
+// ("К1", "К2"), and where the file holds an ID twice, "Дроссели" at ID 10
+// too, with "К3".
+inline void makeOtherToolFile(TestEnv& env, const QString& table, const OtherToolFile& f) {
+    for (const QString& t : {QStringLiteral("GS"), table}) declareId(env, t, QString::fromUtf8(f.declaration.sql));
+    const QStringList groups = {QStringLiteral("Реле «Омрон»"), QStringLiteral("Кварцы"), QStringLiteral("Дроссели")};
+    const QStringList ids = {QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("10")};
+    for (int i = 0; i < (f.idTwice ? 3 : 2); ++i) {
+        env.exec(QStringLiteral("INSERT INTO GS VALUES ('%1','%2','%3','U;В'%4)")
+                     .arg(ids[i], groups[i], table, QStringLiteral(",'-'").repeated(9)));
+        env.exec(QStringLiteral("INSERT INTO %1 (ID,Nam,UGR,Val) VALUES ('%2','К%3','%4',1)")
+                     .arg(table, QString::number(9 + i), QString::number(i + 1), groups[i]));
+    }
+}
+
+// Every row of GS and `table`, to compare the file before and after.
+inline QList<QStringList> fileRows(TestEnv& env, const QString& table) {
+    return env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID,Nam")) +
+           env.rows(QStringLiteral("SELECT * FROM %1 ORDER BY ID,Nam").arg(table));
+}
+
 }  // namespace velmora::test
