@@ -32,7 +32,7 @@ void GroupRemoval::remove(qint64 id, const QString& groupName) {
         return;
     }
     running_ = true;
-    group_ = ListedGroup{id, groupName, category_.table};
+    group_ = ShownGroup{id, groupName, category_.table};
     if (db_.open() != DbCode::Ok) {
         for (int code : db_.openErrors()) reportError(code);
         finish();
@@ -72,9 +72,9 @@ void GroupRemoval::queryMembers() {
 void GroupRemoval::removeGroup() {
     const WriteResult r = runWriteTransaction(db_, [&](WriteSteps& steps) {
         switch (group_.stateIn(steps)) {
-        case ListedGroup::Listed: break;
-        case ListedGroup::Gone: return int(GroupGone);
-        case ListedGroup::Ambiguous: return int(IdNotUnique);
+        case ShownGroup::StillShown: break;
+        case ShownGroup::Gone: return int(GroupGone);
+        case ShownGroup::Ambiguous: return int(IdNotUnique);
         }
         steps.execute(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE %2").arg(category_.table,
                                                                                 group_.partsCondition()));

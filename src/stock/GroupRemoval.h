@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ListedGroup.h"
+#include "model/ShownGroup.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 
@@ -57,7 +57,7 @@ private:
     Delay queryDelay_;
     Delay moveDelay_;
     Delay deleteDelay_;
-    ListedGroup group_;
+    ShownGroup group_;
     QString failureText_;
     bool lockedOut_ = false;
     bool running_ = false;

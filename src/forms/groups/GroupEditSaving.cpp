@@ -38,7 +38,7 @@ bool GroupEditSaving::start(const GroupSnapshot& group, const GroupChange& chang
     running_ = true;
     // The last save's name box highlight is not this one's.
     highlightDelay_.stop();
-    group_ = ListedGroup{group.id, group.name, d_.table};
+    group_ = ShownGroup{group.id, group.name, d_.table};
     change_ = change;
     openReported(groupConnection_);
     nameQueryDelay_.start();
@@ -193,9 +193,9 @@ void GroupEditSaving::executeUpdate() {
     long long moved = 0;
     const WriteResult done = runWriteTransaction(groupConnection_, [&](WriteSteps& steps) {
         switch (group_.stateIn(steps)) {
-        case ListedGroup::Listed: break;
-        case ListedGroup::Gone: return int(GroupGone);
-        case ListedGroup::Ambiguous: return int(IdNotUnique);
+        case ShownGroup::StillShown: break;
+        case ShownGroup::Gone: return int(GroupGone);
+        case ShownGroup::Ambiguous: return int(IdNotUnique);
         }
         if (renamed() && nameHolders(steps).ok()) return int(NameInUse);
         // The parts first: they are found by the name the group's row holds until it changes.

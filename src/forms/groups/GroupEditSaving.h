@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/groups/GroupEditValues.h"
-#include "model/ListedGroup.h"
+#include "model/ShownGroup.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/MessageBoxes.h"
@@ -110,7 +110,7 @@ private:
     int boxesOpen_ = 0;
     bool membersFound_ = false;
     MemberMove move_ = MemberMove::None;
-    ListedGroup group_;
+    ShownGroup group_;
     GroupChange change_;
     QString update_;
 };

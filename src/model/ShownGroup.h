@@ -12,8 +12,8 @@ class WriteSteps;
 // the row at that ID still holds the listed name and category, compared as
 // shown: a group deleted, renamed or re-created at the ID meanwhile is not
 // touched, and a stored name that is no valid UTF-8 is reached too.
-struct ListedGroup {
-    enum State { Listed, Gone, Ambiguous };
+struct ShownGroup {
+    enum State { StillShown, Gone, Ambiguous };
 
     qint64 id = 0;
     QString name;
