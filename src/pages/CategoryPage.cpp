@@ -223,6 +223,12 @@ CategoryPage::PartTarget CategoryPage::partTarget() const { return changes_.targ
 
 QString CategoryPage::groupNameOfSelectedRow() const { return selectedRowCells_.value(d_.isValueVariant() ? 2 : 1); }
 
+std::optional<qint64> CategoryPage::groupIdOfSelectedRow() const {
+    const QString id = selectedRowCells_.value(d_.isValueVariant() ? 13 : 14);
+    if (!PartChanges::isIdentifier(id)) return std::nullopt;
+    return id.toLongLong();
+}
+
 // ---- commands
 
 void CategoryPage::startupResult(int result) { cover_->setCoverVisible(result); }
@@ -245,7 +251,9 @@ void CategoryPage::pageCommand(int command) {
     }
     switch (command) {
     case 0: openGroupEditForm(); break;
-    case 1: groupRemoval_->remove(groupNameOfSelectedRow()); break;
+    case 1:
+        if (const auto id = groupIdOfSelectedRow()) groupRemoval_->remove(*id, groupNameOfSelectedRow());
+        break;
     default: break;
     }
 }
@@ -271,10 +279,10 @@ void CategoryPage::openPartEditForm() {
 // The form keeps the group as the row shows it now (name, ID, definitions).
 void CategoryPage::openGroupEditForm() {
     const QStringList& c = selectedRowCells_;
-    const int idCell = d_.isValueVariant() ? 13 : 14;
-    if (!PartChanges::isIdentifier(c.value(idCell))) return;
+    const auto id = groupIdOfSelectedRow();
+    if (!id) return;
     GroupSnapshot group;
-    group.id = c.value(idCell).toLongLong();
+    group.id = *id;
     group.name = groupNameOfSelectedRow();
     // Value rows hold definitions 1 and 2 in cells 0 and 1, 3..10 in cells 5..12;
     // named rows hold 1..10 in cells 4..13.

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <set>
 
 class QPushButton;
@@ -123,6 +124,8 @@ private:
     void rowClicked(int row);
     PartTarget partTarget() const;
     QString groupNameOfSelectedRow() const;
+    // The ID of the group row split last; none when its ID cell holds none.
+    std::optional<qint64> groupIdOfSelectedRow() const;
 
     void cancelPendingRuns();
     void startList(int mode, const QString& query, Delay& firstRun);

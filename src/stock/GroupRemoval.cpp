@@ -23,8 +23,8 @@ QString GroupRemoval::text(const char* mask) const {
     return fillText(QString::fromUtf8(mask), {category_.nounPlural, category_.nounGenitivePlural});
 }
 
-void GroupRemoval::remove(const QString& groupName) {
-    // One removal at a time: its statements all name the group it started with.
+void GroupRemoval::remove(qint64 id, const QString& groupName) {
+    // One removal at a time: its steps all address the group it started with.
     if (running_) return;
     if (groupName == kArchiveGroup) {
         ctx_.boxes.show(QStringLiteral("Удаление группы \"Архивные\" запрещено."), QStringLiteral("Запрещено"),
@@ -32,7 +32,7 @@ void GroupRemoval::remove(const QString& groupName) {
         return;
     }
     running_ = true;
-    groupName_ = groupName;
+    group_ = ShownGroup{id, groupName, category_.table};
     if (db_.open() != DbCode::Ok) {
         for (int code : db_.openErrors()) reportError(code);
         finish();
@@ -42,17 +42,18 @@ void GroupRemoval::remove(const QString& groupName) {
 }
 
 void GroupRemoval::queryMembers() {
-    const QueryResult r =
-        db_.query(fillSql(QStringLiteral("SELECT ID FROM %1 WHERE UGR='%2'"), {category_.table, groupName_}));
+    const QueryResult r = db_.query(group_.partsQuery());
     if (r.error == Database::NotConnected) return finish();
-    if (r.error == DbCode::NoData || (r.ok() && r.rows.isEmpty())) {
+    if (!r.ok() && r.error != DbCode::NoData) {
+        reportError(r.error);
+        return finish();
+    }
+    // Only the parts of the group as listed: none when another group holds its ID now.
+    const qsizetype members = r.ok() ? group_.partsIn(r) : 0;
+    if (members == 0) {
         ctx_.shared.mesO = text("Связанных %2 не обнаружено (удаление)");
         deleteDelay_.start();
         return;
-    }
-    if (!r.ok()) {
-        reportError(r.error);
-        return finish();
     }
     const QString found = text("Найдены связанные с группой %1 (удаление группы,%1)");
     ctx_.shared.mesO = found;
@@ -60,7 +61,7 @@ void GroupRemoval::queryMembers() {
         text("Внимание! Обнаружены %1,принадлежащие к удаляемой\r\nгруппе. Удаление группы означает,что %1 будут\r\n"
              "перемещены в группу \"Архивные\"."),
         QStringLiteral("Подтвердите удаление"), BoxButtons::OkCancel, BoxIcon::Warning, 0);
-    for (qsizetype i = 1; i < r.rows.size(); ++i) ctx_.shared.mesO = found;
+    for (qsizetype i = 1; i < members; ++i) ctx_.shared.mesO = found;
     if (answer != BoxAnswer::Ok) return finish();
     moveDelay_.start();
 }
@@ -69,19 +70,23 @@ void GroupRemoval::queryMembers() {
 // whatever parts name the group then, and deleting the group, in one write
 // transaction, so a part never keeps the name of a group that is gone.
 void GroupRemoval::removeGroup() {
-    const QString table = category_.table;
     const WriteResult r = runWriteTransaction(db_, [&](WriteSteps& steps) {
-        if (steps.query(fillSql(QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'"), {groupName_, table}))
-                .error == DbCode::NoData)
-            return int(GroupGone);
-        steps.execute(fillSql(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE UGR='%2'"), {table, groupName_}));
-        steps.execute(fillSql(QStringLiteral("DELETE FROM GS WHERE Nam='%1' AND UGR='%2'"), {groupName_, table}));
+        switch (group_.stateIn(steps)) {
+        case ShownGroup::StillShown: break;
+        case ShownGroup::Gone: return int(GroupGone);
+        case ShownGroup::Ambiguous: return int(IdNotUnique);
+        }
+        steps.execute(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE %2").arg(category_.table,
+                                                                                group_.partsCondition()));
+        steps.executeAddressed(QStringLiteral("DELETE FROM GS WHERE ID=%1").arg(group_.id));
         return 0;
     });
     failureText_.clear();
     lockedOut_ = r.lockedOut;
     if (!r.notConnected()) {
         if (r.error != DbCode::Ok) reportError(r.error);
+        // An ID the file holds twice addresses no one group: the statement would fail.
+        else if (r.refusal == IdNotUnique) reportError(DbCode::ExecuteFailed);
         else if (r.refusal == GroupGone) ctx_.shared.mesO = text("Группа не найдена (%1,удаление)");
         else ctx_.shared.mesO = text("Группа (%1) удалена успешно");
         if (!r.committed()) failureText_ = ctx_.shared.mesO;
@@ -96,7 +101,7 @@ void GroupRemoval::reportError(int code) {
 
 void GroupRemoval::finish() {
     running_ = false;
-    groupName_.clear();
+    group_ = {};
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ShownGroup.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 
@@ -13,16 +14,17 @@ struct CategoryDescriptor;
 
 // Deletes one group of the category from GS and moves its parts to
 // "Архивные" (asking first when it has parts), both in one write
-// transaction. Progress and failures go to Mes_O; the success text only
+// transaction that first checks that the row at the listed ID still holds
+// the listed group. Progress and failures go to Mes_O; the success text only
 // after the commit. A request while a removal is still running is ignored.
 class GroupRemoval : public QObject {
     Q_OBJECT
 public:
     GroupRemoval(AppContext& ctx, const CategoryDescriptor& category, QObject* parent = nullptr);
 
-    // Starts removing `groupName` (the name as the groups list shows it); every
-    // statement of this removal uses this name.
-    void remove(const QString& groupName);
+    // Starts removing the group listed at `id` as `groupName`; every step of
+    // this removal uses these two, whatever the list shows later.
+    void remove(qint64 id, const QString& groupName);
     bool isRunning() const { return running_; }
     // What the last removal wrote when it failed or found no group; empty
     // after a success. The refresh that follows must not hide it.
@@ -41,7 +43,7 @@ signals:
     void groupRemoved();
 
 private:
-    enum Refusal { GroupGone = 1 };
+    enum Refusal { GroupGone = 1, IdNotUnique };
 
     void queryMembers();
     void removeGroup();
@@ -55,7 +57,7 @@ private:
     Delay queryDelay_;
     Delay moveDelay_;
     Delay deleteDelay_;
-    QString groupName_;
+    ShownGroup group_;
     QString failureText_;
     bool lockedOut_ = false;
     bool running_ = false;

@@ -3,6 +3,7 @@
 #include "forms/groups/GroupCreateForm.h"
 #include "forms/groups/GroupEditForm.h"
 #include "forms/groups/GroupEditSaving.h"
+#include "forms/groups/OtherToolFiles.h"
 #include "forms/parts/PartAddForm.h"
 #include "platform/NumberBox.h"
 #include "support/StockRows.h"
@@ -154,6 +155,44 @@ TEST(TwoInstancesGroups, APartAddedDuringARenameGoesWithTheGroup) {
     EXPECT_EQ(t.gsRow(2).value(0), QStringLiteral("ТТЛ 😀"));
     EXPECT_EQ(t.file.scalar(QStringLiteral("SELECT UGR FROM Chips WHERE Nam='К155ЛА3'")), QStringLiteral("ТТЛ 😀"));
     EXPECT_EQ(t.file.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM Chips WHERE UGR='%1'"), {group})), "0");
+}
+
+// A lists the groups: "Реле" at ID 2, "Кварцы" at ID 3 with its part. B
+// removes "Реле", then renames "Кварцы" to "Реле". A's "Удалить группу" on
+// the row it still lists removes nothing: the group is not found.
+TEST(TwoInstancesGroups, ARemovalOnAStaleListRemovesNoOtherGroup) {
+    TwoOnOneFile t;
+    const Category c = Category::Others;
+    insertGroup(t.file, 2, QStringLiteral("Реле"), QStringLiteral("Others"), {QStringLiteral("U;В")});
+    insertGroup(t.file, 3, QStringLiteral("Кварцы"), QStringLiteral("Others"), {QStringLiteral("f;МГц")});
+    insertPart(t.file, QStringLiteral("Others"), 10, QStringLiteral("РЭС-9"), QStringLiteral("Реле"), 1, "-", {});
+    insertPart(t.file, QStringLiteral("Others"), 11, QStringLiteral("HC-49 «32 кГц» 😀"), QStringLiteral("Кварцы"), 4,
+               "-", {});
+    t.a.listGroups(c);
+    ASSERT_GE(t.a.rowOf(c, 2), 0);
+
+    t.b.listGroups(c);
+    t.b.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Обнаружены элементы"));
+    t.b.command(c, 2, 1);
+    t.b.env.clock.advance(3000);
+    t.b.command(c, 3, 0);
+    GroupEditForm* formB = t.b.page(c).groupEditForm();
+    ASSERT_TRUE(formB->isVisible());
+    control<QLineEdit>(formB, QStringLiteral("GroupNameBox"))->setText(QStringLiteral("Реле"));
+    t.b.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    control<QPushButton>(formB, QStringLiteral("ApplyButton"))->click();
+    t.b.env.clock.advance(3000);
+    ASSERT_EQ(t.gsRow(3).value(0), QStringLiteral("Реле"));
+    ASSERT_EQ(t.file.scalar(QStringLiteral("SELECT UGR FROM Others WHERE ID=11")), QStringLiteral("Реле"));
+
+    const QList<QStringList> before = fileRows(t.file, QStringLiteral("Others"));
+    t.a.command(c, 2, 1);  // the row A still lists
+    t.a.env.clock.advance(3000);
+    EXPECT_EQ(fileRows(t.file, QStringLiteral("Others")), before);
+    EXPECT_TRUE(t.a.env.boxes.shown().empty());
+    EXPECT_EQ(t.a.env.shared.mesO, QStringLiteral("Группа не найдена (элементы,удаление)"));
+    EXPECT_EQ(t.a.statusLine(), QStringLiteral("Группа не найдена (элементы,удаление)"));
+    EXPECT_EQ(t.a.cellsOf(c, 3).value(1), QStringLiteral("Реле"));  // the refreshed list
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "model/Category.h"
 #include "platform/Text.h"
 #include "stock/GroupRemoval.h"
+#include "forms/groups/OtherToolFiles.h"
 #include "forms/groups/WriteLockCases.h"
 #include "support/FileLocker.h"
 #include "support/TestEnv.h"
@@ -62,6 +63,16 @@ public:
     }
     void addParts(const QString& group, int count) { addParts(group, count, category.table); }
 
+    // The ID of the group as the groups list shows it; a group not stored is
+    // listed at an ID no row holds.
+    qint64 idOf(const QString& name) {
+        const QString id = env.scalar(
+            fillSql(QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'"), {name, category.table}));
+        return id.isEmpty() ? 999 : id.toLongLong();
+    }
+    // "Удалить группу" on the listed row of `name`.
+    void remove(const QString& name) { removal.remove(idOf(name), name); }
+
     bool groupExists(const QString& name, const QString& table) {
         return env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM GS WHERE Nam='%1' AND UGR='%2'"),
                                   {name, table})) == "1";
@@ -100,7 +111,7 @@ TEST_P(GroupRemovalCategories, MovesPartsToArchiveThenDeletesTheGroup) {
     f.addParts(kArchive, 1);
     f.addParts("Мощные", 2, elsewhere);
 
-    f.removal.remove("Мощные");
+    f.remove("Мощные");
     f.env.clock.advance(149);
     EXPECT_EQ(f.env.shared.mesO, kStatusAtStart);
     EXPECT_TRUE(f.env.boxes.shown().empty());
@@ -143,7 +154,7 @@ TEST_P(GroupRemovalCategories, GroupWithoutPartsGoesWithoutAQuestion) {
     const Texts texts = textsFor(QString::fromUtf8(c.plural), QString::fromUtf8(c.genitivePlural));
     RemovalFixture f(c.category);
     f.addGroup("Пустая");
-    f.removal.remove("Пустая");
+    f.remove("Пустая");
     f.env.clock.advance(150);
     EXPECT_EQ(f.env.shared.mesO, texts.noMembers);
     EXPECT_TRUE(f.groupExists("Пустая"));
@@ -169,7 +180,7 @@ TEST(GroupRemoval, ArchiveGroupIsRefused) {
     f.addGroup(kArchive);
     f.addParts(kArchive, 2);
     f.env.boxes.expect(BoxAnswer::Ok);
-    f.removal.remove(kArchive);
+    f.remove(kArchive);
     ASSERT_EQ(f.env.boxes.shown().size(), 1u);
     const BoxRequest& box = f.env.boxes.shown().front();
     EXPECT_EQ(box.text, "Удаление группы \"Архивные\" запрещено.");
@@ -188,7 +199,7 @@ TEST(GroupRemoval, NamesCloseToTheArchiveAreRemovedLikeAnyOther) {
     for (const QString name : {QStringLiteral("архивные"), QStringLiteral("Архивные ")}) {
         RemovalFixture f;
         f.addGroup(name);
-        f.removal.remove(name);
+        f.remove(name);
         f.env.clock.runAll();
         EXPECT_FALSE(f.groupExists(name)) << name.toStdString();
         EXPECT_EQ(f.env.shared.mesO, kOthers.success);
@@ -201,7 +212,7 @@ TEST(GroupRemoval, CancelChangesNothingAndTheNextRemovalAsksAgain) {
     f.addGroup("Реле");
     f.addParts("Реле", 2);
     f.env.boxes.expect(BoxAnswer::Cancel, kOthers.confirm);
-    f.removal.remove("Реле");
+    f.remove("Реле");
     f.env.clock.runAll();
     EXPECT_EQ(f.env.shared.mesO, kOthers.found);
     EXPECT_EQ(f.partsIn("Реле"), 2);
@@ -209,7 +220,7 @@ TEST(GroupRemoval, CancelChangesNothingAndTheNextRemovalAsksAgain) {
     EXPECT_EQ(f.removed.count(), 0);
 
     f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
-    f.removal.remove("Реле");
+    f.remove("Реле");
     f.env.clock.runAll();
     EXPECT_EQ(f.env.boxes.shown().size(), 2u);
     EXPECT_EQ(f.partsIn(kArchive), 2);
@@ -224,15 +235,15 @@ TEST(GroupRemoval, RequestWhileRunningIsIgnoredAndTheFirstGroupKeepsItsName) {
     f.addGroup("Вторая");
     f.addParts("Вторая", 1);
 
-    f.removal.remove("Первая");
+    f.remove("Первая");
     f.env.clock.advance(100);
-    f.removal.remove("Вторая");  // during the query delay
+    f.remove("Вторая");  // during the query delay
     f.env.boxes.expect(BoxAnswer::Ok);
     f.env.clock.advance(50);
     f.env.clock.advance(100);
-    f.removal.remove("Вторая");  // during the move delay
+    f.remove("Вторая");  // during the move delay
     f.env.clock.advance(100);
-    f.removal.remove("Вторая");  // during the delete delay
+    f.remove("Вторая");  // during the delete delay
     f.env.clock.runAll();
 
     EXPECT_FALSE(f.groupExists("Первая"));
@@ -244,7 +255,7 @@ TEST(GroupRemoval, RequestWhileRunningIsIgnoredAndTheFirstGroupKeepsItsName) {
 
     // Once it has ended, the next request runs.
     f.env.boxes.expect(BoxAnswer::Ok);
-    f.removal.remove("Вторая");
+    f.remove("Вторая");
     f.env.clock.runAll();
     EXPECT_FALSE(f.groupExists("Вторая"));
     EXPECT_EQ(f.partsIn(kArchive), 3);
@@ -259,7 +270,7 @@ TEST(GroupRemoval, GroupNameWithQuotesIsRemovedLikeAnyOther) {
     f.addParts(name, 2);
     f.addParts("Д", 1);
     f.env.boxes.expect(BoxAnswer::Ok);
-    f.removal.remove(name);
+    f.remove(name);
     f.env.clock.runAll();
     EXPECT_FALSE(f.groupExists(name));
     EXPECT_EQ(f.partsIn(name), 0);
@@ -271,7 +282,7 @@ TEST(GroupRemoval, GroupNameWithQuotesIsRemovedLikeAnyOther) {
 
 TEST(GroupRemoval, DeleteThatMatchesNoRowIsReportedAsNotFound) {
     RemovalFixture f;
-    f.removal.remove("Пропавшая");
+    f.remove("Пропавшая");
     f.env.clock.advance(150);
     EXPECT_EQ(f.env.shared.mesO, kOthers.noMembers);
     f.env.clock.advance(100);
@@ -283,7 +294,7 @@ TEST(GroupRemoval, WithoutAConnectionOnlyTheErrorIsWritten) {
     RemovalFixture f;
     f.env.shared.driverSql.clear();
     f.addGroup("Реле");
-    f.removal.remove("Реле");
+    f.remove("Реле");
     EXPECT_EQ(f.env.shared.mesO, kOthers.error(1003));
     f.env.clock.runAll();
     EXPECT_EQ(f.env.clock.elapsed(), 0);
@@ -293,10 +304,10 @@ TEST(GroupRemoval, WithoutAConnectionOnlyTheErrorIsWritten) {
 
     // A missing file fails the same way; once the database is there, the next removal connects.
     f.env.shared.driverSql = connectionStringFor(f.env.folder() + "Нет.mdb");
-    f.removal.remove("Реле");
+    f.remove("Реле");
     EXPECT_EQ(f.env.shared.mesO, kOthers.error(1003));
     f.env.useDatabase();
-    f.removal.remove("Реле");
+    f.remove("Реле");
     f.env.clock.runAll();
     EXPECT_FALSE(f.groupExists("Реле"));
     EXPECT_EQ(f.removed.count(), 1);
@@ -314,7 +325,7 @@ TEST(GroupRemoval, ArchivesThePartsThatNameTheGroupWhenItGoes) {
             f.addParts("Реле «Омрон» 😀", 1);
             f.env.boxes.expect(BoxAnswer::Ok);
         }
-        f.removal.remove("Реле «Омрон» 😀");
+        f.remove("Реле «Омрон» 😀");
         f.env.clock.advance(150);
         EXPECT_EQ(f.env.shared.mesO, withQuestion ? kOthers.found : kOthers.noMembers);
         f.env.exec("UPDATE Others SET UGR='Другая' WHERE UGR='Реле «Омрон» 😀'");
@@ -351,7 +362,7 @@ TEST(GroupRemoval, ARemovalThatCannotBeDoneWholeChangesNothing) {
         f.addGroup("Реле");
         f.addParts("Реле", 2);
         f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
-        f.removal.remove("Реле");
+        f.remove("Реле");
         f.env.clock.advance(GroupRemoval::kQueryDelayMs);
         f.env.exec(QString::fromUtf8(c.meanwhile));
         f.env.clock.runAll();
@@ -363,6 +374,142 @@ TEST(GroupRemoval, ARemovalThatCannotBeDoneWholeChangesNothing) {
         EXPECT_EQ(f.removed.count(), 1);
     }
 }
+
+// While one of the removal's boxes is open, time runs and the user asks to
+// remove another group: a removal under way ends with its own group alone
+// and ignores the request, as it does between its steps; a refused one has
+// ended, so the request runs. Each removal tells the page once.
+TEST(GroupRemoval, ARequestWhileABoxIsOpenRemovesNoGroupTwiceOrInstead) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        RemovalFixture f;
+        f.addGroup(kArchive);
+        f.addGroup("Реле «Омрон» 😀");
+        f.addParts("Реле «Омрон» 😀", 2);
+        f.addGroup("Кварцы");
+        const auto another = [&f] {
+            f.remove("Кварцы");
+            f.env.clock.advance(1000);
+        };
+        f.env.boxes.expect(BoxAnswer::Ok, refused ? QStringLiteral("запрещено") : kOthers.confirm, another);
+        f.remove(refused ? kArchive : QStringLiteral("Реле «Омрон» 😀"));
+        f.env.clock.runAll();
+        EXPECT_EQ(f.groupExists("Реле «Омрон» 😀"), refused);
+        EXPECT_EQ(f.partsIn(kArchive), refused ? 0 : 2);
+        EXPECT_EQ(f.groupExists("Кварцы"), !refused);
+        EXPECT_TRUE(f.groupExists(kArchive));
+        EXPECT_EQ(f.removed.count(), 1);
+        EXPECT_FALSE(f.removal.isRunning());
+        f.remove("Кварцы");
+        f.env.clock.runAll();
+        EXPECT_FALSE(f.groupExists("Кварцы"));
+    }
+}
+
+// ---- the group as the list showed it
+
+// Another instance changed GS after the list showed "Реле" at ID 2, before
+// the removal or while its question is open: nothing is removed, whatever
+// now bears the name, and the removal says the group is not found.
+struct StaleCase {
+    const char* what;
+    QStringList meanwhile;
+    bool whileAsked;
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.what; }
+
+class RemovalOfAStaleRow : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(RemovalOfAStaleRow, RemovesNothingAndSaysNotFound) {
+    const StaleCase& c = GetParam();
+    RemovalFixture f;
+    f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES (2,'Реле','Others')");
+    f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES (3,'Кварцы','Others')");
+    f.addParts("Реле", 1);
+    f.addParts("Кварцы", 2);
+    const auto file = [&f] { return test::fileRows(f.env, QStringLiteral("Others")); };
+    QList<QStringList> after;
+    const auto otherInstance = [&] {
+        for (const QString& sql : c.meanwhile) f.env.exec(sql);
+        after = file();
+    };
+    if (c.whileAsked)
+        f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm, otherInstance);
+    else
+        otherInstance();
+    f.removal.remove(2, QStringLiteral("Реле"));
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.shared.mesO, kOthers.notFound);
+    EXPECT_EQ(file(), after);
+    EXPECT_EQ(f.env.boxes.shown().size(), c.whileAsked ? 1u : 0u);
+    EXPECT_EQ(f.removed.count(), 1);  // the page still refreshes its list
+}
+
+const QStringList kRemovedAndAnotherRenamedToItsName = {
+    "UPDATE Others SET UGR='Архивные' WHERE UGR='Реле'", "DELETE FROM GS WHERE ID=2",
+    "UPDATE GS SET Nam='Реле' WHERE ID=3", "UPDATE Others SET UGR='Реле' WHERE UGR='Кварцы'"};
+
+INSTANTIATE_TEST_SUITE_P(
+    GroupRemoval, RemovalOfAStaleRow,
+    ::testing::Values(StaleCase{"RemovedAndAnotherRenamedToItsName", kRemovedAndAnotherRenamedToItsName, false},
+                      StaleCase{"TheSameWhileAsked", kRemovedAndAnotherRenamedToItsName, true},
+                      StaleCase{"AnotherGroupMadeAtItsId",
+                                {"DELETE FROM GS WHERE ID=2", "INSERT INTO GS (ID,Nam,UGR) VALUES (2,'Дроссели','Others')",
+                                 "UPDATE Others SET UGR='Дроссели' WHERE UGR='Реле'"},
+                                true},
+                      StaleCase{"MovedToAnotherCategory", {"UPDATE GS SET UGR='Chips' WHERE ID=2"}, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A name stored in bytes that are not UTF-8 (a file written by another tool)
+// shows with U+FFFD; the group is found by its ID and the name as shown, and
+// its parts by the bytes it holds, so a twin that shows the same is untouched.
+TEST(GroupRemoval, AGroupWhoseStoredNameIsNoUtf8IsRemovedByItsId) {
+    RemovalFixture f;
+    const QString stored = QStringLiteral("CAST(X'D0A0D0B5D0BBD0B5FF' AS TEXT)");  // "Реле" and 0xFF
+    const QString twin = QStringLiteral("CAST(X'D0A0D0B5D0BBD0B5FE' AS TEXT)");
+    f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES (2," + stored + ",'Others')");
+    f.env.exec("INSERT INTO GS (ID,Nam,UGR) VALUES (3," + twin + ",'Others')");
+    for (const auto& [id, group] : {std::pair{10, stored}, std::pair{11, stored}, std::pair{12, twin}})
+        f.env.exec(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val) VALUES (%1,'P%1',%2,1)").arg(id).arg(group));
+    const QString listed = f.env.scalar("SELECT Nam FROM GS WHERE ID=2");
+    ASSERT_EQ(listed, QStringLiteral("Реле") + QChar(0xFFFD));
+    ASSERT_EQ(f.env.scalar("SELECT Nam FROM GS WHERE ID=3"), listed);
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+    f.removal.remove(2, listed);
+    f.env.clock.runAll();
+    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+    EXPECT_EQ(f.env.scalar("SELECT group_concat(ID) FROM GS WHERE ID IN (2,3)"), "3");
+    EXPECT_EQ(f.env.scalar("SELECT group_concat(UGR) FROM Others WHERE ID IN (10,11)"), "Архивные,Архивные");
+    EXPECT_EQ(f.env.scalar("SELECT hex(UGR) FROM Others WHERE ID=12"), "D0A0D0B5D0BBD0B5FE");
+}
+
+// A file made by another tool: ID as text, or without a key. The group at
+// an ID is removed like any other; an ID the file holds twice addresses no
+// one group, so nothing is removed and the error text says so.
+class RemovalInAnotherToolsFile : public ::testing::TestWithParam<test::OtherToolFile> {};
+
+TEST_P(RemovalInAnotherToolsFile, RemovesTheGroupAtItsIdOrNothing) {
+    const bool idTwice = GetParam().idTwice;
+    RemovalFixture f;
+    test::makeOtherToolFile(f.env, QStringLiteral("Others"), GetParam());
+    const QList<QStringList> before = test::fileRows(f.env, QStringLiteral("Others"));
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+    f.removal.remove(10, QStringLiteral("Кварцы"));
+    f.env.clock.runAll();
+    if (idTwice) {
+        EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
+        EXPECT_EQ(test::fileRows(f.env, QStringLiteral("Others")), before);
+        return;
+    }
+    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+    EXPECT_EQ(f.env.scalar("SELECT group_concat(Nam,'|') FROM GS WHERE UGR='Others'"), "Реле «Омрон»");
+    EXPECT_EQ(f.env.scalar("SELECT group_concat(UGR,'|') FROM (SELECT UGR FROM Others WHERE Nam LIKE 'К_' ORDER BY Nam)"),
+              "Реле «Омрон»|Архивные");
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalInAnotherToolsFile, ::testing::ValuesIn(test::otherToolFiles()),
+                         [](const auto& info) { return test::otherToolFileName(info.param); });
 
 // A statement fails when its table has been renamed away since the removal started.
 struct FailureCase {
@@ -384,7 +531,7 @@ TEST_P(GroupRemovalFailures, AreReportedAndStopWhatFollows) {
     f.addGroup("Реле");
     f.addParts("Реле", 2);
     if (c.failAfterMs > 0) f.env.boxes.expect(BoxAnswer::Ok);
-    f.removal.remove("Реле");
+    f.remove("Реле");
     f.env.clock.advance(c.failAfterMs);
     const QString aside = QString::fromUtf8(c.table) + "Aside";
     f.env.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QString::fromUtf8(c.table), aside));
@@ -424,7 +571,7 @@ TEST_P(RemovalUnderLock, RemovesWholeOrNothingWithTheErrorText) {
     };
     const QList<QStringList> before = file();
     f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
-    f.removal.remove("Реле «Омрон» 😀");
+    f.remove("Реле «Омрон» 😀");
     f.env.clock.advance(GroupRemoval::kQueryDelayMs + GroupRemoval::kMoveDelayMs + GroupRemoval::kDeleteDelayMs - 1);
     EXPECT_EQ(f.env.shared.mesO, kOthers.found);
     const bool held =
@@ -444,7 +591,7 @@ TEST_P(RemovalUnderLock, RemovesWholeOrNothingWithTheErrorText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalUnderLock,
-                         ::testing::ValuesIn(test::writeLockCases({QStringLiteral("^SELECT ID FROM GS WHERE Nam="),
+                         ::testing::ValuesIn(test::writeLockCases({QStringLiteral("^SELECT Nam,UGR FROM GS WHERE ID="),
                                                                    QStringLiteral("^UPDATE Others "),
                                                                    QStringLiteral("^DELETE FROM GS ")})));
 

@@ -106,6 +106,8 @@ QString GroupCreateForm::nameText() const { return nameBox_->text(); }
 void GroupCreateForm::addPressed() {
     // One group per press: a press while the previous one is still storing is ignored.
     if (insertion_->isRunning()) return;
+    // What follows a box is this press's only while no other press came behind it.
+    const int press = ++presses_;
     const auto length = characterCount(nameText());
     const int longest = category_.groupNameMax;
     if (length > longest || length < category_.groupNameMin) {
@@ -115,11 +117,11 @@ void GroupCreateForm::addPressed() {
                            {QString::number(longest)})
                 : QStringLiteral("Введите название группы. Не менее 3-х символов ");
         ctx_.boxes.show(text, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
-        highlightName();
+        if (press == presses_) highlightName();
         return;
     }
     collectFrom(firstTyped_);
-    paintField(nameBox_, kValidFieldColour);
+    if (press == presses_) paintField(nameBox_, kValidFieldColour);
 }
 
 // Collects the definitions from parameter k on; a checked box continues the

@@ -67,6 +67,7 @@ private:
     QPushButton* addButton_ = nullptr;
 
     std::array<QString, 10> held_;
+    int presses_ = 0;
     std::unique_ptr<GroupInsertion> insertion_;
 };
 

@@ -84,18 +84,22 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
 
     saving_ = std::make_unique<GroupEditSaving>(ctx_, category_, texts_);
     connect(saving_.get(), &GroupEditSaving::nameTaken, this, &GroupEditForm::highlightName);
+    // The success text is in the status line: the form hides with it, then
+    // the page refreshes. A save that ends as the form opens again does not
+    // hide the new opening.
     connect(saving_.get(), &GroupEditSaving::saved, this, [this] {
+        if (savedOpening_ == opening_) setShown(0);
         emit groupUpdated();
-        setShown(0);
     });
 }
 
 GroupEditForm::~GroupEditForm() = default;
 
 void GroupEditForm::open(const GroupSnapshot& group) {
+    ++opening_;
+    ++turn_;
     saving_->cancel();
     group_ = group;
-    opened_ = true;
     setShown(1);
     loader_->load(group.definitions);
     nameBox_->setText(group.name);
@@ -123,7 +127,11 @@ void GroupEditForm::highlightName() { paintField(nameBox_, kInvalidFieldColour);
 void GroupEditForm::applyPressed() {
     // One save at a time: a press while the previous one still talks to the
     // database is ignored.
-    if (!opened_ || saving_->isRunning()) return;
+    if (opening_ == 0 || saving_->isRunning()) return;
+    // What follows a box is this press's only while the form was neither
+    // pressed nor opened again behind it.
+    const int turn = ++turn_;
+    const auto ownTurn = [this, turn] { return turn_ == turn; };
     const QString name = nameBox_->text();
     const auto length = characterCount(name);
     if (length > category_.groupNameMax || length < category_.groupNameMin) {
@@ -131,19 +139,21 @@ void GroupEditForm::applyPressed() {
                             ? texts_.tooLong
                             : QStringLiteral("Введите название группы. Не менее 3-х символов "),
                         QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
-        highlightName();
+        if (ownTurn()) highlightName();
         return;
     }
     // The archive group keeps its name, and no group takes it.
     if (name == kArchiveGroup || group_.name == kArchiveGroup) {
         ctx_.boxes.show(QStringLiteral("Эту группу править нельзя"), QStringLiteral("Запрещено"), BoxButtons::Ok,
                         BoxIcon::Error);
-        setShown(0);
+        if (ownTurn()) setShown(0);
     } else {
         // The save writes the name that passed the checks of this press.
-        grid_->collect(held_, [this, name] { saving_->start(group_, changeOf(name)); });
+        grid_->collect(held_, [this, name] {
+            if (saving_->start(group_, changeOf(name))) savedOpening_ = opening_;
+        });
     }
-    paintField(nameBox_, kValidFieldColour);
+    if (ownTurn()) paintField(nameBox_, kValidFieldColour);
 }
 
 }  // namespace velmora

@@ -68,7 +68,9 @@ private:
     std::unique_ptr<DefinitionLoader> loader_;
     std::unique_ptr<GroupEditSaving> saving_;
 
-    bool opened_ = false;
+    int opening_ = 0;       // counts the openings; 0 before the first
+    int turn_ = 0;          // counts openings and presses
+    int savedOpening_ = 0;  // the opening whose save runs
     GroupSnapshot group_;
     std::array<QString, 10> held_;
     // The definitions as the form showed them once the group was loaded.

@@ -11,13 +11,10 @@ namespace velmora {
 
 namespace {
 
-// Only the row the user opened: same ID, category and name as then.
-const QString kGroupThere = QStringLiteral("SELECT ID FROM GS WHERE ID=%1 AND UGR='%2' AND Nam='%3'");
-const QString kMemberQuery = QStringLiteral("SELECT ID FROM %1 WHERE UGR='%2'");
 // Carries the parts over to the new name or moves them to the archive group.
-const QString kMoveMembers = QStringLiteral("UPDATE %1 SET UGR='%3' WHERE UGR='%2'");
-// %1 the changed columns only.
-const QString kGroupUpdate = QStringLiteral("UPDATE GS SET %1 WHERE ID=%2 AND UGR='%3' AND Nam='%4'");
+const QString kMoveMembers = QStringLiteral("UPDATE %1 SET UGR='%2' WHERE %3");
+// %1 the changed columns only; the row checked right before, by its ID.
+const QString kGroupUpdate = QStringLiteral("UPDATE GS SET %1 WHERE ID=%2");
 
 }  // namespace
 
@@ -34,14 +31,14 @@ GroupEditSaving::GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, c
       memberQueryDelay_(ctx.clock, kMemberStepMs, [this] { memberQuery(); }),
       composeDelay_(ctx.clock, kStepMs, [this] { composeUpdate(); }),
       executeDelay_(ctx.clock, kStepMs, [this] { executeUpdate(); }),
-      savedTextDelay_(ctx.clock, kStatusShownMs, [this] { ctx_.shared.mesO = texts_.saved; }) {}
+      endDelay_(ctx.clock, kStatusShownMs, [this] { complete(); }) {}
 
 bool GroupEditSaving::start(const GroupSnapshot& group, const GroupChange& change) {
     if (running_) return false;
     running_ = true;
-    // The texts of this save are not to be replaced by the last one's.
-    savedTextDelay_.stop();
-    group_ = group;
+    // The last save's name box highlight is not this one's.
+    highlightDelay_.stop();
+    group_ = ShownGroup{group.id, group.name, d_.table};
     change_ = change;
     openReported(groupConnection_);
     nameQueryDelay_.start();
@@ -51,7 +48,34 @@ bool GroupEditSaving::start(const GroupSnapshot& group, const GroupChange& chang
 void GroupEditSaving::cancel() {
     for (Delay* d : {&nameQueryDelay_, &highlightDelay_, &memberQueryDelay_, &composeDelay_, &executeDelay_})
         d->stop();
+    if (endDelay_.isPending()) {
+        endDelay_.stop();
+        return complete();
+    }
+    // A step waiting for its box goes no further once it is closed.
+    if (boxesOpen_ > 0) {
+        dropped_ = true;
+        return;
+    }
     finish();
+}
+
+void GroupEditSaving::finish() {
+    running_ = false;
+    dropped_ = false;
+}
+
+void GroupEditSaving::complete() {
+    finish();
+    ctx_.shared.mesO = texts_.saved;
+    emit saved();
+}
+
+BoxAnswer GroupEditSaving::showBox(const BoxRequest& request) {
+    ++boxesOpen_;
+    const BoxAnswer answer = ctx_.boxes.show(request);
+    --boxesOpen_;
+    return answer;
 }
 
 void GroupEditSaving::reportError(int code) { ctx_.shared.mesO = fillText(texts_.error, {QString::number(code)}); }
@@ -69,13 +93,16 @@ QueryResult GroupEditSaving::nameHolders(WriteSteps& steps) const {
                                    QStringLiteral("ID<>%1").arg(group_.id), QStringLiteral("Nam"), change_.name);
 }
 
+// The save ends after its boxes: a press while they are open is ignored.
 void GroupEditSaving::refuseName(qsizetype holders) {
-    for (qsizetype i = 0; i < holders; ++i) {
-        ctx_.boxes.show(QStringLiteral("Выбранное имя зарезервировано. Используйте другое "),
-                        QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
+    for (qsizetype i = 0; i < holders && !dropped_; ++i) {
+        showBox({QStringLiteral("Выбранное имя зарезервировано. Используйте другое "), QStringLiteral("Ошибка"),
+                 BoxButtons::Ok, BoxIcon::Warning});
+        if (dropped_) break;
         highlightDelay_.start();
         ctx_.shared.mesO = texts_.nameTaken;
     }
+    finish();
 }
 
 void GroupEditSaving::nameQuery() {
@@ -93,16 +120,15 @@ void GroupEditSaving::nameQuery() {
         membersFound_ = false;
         return;
     }
+    if (found.ok()) return refuseName(found.rows.size());
     finish();
-    if (found.error == Database::NotConnected) return;
-    if (!found.ok()) return reportError(found.error);
-    refuseName(found.rows.size());
+    if (found.error != Database::NotConnected) reportError(found.error);
 }
 
 bool GroupEditSaving::askAboutMembers() {
     const bool kept = !renamed();
-    const BoxAnswer answer = ctx_.boxes.show(kept ? warnKept_ : warnRenamed_, QStringLiteral("Внимание"),
-                                             BoxButtons::YesNoCancel, BoxIcon::Warning, 0);
+    const BoxAnswer answer = showBox(
+        {kept ? warnKept_ : warnRenamed_, QStringLiteral("Внимание"), BoxButtons::YesNoCancel, BoxIcon::Warning, 0});
     if (answer == BoxAnswer::Yes)
         move_ = kept ? MemberMove::None : MemberMove::CarryOver;
     else if (answer == BoxAnswer::No)
@@ -113,24 +139,27 @@ bool GroupEditSaving::askAboutMembers() {
 }
 
 void GroupEditSaving::memberQuery() {
-    const QueryResult members = memberConnection_.query(fillSql(kMemberQuery, {d_.table, group_.name}));
-    if (members.error == DbCode::NoData) {
+    const QueryResult rows = memberConnection_.query(group_.partsQuery());
+    if (!rows.ok() && rows.error != DbCode::NoData) {
+        finish();
+        if (rows.error != Database::NotConnected) reportError(rows.error);
+        return;
+    }
+    // Only the parts of the group as opened: none when another group holds its ID now.
+    const qsizetype members = rows.ok() ? group_.partsIn(rows) : 0;
+    if (members == 0) {
         ctx_.shared.mesO = texts_.noMembers;
         move_ = MemberMove::None;
         composeDelay_.start();
         return;
     }
-    if (!members.ok()) {
-        finish();
-        if (members.error != Database::NotConnected) reportError(members.error);
-        return;
-    }
     bool goOn = true;
-    for (qsizetype i = 0; i < members.rows.size(); ++i) {
+    for (qsizetype i = 0; i < members; ++i) {
         ctx_.shared.mesO = texts_.membersFound;
         if (membersFound_) continue;
         membersFound_ = true;
         goOn = askAboutMembers();
+        if (dropped_) return finish();
     }
     if (goOn)
         composeDelay_.start();
@@ -146,9 +175,9 @@ void GroupEditSaving::composeUpdate() {
     for (int k = 1; k <= 10; ++k)
         if (change_.changed[k - 1])
             columns << fillSql(QStringLiteral("Par%1='%2'"), {QString::number(k), change_.definitions[k - 1]});
-    update_ = columns.isEmpty() ? QString()
-                                : fillText(kGroupUpdate, {columns.join(QLatin1Char(',')), QString::number(group_.id),
-                                                          sqlQuoted(d_.table), sqlQuoted(group_.name)});
+    update_ = columns.isEmpty()
+                  ? QString()
+                  : fillText(kGroupUpdate, {columns.join(QLatin1Char(',')), QString::number(group_.id)});
     openReported(groupConnection_);
     executeDelay_.start();
 }
@@ -159,33 +188,41 @@ void GroupEditSaving::executeUpdate() {
     const QString target = move_ == MemberMove::Archive ? kArchiveGroup
                            : renamed()                  ? change_.name
                                                         : QString();
+    // Nothing the user changed: nothing is written, and the save ends as one that wrote.
+    if (update_.isEmpty() && target.isEmpty()) return complete();
     long long moved = 0;
     const WriteResult done = runWriteTransaction(groupConnection_, [&](WriteSteps& steps) {
-        if (steps.query(fillSql(kGroupThere, {QString::number(group_.id), d_.table, group_.name})).error ==
-            DbCode::NoData)
-            return int(GroupGone);
+        switch (group_.stateIn(steps)) {
+        case ShownGroup::StillShown: break;
+        case ShownGroup::Gone: return int(GroupGone);
+        case ShownGroup::Ambiguous: return int(IdNotUnique);
+        }
         if (renamed() && nameHolders(steps).ok()) return int(NameInUse);
-        if (!update_.isEmpty() && steps.execute(update_).affected == 0 && !steps.failed()) return int(GroupGone);
-        if (!target.isEmpty()) moved = steps.execute(fillSql(kMoveMembers, {d_.table, group_.name, target})).affected;
+        // The parts first: they are found by the name the group's row holds until it changes.
+        if (!target.isEmpty())
+            moved = steps.execute(fillText(kMoveMembers, {d_.table, sqlQuoted(target), group_.partsCondition()}))
+                        .affected;
+        if (!update_.isEmpty()) steps.executeAddressed(update_);
         return 0;
     });
-    finish();
-    if (done.notConnected()) return;
-    if (done.error != DbCode::Ok) return reportError(done.error);
     if (done.refusal == NameInUse) return refuseName(1);
-    // A group removed, renamed or renumbered meanwhile is not saved.
-    if (done.refusal == GroupGone) {
+    if (!done.committed()) {
+        finish();
+        if (done.notConnected()) return;
+        if (done.error != DbCode::Ok) return reportError(done.error);
+        // An ID the file holds twice addresses no one group: the update would fail.
+        if (done.refusal == IdNotUnique) return reportError(DbCode::ExecuteFailed);
+        // A group removed, renamed or renumbered meanwhile is not saved.
         ctx_.shared.mesO = texts_.notFound;
         return;
     }
     if (move_ != MemberMove::None || moved > 0) {
-        // Seen in the status line before the success text replaces it.
+        // Seen in the status line before the save ends with its success text.
         ctx_.shared.mesO = texts_.membersMoved;
-        savedTextDelay_.start();
-    } else {
-        ctx_.shared.mesO = texts_.saved;
+        endDelay_.start();
+        return;
     }
-    emit saved();
+    complete();
 }
 
 }  // namespace velmora

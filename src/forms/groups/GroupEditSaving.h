@@ -1,8 +1,10 @@
 #pragma once
 
 #include "forms/groups/GroupEditValues.h"
+#include "model/ShownGroup.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/MessageBoxes.h"
 
 #include <QObject>
 #include <QString>
@@ -34,40 +36,49 @@ struct GroupChange {
 // The database conversation that saves an edited group, each step after a
 // one-shot delay: is the new name free among all groups, which parts belong
 // to the group (the user decides what becomes of them), then one write
-// transaction that checks again that the group is still the one opened and
-// that no other group has taken the new name, updates its GS row and moves
-// the parts that name the group at that moment.
+// transaction that checks again that the row at the group's ID still holds
+// the group as opened and that no other group has taken the new name, moves
+// the parts that name the group at that moment and updates its GS row by its
+// ID. With nothing to write it writes nothing and ends as a save does.
 class GroupEditSaving : public QObject {
     Q_OBJECT
 public:
     static constexpr int kStepMs = 100;
     static constexpr int kMemberStepMs = 150;
-    // How long "members moved" stays before the success text replaces it:
-    // the status line shows Mes_O once a second.
+    // How long "members moved" stays before the save ends with its success
+    // text: the status line shows Mes_O once a second.
     static constexpr int kStatusShownMs = 1000;
 
     GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, const GroupEditTexts& texts);
 
     // Starts a save of `group` with the values taken now; nothing is read
-    // again later. Refused (false) while a save is under way.
+    // again later. Refused (false) while a save is under way, its boxes and
+    // its last status text included.
     bool start(const GroupSnapshot& group, const GroupChange& change);
     bool isRunning() const { return running_; }
-    // Drops the steps still to come, before anything is written.
+    // Drops the steps still to come, before anything is written; a save
+    // whose box is open ends when the box is closed, whatever the answer. A
+    // save already written ends at once, with its success text and saved().
     void cancel();
 
 signals:
     // 100 ms after the box that says another group has the new name.
     void nameTaken();
-    // The group's row and its parts are changed: the form is done.
+    // The save has ended with its success text: the form is done.
     void saved();
 
 private:
     enum class MemberMove { None, CarryOver, Archive };
-    enum Refusal { GroupGone = 1, NameInUse };
+    enum Refusal { GroupGone = 1, NameInUse, IdNotUnique };
 
     void openReported(Database& db);
     void reportError(int code);
-    void finish() { running_ = false; }
+    void finish();
+    // The success text and saved().
+    void complete();
+    // A box of this save; afterwards, dropped_ says whether the save was
+    // dropped while it was open.
+    BoxAnswer showBox(const BoxRequest& request);
     bool renamed() const { return change_.name != group_.name; }
     // False when the user cancelled.
     bool askAboutMembers();
@@ -91,13 +102,15 @@ private:
     Delay memberQueryDelay_;
     Delay composeDelay_;
     Delay executeDelay_;
-    // Only writes the success text: the form is done before it ends.
-    Delay savedTextDelay_;
+    // Keeps "members moved" in the status line before the save ends.
+    Delay endDelay_;
 
     bool running_ = false;
+    bool dropped_ = false;
+    int boxesOpen_ = 0;
     bool membersFound_ = false;
     MemberMove move_ = MemberMove::None;
-    GroupSnapshot group_;
+    ShownGroup group_;
     GroupChange change_;
     QString update_;
 };

@@ -9,19 +9,21 @@ namespace velmora {
 
 namespace {
 
-const QString kLowIdCheck = QStringLiteral("SELECT ID FROM GS WHERE ID=1 OR ID=0");
+// IDs are compared and counted as numbers, whatever the file declares: a
+// file made by another tool may hold them as text, where '9' > '10'.
+const QString kLowIdCheck = QStringLiteral("SELECT ID FROM GS WHERE CAST(ID AS INTEGER) IN (0,1)");
 const QString kColumns =
     QStringLiteral("INSERT INTO GS (ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,UGR) ");
 const QString kRowValues =
     QStringLiteral("'%1','%2','%3','%4','%5','%6','%7','%8','%9','%10','%11','%12'");
-const QString kNextIdInsert = kColumns + QStringLiteral("SELECT MAX(ID)+1,") + kRowValues +
+const QString kNextIdInsert = kColumns + QStringLiteral("SELECT MAX(CAST(ID AS INTEGER))+1,") + kRowValues +
                               QStringLiteral(" FROM GS");
 // With no row at ID 0 or 1 the new group takes ID 2, or, when 2 is taken, the
 // next ID that no row holds.
 const QString kFixedIdInsert =
     kColumns + QStringLiteral("SELECT MIN(t.ID)+1,") + kRowValues +
-    QStringLiteral(" FROM (SELECT 1 AS ID UNION SELECT ID FROM GS WHERE ID>=2) AS t"
-                   " WHERE t.ID+1 NOT IN (SELECT ID FROM GS)");
+    QStringLiteral(" FROM (SELECT 1 AS ID UNION SELECT CAST(ID AS INTEGER) FROM GS WHERE CAST(ID AS INTEGER)>=2) AS t"
+                   " WHERE t.ID+1 NOT IN (SELECT CAST(ID AS INTEGER) FROM GS WHERE ID IS NOT NULL)");
 const QString kDuplicateText = QStringLiteral(
     "В базе данных уже есть группа с именем %1.\r\nЧтобы её отредактировать,нажмите \"все группы\",\r\n"
     "выделите нужную строку и вызовите меню правой \r\nкнопкой мыши.");

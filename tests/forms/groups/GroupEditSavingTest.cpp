@@ -1,4 +1,5 @@
 #include "GroupEditHarness.h"
+#include "OtherToolFiles.h"
 #include "WriteLockCases.h"
 
 #include "platform/FileTools.h"
@@ -210,16 +211,21 @@ TEST_P(EditMembers, PartsFollowTheAnswerAfterTheGroupRowAndNoOtherPartMoves) {
         for (int id : {10, 11, 12}) EXPECT_EQ(h.ugrOf(id), partsUgr) << id;
     }
     if (partsUgr != oldName) {
-        // The parts' status stays for a whole period of the status line; the
-        // form is done at once, since its write is.
+        // The parts' status stays for a whole period of the status line; then
+        // the save ends as one without a move: its success text, the form
+        // hidden with it, the page told.
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_TRUE(h.form->isSaving());
+        h.env.clock.advance(GroupEditSaving::kStatusShownMs - 1);
+        EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
+        EXPECT_TRUE(h.form->isVisible());
+        h.env.clock.advance(1);
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
         EXPECT_EQ(h.updates, 1);
         EXPECT_FALSE(h.form->isVisible());
         EXPECT_FALSE(h.form->isSaving());
-        h.env.clock.advance(GroupEditSaving::kStatusShownMs - 1);
-        EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
-        h.env.clock.advance(1);
-        EXPECT_EQ(h.env.shared.mesO, s.saved);
     }
     h.env.clock.runAll();
 
@@ -368,12 +374,15 @@ TEST_P(EditChangedMeanwhile, NothingIsWrittenAndTheGroupIsNotFound) {
     h.addPart(10, QStringLiteral("Старая «А»"));
     h.addPart(11, QStringLiteral("Соседка"));
     h.open(3);
-    c.change(h);
-    const QList<QStringList> gsBefore = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
     h.nameBox()->setText(QStringLiteral("Переименована"));
     h.define(h.firstTyped() + 1, QStringLiteral("P"), QStringLiteral("Вт"));
-    // Parts still of the old name are asked about; the answer changes nothing.
-    if (c.partsAfter == QStringLiteral("Старая «А»")) h.env.boxes.expect(answer, QStringLiteral("Изменено имя"));
+    // The other instance acts while the question about the parts is open;
+    // the answer then changes nothing.
+    QList<QStringList> gsBefore;
+    h.env.boxes.expect(answer, QStringLiteral("Изменено имя"), [&h, &c, &gsBefore] {
+        c.change(h);
+        gsBefore = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
+    });
     h.press();
     h.env.clock.runAll();
     EXPECT_EQ(h.env.shared.mesO, s.notFound);
@@ -430,6 +439,7 @@ TEST(GroupEditSaving, ANameTakenInAnotherLetterCaseIsRefused) {
     }
 }
 
+// Its parts are no longer the group's: nothing asks about them.
 TEST(GroupEditSaving, AGroupRemovedMeanwhileIsReportedNotFoundAndItsPartsStay) {
     H h(Category::Capacitors);
     const Statuses s = statusesOf(h.d);
@@ -438,7 +448,6 @@ TEST(GroupEditSaving, AGroupRemovedMeanwhileIsReportedNotFoundAndItsPartsStay) {
     h.open(2);
     h.env.exec(QStringLiteral("DELETE FROM GS WHERE ID=2"));
     h.nameBox()->setText(QStringLiteral("Керамика X7R"));
-    h.env.boxes.expect(BoxAnswer::No, QStringLiteral("Изменено имя группы"));
     h.press();
     h.env.clock.runAll();
     EXPECT_EQ(h.env.shared.mesO, s.notFound);
@@ -836,6 +845,8 @@ TEST_P(EditLatePart, GoesWithTheGroup) {
     EXPECT_EQ(h.gsRow(2).value(0), newName);
     EXPECT_EQ(h.env.scalar(fillSql(QStringLiteral("SELECT COUNT(*) FROM Chips WHERE UGR='%1'"), {oldName})),
               c.rename ? "0" : QString::number(int(target == oldName) * (c.membersAtStart ? 2 : 1)));
+    h.env.clock.advance(GroupEditSaving::kStatusShownMs);
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
     EXPECT_EQ(h.updates, 1);
 }
 
@@ -846,12 +857,13 @@ INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditLatePart,
                                            LatePartCase{"KeptArchived", true, false, BoxAnswer::No, "archive"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// After a members move the form is done as soon as its write is: it hides
-// at once, the success text follows on its own a second later, and a form
-// opened again meanwhile stays open and takes its presses.
+// After a members move the save keeps the parts' status for a whole period
+// of the status line, then ends with its success text and hides. Opened
+// again meanwhile, the form ends that save at once (its success text, the
+// page told) and stays open on the new group, taking its presses.
 TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
-    for (const bool pressWithinTheHold : {false, true}) {
-        SCOPED_TRACE(pressWithinTheHold);
+    for (const bool pressAfterReopening : {false, true}) {
+        SCOPED_TRACE(pressAfterReopening);
         H h(Category::Others);
         const Statuses s = statusesOf(h.d);
         h.addGroup(2, QStringLiteral("Кварцы"), {});
@@ -864,14 +876,18 @@ TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
         h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer);
         EXPECT_EQ(h.ugrOf(10), QStringLiteral("Резонаторы «Б»"));
         EXPECT_EQ(h.env.shared.mesO, s.membersMoved);
-        EXPECT_FALSE(h.form->isVisible());
-        EXPECT_FALSE(h.form->isSaving());
-        EXPECT_EQ(h.updates, 1);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_TRUE(h.form->isSaving());
+        EXPECT_EQ(h.updates, 0);
 
         h.env.clock.advance(10);
         h.open(3);  // while the status is held
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
         h.nameBox()->setText(QStringLiteral("Катушки"));
-        if (pressWithinTheHold) {
+        if (pressAfterReopening) {
             h.press();
             EXPECT_TRUE(h.form->isSaving());
             h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
@@ -880,16 +896,145 @@ TEST(GroupEditSaving, TheStatusHoldAfterAMembersMoveSwallowsNoInput) {
             EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Катушки"));
             EXPECT_FALSE(h.form->isVisible());
             EXPECT_EQ(h.updates, 2);
-            h.env.clock.runAll();
-            EXPECT_EQ(h.env.shared.mesO, s.saved);
         } else {
-            h.env.clock.advance(GroupEditSaving::kStatusShownMs);
-            EXPECT_EQ(h.env.shared.mesO, s.saved);
+            h.env.clock.runAll();
             EXPECT_TRUE(h.form->isVisible());
             EXPECT_EQ(h.nameBox()->text(), QStringLiteral("Катушки"));
             EXPECT_EQ(h.updates, 1);
         }
+        h.env.clock.runAll();
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
         EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Резонаторы «Б»"));
+    }
+}
+
+// ---- the group as the list showed it, in files made by other tools
+
+// A name stored in bytes that are not UTF-8 shows with U+FFFD. The group is
+// reached by its ID once the row there shows that name, and its parts by the
+// bytes it stores: a twin that shows the same name keeps its own.
+struct NotUtf8Case {
+    const char* name;
+    bool rename;
+    BoxAnswer answer;
+    const char* partsEndIn;  // "new", "stored" or "archive"
+};
+
+void PrintTo(const NotUtf8Case& c, std::ostream* os) { *os << c.name; }
+
+class EditNotUtf8 : public ::testing::TestWithParam<NotUtf8Case> {};
+
+TEST_P(EditNotUtf8, ReachesTheGroupByItsIdAndItsPartsByItsBytes) {
+    const NotUtf8Case& c = GetParam();
+    H h(Category::Others);
+    const Statuses s = statusesOf(h.d);
+    const QString stored = QStringLiteral("X'D09AD0B2D0B0D180D186FF'");  // "Кварц" and 0xFF
+    const QString twin = QStringLiteral("X'D09AD0B2D0B0D180D186FE'");
+    const QString unused = QStringLiteral(",'-'").repeated(9);
+    h.env.exec("INSERT INTO GS VALUES (2,CAST(" + stored + " AS TEXT),'Others','f;МГц'" + unused + ")");
+    h.env.exec("INSERT INTO GS VALUES (3,CAST(" + twin + " AS TEXT),'Others','f;МГц'" + unused + ")");
+    for (const auto& [id, group] : {std::pair{10, stored}, std::pair{11, stored}, std::pair{12, twin}})
+        h.env.exec(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val) VALUES (%1,'К%1',CAST(%2 AS TEXT),1)")
+                       .arg(id)
+                       .arg(group));
+    h.open(2);
+    ASSERT_EQ(h.nameBox()->text(), QStringLiteral("Кварц") + QChar(0xFFFD));
+    const QString newName = QStringLiteral("Кварцы «HC-49» 😀");
+    if (c.rename) h.nameBox()->setText(newName);
+    h.define(2, QStringLiteral("C"), QStringLiteral("пФ"));
+    h.env.boxes.expect(c.answer, c.rename ? QStringLiteral("Изменено имя группы") : QStringLiteral("При изменении"));
+    h.press();
+    h.env.clock.runAll();
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
+    EXPECT_EQ(h.updates, 1);
+    EXPECT_EQ(h.env.scalar("SELECT hex(Nam) FROM GS WHERE ID=2"),
+              c.rename ? QString::fromLatin1(newName.toUtf8().toHex().toUpper()) : stored.mid(2, 22));
+    EXPECT_EQ(h.gsRow(2).mid(2, 2), QStringList({"f;МГц", "C;пФ"}));
+    const QString parts = h.env.scalar("SELECT group_concat(hex(UGR),'|') FROM (SELECT UGR FROM Others WHERE ID IN (10,11))");
+    const QString endIn = QString::fromUtf8(c.partsEndIn);
+    const QString expected = endIn == "new"      ? QString::fromLatin1(newName.toUtf8().toHex().toUpper())
+                             : endIn == "stored" ? stored.mid(2, 22)
+                                                 : QString::fromLatin1(QStringLiteral("Архивные").toUtf8().toHex().toUpper());
+    EXPECT_EQ(parts, expected + "|" + expected);
+    EXPECT_EQ(h.env.scalar("SELECT hex(Nam) FROM GS WHERE ID=3"), twin.mid(2, 22));
+    EXPECT_EQ(h.env.scalar("SELECT hex(UGR) FROM Others WHERE ID=12"), twin.mid(2, 22));
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditNotUtf8,
+                         ::testing::Values(NotUtf8Case{"RenamedCarriedOver", true, BoxAnswer::Yes, "new"},
+                                           NotUtf8Case{"RenamedArchived", true, BoxAnswer::No, "archive"},
+                                           NotUtf8Case{"KeptStay", false, BoxAnswer::Yes, "stored"},
+                                           NotUtf8Case{"KeptArchived", false, BoxAnswer::No, "archive"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file made by another tool: ID as text, or without a key. The group at
+// an ID is saved like any other; an ID the file holds twice addresses no one
+// group, so nothing is written and the error text says so.
+class EditInAnotherToolsFile : public ::testing::TestWithParam<OtherToolFile> {};
+
+TEST_P(EditInAnotherToolsFile, SavesTheGroupAtItsIdOrNothing) {
+    const OtherToolFile& c = GetParam();
+    H h(Category::Chips);
+    const Statuses s = statusesOf(h.d);
+    makeOtherToolFile(h.env, QStringLiteral("Chips"), c);
+    const QList<QStringList> before = fileRows(h.env, QStringLiteral("Chips"));
+    GroupSnapshot listed;
+    listed.id = 10;
+    listed.name = QStringLiteral("Кварцы");
+    listed.definitions.fill(QStringLiteral("-"));
+    listed.definitions[0] = QStringLiteral("U;В");
+    h.form->open(listed);
+    h.nameBox()->setText(QStringLiteral("ПЗУ «УФ» 😀"));
+    h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    h.press();
+    h.env.clock.runAll();
+    if (c.idTwice) {
+        EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {QString::number(DbCode::ExecuteFailed)}));
+        EXPECT_EQ(fileRows(h.env, QStringLiteral("Chips")), before);
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+        return;
+    }
+    EXPECT_EQ(h.env.shared.mesO, s.saved);
+    EXPECT_EQ(h.env.scalar("SELECT group_concat(Nam,'|') FROM (SELECT Nam FROM GS WHERE UGR='Chips' ORDER BY Nam)"),
+              QStringLiteral("ПЗУ «УФ» 😀|Реле «Омрон»"));
+    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К2'"), QStringLiteral("ПЗУ «УФ» 😀"));
+    EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К1'"), QStringLiteral("Реле «Омрон»"));
+    EXPECT_EQ(h.updates, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditInAnotherToolsFile, ::testing::ValuesIn(otherToolFiles()),
+                         [](const auto& info) { return otherToolFileName(info.param); });
+
+// A save with nothing changed writes nothing: not even a transaction, so
+// another program's hold on the file does not turn it into an error. It ends
+// as a save does: the success text, the form hidden, the page told.
+TEST(GroupEditSaving, NothingChangedWritesNothingWhileAnotherProgramHoldsTheFile) {
+    for (const bool withParts : {false, true}) {
+        SCOPED_TRACE(withParts);
+        H h(Category::Transistors);
+        const Statuses s = statusesOf(h.d);
+        h.env.shared.driverSql = connectionWithTimeout(databaseUri(h.env.dbPath()), 300);
+        h.addGroup(2, QStringLiteral("Полевые «N» 😀"), {QStringLiteral("Uси;В")});
+        if (withParts) {
+            h.addPart(10, QStringLiteral("Полевые «N» 😀"));
+            h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("При изменении"));
+        }
+        h.open(2);
+        const QList<QStringList> before = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
+        FileLocker other(h.env.dbPath(), -1, Hold::Reserved);
+        ASSERT_TRUE(other.locked());
+        QStringList statements;
+        Database::setStatementHook([&statements](const QString& sql) { statements << sql; });
+        h.press();
+        h.env.clock.runAll();
+        Database::setStatementHook(nullptr);
+        for (const QString& sql : statements) EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT"))) << sql.toStdString();
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_FALSE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
+        EXPECT_EQ(h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")), before);
     }
 }
 
@@ -917,7 +1062,8 @@ TEST_P(EditUnderLock, WritesWholeOrNothingWithTheErrorText) {
     h.press();
     h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
     const bool held = runUnderLock(h.env.dbPath(), GetParam(), timeoutMs, [&h] { h.env.clock.advance(1); });
-    EXPECT_FALSE(h.form->isSaving());
+    // Written, the save keeps its parts' status a while before it ends.
+    EXPECT_EQ(h.form->isSaving(), !held);
     if (held) {
         EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {QString::number(DbCode::ExecuteFailed)}));
         EXPECT_EQ(file(), before);
@@ -926,18 +1072,19 @@ TEST_P(EditUnderLock, WritesWholeOrNothingWithTheErrorText) {
         // Pressed again once the lock is gone, the save goes through.
         h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
         h.press();
-        h.env.clock.runAll();
     }
+    h.env.clock.runAll();
+    EXPECT_FALSE(h.form->isSaving());
     EXPECT_EQ(h.gsRow(2).mid(0, 4), QStringList({"ТТЛ 😀", "Chips", "U;В", "I;мА"}));
     EXPECT_EQ(h.ugrOf(10), QStringLiteral("ТТЛ 😀"));
     EXPECT_EQ(h.updates, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditUnderLock,
-                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT ID FROM GS WHERE ID="),
+                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT Nam,UGR FROM GS WHERE ID="),
                                                              QStringLiteral("^SELECT ID(,Nam)? FROM GS WHERE ID<>"),
-                                                             QStringLiteral("^UPDATE GS "),
-                                                             QStringLiteral("^UPDATE Chips ")})));
+                                                             QStringLiteral("^UPDATE Chips "),
+                                                             QStringLiteral("^UPDATE GS ")})));
 
 }  // namespace
 }  // namespace velmora::test

@@ -1,4 +1,5 @@
 #include "GroupFormHarness.h"
+#include "OtherToolFiles.h"
 #include "WriteLockCases.h"
 
 #include "support/HostileTexts.h"
@@ -89,6 +90,46 @@ TEST_P(NewGroupId, FollowsTheLowIdRuleAndNeverReusesAnId) {
 
 INSTANTIATE_TEST_SUITE_P(GroupInsertion, NewGroupId, ::testing::ValuesIn(kIdCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A file made by another tool holds ID as text, or without a key: the new
+// group's ID is a number all the same, one past the largest or, under the
+// low-ID rule, the next one free, and never one a row holds.
+struct OtherToolIdCase {
+    const char* label;
+    QStringList ids;  // as SQL literals
+    QString expected;
+};
+
+const std::vector<OtherToolIdCase> kOtherToolIdCases = {
+    {"PastTheLargest", {"'1'", "'9'", "'10'"}, "11"},
+    {"NextFree", {"'2'", "'3'", "'10'"}, "4"},
+    {"NextFreeBesideAMissingId", {"NULL", "'2'"}, "3"},
+};
+
+void PrintTo(const OtherToolIdCase& c, std::ostream* os) { *os << c.label; }
+
+class NewGroupIdInAnotherToolsFile
+    : public ::testing::TestWithParam<std::tuple<IdDeclaration, OtherToolIdCase>> {};
+
+TEST_P(NewGroupIdInAnotherToolsFile, IsANumberNoRowHolds) {
+    const auto& [declaration, c] = GetParam();
+    GroupFormHarness h(Category::Others);
+    declareId(h.env, QStringLiteral("GS"), QString::fromUtf8(declaration.sql));
+    h.env.exec(QStringLiteral("DELETE FROM GS"));
+    for (const QString& id : c.ids)
+        h.env.exec(QStringLiteral("INSERT INTO GS (ID,Nam,UGR) VALUES (%1,'g'||%1,'Others')").arg(id));
+    h.create(QStringLiteral("Кварцы «HC-49» 😀"), QStringLiteral("Группа (элементы) успешно создана"));
+    EXPECT_EQ(h.gsRow(QStringLiteral("Кварцы «HC-49» 😀")).value(0), c.expected);
+    EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT COUNT(*) FROM GS WHERE CAST(ID AS INTEGER)=%1").arg(c.expected)),
+              "1");
+    EXPECT_EQ(h.gsCount(), c.ids.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupInsertion, NewGroupIdInAnotherToolsFile,
+                         ::testing::Combine(::testing::ValuesIn(otherToolIds()), ::testing::ValuesIn(kOtherToolIdCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;
+                         });
 
 TEST(GroupInsertion, StepsRunOneHundredMillisecondsApart) {
     GroupFormHarness h(Category::Diodes);
@@ -354,7 +395,7 @@ TEST_P(InsertionUnderLock, WritesWholeOrNothingWithTheErrorText) {
 
 INSTANTIATE_TEST_SUITE_P(GroupInsertion, InsertionUnderLock,
                          ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT ID(,Nam)? FROM GS WHERE UGR="),
-                                                             QStringLiteral("^SELECT ID FROM GS WHERE ID=1 OR ID=0"),
+                                                             QStringLiteral("^SELECT ID FROM GS WHERE CAST\\(ID AS INTEGER\\) IN \\(0,1\\)"),
                                                              QStringLiteral("^INSERT INTO GS")})));
 
 }  // namespace
