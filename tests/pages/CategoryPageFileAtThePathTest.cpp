@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace velmora::test {
@@ -66,80 +68,78 @@ struct ReplacedFileHarness {
 const Swap kSwaps[] = {Swap::Replaced, Swap::MovedAside, Swap::Gone};
 const Category kCategories[] = {Category::Others, Category::Resistors};
 
-// A list made after the file was replaced or moved aside shows the file at
-// the path, or says it cannot connect as when the file is missing at start.
-TEST(CategoryPageFileAtThePath, AListShowsTheFileAtThePath) {
+// `test` on a named and a value page that has listed its part, once for each
+// way the file can be put out of its place.
+void forEachPageAndSwap(const std::function<void(ReplacedFileHarness&, Swap)>& test) {
     for (const Category c : kCategories) {
         for (const Swap how : kSwaps) {
             ReplacedFileHarness f(c);
             SCOPED_TRACE(f.h.d.table.toStdString() + ", " + swapName(how));
             f.h.listParts();
             ASSERT_EQ(f.listedIds(), QStringList{"2"});
-            f.swap(how);
-            f.h.listParts();
-            if (how == Swap::Gone) {
-                EXPECT_EQ(f.h.rowCount(), 0);
-                EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
-                continue;
-            }
-            EXPECT_EQ(f.listedIds(), (QStringList{"2", "3"}));
-            EXPECT_EQ(f.h.status(), f.h.page->texts().listReceived);
-            f.h.listGroups();
-            EXPECT_EQ(f.h.rowCount(), 1);
+            test(f, how);
         }
     }
+}
+
+// A list made after the file was replaced or moved aside shows the file at
+// the path, or says it cannot connect as when the file is missing at start.
+TEST(CategoryPageFileAtThePath, AListShowsTheFileAtThePath) {
+    forEachPageAndSwap([](ReplacedFileHarness& f, Swap how) {
+        f.swap(how);
+        f.h.listParts();
+        if (how == Swap::Gone) {
+            EXPECT_EQ(f.h.rowCount(), 0);
+            EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
+            return;
+        }
+        EXPECT_EQ(f.listedIds(), (QStringList{"2", "3"}));
+        EXPECT_EQ(f.h.status(), f.h.page->texts().listReceived);
+        f.h.listGroups();
+        EXPECT_EQ(f.h.rowCount(), 1);
+    });
 }
 
 // A change chosen after the file was replaced or moved aside goes into the
 // file at the path (the part there still shows what was listed), never into
 // the one moved aside; with no file there it says it cannot connect.
 TEST(CategoryPageFileAtThePath, AChangeGoesIntoTheFileAtThePath) {
-    for (const Category c : kCategories) {
-        for (const Swap how : kSwaps) {
-            ReplacedFileHarness f(c);
-            SCOPED_TRACE(f.h.d.table.toStdString() + ", " + swapName(how));
-            f.h.listParts();
-            f.swap(how);
-            f.commandOnListedPart(kZero);
-            f.h.env.clock.advance(kStatement);
-            EXPECT_EQ(f.asideField("Val"), how == Swap::Replaced ? "" : "5");
-            if (how == Swap::Gone) {
-                EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
-                f.h.env.clock.advance(kRefresh);
-                EXPECT_EQ(f.h.rowCount(), 0);
-                EXPECT_FALSE(QFile::exists(f.h.env.dbPath()));
-                continue;
-            }
-            EXPECT_EQ(f.h.partField(2, "Val"), "0");
-            EXPECT_EQ(f.h.status(), f.h.page->texts().changeDone);
+    forEachPageAndSwap([](ReplacedFileHarness& f, Swap how) {
+        f.swap(how);
+        f.commandOnListedPart(kZero);
+        f.h.env.clock.advance(kStatement);
+        EXPECT_EQ(f.asideField("Val"), how == Swap::Replaced ? "" : "5");
+        if (how == Swap::Gone) {
+            EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
             f.h.env.clock.advance(kRefresh);
-            EXPECT_EQ(f.listedIds(), (QStringList{"2", "3"}));
-            EXPECT_EQ(f.h.status(), f.h.page->texts().listReceived);
+            EXPECT_EQ(f.h.rowCount(), 0);
+            EXPECT_FALSE(QFile::exists(f.h.env.dbPath()));
+            return;
         }
-    }
+        EXPECT_EQ(f.h.partField(2, "Val"), "0");
+        EXPECT_EQ(f.h.status(), f.h.page->texts().changeDone);
+        f.h.env.clock.advance(kRefresh);
+        EXPECT_EQ(f.listedIds(), (QStringList{"2", "3"}));
+        EXPECT_EQ(f.h.status(), f.h.page->texts().listReceived);
+    });
 }
 
 // A change scheduled before the file was replaced or moved aside writes
 // nothing, into neither file, and says it could not connect; the refresh
 // that follows lists the file at the path.
 TEST(CategoryPageFileAtThePath, AChangeScheduledBeforeTheFileWasReplacedWritesNothing) {
-    for (const Category c : kCategories) {
-        for (const Swap how : kSwaps) {
-            ReplacedFileHarness f(c);
-            SCOPED_TRACE(f.h.d.table.toStdString() + ", " + swapName(how));
-            f.h.listParts();
-            f.commandOnListedPart(kZero);
-            f.swap(how);
-            f.h.env.clock.advance(kStatement);
-            EXPECT_EQ(f.asideField("Val"), how == Swap::Replaced ? "" : "5");
-            if (how != Swap::Gone) EXPECT_EQ(f.h.partField(2, "Val"), "50");
-            EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
-            f.h.env.clock.advance(kRefresh);
-            EXPECT_EQ(f.listedIds(), how == Swap::Gone ? QStringList() : (QStringList{"2", "3"}));
-            // The failure stays in view over the refreshed list.
-            EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
-        }
-    }
+    forEachPageAndSwap([](ReplacedFileHarness& f, Swap how) {
+        f.commandOnListedPart(kZero);
+        f.swap(how);
+        f.h.env.clock.advance(kStatement);
+        EXPECT_EQ(f.asideField("Val"), how == Swap::Replaced ? "" : "5");
+        if (how != Swap::Gone) EXPECT_EQ(f.h.partField(2, "Val"), "50");
+        EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
+        f.h.env.clock.advance(kRefresh);
+        EXPECT_EQ(f.listedIds(), how == Swap::Gone ? QStringList() : (QStringList{"2", "3"}));
+        // The failure stays in view over the refreshed list.
+        EXPECT_EQ(f.h.status(), f.h.page->texts().listStatus(DbCode::ConnectFailed));
+    });
 }
 
 // A change scheduled before a list made the page's connection afresh (the
