@@ -44,10 +44,9 @@ public:
     QString statement(Change change, const Target& target, const QString& quantity) const;
     // Runs `sql` after the check that the row at the listed ID still shows
     // what was listed, both in one checked write transaction, and shows the
-    // outcome in the status line; only on the connection `scheduledOn`
-    // (its generation when the change was scheduled). Returns the failure
-    // text (empty when the change was made), or nothing when there was no
-    // connection to run on.
+    // outcome in the status line. Returns the failure text (empty when the
+    // change was made), or nothing when there was no connection to run on.
+    // Only on the connection `scheduledOn` (its generation when scheduled).
     std::optional<QString> run(const Target& target, const QString& sql, std::uint64_t scheduledOn);
     // Whether the last run failed on another program's lock.
     bool lockedOut() const { return lockedOut_; }
