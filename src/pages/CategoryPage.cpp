@@ -307,11 +307,13 @@ void CategoryPage::changeStep(Change change, const PartTarget& target, const QSt
     if (!target.valid) return;
     const QString sql = changes_.statement(change, target, quantity);
     reader_.openConnection();
-    // Each change runs its own statement, even when two come within the delay.
+    // Each change runs its own statement, even when two come within the delay,
+    // and only on the connection it was scheduled on.
+    const std::uint64_t connection = reader_.connection().generation();
     auto id = std::make_shared<Clock::TimerId>(0);
-    *id = ctx_.clock.schedule(kStatementDelayMs, [this, target, sql, id] {
+    *id = ctx_.clock.schedule(kStatementDelayMs, [this, target, sql, id, connection] {
         pendingStatements_.erase(*id);
-        if (const std::optional<QString> failure = changes_.run(target, sql)) failedChangeText_ = *failure;
+        if (const std::optional<QString> failure = changes_.run(target, sql, connection)) failedChangeText_ = *failure;
         stepLockedOut_ = changes_.lockedOut();
     });
     pendingStatements_.insert(*id);

@@ -65,11 +65,11 @@ QString PartChanges::statement(Change change, const Target& target, const QStrin
     return fillText(mask, {d_.table, quantity, QString::number(qint64(PutQuantityDialog::kLimit)), target.id});
 }
 
-std::optional<QString> PartChanges::run(const Target& target, const QString& sql) {
+std::optional<QString> PartChanges::run(const Target& target, const QString& sql, std::uint64_t scheduledOn) {
     lockedOut_ = false;
     // The check and the change in one transaction: nobody writes in between,
     // and nothing counts as done before the COMMIT has succeeded.
-    const WriteResult result = runWriteTransaction(connection_, [&](WriteSteps& steps) {
+    const WriteResult result = runWriteTransaction(connection_, scheduledOn, [&](WriteSteps& steps) {
         // Another instance may have renumbered the identifiers or deleted and
         // re-added at this ID.
         if (!shownCheck_.stillShows(steps, target.id, {target.nam, target.ugr, target.nominal, target.rating}))

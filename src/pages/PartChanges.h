@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace velmora {
@@ -46,7 +47,8 @@ public:
     // outcome in the status line. A statement that would change more than
     // that one row changes nothing and reports the error. Returns the failure text (empty when the
     // change was made), or nothing when there was no connection to run on.
-    std::optional<QString> run(const Target& target, const QString& sql);
+    // Only on the connection `scheduledOn` (its generation when scheduled).
+    std::optional<QString> run(const Target& target, const QString& sql, std::uint64_t scheduledOn);
     // Whether the last run failed on another program's lock.
     bool lockedOut() const { return lockedOut_; }
 

@@ -4,14 +4,19 @@
 #include "platform/Text.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -50,6 +55,10 @@ struct Statement {
 
 // Bumped by reconnectAll(); a connection made under an older epoch is stale.
 std::uint64_t connectionEpoch = 0;
+// Connections made so far, which number them (Database::generation()).
+std::uint64_t connectionsMade = 0;
+// Statements that waited for another program's lock (Database::lockWaitCount()).
+long long lockWaitsSoFar = 0;
 
 // Small on purpose: the driver pads every chunk it fills to its full size, so a
 // large buffer costs its whole size for every short field read.
@@ -79,6 +88,22 @@ QString optionOf(const QString& connection, const QString& name) {
     return {};
 }
 
+// The file a connection string names: its Database option, a file URI
+// ("file:" with a percent-encoded path, options after "?") or a plain path.
+QString databasePathOf(const QString& connection) {
+    QString value = optionOf(connection, QStringLiteral("Database"));
+    if (!value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return value;
+    value = value.mid(5);
+    const qsizetype end = value.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (end >= 0) value.truncate(end);
+    if (value.startsWith(QLatin1String("//"))) {
+        // An authority ("file://localhost/...") before the path.
+        const qsizetype slash = value.indexOf(QLatin1Char('/'), 2);
+        value = slash < 0 ? QString() : value.mid(slash);
+    }
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+}
+
 // The Timeout option of a connection string in ms, -1 when it has none.
 int lockTimeoutOf(const QString& connection) {
     const QString value = optionOf(connection, QStringLiteral("Timeout"));
@@ -99,16 +124,56 @@ QString withTimeout(const QString& connection, int ms) {
     return options.join(QLatin1Char(';'));
 }
 
-// Whether the statement's last call failed because the file was locked
-// (SQLITE_BUSY or SQLITE_LOCKED, extended codes included).
-bool failedOnLock(SQLHSTMT st) {
-    SQLCHAR state[6];
+// What the driver said about a handle's last call: the first record's
+// SQLSTATE and message, and whether any record tells that the file was
+// locked (SQLITE_BUSY or SQLITE_LOCKED, extended codes included).
+struct Diagnostic {
+    QString state;
+    QString message;
+    bool lockedOut = false;
+};
+
+Diagnostic diagnosticOf(SQLSMALLINT type, SQLHANDLE handle) {
+    Diagnostic d;
+    SQLCHAR state[6] = {};
+    SQLCHAR text[1024] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, st, i, state, &native, nullptr, 0, &length)); ++i) {
-        if ((native & 0xFF) == 5 || (native & 0xFF) == 6) return true;
+    for (SQLSMALLINT i = 1;
+         succeeded(SQLGetDiagRec(type, handle, i, state, &native, text, SQLSMALLINT(sizeof text), &length)); ++i) {
+        if (i == 1) {
+            d.state = QString::fromLatin1(reinterpret_cast<const char*>(state));
+            d.message = QString::fromUtf8(reinterpret_cast<const char*>(text),
+                                          qBound(qsizetype(0), qsizetype(length), qsizetype(sizeof text) - 1));
+        }
+        if ((native & 0xFF) == 5 || (native & 0xFF) == 6) d.lockedOut = true;
     }
-    return false;
+    return d;
+}
+
+// A statement's failure with what the driver said; a lock is told only where
+// the caller may still try it again.
+template <typename Result>
+void noteFailure(Result& result, const Diagnostic& d, bool lockCounts = true) {
+    result.error = DbCode::ExecuteFailed;
+    result.sqlState = d.state;
+    result.message = d.message;
+    if (lockCounts && d.lockedOut) result.lockedOut = true;
+}
+
+// Which file a path names now: the same device and inode is the same file,
+// whatever was written into it; a file put in its place is another.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {true, st.st_dev, st.st_ino};
 }
 
 // Whether `sql` is a plain SELECT, which changes nothing.
@@ -116,11 +181,12 @@ bool isSelect(const QString& sql) {
     return QStringView(sql).trimmed().startsWith(QLatin1StringView("SELECT"), Qt::CaseInsensitive);
 }
 
-// What a statement reports while the component is not connected.
+// What a statement reports that could not be run: not connected, or the
+// connection could not be made afresh.
 template <typename Result>
-Result notConnected() {
+Result withError(int error) {
     Result result;
-    result.error = Database::NotConnected;
+    result.error = error;
     return result;
 }
 
@@ -262,12 +328,15 @@ void DbRowView::decode() const {
 // skipped, and go on row by row. The skipped rows must be those handed over:
 // should the file have changed between the two runs, the read fails rather
 // than hand over rows of two states.
+//
+// The buffers, lengths and rows-fetched count handed to the driver are the
+// stream's own; before a read returns it takes every one of them back. Where
+// the driver refuses that (spoiled()), the read has failed and the
+// statement's owner frees the statement before the stream goes, so the
+// driver never writes where nothing is any more.
 class RowStream {
 public:
     explicit RowStream(std::vector<char>& buf) : buf_(buf) {}
-    ~RowStream() {
-        if (bound_ != SQL_NULL_HSTMT) SQLFreeStmt(bound_, SQL_UNBIND);
-    }
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
 
@@ -275,8 +344,10 @@ public:
     // given), then lets the caller close the statement. Returns how many rows
     // were handed over.
     long long run(SQLHSTMT st, QueryResult& result, const RowHandler& handler, long long limit = -1) {
-        if (!describe(st, result)) return 0;
-        return rowByRow(st, result, handler, limit, 0);
+        long long rows = 0;
+        if (describe(st, result)) rows = rowByRow(st, result, handler, limit, 0);
+        releaseOrFail(result);
+        return rows;
     }
 
     // The same in blocks of rows. `again` closes the statement's cursor and
@@ -284,16 +355,30 @@ public:
     // the two runs, so the skipped rows need no check.
     long long runInBlocks(SQLHSTMT st, QueryResult& result, const RowHandler& handler,
                           const std::function<bool()>& again, bool sameRows) {
+        const long long rows = readInBlocks(st, result, handler, again, sameRows);
+        releaseOrFail(result);
+        return rows;
+    }
+
+    // The statement still holds pointers into this stream: it must be freed
+    // before the stream goes.
+    bool spoiled() const { return bound_ != SQL_NULL_HSTMT; }
+
+private:
+    long long readInBlocks(SQLHSTMT st, QueryResult& result, const RowHandler& handler,
+                           const std::function<bool()>& again, bool sameRows) {
         checkRows_ = !sameRows;
         if (!describe(st, result)) return 0;
-        if (!bindBlock(st)) return rowByRow(st, result, handler, -1, 0);
+        if (!bindBlock(st)) {
+            if (!release()) return failed(result, st, false);
+            return rowByRow(st, result, handler, -1, 0);
+        }
         long long rows = 0;
         for (;;) {
             const SQLRETURN f = SQLFetch(st);
             if (f == SQL_NO_DATA) break;
             if (!succeeded(f)) {
-                result.error = DbCode::ExecuteFailed;
-                if (rows == 0) result.lockedOut = failedOnLock(st);
+                failed(result, st, rows == 0);
                 break;
             }
             for (SQLULEN r = 0; r < fetched_; ++r) {
@@ -320,7 +405,6 @@ public:
         return rows;
     }
 
-private:
     // Bound buffer of one field: the driver pads what it copies to the full
     // size, so it is only as wide as the fields of a list mostly are.
     static constexpr SQLLEN kBoundWidth = 128;
@@ -328,17 +412,56 @@ private:
     // writes it, stays in the processor's cache while its rows are handed on.
     static constexpr SQLULEN kBlockRows = 64;
 
+    // The statement's last call failed: the read fails with what the driver
+    // said. Returns 0, the rows a failed step hands over.
+    static long long failed(QueryResult& result, SQLHSTMT st, bool lockCounts) {
+        noteFailure(result, diagnosticOf(SQL_HANDLE_STMT, st), lockCounts);
+        return 0;
+    }
+
+    // Takes back from the driver the bound buffers and the rows-fetched
+    // count, leaving the statement for one row at a time; false where the
+    // driver refused (the statement is spoiled then).
+    bool release() {
+        if (bound_ == SQL_NULL_HSTMT) return true;
+        if (columnsBound_) {
+            if (!succeeded(SQLFreeStmt(bound_, SQL_UNBIND))) return false;
+            columnsBound_ = false;
+        }
+        if (inBlocks_) {
+            if (!succeeded(SQLSetStmtAttr(bound_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0)) ||
+                !succeeded(SQLSetStmtAttr(bound_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0)))
+                return false;
+            inBlocks_ = false;
+        }
+        bound_ = SQL_NULL_HSTMT;
+        return true;
+    }
+    void releaseOrFail(QueryResult& result) {
+        const SQLHSTMT st = bound_;
+        if (release()) return;
+        // A statement the driver will not let go of fails the read; its
+        // owner frees it.
+        if (result.error == DbCode::Ok || result.error == DbCode::NoData) failed(result, st, false);
+    }
+
     // The result's columns and which of them are binary; false (NoData set)
-    // for a statement without a result.
+    // for a statement without a result, or the read failed.
     bool describe(SQLHSTMT st, QueryResult& result) {
         SQLSMALLINT columns = 0;
-        SQLNumResultCols(st, &columns);
+        if (!succeeded(SQLNumResultCols(st, &columns))) {
+            failed(result, st, false);
+            return false;
+        }
         if (columns <= 0) { result.error = DbCode::NoData; return false; }
         columns_ = size_t(columns);
         binary_.assign(columns_, false);
         for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
             SQLSMALLINT type = 0;
-            SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+            if (!succeeded(SQLDescribeCol(st, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr))) {
+                failed(result, st, false);
+                return false;
+            }
             binary_[c - 1] = isBinary(type);
         }
         row_.stored_.resize(columns_);
@@ -373,15 +496,16 @@ private:
 
     // Hands over the rows that follow the `done` ones already handed over.
     long long rowByRow(SQLHSTMT st, QueryResult& result, const RowHandler& handler, long long limit, long long done) {
+        // Unbound, every field is read by SQLGetData.
         const bool bound = bind(st);
+        if (!bound && !release()) return failed(result, st, false);
         long long rows = 0;
         while (rows != limit) {
             const SQLRETURN f = SQLFetch(st);
             if (f == SQL_NO_DATA) break;
             if (!succeeded(f)) {
-                result.error = DbCode::ExecuteFailed;
                 // Told now: unbinding the columns clears what the driver said.
-                if (rows + done == 0) result.lockedOut = failedOnLock(st);
+                failed(result, st, rows + done == 0);
                 break;
             }
             row_.decoded_ = false;
@@ -413,23 +537,18 @@ private:
     // The statement run again, its first `done` rows skipped, the rest row by row.
     long long startOver(SQLHSTMT st, QueryResult& result, const RowHandler& handler,
                         const std::function<bool()>& again, long long done) {
-        SQLFreeStmt(st, SQL_UNBIND);
-        bound_ = SQL_NULL_HSTMT;
-        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-        if (!succeeded(SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0)) ||
-            !again()) {
-            result.error = DbCode::ExecuteFailed;
-            return 0;
-        }
+        // Nothing of the block stays with the driver once its buffers change.
+        if (!release() || !again()) return failed(result, st, false);
         std::uint64_t skipped = 0;
         const bool bound = bind(st);
         long long r = 0;
         for (; bound && r < done; ++r) {
-            if (!succeeded(SQLFetch(st))) break;
+            if (!succeeded(SQLFetch(st))) return failed(result, st, false);
             for (size_t c = 0; checkRows_ && c < columns_; ++c)
                 skipped = mixField(skipped, lengths_[c], fields_.get() + c * size_t(kBoundWidth));
         }
-        if (!bound || r < done || skipped != handedOver_) {
+        if (!bound || skipped != handedOver_) {
+            // Another state of the file: no second set of rows after the first.
             result.error = DbCode::ExecuteFailed;
             return 0;
         }
@@ -459,29 +578,33 @@ private:
         return h;
     }
 
-    // Binds every column for one row; false (and nothing bound) where the
-    // driver refuses.
+    // Binds every column for one row; false where the driver refuses (what
+    // was bound is then for release() to take back). The buffers may move
+    // only while nothing is bound: they never shrink, and binding a row again
+    // after the same row or after a block asks no more room.
     bool bind(SQLHSTMT st) {
         fieldBuffer(columns_ * size_t(kBoundWidth));
         lengths_.assign(columns_, 0);
+        bound_ = st;
+        columnsBound_ = true;
         for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns_); ++c) {
             const SQLRETURN rc = SQLBindCol(st, c, binary_[c - 1] ? SQL_C_BINARY : SQL_C_CHAR,
                                             fields_.get() + size_t(c - 1) * size_t(kBoundWidth), kBoundWidth,
                                             &lengths_[c - 1]);
-            if (!succeeded(rc)) {
-                SQLFreeStmt(st, SQL_UNBIND);
-                return false;
-            }
+            if (!succeeded(rc)) return false;
         }
-        bound_ = st;
         return true;
     }
 
-    // Binds every column column-wise for a block of rows; false (and the
-    // statement left for one row, nothing bound) where the driver refuses.
+    // Binds every column column-wise for a block of rows, and the count of
+    // rows fetched; false where the driver refuses (release() then takes
+    // back what was handed over, leaving the statement for one row).
     bool bindBlock(SQLHSTMT st) {
         fieldBuffer(columns_ * kBlockRows * size_t(kBoundWidth));
         lengths_.assign(columns_ * kBlockRows, 0);
+        bound_ = st;
+        inBlocks_ = true;
+        columnsBound_ = true;
         bool ok = succeeded(SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE,
                                            reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0)) &&
                   succeeded(SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0)) &&
@@ -490,14 +613,7 @@ private:
             ok = succeeded(SQLBindCol(st, c, binary_[c - 1] ? SQL_C_BINARY : SQL_C_CHAR,
                                       fields_.get() + size_t(c - 1) * kBlockRows * size_t(kBoundWidth), kBoundWidth,
                                       &lengths_[size_t(c - 1) * kBlockRows]));
-        if (ok) {
-            bound_ = st;
-            return true;
-        }
-        SQLFreeStmt(st, SQL_UNBIND);
-        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-        return false;
+        return ok;
     }
 
     // One field of the row just fetched, from its bound buffer.
@@ -534,7 +650,11 @@ private:
     SQLULEN fetched_ = 0;
     bool checkRows_ = false;
     std::uint64_t handedOver_ = 0;  // the fields of the rows handed over in blocks, mixed
+    // The statement that holds pointers of the stream's: its columns bound,
+    // and in blocks its rows-fetched count and block size.
     SQLHSTMT bound_ = SQL_NULL_HSTMT;
+    bool columnsBound_ = false;
+    bool inBlocks_ = false;
 };
 
 QByteArray storedBytes(const QString& text) {
@@ -611,7 +731,12 @@ struct Database::Impl {
     bool connected = false;
     QString connectedWith;
     std::uint64_t epoch = 0;
+    std::uint64_t generation = 0;
+    // The file the connection opened, watched at its path (none: not watched).
+    QString path;
+    FileIdentity file;
     bool inRead = false;
+    bool inWrite = false;  // inside a write transaction of runWriteTransaction
     bool stepping = false;  // connected with StepAPI=1
     bool readLockHeld = false;
     // The connection's own lock timeout (the connection string's Timeout),
@@ -622,10 +747,13 @@ struct Database::Impl {
     // A running lock budget: every wait is counted from its start.
     bool budgeted = false;
     QElapsedTimer budget;
+    LockWait lastWait;
     // Whether LIKE folds Cyrillic case on this connection: -1 not asked yet.
     int likeFolds = -1;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
+    // What the statement the hook broke last reports.
+    std::optional<Diagnostic> broken;
 
     void disconnect() {
         // Prepared statements die with their connection.
@@ -639,7 +767,12 @@ struct Database::Impl {
         inRead = false;
         readLockHeld = false;
         if (dbc != SQL_NULL_HDBC) {
-            if (connected) SQLDisconnect(dbc);
+            if (connected && !succeeded(SQLDisconnect(dbc))) {
+                // Refused inside a transaction the driver knows of: rolled
+                // back, so nothing of it stays and the file is let go.
+                SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+                SQLDisconnect(dbc);
+            }
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
             dbc = SQL_NULL_HDBC;
         }
@@ -649,6 +782,9 @@ struct Database::Impl {
         }
         connected = false;
         connectedWith.clear();
+        generation = 0;
+        path.clear();
+        file = {};
         busyNow = -1;
         likeFolds = -1;
     }
@@ -669,17 +805,26 @@ struct Database::Impl {
     }
 
     // Runs `attempt` (given whether it is the first) until it does not fail
-    // on a lock, the timeout has passed, or at once when waits are off.
+    // on a lock or its wait is spent: the connection's Timeout, what is left
+    // of a running budget, nothing while lock waits are off.
     template <typename Attempt>
     auto untilUnlocked(Attempt attempt) {
         waitOnLocks();
         QElapsedTimer own;
         own.start();
-        const QElapsedTimer& waited = budgeted ? budget : own;
+        qint64 allowed = 0;
+        if (lockWaits && lockTimeoutMs > 0)
+            allowed = budgeted ? qMax<qint64>(0, lockTimeoutMs - budget.elapsed()) : lockTimeoutMs;
+        LockWait wait{0, int(allowed), 0};
         for (bool first = true;; first = false) {
             auto result = attempt(first);
-            if (!result.lockedOut || !lockWaits || lockTimeoutMs < 0 || waited.elapsed() >= lockTimeoutMs)
+            ++wait.tries;
+            if (!result.lockedOut || own.elapsed() >= allowed) {
+                wait.waitedMs = int(own.elapsed());
+                if (wait.tries > 1) ++lockWaitsSoFar;
+                lastWait = wait;
                 return result;
+            }
             QThread::msleep(kLockRetryMs);
         }
     }
@@ -689,24 +834,47 @@ struct Database::Impl {
     // handed over; a read in blocks keeps it so with a savepoint of its own,
     // held until its statement is closed (nesting in any transaction of the
     // caller's). Its statement's second run then sees the same rows too.
-    void holdReadLock() {
+    // Database::releaseReadLock() lets it go.
+    void holdReadLock(bool announced) {
         if (!stepping || inRead) return;
         Statement st;
-        readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), false));
+        readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), announced));
     }
-    void releaseReadLock() {
-        if (!readLockHeld) return;
-        readLockHeld = false;
-        Statement st;
-        run(st, QStringLiteral("RELEASE velmora_read"), false);
+
+    // Tells the statement hook; false when the hook broke the statement.
+    bool announce(const QString& sql) {
+        try {
+            beforeStatement(sql);
+            return true;
+        } catch (const std::exception& e) {
+            broken = Diagnostic{QStringLiteral("HY000"), QString::fromUtf8(e.what()), false};
+            return false;
+        }
     }
 
     // Runs `sql` directly on a fresh statement handle.
-    SQLRETURN run(Statement& st, const QString& sql, bool announce = true) {
+    SQLRETURN run(Statement& st, const QString& sql, bool announced = true) {
+        broken.reset();
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
-        if (announce) beforeStatement(sql);
+        if (announced && !announce(sql)) return SQL_ERROR;
         QByteArray text = storedBytes(sql);
         return SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
+    }
+
+    // What the last statement run came to, when it failed: the hook's break,
+    // or what the driver said of it (of the connection, where no statement
+    // could be made).
+    Diagnostic failure(SQLHSTMT st) const {
+        if (broken) return *broken;
+        return st == SQL_NULL_HSTMT ? diagnosticOf(SQL_HANDLE_DBC, dbc) : diagnosticOf(SQL_HANDLE_STMT, st);
+    }
+
+    // The result of a statement run by run() that did not succeed.
+    template <typename Result>
+    void ranInto(Result& result, const Statement& st, SQLRETURN rc) const {
+        if (rc == SQL_NO_DATA) return;
+        noteFailure(result, failure(st.h));
+        if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) result.error = DbCode::NoStatement;
     }
 };
 
@@ -715,8 +883,8 @@ Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driv
 Database::~Database() { d->disconnect(); }
 
 int Database::open() {
+    if (d->connected && current()) return DbCode::Ok;
     const QString& driverSql = *driverSql_;
-    if (d->connected && d->connectedWith == driverSql && d->epoch == connectionEpoch) return DbCode::Ok;
     d->disconnect();
     openErrors_.clear();
     auto fail = [this](int step) {
@@ -731,6 +899,10 @@ int Database::open() {
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) return fail(DbCode::NoConnection);
     if (driverSql.isEmpty()) return fail(DbCode::ConnectFailed);
     const int lockTimeoutMs = lockTimeoutOf(driverSql);
+    // Taken before the driver opens it: a file put in its place meanwhile
+    // is told at the next check, never taken for the one opened.
+    const QString path = databasePathOf(driverSql);
+    FileIdentity file = identityOf(path);
     // The driver has narrow entry points only: the string goes in as UTF-8.
     QByteArray conn = (lockTimeoutMs < 0 ? driverSql : withTimeout(driverSql, kDriverTimeoutMs)).toUtf8();
     SQLCHAR out[2048];
@@ -744,10 +916,52 @@ int Database::open() {
     d->stepping = optionOf(driverSql, QStringLiteral("StepAPI")) == QLatin1String("1");
     d->connectedWith = driverSql;
     d->epoch = connectionEpoch;
+    d->generation = ++connectionsMade;
+    // A file that came only while the driver opened it, or none that can be
+    // watched (an in-memory database): what there is now.
+    if (!file.exists) file = identityOf(path);
+    d->path = file.exists ? path : QString();
+    d->file = file;
     return DbCode::Ok;
 }
 
-bool Database::isConnected() const { return d->connected; }
+bool Database::isConnected() const {
+    return d->connected && d->epoch == connectionEpoch && d->connectedWith == *driverSql_;
+}
+
+bool Database::current() const { return isConnected() && (d->path.isEmpty() || identityOf(d->path) == d->file); }
+
+std::uint64_t Database::generation() const { return d->connected ? d->generation : 0; }
+
+int Database::renewed() {
+    if (!d->connected) return NotConnected;
+    // Inside a transaction the connection is the transaction's.
+    if (d->inRead || d->inWrite || current()) return DbCode::Ok;
+    return open();
+}
+
+void Database::reconnect() {
+    d->disconnect();
+    open();
+}
+
+void Database::markWrite(bool inside) { d->inWrite = inside; }
+
+ExecResult Database::endTransaction(const QString& sql, bool announced) {
+    ExecResult result;
+    if (!d->connected) {
+        result.error = NotConnected;
+        return result;
+    }
+    {
+        Statement st;
+        const SQLRETURN rc = d->run(st, sql, announced);
+        if (succeeded(rc) || rc == SQL_NO_DATA) return result;
+        d->ranInto(result, st, rc);
+    }  // the statement goes before its connection
+    reconnect();
+    return result;
+}
 
 void Database::reconnectAll() { ++connectionEpoch; }
 
@@ -765,6 +979,10 @@ void Database::startLockBudget() {
 }
 
 void Database::endLockBudget() { d->budgeted = false; }
+
+const Database::LockWait& Database::lastLockWait() const { return d->lastWait; }
+
+long long Database::lockWaitCount() { return lockWaitsSoFar; }
 
 bool Database::likeFoldsCase() {
     if (!d->connected) return false;
@@ -794,66 +1012,78 @@ QueryResult Database::queryKept(const QString& sql, long long limit) {
 }
 
 QueryResult Database::queryRows(const QString& sql, const RowHandler& handler, long long limit) {
-    if (!d->connected) return notConnected<QueryResult>();
+    if (const int renewal = renewed(); renewal != DbCode::Ok) return withError<QueryResult>(renewal);
     return d->untilUnlocked([&](bool first) {
         QueryResult result;
         // A whole read goes in blocks, which may have to run the statement
         // again: only a SELECT, which changes nothing.
         const bool inBlocks = limit < 0 && isSelect(sql);
-        if (inBlocks) d->holdReadLock();
+        if (inBlocks) d->holdReadLock(first);
         {
+            // Declared first, so it outlives the statement that may hold
+            // pointers into it.
+            RowStream stream(d->buf);
             Statement st;
             const SQLRETURN rc = d->run(st, sql, first);
-            long long handedOver = 0;
-            if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) {
-                result.error = DbCode::NoStatement;
-            } else if (rc == SQL_NO_DATA) {
-                result.error = DbCode::NoData;
-            } else if (!succeeded(rc)) {
-                result.error = DbCode::ExecuteFailed;
+            if (!succeeded(rc)) {
+                d->ranInto(result, st, rc);
+                if (rc == SQL_NO_DATA) result.error = DbCode::NoData;
             } else if (inBlocks) {
                 const auto again = [&] {
-                    SQLFreeStmt(st.h, SQL_CLOSE);
+                    if (!succeeded(SQLFreeStmt(st.h, SQL_CLOSE))) return false;
                     QByteArray text = storedBytes(sql);
                     return succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
                 };
                 const bool sameRows = d->inRead || d->readLockHeld;
-                handedOver = RowStream(d->buf).runInBlocks(st.h, result, handler, again, sameRows);
+                stream.runInBlocks(st.h, result, handler, again, sameRows);
             } else {
-                handedOver = RowStream(d->buf).run(st.h, result, handler, limit);
+                stream.run(st.h, result, handler, limit);
             }
-            // A stepping driver may meet the lock at the first fetch; tried
-            // again only while no row has gone out.
-            if (result.error == DbCode::ExecuteFailed && handedOver == 0 && !result.lockedOut)
-                result.lockedOut = failedOnLock(st.h);
         }
-        d->releaseReadLock();
+        releaseReadLock(result, first);
         return result;
     });
 }
 
+void Database::releaseReadLock(QueryResult& result, bool announced) {
+    if (!d->readLockHeld) return;
+    d->readLockHeld = false;
+    // A retry's is not told to the hook: it heard of it the first time.
+    const ExecResult released = endTransaction(QStringLiteral("RELEASE velmora_read"), announced);
+    if (released.ok() || (result.error != DbCode::Ok && result.error != DbCode::NoData)) return;
+    // The rows were read, but a read whose end failed is no success: the
+    // connection has been made again, and a write transaction it was part
+    // of is gone with the old one.
+    result.error = DbCode::ExecuteFailed;
+    result.sqlState = released.sqlState;
+    result.message = released.message;
+}
+
 ExecResult Database::execute(const QString& sql) {
-    if (!d->connected) return notConnected<ExecResult>();
+    if (const int renewal = renewed(); renewal != DbCode::Ok) return withError<ExecResult>(renewal);
     return d->untilUnlocked([&](bool first) {
         ExecResult result;
         Statement st;
         const SQLRETURN rc = d->run(st, sql, first);
-        if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) { result.error = DbCode::NoStatement; return result; }
-        if (rc == SQL_NO_DATA) return result;  // an UPDATE or DELETE that matched nothing
         if (!succeeded(rc)) {
-            result.error = DbCode::ExecuteFailed;
-            result.lockedOut = failedOnLock(st.h);
+            d->ranInto(result, st, rc);  // no data: an UPDATE or DELETE that matched nothing
             return result;
         }
         SQLLEN count = 0;
-        if (succeeded(SQLRowCount(st.h, &count)) && count > 0) result.affected = count;
+        if (!succeeded(SQLRowCount(st.h, &count)))
+            noteFailure(result, diagnosticOf(SQL_HANDLE_STMT, st.h), false);  // what it changed is not known
+        else if (count > 0)
+            result.affected = count;
         return result;
     });
 }
 
 std::unique_ptr<PreparedQuery> Database::prepare(const QString& sql) {
     auto q = std::make_unique<PreparedQuery>();
-    if (!d->connected) { q->error_ = NotConnected; return q; }
+    if (const int renewal = renewed(); renewal != DbCode::Ok) {
+        q->error_ = renewal;
+        return q;
+    }
     SQLHSTMT h = SQL_NULL_HSTMT;
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &h))) { q->error_ = DbCode::NoStatement; return q; }
     QByteArray text = storedBytes(sql);
@@ -870,49 +1100,71 @@ std::unique_ptr<PreparedQuery> Database::prepare(const QString& sql) {
     return q;
 }
 
-PreparedQuery::~PreparedQuery() {
+PreparedQuery::~PreparedQuery() { forget(DbCode::Ok); }
+
+void PreparedQuery::forget(int error) {
     if (db_ && handle_) {
         db_->d->prepared.erase(this);
         SQLFreeHandle(SQL_HANDLE_STMT, handle_);
     }
+    handle_ = nullptr;
+    db_ = nullptr;
+    error_ = error;
 }
 
 QueryResult PreparedQuery::run(const QString& parameter) {
     QueryResult result;
     if (!db_ || !handle_) { result.error = error_ == DbCode::Ok ? Database::NotConnected : error_; return result; }
-    SQLHSTMT h = handle_;
+    Database::Impl& d = *db_->d;
+    const SQLHSTMT h = handle_;
     QByteArray value = storedBytes(parameter);
     SQLLEN length = SQLLEN(value.size());
     // An empty text still needs a buffer to point at.
     if (value.isEmpty()) value.reserve(1);
     if (!succeeded(SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(qMax<SQLLEN>(length, 1)),
                                     0, value.data(), length, &length))) {
-        result.error = DbCode::ExecuteFailed;
-        return result;
-    }
-    beforeStatement(sql_);
-    result = db_->d->untilUnlocked([&](bool) {
-        QueryResult tried;
-        const SQLRETURN rc = SQLExecute(h);
-        if (rc == SQL_NO_DATA) {
-            tried.error = DbCode::NoData;
-        } else if (!succeeded(rc)) {
-            tried.error = DbCode::ExecuteFailed;
+        noteFailure(result, diagnosticOf(SQL_HANDLE_STMT, h), false);
+    } else {
+        d.broken.reset();
+        if (!d.announce(sql_)) {
+            noteFailure(result, *d.broken, false);
         } else {
-            RowStream(db_->d->buf).run(h, tried, [&tried](const DbRowView& row) { tried.rows.append(rowOf(row)); });
+            result = d.untilUnlocked([&](bool) {
+                QueryResult tried;
+                // Declared first, so it outlives the statement if that has to go.
+                RowStream stream(d.buf);
+                const SQLRETURN rc = SQLExecute(h);
+                if (rc == SQL_NO_DATA) {
+                    tried.error = DbCode::NoData;
+                } else if (!succeeded(rc)) {
+                    noteFailure(tried, diagnosticOf(SQL_HANDLE_STMT, h));
+                } else {
+                    stream.run(h, tried, [&tried](const DbRowView& row) { tried.rows.append(rowOf(row)); });
+                }
+                if (stream.spoiled() || !succeeded(SQLFreeStmt(h, SQL_CLOSE))) {
+                    // Not to be made ready for the next run: it goes now,
+                    // before the stream it may still point into.
+                    if (tried.ok() || tried.error == DbCode::NoData)
+                        noteFailure(tried, diagnosticOf(SQL_HANDLE_STMT, h), false);
+                    tried.lockedOut = false;
+                    forget(DbCode::ExecuteFailed);
+                }
+                return tried;
+            });
         }
-        if (tried.error == DbCode::ExecuteFailed && tried.rows.isEmpty() && !tried.lockedOut)
-            tried.lockedOut = failedOnLock(h);
-        SQLFreeStmt(h, SQL_CLOSE);
-        return tried;
-    });
-    SQLFreeStmt(h, SQL_RESET_PARAMS);
+    }
+    // The parameter's buffer and length are this call's: the driver lets go of them.
+    if (handle_ && !succeeded(SQLFreeStmt(h, SQL_RESET_PARAMS))) {
+        if (result.ok() || result.error == DbCode::NoData) noteFailure(result, diagnosticOf(SQL_HANDLE_STMT, h), false);
+        forget(DbCode::ExecuteFailed);
+    }
     return result;
 }
 
 int Database::beginRead() {
     if (!d->connected) return NotConnected;
     if (d->inRead) return DbCode::Ok;
+    if (const int renewal = renewed(); renewal != DbCode::Ok) return renewal;
     Statement st;
     const SQLRETURN rc = d->run(st, QStringLiteral("BEGIN"));
     if (!succeeded(rc) && rc != SQL_NO_DATA) return DbCode::ExecuteFailed;
@@ -923,10 +1175,9 @@ int Database::beginRead() {
 void Database::endRead() {
     if (!d->connected || !d->inRead) return;
     d->inRead = false;
-    Statement st;
     // A read changed nothing; rolling back also ends a transaction whose
     // first read failed on a lock.
-    d->run(st, QStringLiteral("ROLLBACK"));
+    endTransaction(QStringLiteral("ROLLBACK"));
 }
 
 QString databaseUri(const QString& path) {

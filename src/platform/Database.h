@@ -7,6 +7,7 @@
 
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,6 +41,9 @@ struct QueryResult {
     QList<DbRow> rows;
     int fieldErrors = 0;     // fields that could not be read (each delivered as "Error")
     bool lockedOut = false;  // failed because another program held a lock on the file
+    // What the driver said about a failure: its SQLSTATE and message.
+    QString sqlState;
+    QString message;
     bool ok() const { return error == DbCode::Ok; }
     // The fields of row `r` (convenience for tests and simple readers).
     const QStringList& fields(int r) const { return rows.at(r).fields; }
@@ -49,6 +53,9 @@ struct ExecResult {
     int error = DbCode::Ok;
     long long affected = 0;  // rows changed; an UPDATE that matched nothing is 0
     bool lockedOut = false;  // failed because another program held a lock on the file
+    // What the driver said about a failure: its SQLSTATE and message.
+    QString sqlState;
+    QString message;
     bool ok() const { return error == DbCode::Ok; }
 };
 
@@ -107,6 +114,8 @@ public:
 
 private:
     friend class Database;
+    // Lets go of the statement; runs report `error` from then on.
+    void forget(int error);
     Database* db_ = nullptr;
     void* handle_ = nullptr;
     int error_ = -1;
@@ -127,18 +136,31 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Connects unless already connected with the current Driver_SQL (a changed
-    // value makes it reconnect). Returns Ok or ConnectFailed; openErrors() then
-    // holds the failing step's code followed by 1003 (so 1003, 1003 when the
-    // driver connection itself failed).
+    // value makes it reconnect) to the file that is at its path now: a file
+    // replaced or moved aside since the connection was made is let go, and
+    // the file at the path connected to, or reported missing. Returns Ok or
+    // ConnectFailed; openErrors() then holds the failing step's code
+    // followed by 1003 (so 1003, 1003 when the driver connection itself
+    // failed, a missing file among others).
     int open();
+    // Connected, and not made stale since by reconnectAll() or a changed
+    // Driver_SQL.
     bool isConnected() const;
+    // Which connection this is: another number after every connect, 0 while
+    // not connected. A step scheduled on one connection checks at its run
+    // that it still has the same one (see runWriteTransaction).
+    std::uint64_t generation() const;
     // Makes every component connect afresh at its next open(), even to an
     // unchanged Driver_SQL (a file imported onto the same path).
     static void reconnectAll();
     const QList<int>& openErrors() const { return openErrors_; }
     void close();
 
-    // Both do nothing and report NotConnected while not connected.
+    // Both do nothing and report NotConnected while not connected. Outside
+    // a transaction, a connection gone stale (reconnectAll(), a changed
+    // Driver_SQL) or whose file is no longer the one at its path is made
+    // afresh first, as open() does; when that fails the statement reports
+    // ConnectFailed.
     QueryResult query(const QString& sql);
     ExecResult execute(const QString& sql);
     // The rows of `sql` handed to `handler` one by one as the driver delivers
@@ -157,7 +179,10 @@ public:
 
     // A read transaction: the reads between begin and end see one state of
     // the file, and a lock taken by another program meanwhile cannot stall
-    // them row by row. begin returns Ok or a code; end is harmless without begin.
+    // them row by row. begin returns Ok or a code; end is harmless without
+    // begin. An end that the driver refuses would leave the connection
+    // inside the transaction, the file locked for every writer: the
+    // connection is closed and made again then.
     int beginRead();
     void endRead();
 
@@ -177,13 +202,31 @@ public:
     void startLockBudget();
     void endLockBudget();
 
+    // How the last statement went with another program's lock: how often it
+    // was tried (once: it met no lock, or was not to wait), the wait it was
+    // allowed (the Timeout, what a running budget had left, or 0 with lock
+    // waits off) and what it waited. Counts for tests, not timings.
+    struct LockWait {
+        int tries = 0;
+        int allowedMs = 0;
+        int waitedMs = 0;
+    };
+    const LockWait& lastLockWait() const;
+    // Statements of every component so far that met another program's lock
+    // and waited for it (were tried again).
+    static long long lockWaitCount();
+
     // Whether this connection's LIKE ignores letter case beyond ASCII (the
     // LIKE module is loaded). Asked of the file once per connection; false
     // while not connected.
     bool likeFoldsCase();
 
     // Test seam: called with the statement's text right before every
-    // statement or prepared run of every component. Pass nullptr to clear.
+    // statement or prepared run of every component (the savepoint that
+    // holds a read's lock and its release included). A hook that throws
+    // breaks the statement: it is not run, and fails with SQLSTATE "HY000"
+    // and the exception's text, as a statement the driver refused. Pass
+    // nullptr to clear.
     using StatementHook = std::function<void(const QString& sql)>;
     static void setStatementHook(StatementHook hook);
 
@@ -193,8 +236,30 @@ public:
 
 private:
     friend class PreparedQuery;
+    friend class WriteTransactionRun;
     // The rows of queryRows (`limit` as there), kept.
     QueryResult queryKept(const QString& sql, long long limit);
+    // Whether the connection is still the one open() would keep: not stale,
+    // its file still the one at its path.
+    bool current() const;
+    // Before a statement outside a transaction: Ok when connected to the
+    // file at the path (made afresh if need be), ConnectFailed when that
+    // failed, NotConnected when there is no connection to renew.
+    int renewed();
+    // Closes the connection and connects again with the current Driver_SQL;
+    // it stays closed (for the next open()) when that fails.
+    void reconnect();
+    // Ends a transaction or savepoint with `sql` (ROLLBACK, RELEASE). One the
+    // driver refuses leaves the connection inside it, holding the file's lock
+    // for everyone: the connection is then made again. The result says how
+    // the statement went.
+    ExecResult endTransaction(const QString& sql, bool announced = true);
+    // Lets go of the savepoint that held a read's lock; a release that
+    // fails fails the read (`announced`: told to the statement hook).
+    void releaseReadLock(QueryResult& result, bool announced);
+    // Whether a write transaction is running on the connection: it is not
+    // made afresh under it.
+    void markWrite(bool inside);
 
     struct Impl;
     std::unique_ptr<Impl> d;

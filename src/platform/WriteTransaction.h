@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace velmora {
@@ -69,7 +70,9 @@ struct WriteResult {
 };
 
 // Runs `body` as one checked write transaction on `db` (connected by the
-// caller): BEGIN IMMEDIATE, then the body's checks and statements through
+// caller; a connection whose file is no longer the one at its path is made
+// again and the change fails with ConnectFailed, nothing written):
+// BEGIN IMMEDIATE, then the body's checks and statements through
 // the steps, then COMMIT, whose result is checked. The body returns 0 to
 // commit, or a reason of its own (row gone, name taken) to write nothing. A
 // failed step, a refusal or a failed COMMIT rolls all of it back, so the
@@ -78,6 +81,12 @@ struct WriteResult {
 // at most one connection Timeout. Never holds the transaction across a
 // box: the body only talks to the database.
 WriteResult runWriteTransaction(Database& db, const std::function<int(WriteSteps&)>& body);
+// The same for a step scheduled on the connection `generation` names
+// (Database::generation() when the step was scheduled): once the connection
+// has been made again since, nothing is written and it fails with
+// ConnectFailed, as any change does that finds the file at the path no
+// longer the one its connection opened.
+WriteResult runWriteTransaction(Database& db, std::uint64_t generation, const std::function<int(WriteSteps&)>& body);
 
 // Whether `a` and `b` are equal ignoring letter case, folded as the LIKE
 // module folds (one code point at a time).

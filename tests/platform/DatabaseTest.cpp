@@ -1,7 +1,9 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
+#include "support/BreakStatements.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
+#include "support/SwapDatabaseFile.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -55,11 +57,19 @@ TEST(Database, ErrorsAreCodes) {
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
     EXPECT_EQ(db.query("SELECT ID FROM GS WHERE ID=99").error, DbCode::NoData);
-    EXPECT_EQ(db.query("SELECT Nope FROM Nowhere").error, DbCode::ExecuteFailed);
-    EXPECT_EQ(db.execute("UPDATE Nowhere SET X=1").error, DbCode::ExecuteFailed);
+    // A failure keeps what the driver said of it.
+    const QueryResult noTable = db.query("SELECT Nope FROM Nowhere");
+    EXPECT_EQ(noTable.error, DbCode::ExecuteFailed);
+    EXPECT_EQ(noTable.sqlState, "HY000");
+    EXPECT_TRUE(noTable.message.contains("no such table: Nowhere")) << noTable.message.toStdString();
+    const ExecResult noUpdate = db.execute("UPDATE Nowhere SET X=1");
+    EXPECT_EQ(noUpdate.error, DbCode::ExecuteFailed);
+    EXPECT_EQ(noUpdate.sqlState, "HY000");
+    EXPECT_TRUE(noUpdate.message.contains("Nowhere")) << noUpdate.message.toStdString();
     const ExecResult none = db.execute("UPDATE Others SET Val=5 WHERE ID=99");
     EXPECT_TRUE(none.ok());
     EXPECT_EQ(none.affected, 0);
+    EXPECT_TRUE(none.sqlState.isEmpty());
     EXPECT_EQ(db.execute("UPDATE Others SET Val=5 WHERE ID=1").affected, 1);
 }
 
@@ -98,11 +108,13 @@ TEST(Database, LockedFileGivesACodeInsteadOfFreezing) {
     ASSERT_TRUE(locker.waitForReadyRead(5000));
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
-    QElapsedTimer t;
-    t.start();
     const ExecResult r = db.execute("UPDATE GS SET Nam='x' WHERE ID=1");
     EXPECT_EQ(r.error, DbCode::ExecuteFailed);
-    EXPECT_LT(t.elapsed(), 5000) << "took " << t.elapsed();
+    EXPECT_TRUE(r.lockedOut);
+    // It waited the connection's Timeout, tried again all along: it gave up
+    // when that was spent instead of freezing in the driver.
+    EXPECT_EQ(db.lastLockWait().allowedMs, 2000);
+    EXPECT_GE(db.lastLockWait().tries, 2);
     locker.write("ROLLBACK;\n.quit\n");
     locker.closeWriteChannel();
     locker.waitForFinished(5000);
@@ -380,7 +392,10 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
     test::FileLocker lock(env.dbPath());
     ASSERT_TRUE(lock.locked());
     // Changes and reads in turn: each waits out the lock once, none twice and
-    // none not at all (a lock held for a moment must not fail a list).
+    // none not at all (a lock held for a moment must not fail a list). Once:
+    // it is allowed one Timeout, and the driver fails each try at once, so
+    // the component tries it again and again within that (a driver waiting
+    // a Timeout itself would use it up at the first try).
     const struct {
         const char* what;
         std::function<int()> run;
@@ -393,12 +408,17 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
         {"select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; }},
     };
     for (const auto& s : statements) {
+        SCOPED_TRACE(s.what);
+        const long long waitsBefore = Database::lockWaitCount();
         QElapsedTimer t;
         t.start();
-        EXPECT_EQ(s.run(), DbCode::ExecuteFailed) << s.what;
+        EXPECT_EQ(s.run(), DbCode::ExecuteFailed);
         const qint64 took = t.elapsed();
-        EXPECT_LT(took, timeoutMs * 3 / 2) << s.what << " took " << took;
-        EXPECT_GE(took, timeoutMs * 3 / 4) << s.what << " took " << took;
+        EXPECT_GE(took, timeoutMs * 3 / 4) << "took " << took;
+        EXPECT_EQ(db.lastLockWait().allowedMs, timeoutMs);
+        EXPECT_GE(db.lastLockWait().tries, 2);
+        EXPECT_GE(db.lastLockWait().waitedMs, timeoutMs);
+        EXPECT_EQ(Database::lockWaitCount(), waitsBefore + 1);
     }
 }
 
@@ -419,13 +439,17 @@ TEST(Database, ASteppedReadWaitsOutOneTimeout) {
     {
         test::FileLocker lock(env.dbPath());
         ASSERT_TRUE(lock.locked());
-        // Each read fails after one timeout: not at once, not after two.
+        // Each read fails after one timeout: not at once, and its one
+        // Timeout is used up by the component's own tries, not by the driver
+        // waiting one of its own at the first.
         const auto failsAfterOneTimeout = [&](const char* what, const std::function<int()>& read) {
-            QElapsedTimer t;
-            t.start();
-            EXPECT_EQ(read(), DbCode::ExecuteFailed) << what;
-            EXPECT_GE(t.elapsed(), timeoutMs * 3 / 4) << what << " took " << t.elapsed();
-            EXPECT_LT(t.elapsed(), timeoutMs * 3 / 2) << what << " took " << t.elapsed();
+            SCOPED_TRACE(what);
+            const long long waitsBefore = Database::lockWaitCount();
+            EXPECT_EQ(read(), DbCode::ExecuteFailed);
+            EXPECT_EQ(db.lastLockWait().allowedMs, timeoutMs);
+            EXPECT_GE(db.lastLockWait().tries, 2);
+            EXPECT_GE(db.lastLockWait().waitedMs, timeoutMs);
+            EXPECT_EQ(Database::lockWaitCount(), waitsBefore + 1);
         };
         failsAfterOneTimeout("select", [&] { return db.query("SELECT Nam FROM GS").error; });
         failsAfterOneTimeout("streamed", [&] { return db.queryRows("SELECT Nam FROM GS", none).error; });
@@ -553,17 +577,22 @@ TEST(Database, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
             EXPECT_EQ(db.lockWaits(), waits);
             for (const auto& s : statements) {
                 SCOPED_TRACE(std::string(s.what) + (waits ? ", waiting" : ", not waiting"));
+                const long long waitsBefore = Database::lockWaitCount();
                 QElapsedTimer t;
                 t.start();
                 const Outcome o = s.run();
                 const qint64 took = t.elapsed();
                 EXPECT_EQ(o.error, DbCode::ExecuteFailed);
                 EXPECT_TRUE(o.lockedOut);
+                // Waiting, it waits its one Timeout; not waiting, it is
+                // tried once and not again.
+                EXPECT_EQ(db.lastLockWait().allowedMs, waits ? timeoutMs : 0);
+                EXPECT_EQ(Database::lockWaitCount(), waitsBefore + (waits ? 1 : 0));
                 if (waits) {
                     EXPECT_GE(took, timeoutMs * 3 / 4) << "took " << took;
-                    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
+                    EXPECT_GE(db.lastLockWait().tries, 2);
                 } else {
-                    EXPECT_LT(took, timeoutMs / 4) << "took " << took;
+                    EXPECT_EQ(db.lastLockWait().tries, 1);
                 }
             }
         }
@@ -572,10 +601,9 @@ TEST(Database, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
         env.shared.driverSql += " ";
         ASSERT_EQ(db.open(), DbCode::Ok);
         EXPECT_FALSE(db.lockWaits());
-        QElapsedTimer t;
-        t.start();
         EXPECT_TRUE(db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1").lockedOut);
-        EXPECT_LT(t.elapsed(), timeoutMs / 4);
+        EXPECT_EQ(db.lastLockWait().tries, 1);
+        EXPECT_EQ(db.lastLockWait().allowedMs, 0);
     }
     // Once the lock is gone the same steps go through, waits off or on.
     EXPECT_EQ(db.execute("UPDATE GS SET Nam='Шоттки' WHERE ID=1").affected, 1);
@@ -584,4 +612,161 @@ TEST(Database, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
     ASSERT_EQ(r.error, DbCode::Ok);
     EXPECT_FALSE(r.lockedOut);
     EXPECT_EQ(r.fields(0), QStringList{"Шоттки"});
+}
+
+// The end of a read that the driver refuses (the ROLLBACK of a read
+// transaction, the release of the savepoint that held a read's lock) leaves
+// no connection inside it: another program writes at once, the read that
+// ended so fails with what was said, and the connection reads on.
+TEST(Database, AReadsEndTheDriverRefusesLeavesTheFileFree) {
+    test::TestEnv env;
+    env.useDatabase();
+    env.exec("INSERT INTO GS (ID,Nam,UGR,Par1) VALUES (2,'Полевые «МОП» 😀','Transistors','Uси;В')");
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    const QString select = "SELECT Nam FROM GS WHERE ID=2";
+    const auto fileIsFree = [&] {
+        test::FileLocker other(env.dbPath());
+        return other.locked();
+    };
+    {
+        test::BreakStatements breaking({"ROLLBACK"});
+        ASSERT_EQ(db.beginRead(), DbCode::Ok);
+        EXPECT_EQ(db.query(select).fields(0), QStringList{"Полевые «МОП» 😀"});
+        db.endRead();
+        EXPECT_EQ(breaking.broken(), QStringList{"ROLLBACK"});
+    }
+    EXPECT_TRUE(fileIsFree());
+    EXPECT_TRUE(db.isConnected());
+    EXPECT_EQ(db.query(select).fields(0), QStringList{"Полевые «МОП» 😀"});
+
+    QueryResult unreleased;
+    int rows = 0;
+    {
+        test::BreakStatements breaking({"RELEASE velmora_read"});
+        unreleased = db.queryRows(select, [&rows](const DbRowView&) { ++rows; });
+        EXPECT_EQ(breaking.broken(), QStringList{"RELEASE velmora_read"});
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(unreleased.error, DbCode::ExecuteFailed);
+    EXPECT_EQ(unreleased.sqlState, "HY000");
+    EXPECT_EQ(unreleased.message, QString::fromUtf8(test::kBrokenStatement));
+    EXPECT_TRUE(fileIsFree());
+    EXPECT_TRUE(db.isConnected());
+    EXPECT_EQ(db.query(select).fields(0), QStringList{"Полевые «МОП» 😀"});
+    EXPECT_TRUE(db.execute("UPDATE GS SET Par1='Uкэ;В' WHERE ID=2").ok());
+    EXPECT_EQ(env.scalar("SELECT Par1 FROM GS WHERE ID=2"), "Uкэ;В");
+}
+
+// Any statement the hook breaks fails with what the hook said, and is not run.
+TEST(Database, AStatementTheHookBreaksFailsUnrun) {
+    test::TestEnv env;
+    env.useDatabase();
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    const QString update = "UPDATE GS SET Nam='сломано' WHERE ID=1";
+    const QString select = "SELECT Nam FROM GS WHERE ID=1";
+    auto prepared = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
+    ASSERT_TRUE(prepared->ok());
+    test::BreakStatements breaking({update, select, "SELECT Nam FROM GS WHERE Nam=?"});
+    const ExecResult changed = db.execute(update);
+    const QueryResult read = db.query(select);
+    const QueryResult run = prepared->run("-");
+    EXPECT_EQ(breaking.broken().size(), 3);
+    for (const auto& [error, state, message] : {std::tuple{changed.error, changed.sqlState, changed.message},
+                                                std::tuple{read.error, read.sqlState, read.message},
+                                                std::tuple{run.error, run.sqlState, run.message}}) {
+        EXPECT_EQ(error, DbCode::ExecuteFailed);
+        EXPECT_EQ(state, "HY000");
+        EXPECT_EQ(message, QString::fromUtf8(test::kBrokenStatement));
+    }
+    EXPECT_EQ(env.scalar(select), "-");
+    // Broken once each: run again, they go through.
+    EXPECT_EQ(prepared->run("-").fields(0), QStringList{"-"});
+    EXPECT_EQ(db.execute(update).affected, 1);
+    EXPECT_EQ(db.query(select).fields(0), QStringList{"сломано"});
+}
+
+// The file at the path is replaced or moved aside while connections to it are
+// open (a backup copied over it, another instance's import): asked to open,
+// a connection lets the old file go and connects to the one at the path, or
+// reports it missing as at connect; a statement outside a transaction does
+// the same by itself. Nothing reads the old file on.
+TEST(Database, TheFileInUseIsTheFileAtThePath) {
+    for (const test::Swap how : {test::Swap::Replaced, test::Swap::MovedAside, test::Swap::Gone}) {
+        SCOPED_TRACE(test::swapName(how));
+        test::TestEnv env;
+        env.useDatabase();
+        env.exec("UPDATE Chips SET Nam='старая «база» 😀' WHERE ID=1");
+        const QString backup = env.folder() + "Копии склада/Korvane.mdb";
+        ASSERT_TRUE(QDir().mkpath(env.folder() + "Копии склада"));
+        ASSERT_TRUE(test::makeDatabase(backup));
+        {
+            const QString connection = connectionStringFor(backup);
+            Database arrange(connection);
+            ASSERT_EQ(arrange.open(), DbCode::Ok);
+            ASSERT_TRUE(arrange.execute("UPDATE Chips SET Nam='копия «новая» 😀' WHERE ID=1").ok());
+        }
+        const QString select = "SELECT Nam FROM Chips WHERE ID=1";
+        Database opening(env.shared.driverSql), reading(env.shared.driverSql);
+        ASSERT_EQ(opening.open(), DbCode::Ok);
+        ASSERT_EQ(reading.open(), DbCode::Ok);
+        EXPECT_EQ(opening.query(select).fields(0), QStringList{"старая «база» 😀"});
+        EXPECT_EQ(reading.query(select).fields(0), QStringList{"старая «база» 😀"});
+        const std::uint64_t before = opening.generation();
+
+        test::swapDatabaseFile(env.dbPath(), how, backup);
+        if (how == test::Swap::Gone) {
+            EXPECT_EQ(opening.open(), DbCode::ConnectFailed);
+            EXPECT_EQ(opening.openErrors(), (QList<int>{DbCode::ConnectFailed, DbCode::ConnectFailed}));
+            EXPECT_FALSE(opening.isConnected());
+            EXPECT_EQ(opening.query(select).error, Database::NotConnected);
+            EXPECT_EQ(reading.query(select).error, DbCode::ConnectFailed);
+            EXPECT_EQ(reading.execute("UPDATE Chips SET Val=3 WHERE ID=1").error, Database::NotConnected);
+            EXPECT_EQ(reading.beginRead(), Database::NotConnected);
+            EXPECT_FALSE(QFile::exists(env.dbPath())) << "nothing made in its place";
+            continue;
+        }
+        EXPECT_EQ(opening.open(), DbCode::Ok);
+        EXPECT_NE(opening.generation(), before);
+        EXPECT_EQ(opening.query(select).fields(0), QStringList{"копия «новая» 😀"});
+        EXPECT_EQ(reading.query(select).fields(0), QStringList{"копия «новая» 😀"});
+        EXPECT_EQ(reading.execute("UPDATE Chips SET Val=3 WHERE ID=1").affected, 1);
+        EXPECT_EQ(env.scalar("SELECT Val FROM Chips WHERE ID=1"), "3");
+        // A read transaction and a prepared lookup begin on the file at the path too.
+        test::swapDatabaseFile(env.dbPath(), test::Swap::Replaced, backup);
+        ASSERT_EQ(reading.beginRead(), DbCode::Ok);
+        auto lookup = reading.prepare("SELECT Val FROM Chips WHERE Nam=?");
+        ASSERT_TRUE(lookup->ok());
+        EXPECT_EQ(lookup->run("копия «новая» 😀").fields(0), QStringList{"0"});
+        reading.endRead();
+        env.exec("UPDATE Chips SET Val=4 WHERE ID=1");
+        test::swapDatabaseFile(env.dbPath(), test::Swap::Replaced, backup);
+        auto renewed = reading.prepare("SELECT Val FROM Chips WHERE Nam=?");
+        ASSERT_TRUE(renewed->ok());
+        EXPECT_EQ(renewed->run("копия «новая» 😀").fields(0), QStringList{"0"});
+        // The lookup prepared on the old file went with it.
+        EXPECT_EQ(lookup->run("копия «новая» 😀").error, Database::NotConnected);
+    }
+}
+
+// Every component connects afresh after reconnectAll() (an import or new
+// settings of this program's): until it has, it is not connected.
+TEST(Database, AfterReconnectAllNoComponentCountsAsConnected) {
+    test::TestEnv env;
+    env.useDatabase();
+    Database db(env.shared.driverSql);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    EXPECT_TRUE(db.isConnected());
+    const std::uint64_t before = db.generation();
+    Database::reconnectAll();
+    EXPECT_FALSE(db.isConnected());
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    EXPECT_TRUE(db.isConnected());
+    EXPECT_NE(db.generation(), before);
+    env.shared.driverSql += " ";
+    EXPECT_FALSE(db.isConnected());
+    // A statement makes it afresh itself.
+    EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"-"});
+    EXPECT_TRUE(db.isConnected());
 }

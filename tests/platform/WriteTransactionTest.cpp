@@ -1,11 +1,16 @@
 #include "platform/Database.h"
 #include "platform/Text.h"
 #include "platform/WriteTransaction.h"
+#include "support/BreakStatements.h"
 #include "support/FileLocker.h"
 #include "support/LockOnStatement.h"
+#include "support/SwapDatabaseFile.h"
 #include "support/TestEnv.h"
 
-#include <QElapsedTimer>
+#include <QDir>
+
+#include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -120,31 +125,49 @@ TEST(WriteTransaction, ARefusalOrAFailedStepWritesNothingAndRunsNoFurtherStep) {
     EXPECT_TRUE(runWriteTransaction(closed, [](WriteSteps&) { return 0; }).notConnected());
 }
 
-// A lock that holds BEGIN up for most of the timeout and a viewer that then
-// holds up the COMMIT: the change waits one timeout in all, not two.
+// A lock that holds BEGIN up for half the timeout and a viewer that then
+// holds up the COMMIT: the change waits one timeout in all, not two. Read
+// off the budget: the COMMIT is allowed only what BEGIN left of it.
 TEST(WriteTransaction, AllItsStatementsTogetherWaitOneTimeout) {
     WriteFixture f;
     ASSERT_EQ(f.db.open(), DbCode::Ok);
-    test::FileLocker first(f.env.dbPath(), kTimeoutMs * 3 / 4);
+    test::FileLocker first(f.env.dbPath(), kTimeoutMs / 2);
     ASSERT_TRUE(first.locked());
-    test::LockOnStatement viewer(f.env.dbPath(), "COMMIT", test::Hold::Read);
-    QElapsedTimer t;
-    t.start();
+    // What each statement's wait came to, told at the statement after it.
+    QList<Database::LockWait> waits;
+    std::unique_ptr<test::FileLocker> viewer;
+    Database::setStatementHook([&](const QString& sql) {
+        if (sql != "BEGIN IMMEDIATE") waits << f.db.lastLockWait();
+        if (sql == "COMMIT") viewer = std::make_unique<test::FileLocker>(f.env.dbPath(), -1, test::Hold::Read);
+    });
+    const long long waitsBefore = Database::lockWaitCount();
     const WriteResult result = runWriteTransaction(f.db, [](WriteSteps& steps) {
         steps.execute(kTake);
         return 0;
     });
-    const qint64 took = t.elapsed();
-    ASSERT_TRUE(viewer.locked());
+    Database::setStatementHook(nullptr);
+    ASSERT_TRUE(viewer && viewer->locked());
     EXPECT_TRUE(result.lockedOut);
     EXPECT_FALSE(result.committed());
-    // Two waits would take at least 7/4 of it; the viewer's start counts in too.
-    EXPECT_LT(took, kTimeoutMs * 3 / 2) << "took " << took;
-    EXPECT_GE(took, kTimeoutMs * 3 / 4) << "took " << took;
-    viewer.release();
+    ASSERT_EQ(waits.size(), 3);  // BEGIN's, the UPDATE's, the COMMIT's (told at the ROLLBACK)
+    const Database::LockWait& begin = waits.at(0);
+    const Database::LockWait& commit = waits.at(2);
+    EXPECT_GE(begin.tries, 2) << "BEGIN waited for the first lock";
+    EXPECT_LE(begin.allowedMs, kTimeoutMs);
+    EXPECT_GE(commit.tries, 1);
+    EXPECT_LE(commit.allowedMs, std::max(0, kTimeoutMs - begin.waitedMs)) << "the COMMIT had only what was left";
+    EXPECT_GE(commit.waitedMs, commit.allowedMs);
+    EXPECT_EQ(Database::lockWaitCount() - waitsBefore, commit.tries > 1 ? 2 : 1);
+    viewer.reset();
     EXPECT_EQ(f.stock(), "5");
     // The budget ends with the transaction: the next statement waits its own timeout again.
     EXPECT_TRUE(f.db.lockWaits());
+    {
+        test::FileLocker lock(f.env.dbPath());
+        ASSERT_TRUE(lock.locked());
+        EXPECT_TRUE(f.db.execute(kTake).lockedOut);
+        EXPECT_EQ(f.db.lastLockWait().allowedMs, kTimeoutMs);
+    }
 }
 
 // Duplicate tests ignore letter case with the LIKE module and without it alike.
@@ -214,4 +237,167 @@ TEST(WriteTransaction, AStatementAddressedToOneRowThatChangesMoreUndoesEverythin
     EXPECT_TRUE(once.committed());
     EXPECT_EQ(f.env.rows("SELECT Val FROM Loose ORDER BY ID, Val"), (QList<QStringList>{{"4"}, {"5"}, {"0"}}));
     EXPECT_TRUE(f.fileIsFree());
+}
+
+// The end of a transaction that the driver refuses (a ROLLBACK after a
+// refusal or a failed step, a COMMIT and then its ROLLBACK, the release of a
+// read's savepoint inside the change) leaves no connection inside it: nothing
+// is written, the file is free for everyone at once, and the next change
+// goes through on the connection made again.
+TEST(WriteTransaction, AnEndTheDriverRefusesLeavesNoConnectionInsideTheTransaction) {
+    const struct {
+        const char* what;
+        QStringList broken;
+        std::function<int(WriteSteps&)> body;
+        int error;
+        int refusal;
+    } cases[] = {
+        {"refused, its ROLLBACK broken", {"ROLLBACK"},
+         [](WriteSteps& steps) { steps.execute(kTake); return 7; }, DbCode::Ok, 7},
+        {"a step failed, its ROLLBACK broken", {"ROLLBACK"},
+         [](WriteSteps& steps) {
+             steps.execute(kTake);
+             steps.execute("UPDATE Nowhere SET X=1");
+             return 0;
+         },
+         DbCode::ExecuteFailed, 0},
+        {"the COMMIT broken, and then its ROLLBACK", {"COMMIT", "ROLLBACK"},
+         [](WriteSteps& steps) { steps.execute(kTake); return 0; }, DbCode::ExecuteFailed, 0},
+        {"a check's read lock not released", {"RELEASE velmora_read"},
+         [](WriteSteps& steps) {
+             steps.execute(kTake);
+             EXPECT_EQ(steps.query("SELECT Comment FROM Others WHERE ID=2").error, DbCode::ExecuteFailed);
+             steps.execute("UPDATE Others SET Comment='после «проверки» 😀' WHERE ID=2");
+             return 0;
+         },
+         DbCode::ExecuteFailed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFixture f;
+        ASSERT_EQ(f.db.open(), DbCode::Ok);
+        WriteResult result;
+        {
+            test::BreakStatements breaking(c.broken);
+            result = runWriteTransaction(f.db, c.body);
+            EXPECT_EQ(breaking.broken(), c.broken);
+        }
+        EXPECT_FALSE(result.committed());
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_EQ(result.affected, 0);
+        EXPECT_EQ(f.stock(), "5");
+        EXPECT_EQ(f.env.scalar("SELECT Comment FROM Others WHERE ID=2"), "д'Артаньян");
+        EXPECT_TRUE(f.fileIsFree());
+        EXPECT_TRUE(f.db.isConnected());
+        const WriteResult again = runWriteTransaction(f.db, [](WriteSteps& steps) {
+            steps.execute(kTake);
+            return 0;
+        });
+        EXPECT_TRUE(again.committed());
+        EXPECT_EQ(f.stock(), "4");
+    }
+}
+
+// A change finds the file at the path no longer the one its connection
+// opened (a backup copied over it, another instance's import moving it
+// aside, or no file there any more): nothing is written anywhere, it fails
+// as a connection that cannot be made does, and the connection is made to
+// the file at the path for what follows.
+TEST(WriteTransaction, AChangeWritesOnlyIntoTheFileAtThePath) {
+    for (const test::Swap how : {test::Swap::Replaced, test::Swap::MovedAside, test::Swap::Gone}) {
+        SCOPED_TRACE(test::swapName(how));
+        WriteFixture f;
+        const QString backup = f.env.folder() + "Копии; склада/Korvane.mdb";
+        ASSERT_TRUE(QDir().mkpath(f.env.folder() + "Копии; склада"));
+        ASSERT_TRUE(test::makeDatabase(backup));
+        const QString backupConnection = connectionStringFor(backup);
+        {
+            Database arrange(backupConnection);
+            ASSERT_EQ(arrange.open(), DbCode::Ok);
+            ASSERT_TRUE(arrange.execute("INSERT INTO Others (ID,Nam,UGR,Val) VALUES (2,'Реле «РЭС-9» 😀','Реле',50)").ok());
+        }
+        ASSERT_EQ(f.db.open(), DbCode::Ok);
+        const QString aside = test::swapDatabaseFile(f.env.dbPath(), how, backup);
+        ASSERT_EQ(aside.isEmpty(), how == test::Swap::Replaced);
+
+        const WriteResult stale = runWriteTransaction(f.db, [](WriteSteps& steps) {
+            steps.execute(kTake);
+            return 0;
+        });
+        EXPECT_EQ(stale.error, DbCode::ConnectFailed);
+        EXPECT_FALSE(stale.committed());
+        if (!aside.isEmpty()) {
+            const QString asideConnection = connectionStringFor(aside);
+            Database old(asideConnection);
+            ASSERT_EQ(old.open(), DbCode::Ok);
+            EXPECT_EQ(old.query("SELECT Val FROM Others WHERE ID=2").fields(0), QStringList{"5"});
+        }
+        if (how == test::Swap::Gone) {
+            EXPECT_FALSE(QFile::exists(f.env.dbPath()));
+            EXPECT_FALSE(f.db.isConnected());
+            EXPECT_EQ(f.db.open(), DbCode::ConnectFailed);
+            continue;
+        }
+        EXPECT_EQ(f.stock(), "50");
+        // Connected to the file at the path: the next change goes there.
+        EXPECT_TRUE(f.db.isConnected());
+        EXPECT_TRUE(runWriteTransaction(f.db, [](WriteSteps& steps) {
+                        steps.execute(kTake);
+                        return 0;
+                    }).committed());
+        EXPECT_EQ(f.stock(), "49");
+    }
+}
+
+// A step scheduled on one connection never writes through another made
+// after it: not after an import or new settings of this program (every
+// component to connect afresh), nor after another step's open() found the
+// file replaced. Scheduled afresh, it writes.
+TEST(WriteTransaction, AStepScheduledBeforeAReconnectNeverWritesAfterIt) {
+    const struct {
+        const char* what;
+        std::function<void(WriteFixture&)> meanwhile;
+    } cases[] = {
+        {"every component to connect afresh", [](WriteFixture&) { Database::reconnectAll(); }},
+        {"made afresh by another step's open", [](WriteFixture& f) {
+             Database::reconnectAll();
+             ASSERT_EQ(f.db.open(), DbCode::Ok);
+         }},
+        {"another Driver_SQL", [](WriteFixture& f) { f.env.shared.driverSql += "StepAPI=0;"; }},
+        {"the file replaced, then opened afresh", [](WriteFixture& f) {
+             const QString copy = f.env.folder() + "копия.mdb";
+             ASSERT_TRUE(QFile::copy(f.env.dbPath(), copy));
+             ASSERT_TRUE(test::swapDatabaseFile(f.env.dbPath(), test::Swap::Replaced, copy).isEmpty());
+             ASSERT_EQ(f.db.open(), DbCode::Ok);
+         }},
+    };
+    const auto take = [](WriteSteps& steps) {
+        steps.execute(kTake);
+        return 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFixture f;
+        ASSERT_EQ(f.db.open(), DbCode::Ok);
+        const std::uint64_t scheduled = f.db.generation();
+        ASSERT_NE(scheduled, 0u);
+        c.meanwhile(f);
+        const WriteResult late = runWriteTransaction(f.db, scheduled, take);
+        EXPECT_EQ(late.error, DbCode::ConnectFailed);
+        EXPECT_EQ(f.stock(), "5");
+        ASSERT_EQ(f.db.open(), DbCode::Ok);
+        EXPECT_NE(f.db.generation(), scheduled);
+        EXPECT_TRUE(runWriteTransaction(f.db, f.db.generation(), take).committed());
+        EXPECT_EQ(f.stock(), "4");
+    }
+    // Without anything between, a scheduled step writes; closed, it does nothing.
+    WriteFixture f;
+    ASSERT_EQ(f.db.open(), DbCode::Ok);
+    EXPECT_TRUE(runWriteTransaction(f.db, f.db.generation(), take).committed());
+    const std::uint64_t before = f.db.generation();
+    f.db.close();
+    EXPECT_EQ(f.db.generation(), 0u);
+    EXPECT_TRUE(runWriteTransaction(f.db, before, take).notConnected());
+    EXPECT_EQ(f.stock(), "4");
 }
