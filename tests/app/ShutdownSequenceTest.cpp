@@ -415,7 +415,10 @@ ExitOutcome runExit(const QString& scenario, const QString& wait) {
     o.copies = QDir(copies).entryList(QDir::Files | QDir::Hidden)
                    .replaceInStrings(QRegularExpression(QStringLiteral("^\\d{8}-\\d\\d-\\d\\d-\\d\\d_")),
                                      QStringLiteral("<stamp>_"));
-    for (const QStringList& r : s.env.rows(QStringLiteral("SELECT ID, Nam FROM Chips ORDER BY ID"))) o.chips << r.join(':');
+    // A file removed before the close has no rows left to read.
+    if (QFile::exists(s.env.dbPath()))
+        for (const QStringList& r : s.env.rows(QStringLiteral("SELECT ID, Nam FROM Chips ORDER BY ID")))
+            o.chips << r.join(':');
     o.settings = s.settingsLines().replaceInStrings(s.env.folder(), QStringLiteral("<folder>/"));
     return o;
 }
