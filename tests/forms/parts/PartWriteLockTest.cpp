@@ -158,7 +158,7 @@ private:
 // right before each statement of each write of the part forms. Whatever
 // fails (the BEGIN on a lock, the COMMIT on a reader) is reported with the
 // form's error text, never as success; the file is unchanged and free
-// afterwards, and the press waits about one timeout in all. Once the form
+// afterwards, and the press waits for the lock once at most. Once the form
 // holds its own write lock nobody else can take one: the change goes through.
 TEST(PartWriteLock, EveryWriteFailsWholeUnderAnotherProgramsLock) {
     const char* steps[] = {"BEGIN", "SELECT", nullptr, "COMMIT"};
