@@ -4,8 +4,8 @@
 #include "app/TableReindexer.h"
 #include "support/FileLocker.h"
 #include "support/LockOnStatement.h"
+#include "support/LockWaits.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -263,13 +263,11 @@ TEST(TableReindexer, aLockCostsOneTimeoutInAll) {
         s.env.shared.driverSql = connectionWithTimeout(databaseUri(s.env.dbPath()), kTimeoutMs);
         s.env.boxes.expect(BoxAnswer::Ok, kFailure);
         LockOnStatement lock(s.env.dbPath(), c.before, c.hold);
-        QElapsedTimer t;
-        t.start();
+        const LockWaitsSince waited;
         s.closeAndRun();
-        const qint64 took = t.elapsed();
         lock.unhook();
         ASSERT_TRUE(lock.locked());
-        EXPECT_LT(took, 2 * kTimeoutMs) << "took " << took << " ms";
+        EXPECT_LE(waited.count(), 1) << "statements of the renumbering that waited for the lock";
         EXPECT_TRUE(s.statuses.contains(QStringLiteral("Ошибка 1005 (индексирование)")));
         EXPECT_EQ(s.window->tableReindexer().executedCount(), 0);
         lock.release();

@@ -5,8 +5,7 @@
 #include "stock/TakeQuantityDialog.h"
 #include "support/FileLocker.h"
 #include "support/LockOnStatement.h"
-
-#include <QElapsedTimer>
+#include "support/LockWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +97,12 @@ TEST_P(PageChangeLockTest, AChangeIsStoredWholeOrReportedAsFailed) {
     h.openMenuOn(h.rowWithCell(h.d.isValueVariant() ? 13 : 14, "2"));
 
     LockOnStatement lock(h.env.dbPath(), prefixOf(point, c), hold);
+    const LockWaitsSince waited;
     makeChange(h, c);
-    QElapsedTimer t;
-    t.start();
     h.env.clock.advance(kRefresh);
-    const qint64 took = t.elapsed();
     lock.unhook();
+    // The change and its refresh wait for the lock once at most, wherever it comes.
+    EXPECT_LE(waited.count(), 1) << "statements that waited for the lock";
 
     const bool lockable = hold == Hold::Read || point == LockPoint::Begin;
     ASSERT_EQ(lock.locked(), lockable);
@@ -114,7 +113,6 @@ TEST_P(PageChangeLockTest, AChangeIsStoredWholeOrReportedAsFailed) {
         EXPECT_TRUE(fileIsFree(h.env.dbPath()));
         return;
     }
-    EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
     EXPECT_EQ(h.status(), h.page->texts().listStatus(DbCode::ExecuteFailed));
     // The refresh shows the part as the file holds it, if it could read at all.
     if (h.rowCount() > 0) EXPECT_EQ(h.tableRows(), listed);

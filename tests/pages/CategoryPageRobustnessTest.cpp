@@ -7,8 +7,8 @@
 #include "stock/TakeQuantityDialog.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
+#include "support/LockWaits.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -243,12 +243,10 @@ protected:
         Database::setStatementHook([&](const QString& sql) {
             if (watched(sql)) waits << h.page->listReader().connection().lockWaits();
         });
-        QElapsedTimer t;
-        t.start();
+        const LockWaitsSince waited;
         action();
-        const qint64 took = t.elapsed();
         Database::setStatementHook(nullptr);
-        EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
+        EXPECT_LE(waited.count(), 1) << "statements that waited for the lock";
         EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
         EXPECT_TRUE(h.page->listReader().connection().lockWaits());
         return waits;
@@ -272,13 +270,11 @@ TEST_F(LockTest, ALockDuringAListCostsOneTimeoutAndIsReported) {
         if (!locker && sql.contains("FROM GS WHERE Nam=?") && ++lookups == 2)
             locker = std::make_unique<FileLocker>(h.env.dbPath());
     });
-    QElapsedTimer t;
-    t.start();
+    const LockWaitsSince waited;
     h.listParts();
-    const qint64 took = t.elapsed();
     Database::setStatementHook(nullptr);
     ASSERT_TRUE(locker && locker->locked());
-    EXPECT_LT(took, 3 * kTimeoutMs) << "took " << took << " ms";
+    EXPECT_LE(waited.count(), 1) << "rows whose definitions waited for the lock";
     ASSERT_EQ(h.rowCount(), 8);
     EXPECT_EQ(h.column(4).value(0), "3 ");  // bare values
     EXPECT_EQ(h.status(), "Ошибка 1005 (группы,все элементы)");
@@ -344,11 +340,10 @@ TEST_F(LockTest, AChangeUnderALockFailsOnceAndKeepsItsError) {
     h.openMenuOn(0);
     auto locker = std::make_unique<FileLocker>(h.env.dbPath());
     ASSERT_TRUE(locker->locked());
+    const LockWaitsSince waited;
     h.page->pageCommand(3);
-    QElapsedTimer t;
-    t.start();
     h.env.clock.advance(kStatement);
-    EXPECT_LT(t.elapsed(), 3 * kTimeoutMs / 2) << "took " << t.elapsed() << " ms";
+    EXPECT_LE(waited.count(), 1) << "statements of the change that waited for the lock";
     EXPECT_EQ(h.status(), "Ошибка 1005 (резисторы,правка)");
     locker.reset();
     h.env.clock.advance(kRefresh - kStatement);
@@ -384,13 +379,11 @@ TEST_P(LockedCommandTest, TheRefreshAfterAFailedChangeDoesNotWaitAgain) {
         if (sql.startsWith("SELECT") && sql.contains("ORDER BY"))
             refreshWaits << h.page->listReader().connection().lockWaits();
     });
+    const LockWaitsSince waited;
     h.page->pageCommand(GetParam().command);
-    QElapsedTimer t;
-    t.start();
     h.env.clock.advance(kRefresh);
-    const qint64 took = t.elapsed();
     Database::setStatementHook(nullptr);
-    EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
+    EXPECT_LE(waited.count(), 1) << "statements of the change and its refresh that waited for the lock";
     EXPECT_EQ(refreshWaits, QList<bool>{false});
     EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
     // The next action waits for a lock again.
@@ -425,14 +418,12 @@ TEST_F(LockTest, TheRefreshAfterAFailedGroupRemovalDoesNotWaitAgain) {
         if (sql.startsWith("SELECT") && sql.contains("ORDER BY"))
             refreshWaits << h.page->listReader().connection().lockWaits();
     });
+    const LockWaitsSince waited;
     h.page->pageCommand(1);
-    QElapsedTimer t;
-    t.start();
     h.env.clock.runAll();
-    const qint64 took = t.elapsed();
     Database::setStatementHook(nullptr);
     ASSERT_TRUE(locker && locker->locked());
-    EXPECT_LT(took, 3 * kTimeoutMs / 2) << "took " << took << " ms";
+    EXPECT_LE(waited.count(), 1) << "statements of the removal and its refresh that waited for the lock";
     EXPECT_EQ(refreshWaits, QList<bool>{false});
     EXPECT_TRUE(h.status().startsWith("Ошибка 1005")) << h.status().toStdString();
     EXPECT_TRUE(h.page->listReader().connection().lockWaits());

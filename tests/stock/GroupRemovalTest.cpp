@@ -7,8 +7,6 @@
 #include "support/TestEnv.h"
 #include "TestInput.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -575,7 +573,7 @@ TEST_P(RemovalUnderLock, RemovesWholeOrNothingWithTheErrorText) {
     f.env.clock.advance(GroupRemoval::kQueryDelayMs + GroupRemoval::kMoveDelayMs + GroupRemoval::kDeleteDelayMs - 1);
     EXPECT_EQ(f.env.shared.mesO, kOthers.found);
     const bool held =
-        test::runUnderLock(f.env.dbPath(), GetParam(), timeoutMs, [&f] { f.env.clock.advance(1); });
+        test::runUnderLock(f.env.dbPath(), GetParam(), [&f] { f.env.clock.advance(1); });
     EXPECT_EQ(f.removed.count(), 1);
     if (held) {
         EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));

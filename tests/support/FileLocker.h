@@ -45,8 +45,8 @@ private:
     bool locked_ = false;
 };
 
-// A connection string to `path` with the given lock timeout, so a test can
-// bound a freeze by the connection's own timeout.
+// A connection string to `path` with the given lock timeout, short so that a
+// test's waits for another program's lock are over soon.
 inline QString connectionWithTimeout(const QString& uri, int timeoutMs) {
     // Not chained arg(): the URI's own escapes ("%2C" for ",") would be filled too.
     return QStringLiteral("Driver=SQLite3;Database=") + uri + QStringLiteral(";NoCreat=1;Timeout=") +

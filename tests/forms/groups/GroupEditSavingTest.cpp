@@ -4,8 +4,7 @@
 
 #include "platform/FileTools.h"
 #include "support/LockOnStatement.h"
-
-#include <QElapsedTimer>
+#include "support/LockWaits.h"
 
 #include <functional>
 
@@ -545,15 +544,12 @@ TEST(GroupEditSaving, ALockAtTheUpdateCostsOneWaitAndChangesNothing) {
     h.nameBox()->setText(QStringLiteral("МОП «N»"));
     LockOnStatement lock(h.env.dbPath(), QStringLiteral("BEGIN IMMEDIATE"));
     h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+    const LockWaitsSince waited;
     h.press();
-    h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
-    QElapsedTimer t;
-    t.start();
     h.env.clock.runAll();
-    const qint64 took = t.elapsed();
     lock.unhook();
     ASSERT_TRUE(lock.locked());
-    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took;
+    EXPECT_LE(waited.count(), 1) << "statements of the save that waited for the lock";
     EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {"1005"}));
     EXPECT_FALSE(h.form->isSaving());
     EXPECT_TRUE(h.form->isVisible());
@@ -1061,7 +1057,7 @@ TEST_P(EditUnderLock, WritesWholeOrNothingWithTheErrorText) {
     h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
     h.press();
     h.env.clock.advance(H::kMemberQueryAt + H::kUpdateAfterAnswer - 1);
-    const bool held = runUnderLock(h.env.dbPath(), GetParam(), timeoutMs, [&h] { h.env.clock.advance(1); });
+    const bool held = runUnderLock(h.env.dbPath(), GetParam(), [&h] { h.env.clock.advance(1); });
     // Written, the save keeps its parts' status a while before it ends.
     EXPECT_EQ(h.form->isSaving(), !held);
     if (held) {

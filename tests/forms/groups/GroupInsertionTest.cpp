@@ -379,7 +379,7 @@ TEST_P(InsertionUnderLock, WritesWholeOrNothingWithTheErrorText) {
     const QString success = QStringLiteral("Группа (микросхемы) успешно создана");
     const QString error = QStringLiteral("Ошибка %1").arg(DbCode::ExecuteFailed);
     h.env.boxes.expect(BoxAnswer::Ok, GetParam().taken() ? error : success);
-    const bool held = runUnderLock(h.env.dbPath(), GetParam(), timeoutMs, [&h] { h.env.clock.advance(1); });
+    const bool held = runUnderLock(h.env.dbPath(), GetParam(), [&h] { h.env.clock.advance(1); });
     EXPECT_FALSE(h.form->isInserting());
     if (held) {
         EXPECT_EQ(h.env.shared.mesO, error);

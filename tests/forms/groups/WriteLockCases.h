@@ -2,8 +2,8 @@
 
 #include "platform/Database.h"
 #include "support/FileLocker.h"
+#include "support/LockWaits.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -73,17 +73,14 @@ private:
 // Runs `write` (the step that writes) under the case's lock and checks what
 // every such write must leave: the lock met once at most, the file free at
 // once afterwards. Returns whether the other program held its lock.
-inline bool runUnderLock(const QString& dbPath, const WriteLockCase& c, int timeoutMs,
-                         const std::function<void()>& write) {
+inline bool runUnderLock(const QString& dbPath, const WriteLockCase& c, const std::function<void()>& write) {
     LockBeforeStatement lock(dbPath, c);
-    QElapsedTimer t;
-    t.start();
+    const LockWaitsSince waited;
     write();
-    const qint64 took = t.elapsed();
     EXPECT_TRUE(lock.tried()) << "no statement matched " << c.before.toStdString();
     EXPECT_EQ(lock.locked(), c.taken());
     // One wait for the whole write, never one per statement.
-    EXPECT_LT(took, timeoutMs * 3 / 2) << "took " << took << " ms";
+    EXPECT_LE(waited.count(), 1) << "statements of the write that waited for the lock";
     const bool held = lock.locked();
     lock.release();
     // Nothing of the write is left open on the file: another program gets

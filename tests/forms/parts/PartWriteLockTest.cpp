@@ -4,8 +4,7 @@
 #include "forms/parts/PartAddValues.h"
 #include "forms/parts/PartEditValues.h"
 #include "support/FileLocker.h"
-
-#include <QElapsedTimer>
+#include "support/LockWaits.h"
 
 #include <memory>
 
@@ -159,7 +158,7 @@ private:
 // right before each statement of each write of the part forms. Whatever
 // fails (the BEGIN on a lock, the COMMIT on a reader) is reported with the
 // form's error text, never as success; the file is unchanged and free
-// afterwards, and the press waits about one timeout in all. Once the form
+// afterwards, and the press waits for the lock once at most. Once the form
 // holds its own write lock nobody else can take one: the change goes through.
 TEST(PartWriteLock, EveryWriteFailsWholeUnderAnotherProgramsLock) {
     const char* steps[] = {"BEGIN", "SELECT", nullptr, "COMMIT"};
@@ -174,14 +173,12 @@ TEST(PartWriteLock, EveryWriteFailsWholeUnderAnotherProgramsLock) {
                 const QList<QStringList> before = run.file();
                 const bool expectLocked = step == QStringLiteral("BEGIN") || holds[h] == Hold::Read;
                 LockInTransaction lock(run.env().dbPath(), step, holds[h]);
-                QElapsedTimer t;
-                t.start();
+                const LockWaitsSince waited;
                 const Outcome out = run.press(expectLocked);
-                const qint64 took = t.elapsed();
                 lock.unhook();
                 ASSERT_TRUE(lock.reached());
                 ASSERT_EQ(lock.locked(), expectLocked);
-                EXPECT_LT(took, 2 * kTimeoutMs) << "took " << took << " ms";
+                EXPECT_LE(waited.count(), 1) << "statements of the press that waited for the lock";
                 // Nothing runs after the failure but the rollback: no retry, no second wait.
                 EXPECT_TRUE(lock.after().filter(QStringLiteral("BEGIN")).isEmpty())
                     << lock.after().join(QStringLiteral(" | ")).toStdString();
