@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QTableView>
 
 #include <algorithm>
@@ -56,8 +57,18 @@ bool AccessibilityScreen::eventFilter(QObject* watched, QEvent* event) {
         lastKeyReceiver_ = nullptr;
         break;
     case QEvent::FocusIn:
+        if (!watched->isWidgetType()) break;
         // Told of only once its focus event has gone out, after this.
-        if (watched->isWidgetType()) takingFocus_ = watched;
+        takingFocus_ = watched;
+        // A menu or list that closes gives the focus back to the control it
+        // had taken it from with no focus event of Qt's where the control
+        // kept it meanwhile; a screen reader would stay on the closed menu.
+        // (Menus tell their own focus.)
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason && !watched->inherits("QMenu") &&
+            !watched->inherits("QMenuBar")) {
+            QAccessibleEvent back(watched, QAccessible::Focus);
+            QAccessible::updateAccessibility(&back);
+        }
         break;
     default: break;
     }

@@ -62,7 +62,7 @@ public:
 
     static void start(QWidget* window, QWidget* control) {
         static QPointer<FocusWatch> current;
-        if (current) current->deleteLater();
+        if (current) current->end();
         current = new FocusWatch(window, control);
     }
 
@@ -80,20 +80,28 @@ private:
         : window_(window), control_(control), since_(userInputCount()) {
         setParent(qApp);
         window->installEventFilter(this);
-        QTimer::singleShot(kLifetimeMs, this, &QObject::deleteLater);
+        QTimer::singleShot(kLifetimeMs, this, [this] { end(); });
         checkSoon();
     }
 
     // After what the event at hand sets going.
     void checkSoon() { QTimer::singleShot(0, this, [this] { check(); }); }
 
+    void end() {
+        if (window_) window_->removeEventFilter(this);
+        window_ = nullptr;
+        deleteLater();
+    }
+
     void check() {
         if (!window_ || !window_->isVisible() || userInputCount() != since_) {
-            deleteLater();
+            end();
             return;
         }
         QWidget* active = QApplication::activeWindow();
         if (active && active != window_) return;
+        // A box or dialog opened over it since: it gives the focus back in its turn.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_) return;
         if (!active) {
             // The box or dialog over it has gone and no window of the program
             // is active: the window system's focus is on this window (keys

@@ -6,6 +6,7 @@
 #include <QAccessible>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -44,21 +45,35 @@ BoxText* boxText(const QString& text) {
 }  // namespace
 
 StatusLine::StatusLine(const QString& text, QWidget* parent)
-    : QLabel(text, parent), lastTold_(text) {
+    : QLabel(text, parent), toldNow_{text} {
     // The watch on input first: the count read here is the one the next text meets.
     installAccessibility();
-    lastToldAt_ = userInputCount();
+    toldAt_ = userInputCount();
 }
 
 void StatusLine::showText(const QString& text) {
     show(text);
+    startBatch();
     tell(text);
 }
 
 void StatusLine::showText(StatusText& status) {
     const QStringList news = status.takeNews();
     show(status);
+    startBatch();
     for (const QString& text : news) tell(text);
+}
+
+void StatusLine::startBatch() {
+    const quint64 now = userInputCount();
+    if (now != toldAt_) {
+        // The user has done something since: all is news again.
+        toldBefore_.clear();
+        toldNow_.clear();
+        toldAt_ = now;
+        return;
+    }
+    toldBefore_ = std::exchange(toldNow_, {});
 }
 
 void StatusLine::show(const QString& text) {
@@ -70,12 +85,10 @@ void StatusLine::show(const QString& text) {
 }
 
 void StatusLine::tell(const QString& news) {
-    const quint64 now = userInputCount();
-    const bool repeated = news == lastTold_ && now == lastToldAt_;
+    const bool repeated = toldNow_.contains(news) || toldBefore_.contains(news);
     forgetOldBoxes();
     const bool inBox = boxText(comparable(news)) != nullptr;
-    lastTold_ = news;
-    lastToldAt_ = now;
+    if (!repeated) toldNow_.append(news);
     if (!repeated && !inBox && !news.isEmpty()) announce(this, news);
 }
 

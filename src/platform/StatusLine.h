@@ -10,9 +10,9 @@ class StatusText;
 // technology. Each outcome is announced as a notification of its own of the
 // status bar, so a screen reader speaks it without the user moving the focus:
 // every text set for something the user did, once and in order, also when it
-// equals the text shown. Not announced: a text set again with no key or click
-// of the user in between (the same outcome), and a text a box has just shown
-// (the box has said it).
+// equals the text shown. Not announced: a text told already at this or the
+// previous showing with no key or click of the user since (a list read twice
+// has one outcome), and a text a box has just shown (the box has said it).
 class StatusLine : public QLabel {
     Q_OBJECT
 public:
@@ -32,10 +32,14 @@ public:
 
 private:
     void show(const QString& text);
+    void startBatch();
     void tell(const QString& news);
 
-    QString lastTold_;
-    quint64 lastToldAt_ = 0;  // userInputCount() when it was told
+    // The texts told at this and at the previous showing, while the user has
+    // pressed nothing since toldAt_.
+    QStringList toldNow_;
+    QStringList toldBefore_;
+    quint64 toldAt_ = 0;
 };
 
 }  // namespace velmora

@@ -99,6 +99,51 @@ TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
     }
 }
 
+// A typed path and Enter close the file dialogs in a way the window system
+// may answer late: its focus is back on the window but no activation reaches
+// the program, and the program has no active window at all. The window is
+// made active all the same, the keyboard on the control the dialog came from.
+TEST(FocusReturn, aTypedPathAndEnterEndOnTheControlAlsoWhenNoActivationComes) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/Папка «БД» XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    QtFileDialogs dialogs;
+    const auto typePath = [](const QString& path) {
+        return [path](QWidget* m) {
+            auto* name = m->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> keys;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"Выбор файла БД, a typed path", typePath(dir.filePath(QStringLiteral("Korvane.mdb"))),
+         [&] {
+             EXPECT_TRUE(dialogs.openFile({QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
+                                           QStringLiteral("Korvane.mdb"), dir.path(), false}));
+         }},
+        {"folder chooser, a typed path", typePath(dir.path() + QStringLiteral("/")),
+         [&] { EXPECT_TRUE(dialogs.chooseFolder(QStringLiteral("Выберите папку для хранения копий БД"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        ASSERT_EQ(desk.focused(), desk.second);
+        whenOpen(c.keys);
+        c.open();
+        // The window system gives the activation back and takes it away
+        // again at once; nothing more comes.
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(nullptr);
+        EXPECT_EQ(desk.focused(), desk.second);
+        EXPECT_EQ(QApplication::activeWindow(), &desk.window);
+    }
+}
+
 // A box about a field, one painted invalid just before or just after it,
 // leaves the focus on that field with its text selected, with the real boxes
 // and the scripted ones alike; a field painted before the user's next key
