@@ -56,6 +56,12 @@ bool AccessibilityScreen::eventFilter(QObject* watched, QEvent* event) {
         ++inputCount_;
         lastKeyReceiver_ = nullptr;
         break;
+    case QEvent::Show:
+        if (watched->isWidgetType()) {
+            const auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) ++windowsShown_;
+        }
+        break;
     case QEvent::FocusIn:
         if (!watched->isWidgetType()) break;
         // Told of only once its focus event has gone out, after this.
@@ -83,7 +89,7 @@ void AccessibilityScreen::screen(QAccessibleEvent* event, bool toPlatform) {
             auto held = std::find_if(heldTables_.begin(), heldTables_.end(),
                                      [view](const HeldTableFocus& h) { return h.view == view; });
             if (held == heldTables_.end())
-                heldTables_.push_back({view, event->child() < 0, toPlatform});
+                heldTables_.push_back({view, event->child() < 0, toPlatform, windowsShown_});
             else
                 held->ownFocus = held->ownFocus || event->child() < 0;
             return;
@@ -150,7 +156,8 @@ void AccessibilityScreen::settle() {
 
 void AccessibilityScreen::tellTableFocus(const HeldTableFocus& held) {
     QTableView* view = held.view;
-    if (!view || !view->hasFocus() || emptiedForReload(view)) return;
+    // A window opened over it meanwhile is the news (its focus follows).
+    if (!view || !view->hasFocus() || held.windowsShown != windowsShown_ || emptiedForReload(view)) return;
     if (held.ownFocus) {
         QAccessibleEvent own(view, QAccessible::Focus);
         deliver(&own, held.toPlatform);

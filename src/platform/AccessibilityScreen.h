@@ -23,9 +23,12 @@ namespace velmora {
 // - a text box that takes the focus is told of as focused before any caret
 //   or selection move of it: until its focus event has gone out, those wait;
 // - a table's focus waits until the event loop has done what is queued (the
-//   loop is about to wait): a table emptied for a reload meanwhile is no
-//   news and is not told of; otherwise the table is told of with its current
-//   row, so the row is read as when the arrow keys move to it;
+//   loop is about to wait): a table emptied for a reload meanwhile, or with
+//   a window opened over it, is no news and is not told of; otherwise the
+//   table is told of with its current row, so the row is read as when the
+//   arrow keys move to it;
+// - a control given the focus back by a menu or list that closes, which Qt
+//   does not tell where the control kept it meanwhile, is told of;
 // - a focus event of another control drops a table's focus still waiting.
 // Everything else goes out at once, in order.
 class AccessibilityScreen : public QObject {
@@ -64,6 +67,7 @@ private:
         QPointer<QTableView> view;
         bool ownFocus;  // the table itself, not only a cell, took the focus
         bool toPlatform;
+        quint64 windowsShown;  // windowsShown_ when it came
     };
     struct EmptiedView {
         QPointer<QWidget> view;
@@ -79,6 +83,7 @@ private:
     AccessibilityObserver observer_ = nullptr;
     bool installed_ = false;
     quint64 inputCount_ = 0;
+    quint64 windowsShown_ = 0;  // windows (not menus) shown so far
     QPointer<QObject> lastKeyReceiver_;
     QPointer<QObject> takingFocus_;
     std::vector<HeldTextEvent> heldText_;

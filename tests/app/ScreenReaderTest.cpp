@@ -482,7 +482,7 @@ TEST(ScreenReader, backFromTheRowMenuTheTableIsToldUnlessEmptiedForTheReload) {
         const char* name;
         int item;  // chosen, -1 dismissed
     };
-    for (const Case& c : {Case{"dismissed", -1}, Case{"quantity set to zero", 3}}) {
+    for (const Case& c : {Case{"dismissed", -1}, Case{"quantity set to zero", 3}, Case{"take: its dialog opens", 0}}) {
         SCOPED_TRACE(c.name);
         Desk desk;
         desk.listParts(Category::Others);
@@ -506,12 +506,19 @@ TEST(ScreenReader, backFromTheRowMenuTheTableIsToldUnlessEmptiedForTheReload) {
         QTest::keyClick(table, Qt::Key_Menu);
         desk.shell.env.clock.advance(0);
         settle();
-        ASSERT_EQ(table->rowCount(), c.item < 0 ? 2 : 0);
+        ASSERT_EQ(table->rowCount(), c.item == 3 ? 0 : 2);
 
         std::vector<HeardEvent> tableFocus;
         for (const HeardEvent& e : listener.focusEvents())
             if (e.object == table) tableFocus.push_back(e);
-        if (c.item < 0) {
+        if (c.item == 0) {
+            // The dialog's box has the focus; the table is no news.
+            ASSERT_TRUE(page->takeDialog()->isVisible());
+            EXPECT_TRUE(tableFocus.empty());
+            ASSERT_FALSE(listener.focusEvents().empty());
+            EXPECT_EQ(listener.focusEvents().back().object, page->takeDialog()->quantityBox());
+            page->takeDialog()->cancelButton()->click();
+        } else if (c.item < 0) {
             ASSERT_EQ(tableFocus.size(), 2u);
             EXPECT_EQ(tableFocus.at(0).child, -1);
             EXPECT_EQ(tableFocus.at(1).name, table->rowCells(1).at(0));
