@@ -2,7 +2,6 @@
 
 #include "platform/FocusReturn.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 

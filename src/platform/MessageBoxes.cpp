@@ -3,7 +3,6 @@
 #include "platform/FocusReturn.h"
 #include "platform/StatusLine.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 

@@ -52,6 +52,13 @@ T* child(QWidget* parent, const QString& name) {
     return found;
 }
 
+// The page of `category` in front of the active main window.
+CategoryPage* inFront(Desk& desk, Category category) {
+    CategoryPage* page = desk.show(category);
+    activate(&desk.window());
+    return page;
+}
+
 // Lets the status line take what was set: one tick and a little.
 void statusTick(Desk& desk) { desk.shell.env.clock.advance(1100); }
 
@@ -308,9 +315,7 @@ TEST(ScreenReader, textsReplacedAtOnceAreEachAnnouncedInOrderAndKeepTheirText) {
     for (const CategoryDescriptor& d : categories()) {
         SCOPED_TRACE(d.table.toStdString());
         Desk desk;
-        StatusLine* line = desk.window().statusLine();
-        CategoryPage* page = desk.show(d.category);
-        activate(&desk.window());
+        CategoryPage* page = inFront(desk, d.category);
         statusTick(desk);
         page->searchButton()->click();
         desk.shell.env.clock.advance(1000);
@@ -325,6 +330,7 @@ TEST(ScreenReader, textsReplacedAtOnceAreEachAnnouncedInOrderAndKeepTheirText) {
         desk.shell.env.clock.advance(3000);
         ASSERT_EQ(page->table()->rowCount(), 1);
 
+        StatusLine* line = desk.window().statusLine();
         const QStringList told = listener.announced(line);
         ASSERT_GE(told.size(), 2) << told.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(told.front().endsWith(QStringLiteral("найдены"))) << told.front().toStdString();
@@ -340,9 +346,7 @@ TEST(ScreenReader, aTextABoxHasShownIsNotAnnouncedAgain) {
     for (const CategoryDescriptor& d : categories()) {
         SCOPED_TRACE(d.table.toStdString());
         Desk desk;
-        StatusLine* line = desk.window().statusLine();
-        CategoryPage* page = desk.show(d.category);
-        activate(&desk.window());
+        CategoryPage* page = inFront(desk, d.category);
         page->putButton()->click();
         desk.shell.env.clock.advance(1000);
         PartAddForm* form = page->partAddForm();
@@ -374,6 +378,7 @@ TEST(ScreenReader, aTextABoxHasShownIsNotAnnouncedAgain) {
         const QString boxText = desk.shell.env.boxes.shown().back().text;
         ASSERT_TRUE(boxText.contains(QStringLiteral("успешно")));
 
+        StatusLine* line = desk.window().statusLine();
         EXPECT_EQ(line->text(), boxText);
         EXPECT_FALSE(listener.announced(line).contains(boxText)) << listener.announced(line).join(" | ").toStdString();
         desk.shell.env.boxes.clear();
@@ -423,8 +428,7 @@ TEST(ScreenReader, tabIntoAnEmptyBoxTellsItsFocusBeforeItsCaret) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Desk desk;
-        CategoryPage* page = desk.show(Category::Others);
-        activate(&desk.window());
+        CategoryPage* page = inFront(desk, Category::Others);
         const auto [before, box] = c.arrange(desk, page);
         ASSERT_TRUE(box->isVisible() && box->isEnabled());
         ASSERT_TRUE(box->text().isEmpty());
