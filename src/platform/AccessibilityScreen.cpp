@@ -31,6 +31,7 @@ bool isTextMove(QAccessible::Event type) {
 }  // namespace
 
 AccessibilityScreen& AccessibilityScreen::instance() {
+    // Never freed: widgets tell their last events while the application goes.
     static AccessibilityScreen* screen = new AccessibilityScreen;
     return *screen;
 }
@@ -38,7 +39,6 @@ AccessibilityScreen& AccessibilityScreen::instance() {
 void AccessibilityScreen::install() {
     if (installed_ || !qApp) return;
     installed_ = true;
-    setParent(qApp);
     QAccessible::installUpdateHandler(updateHandler);
     qApp->installEventFilter(this);
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
