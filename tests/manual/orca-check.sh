@@ -6,7 +6,8 @@
 # works through the cases below with xdotool, as a blind user would, and
 # prints what Orca said in each (its "SPEECH OUTPUT" lines between the case
 # marks). NO_CASES=1 only starts everything (drive it yourself: DISPLAY and the
-# bus are in $RUN/env.sh); KEEP=1 leaves it running after the cases.
+# bus are in $RUN/env.sh); so does NO_WM=1, since without a window manager a
+# click gives a window no keys; KEEP=1 leaves it running after the cases.
 #   grep -a "SPEECH OUTPUT" $RUN/orca-debug.out
 # Needs Debian's orca, speech-dispatcher, xvfb, at-spi2-core, dbus-x11,
 # xdotool and openbox. Orca's settings live in $RUN: speech is off there
@@ -60,7 +61,7 @@ sleep 4
 (cd "$APP" && exec ./velmora >"$RUN/app.log" 2>&1) & echo $! >>"$RUN/pids"
 sleep 4
 echo "running in $RUN; stop with: kill \$(tac $RUN/pids)"
-[ -z "$NO_CASES" ] || exit 0
+[ -z "$NO_CASES$NO_WM" ] || exit 0
 
 # ---- driving it
 
