@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StatusText.h"
+
 #include <QString>
 
 namespace velmora {
@@ -10,7 +12,7 @@ class FileDialogs;
 
 // The two program-wide values shared by name.
 struct SharedValues {
-    QString mesO = QStringLiteral("Строка состояния");  // Mes_O: current status text
+    StatusText mesO = QStringLiteral("Строка состояния");  // Mes_O: current status text
     QString driverSql;                                   // Driver_SQL: connection string
 };
 

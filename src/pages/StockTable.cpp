@@ -1,5 +1,6 @@
 #include "pages/StockTable.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Widgets.h"
 
 #include <QCursor>
@@ -60,7 +61,11 @@ void StockTable::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) fitRowsToFont();
 }
 
-void StockTable::clearRows() { model_->clear(); }
+void StockTable::clearRows() {
+    model_->clear();
+    // Its rows come again: a screen reader is not to read it empty meanwhile.
+    noteEmptiedForReload(this);
+}
 
 void StockTable::appendRows(const QList<QStringList>& rows) {
     for (const QStringList& cells : rows) model_->addRow(cells);

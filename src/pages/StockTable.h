@@ -21,7 +21,8 @@ namespace velmora {
 //
 // The keyboard: the arrow keys move within the table, Tab and Shift+Tab leave
 // it; Tab into it with no row selected selects the current row, the first
-// one where there is none, so the Menu key has a row to act on. No key moves
+// one where there is none, so the Menu key has a row to act on; a screen
+// reader hears that row as the table takes the focus. No key moves
 // into a column kept at the least width (the hidden ID). Rows are as high as
 // the font needs. A cell whose text is drawn cut shows
 // its whole text as its tooltip.
@@ -36,6 +37,8 @@ public:
     // `columns`: one "caption=width" line per column, joined by "\r\n".
     explicit StockTable(const QString& columns, QWidget* parent = nullptr);
 
+    // Empties the table for the rows of a list to come; until they come (or
+    // the user's next key or click) its focus is not told to screen readers.
     void clearRows();
     void appendRows(const QList<QStringList>& rows);
     QStringList rowCells(int row) const;

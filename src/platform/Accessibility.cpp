@@ -1,5 +1,6 @@
 #include "platform/Accessibility.h"
 
+#include "platform/AccessibilityScreen.h"
 #include "platform/StatusLine.h"
 
 #include <QAbstractItemView>
@@ -8,14 +9,19 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QWindow>
+#include <QtPlugin>
+
+#include <deque>
+#include <map>
+
+// The program's screening bridge (AccessibilityBridge), found by Qt's plugin loader.
+Q_IMPORT_PLUGIN(VelmoraAccessibleBridge)
 
 namespace velmora {
 
 namespace {
 
 const char* const kWatchedProperty = "velmoraChoiceWatched";
-
-AccessibilityObserver observer = nullptr;
 
 // A drop-down list without typing. Over AT-SPI Qt names such a list by its
 // shown item alone and lets a tied label stand in for that name, so a screen
@@ -25,7 +31,8 @@ public:
     explicit ChoiceListAccessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {
         if (list->property(kWatchedProperty).toBool()) return;
         list->setProperty(kWatchedProperty, true);
-        QObject::connect(list, &QComboBox::currentIndexChanged, list, [list] { tellChoice(list); });
+        QObject::connect(list, &QComboBox::currentIndexChanged, list, [list] { tellName(list); });
+        QObject::connect(list, &QComboBox::activated, list, [list] { tellKeyChoice(list); });
     }
 
     QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
@@ -68,13 +75,17 @@ public:
     }
 
 private:
-    static void tellChoice(QComboBox* list) {
+    static void tellName(QComboBox* list) {
         QAccessibleEvent name(list, QAccessible::NameChanged);
         tellAssistiveTechnology(name);
-        // Screen readers take no new name of the list they are on: a choice
-        // made with the keys in the closed list is announced as well. (In the
-        // open list they read the item under the cursor themselves.)
-        if (list->hasFocus() && !list->currentText().isEmpty() && !(list->view() && list->view()->isVisible()))
+    }
+    // Screen readers take no new name of the list they are on: a choice made
+    // with the keys in the closed list is announced. A list filled or preset
+    // by the program is not: its name tells the item when it is reached. (In
+    // the open list they read the item under the cursor themselves.)
+    static void tellKeyChoice(QComboBox* list) {
+        const bool byKey = lastKeyPressReceiver() == list;
+        if (byKey && list->hasFocus() && !list->currentText().isEmpty() && !(list->view() && list->view()->isVisible()))
             announce(list, list->currentText());
     }
 };
@@ -115,7 +126,13 @@ private:
     QString news_;
 };
 
-const char* const kNoticeProperty = "velmoraNotice";
+// The notifications of each source still shown: a screen reader may read one
+// a while after it showed.
+constexpr std::size_t kKeptNotices = 16;
+std::map<QObject*, std::deque<QAccessible::Id>>& notices() {
+    static std::map<QObject*, std::deque<QAccessible::Id>> kept;
+    return kept;
+}
 
 // The status line: a status bar named by its text.
 class StatusLineAccessible : public QAccessibleWidget {
@@ -138,6 +155,7 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
 }  // namespace
 
 void installAccessibility() {
+    AccessibilityScreen::instance().install();
     static bool installed = false;
     if (installed) return;
     installed = true;
@@ -146,25 +164,38 @@ void installAccessibility() {
 
 void announce(QWidget* source, const QString& news) {
     if (!source) return;
-    QAccessible::Id id = source->property(kNoticeProperty).toUInt();
-    auto* notice = static_cast<NoticeAccessible*>(id ? QAccessible::accessibleInterface(id) : nullptr);
-    if (!notice) {
-        notice = new NoticeAccessible(source);
-        id = QAccessible::registerAccessibleInterface(notice);
-        source->setProperty(kNoticeProperty, id);
-        QObject::connect(source, &QObject::destroyed, [id] { QAccessible::deleteAccessibleInterface(id); });
+    auto& kept = notices();
+    auto found = kept.find(source);
+    if (found == kept.end()) {
+        found = kept.emplace(source, std::deque<QAccessible::Id>{}).first;
+        QObject::connect(source, &QObject::destroyed, [source] {
+            auto& all = notices();
+            const auto gone = all.find(source);
+            if (gone == all.end()) return;
+            for (QAccessible::Id id : gone->second) QAccessible::deleteAccessibleInterface(id);
+            all.erase(gone);
+        });
     }
+    auto* notice = new NoticeAccessible(source);
     notice->setNews(news);
+    found->second.push_back(QAccessible::registerAccessibleInterface(notice));
+    if (found->second.size() > kKeptNotices) {
+        QAccessible::deleteAccessibleInterface(found->second.front());
+        found->second.pop_front();
+    }
     QAccessibleEvent shown(notice, QAccessible::ObjectShow);
     tellAssistiveTechnology(shown);
 }
 
-void tellAssistiveTechnology(QAccessibleEvent& event) {
-    if (observer) observer(event);
-    QAccessible::updateAccessibility(&event);
-}
+void tellAssistiveTechnology(QAccessibleEvent& event) { QAccessible::updateAccessibility(&event); }
 
-void setAccessibilityObserver(AccessibilityObserver o) { observer = o; }
+void setAccessibilityObserver(AccessibilityObserver o) { AccessibilityScreen::instance().setObserver(o); }
+
+quint64 userInputCount() { return AccessibilityScreen::instance().inputCount(); }
+
+QObject* lastKeyPressReceiver() { return AccessibilityScreen::instance().lastKeyPressReceiver(); }
+
+void noteEmptiedForReload(QWidget* view) { AccessibilityScreen::instance().noteEmptiedForReload(view); }
 
 QString choiceListName(const QWidget* widget) {
     const auto* list = qobject_cast<const QComboBox*>(widget);

@@ -2,7 +2,6 @@
 
 #include "platform/FocusReturn.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 
@@ -25,7 +24,7 @@ void prepareOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request) 
 
 std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest& request) {
     const FocusReturn focusReturn;
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(FocusReturn::currentWindow());
     prepareOpenFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString file = dialog.selectedFiles().first();
@@ -34,10 +33,8 @@ std::optional<QString> QtFileDialogs::openFile(const OpenFileRequest& request) {
 }
 
 std::optional<QString> QtFileDialogs::chooseFolder(const QString& title) {
-    // Closed with a typed path and Enter, Qt's own chooser leaves no window
-    // active: the focus is given back explicitly.
     const FocusReturn focusReturn;
-    QFileDialog dialog(QApplication::activeWindow(), title);
+    QFileDialog dialog(FocusReturn::currentWindow(), title);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -1,10 +1,14 @@
 #include "platform/FocusReturn.h"
 
+#include "platform/Accessibility.h"
+
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace velmora {
 
@@ -48,12 +52,101 @@ bool canTakeFocus(const QWidget* w) {
     return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
 
+// Sees a window given the keyboard back through to its activation: what
+// giveFocusBack() promises. One at a time; it ends at the user's next key or
+// click, when the window goes, or after a moment.
+class FocusWatch : public QObject {
+public:
+    // Longer than the window system takes to answer an activation.
+    static constexpr int kLifetimeMs = 1500;
+
+    static void start(QWidget* window, QWidget* control) {
+        static QPointer<FocusWatch> current;
+        if (current) current->end();
+        current = new FocusWatch(window, control);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ &&
+            (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
+            if (event->type() == QEvent::WindowActivate) activated_ = true;
+            checkSoon();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    FocusWatch(QWidget* window, QWidget* control)
+        : window_(window), control_(control), since_(userInputCount()) {
+        setParent(qApp);
+        window->installEventFilter(this);
+        QTimer::singleShot(kLifetimeMs, this, [this] { end(); });
+        checkSoon();
+    }
+
+    // After what the event at hand sets going.
+    void checkSoon() { QTimer::singleShot(0, this, [this] { check(); }); }
+
+    void end() {
+        if (window_) window_->removeEventFilter(this);
+        window_ = nullptr;
+        deleteLater();
+    }
+
+    void check() {
+        if (!window_ || !window_->isVisible() || userInputCount() != since_) {
+            end();
+            return;
+        }
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != window_) return;
+        // A box or dialog opened over it since: it gives the focus back in its turn.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_) return;
+        if (!active) {
+            // The box or dialog over it has gone and no window of the program
+            // is active: the window system's focus is on this window (keys
+            // reach it), only the program was not told.
+            window_->activateWindow();
+            QApplication::setActiveWindow(window_);
+            QAccessible::State activated;
+            activated.active = true;
+            QAccessibleStateChangeEvent told(window_, activated);
+            tellAssistiveTechnology(told);
+            activated_ = true;
+        }
+        // An activation puts the focus where the window had it; the control
+        // is put back only where that changed while the window was inactive.
+        if (activated_ && canTakeFocus(control_) && control_->window() == window_ &&
+            QApplication::focusWidget() != control_)
+            control_->setFocus(Qt::ActiveWindowFocusReason);
+        activated_ = false;
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> control_;
+    quint64 since_;
+    bool activated_ = false;
+};
+
 }  // namespace
+
+QWidget* FocusReturn::currentWindow() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? focused->window() : nullptr;
+}
+
+void giveFocusBack(QWidget* window, QWidget* control) {
+    if (!window || !window->isVisible()) return;
+    if (window != QApplication::activeWindow()) window->activateWindow();
+    if (canTakeFocus(control) && control->window() == window) control->setFocus(Qt::ActiveWindowFocusReason);
+    FocusWatch::start(window, control);
+}
 
 bool focusField(QWidget* field) {
     if (!canTakeFocus(field)) return false;
     QWidget* window = field->window();
-    if (window != QApplication::activeWindow()) window->activateWindow();
+    giveFocusBack(window, field);
     field->setFocus(Qt::OtherFocusReason);
     // As when tabbed into: what is typed replaces the refused text.
     if (auto* box = qobject_cast<QLineEdit*>(field))
@@ -81,7 +174,7 @@ void notePaintedField(QWidget* field, bool invalid) {
 }
 
 FocusReturn::FocusReturn()
-    : window_(QApplication::activeWindow()), control_(QApplication::focusWidget()), field_(paintedInvalid) {
+    : window_(currentWindow()), control_(QApplication::focusWidget()), field_(paintedInvalid) {
     watchInput();
     paintedInvalid = nullptr;
     boxClosed = false;
@@ -92,8 +185,7 @@ FocusReturn::~FocusReturn() {
     --openBoxes;
     if (field_ && focusField(field_)) return;
     boxClosed = openBoxes == 0;
-    if (window_ && window_->isVisible() && window_ != QApplication::activeWindow()) window_->activateWindow();
-    if (canTakeFocus(control_) && control_->window() == window_) control_->setFocus(Qt::ActiveWindowFocusReason);
+    giveFocusBack(window_, control_);
 }
 
 }  // namespace velmora

@@ -7,15 +7,20 @@ namespace velmora {
 
 // Kept around a modal box or dialog: when it has closed, however it was
 // closed, the window it was opened from is active again and the control that
-// had the focus has it back. A box about a field, one painted invalid since
-// the user's last key or click (before the box, or right after it), puts the
-// focus on that field instead, its text selected.
+// had the focus has it back (see giveFocusBack()). A box about a field, one
+// painted invalid since the user's last key or click (before the box, or
+// right after it), puts the focus on that field instead, its text selected.
 class FocusReturn {
 public:
     FocusReturn();
     ~FocusReturn();
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
+
+    // The window a box or dialog opened now belongs to: the active one, or,
+    // while the window system has activated none of ours, the window of the
+    // control that has the focus.
+    static QWidget* currentWindow();
 
 private:
     QPointer<QWidget> window_;
@@ -29,5 +34,16 @@ void notePaintedField(QWidget* field, bool invalid);
 // Activates the window of `field` and puts the focus on it, its text
 // selected. Returns false, changing nothing, where it cannot take the focus.
 bool focusField(QWidget* field);
+
+// Gives the keyboard back to `control` in `window` after something over it
+// has closed: the window is activated and the control gets the focus. The
+// window system's answer may come late, or not at all (a dialog closed with a
+// typed path and Enter can leave the window system's focus on the window
+// while no activation reaches the program): until the user's next key or
+// click, for a moment, an activation that arrives still ends on the control,
+// and where none of the program's windows is active the window is made
+// active here. Another window of the program that becomes active meanwhile
+// (a box over it) is left alone.
+void giveFocusBack(QWidget* window, QWidget* control);
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 #include "platform/MessageBoxes.h"
 
 #include "platform/FocusReturn.h"
+#include "platform/StatusLine.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -43,11 +43,25 @@ QMessageBox::Icon iconOf(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// While a box shows its text, and until the user's next key or click after
+// it, the status line does not say that text again.
+class TextInBox {
+public:
+    explicit TextInBox(const QString& text) : text_(text) { StatusLine::noteBoxShown(text_); }
+    ~TextInBox() { StatusLine::noteBoxClosed(text_); }
+    TextInBox(const TextInBox&) = delete;
+    TextInBox& operator=(const TextInBox&) = delete;
+
+private:
+    QString text_;
+};
+
 }  // namespace
 
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
     const FocusReturn focusReturn;
-    QWidget* owner = QApplication::activeWindow();
+    const TextInBox shown(request.text);
+    QWidget* owner = FocusReturn::currentWindow();
     QMessageBox box(iconOf(request.icon), request.caption, request.text, QMessageBox::NoButton, owner);
     const auto set = buttonsOf(request.buttons);
     std::vector<QPushButton*> buttons;
@@ -73,8 +87,10 @@ void ScriptedMessageBoxes::expect(BoxAnswer answer, const QString& textPart, std
 }
 
 BoxAnswer ScriptedMessageBoxes::show(const BoxRequest& request) {
-    // Where the focus goes after the box, as after a real one.
+    // Where the focus goes after the box, and what the status line says, as
+    // with a real one.
     const FocusReturn focusReturn;
+    const TextInBox shown(request.text);
     shown_.push_back(request);
     // Copied: a box shown while this one is open may clear the script or
     // change the action for every box.

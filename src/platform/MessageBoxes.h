@@ -24,7 +24,8 @@ struct BoxRequest {
 
 // Modal message boxes; the answer is returned after the box has closed.
 // Closing an OK/Cancel or Yes/No/Cancel box with Escape or its close box gives Cancel.
-// Both implementations give the focus back as FocusReturn tells.
+// Both implementations give the focus back as FocusReturn tells, and keep the
+// status line from saying the box's text again (StatusLine).
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;

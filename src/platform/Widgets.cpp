@@ -28,7 +28,9 @@
 #include <QToolTip>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velmora {
 
@@ -295,8 +297,53 @@ QIcon windowIcon(int number) {
     return QIcon(pm);
 }
 
+namespace {
+
+// The forms shown so far, the one active last at the end.
+std::vector<QPointer<FormWindow>>& formsByUse() {
+    static std::vector<QPointer<FormWindow>> forms;
+    return forms;
+}
+
+void noteFormUsed(FormWindow* form) {
+    auto& forms = formsByUse();
+    forms.erase(std::remove_if(forms.begin(), forms.end(), [form](const auto& f) { return !f || f == form; }),
+                forms.end());
+    forms.emplace_back(form);
+}
+
+// Raised above the windows the forms came from, forms would end behind them
+// where no window manager keeps a dialog above its window: each time such a
+// window is raised, its shown forms are raised above it again, the one used
+// last on top.
+class OwnerRaiseWatch : public QObject {
+public:
+    static void watch(QWidget* owner) {
+        static OwnerRaiseWatch* instance = new OwnerRaiseWatch;
+        if (owner->property(kWatchedOwner).toBool()) return;
+        owner->setProperty(kWatchedOwner, true);
+        owner->installEventFilter(instance);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange && watched->isWidgetType()) {
+            const auto owner = static_cast<QWidget*>(watched);
+            for (const QPointer<FormWindow>& form : std::vector(formsByUse()))
+                if (form && form->isVisible() && form->parentWidget() && form->parentWidget()->window() == owner)
+                    form->raise();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr const char* kWatchedOwner = "velmoraFormsRaisedAbove";
+};
+
+}  // namespace
+
 FormWindow::FormWindow(const QString& objectName, const QString& caption, const QRect& geometry, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    // A dialog of the window it belongs to: the window manager keeps it above that window.
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -308,8 +355,15 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, const 
     TypedTextRule::install();
 }
 
+bool FormWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) noteFormUsed(this);
+    return QWidget::event(event);
+}
+
 void FormWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    noteFormUsed(this);
+    if (parentWidget()) OwnerRaiseWatch::watch(parentWidget()->window());
     // The focus mark shows from the start, not only after the first Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
 }
@@ -357,7 +411,8 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (previousActive_ && previousActive_ != this && previousActive_->isVisible()) previousActive_->activateWindow();
+    if (previousActive_ && previousActive_ != this && previousActive_->isVisible())
+        giveFocusBack(previousActive_, previousActive_->focusWidget());
     previousActive_ = nullptr;
 }
 

@@ -89,9 +89,12 @@ QIcon windowIcon(int number);
 
 // A top-level form: fixed single border, cannot be resized or maximised.
 // Its close box only hides it, and so does Escape; hiding re-activates the
-// window that was active at the latest request to show it. Enter presses the
-// focused button. Shown and hidden, never run modally. Opening it puts the
-// focus on its first field.
+// window that was active at the latest request to show it, the focus where it
+// was there (giveFocusBack()). Enter presses the focused button. Shown and
+// hidden, never run modally. Opening it puts the focus on its first field.
+// It is a dialog of the window of its parent: kept above that window, by the
+// window manager and, where there is none, by raising it again whenever that
+// window is raised (the forms used last on top).
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +110,7 @@ protected:
     // For a window whose Escape must do nothing.
     void setHidesOnEscape(bool hides) { hidesOnEscape_ = hides; }
 
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

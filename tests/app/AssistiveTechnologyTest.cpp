@@ -1,3 +1,4 @@
+#include "HeardEvents.h"
 #include "RowMenuSteps.h"
 
 #include "app/SettingsPage.h"
@@ -31,51 +32,6 @@
 
 namespace velmora::test {
 namespace {
-
-// What assistive technology is told, as the events reach it.
-struct HeardEvent {
-    QObject* object;  // for a notification, the control it is about
-    QAccessible::Event type;
-    QAccessible::Role role;
-    QString name;
-};
-
-std::vector<HeardEvent>* heard = nullptr;
-
-void hear(QAccessibleEvent& event) {
-    if (!heard) return;
-    QAccessibleInterface* iface = event.accessibleInterface();
-    ASSERT_NE(iface, nullptr);
-    QObject* object = event.object();
-    if (!object && iface->parent()) object = iface->parent()->object();
-    heard->push_back({object, event.type(), iface->role(), iface->text(QAccessible::Name)});
-}
-
-// Records every accessibility event the program tells while it lives.
-struct Listener {
-    Listener() {
-        heard = &events;
-        setAccessibilityObserver(hear);
-    }
-    ~Listener() {
-        setAccessibilityObserver(nullptr);
-        heard = nullptr;
-    }
-    std::vector<HeardEvent> of(QObject* object, QAccessible::Event type) const {
-        std::vector<HeardEvent> found;
-        for (const HeardEvent& e : events)
-            if (e.object == object && e.type == type) found.push_back(e);
-        return found;
-    }
-    // The notifications shown about `object`, as a screen reader speaks them.
-    QStringList announced(QObject* object) const {
-        QStringList texts;
-        for (const HeardEvent& e : of(object, QAccessible::ObjectShow))
-            if (e.role == QAccessible::Notification) texts << e.name;
-        return texts;
-    }
-    std::vector<HeardEvent> events;
-};
 
 // The window takes keys and focus as the one the user works in.
 void activate(QWidget* window) {

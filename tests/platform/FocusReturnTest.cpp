@@ -55,7 +55,10 @@ void whenOpen(std::function<void(QWidget*)> keys) {
 }
 
 // Every real box and dialog gives the keyboard back to the control it was
-// opened from, whatever closed it.
+// opened from, whatever closed it. A typed path and Enter close the file
+// dialogs in a way the window system may answer late: its focus back on the
+// window, no activation reaches the program, which has no active window at
+// all. The window is made active all the same.
 TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/Папка копий «БД» XXXXXX"));
     ASSERT_TRUE(dir.isValid());
@@ -63,6 +66,15 @@ TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
         const char* name;
         std::function<void(QWidget*)> keys;
         std::function<void()> open;
+        bool activationLost = false;
+    };
+    const auto typePath = [](const QString& path) {
+        return [path](QWidget* m) {
+            auto* name = m->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        };
     };
     QtMessageBoxes boxes;
     QtFileDialogs dialogs;
@@ -88,6 +100,15 @@ TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
              EXPECT_FALSE(dialogs.openFile({QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
                                             QStringLiteral("Korvane.mdb"), dir.path(), false}));
          }},
+        {"open-file dialog, a typed path and Enter, no activation comes",
+         typePath(dir.filePath(QStringLiteral("Korvane.mdb"))),
+         [&] {
+             EXPECT_TRUE(dialogs.openFile({QStringLiteral("Выбор файла БД"), QStringLiteral("Tumrik files|Korvane.mdb"),
+                                           QStringLiteral("Korvane.mdb"), dir.path(), false}));
+         },
+         true},
+        {"folder chooser, a typed path and Enter, no activation comes", typePath(dir.path() + QStringLiteral("/")),
+         [&] { EXPECT_TRUE(dialogs.chooseFolder(QStringLiteral("Выберите папку для хранения копий БД"))); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +116,14 @@ TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
         ASSERT_EQ(desk.focused(), desk.second);
         whenOpen(c.keys);
         c.open();
+        if (c.activationLost) {
+            // The window system gives the activation back and takes it away
+            // again at once; nothing more comes.
+            QCoreApplication::processEvents();
+            QApplication::setActiveWindow(nullptr);
+        }
         EXPECT_EQ(desk.focused(), desk.second);
+        EXPECT_EQ(QApplication::activeWindow(), &desk.window);
     }
 }
 
