@@ -1,9 +1,11 @@
 #include "numbers/NumberText.h"
 
+#include "numbers/Extended.h"
+
 #include <algorithm>
-#include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace velmora {
@@ -15,19 +17,19 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // Reading by the stepwise rule: r and the fraction weight w are kept as
 // doubles, every step computed in extended precision.
 double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
-    static const long double tenth = 0.1L;  // one tenth held to 64 significant bits
+    const Extended tenth = Extended::tenth();
     double r = 0;
     double w = 1;
     bool fraction = false;
     for (; i < n; ++i) {
         const char16_t c = p[i];
         if (isDigit(c)) {
-            const int digit = c - u'0';
+            const auto digit = Extended::integer(std::uint64_t(c - u'0'));
             if (!fraction) {
-                r = double(static_cast<long double>(r) * 10 + digit);
+                r = (Extended(r) * Extended::integer(10) + digit).toDouble();
             } else {
-                w = double(static_cast<long double>(w) * tenth);
-                r = double(static_cast<long double>(r) + digit * static_cast<long double>(w));
+                w = (Extended(w) * tenth).toDouble();
+                r = (Extended(r) + digit * Extended(w)).toDouble();
             }
         } else if (c == u'.') {
             if (fraction) break;
@@ -39,7 +41,7 @@ double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
             if (k < n && (p[k] == u'-' || p[k] == u'+')) negative = p[k++] == u'-';
             int exponent = 0;
             for (; k < n && isDigit(p[k]); ++k) exponent = std::min(exponent * 10 + (p[k] - u'0'), 99999);
-            if (r != 0) r = double(static_cast<long double>(r) * std::pow(10.0L, negative ? -exponent : exponent));
+            if (r != 0) r = (Extended(r) * Extended::powerOfTen(negative ? -exponent : exponent)).toDouble();
             break;
         }
     }
@@ -108,24 +110,25 @@ int writeSpecial(double value, char* out) {
 // to even) has fifteen digits; each step rounded to extended precision.
 int writeStepwise(double value, char* out) {
     if (value == 0 || !std::isfinite(value)) return writeSpecial(value, out);
-    long double x = std::fabs(static_cast<long double>(value));
+    const Extended ten = Extended::integer(10);
+    const Extended low = Extended::integer(5'000'000'000'000);
+    const Extended high = Extended::integer(10'000'000'000'000);
+    const Extended enough = Extended::integer(100'000'000'000'000);
+    Extended x(std::fabs(value));
     int scale = 0;  // x = |value| * 10^scale
-    if (x < 5e12L) {
-        while (x < 5e12L) { x *= 10; ++scale; }
+    if (x < low) {
+        while (x < low) { x = x * ten; ++scale; }
     } else {
-        while (x >= 1e13L) { x /= 10; --scale; }
+        while (x >= high) { x = x / ten; --scale; }
     }
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    long double r = std::nearbyintl(x);
-    while (r < 1e14L) {
-        x *= 10;
+    Extended r = x.nearestInteger();
+    while (r < enough) {
+        x = x * ten;
         ++scale;
-        r = std::nearbyintl(x);
+        r = x.nearestInteger();
     }
-    std::fesetround(mode);
     char digits[16];
-    auto whole = static_cast<unsigned long long>(r);
+    std::uint64_t whole = r.integerMagnitude();
     for (int k = 14; k >= 0; --k) { digits[k] = char('0' + whole % 10); whole /= 10; }
     return writePlain(value < 0, digits, 15, 15 - scale, out);
 }
@@ -169,21 +172,8 @@ QString textFromNumberStepwise(double value) {
 double roundToStep(double value, double step) {
     if (step == 0) return value;
     // The quotient in extended precision, so 2.5005 shows as 2.501.
-    const long double units = static_cast<long double>(value) / step;
-    long double whole;
-    if (std::fegetround() == FE_TONEAREST && std::fabs(units) < 0x1p63L) {
-        // Added to 2^63 the quotient keeps no fraction: it is rounded to the
-        // nearest integer there, a half to the even one, without a library call.
-        const long double shift = units < 0 ? -0x1p63L : 0x1p63L;
-        volatile long double shifted = units + shift;
-        whole = shifted - shift;
-    } else {
-        const int mode = std::fegetround();
-        std::fesetround(FE_TONEAREST);
-        whole = std::nearbyintl(units);
-        std::fesetround(mode);
-    }
-    const double r = static_cast<double>(whole * static_cast<long double>(step));
+    const Extended s(step);
+    const double r = ((Extended(value) / s).nearestInteger() * s).toDouble();
     return r == 0 ? 0.0 : r;
 }
 
@@ -219,7 +209,10 @@ bool readThousandths(QStringView text, long long& thousandths) {
 
 double numberOfThousandths(long long thousandths) {
     // roundToStep's own last step, its quotient being these thousandths.
-    const double r = static_cast<double>(static_cast<long double>(thousandths) * static_cast<long double>(0.001));
+    const bool negative = thousandths < 0;
+    const std::uint64_t magnitude = negative ? 0ULL - static_cast<std::uint64_t>(thousandths)
+                                             : static_cast<std::uint64_t>(thousandths);
+    const double r = (Extended::integer(magnitude, negative) * Extended(0.001)).toDouble();
     return r == 0 ? 0.0 : r;
 }
 
