@@ -10,13 +10,13 @@
 #if LDBL_MANT_DIG == 64
 #define VELMORA_EXTENDED_ORACLE 1
 
+#include "numbers/NumberText.h"
+
 #include <QStringView>
 
 #include <algorithm>
 #include <cfenv>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace velmora::oracle {
@@ -54,55 +54,18 @@ inline double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
     return r;
 }
 
-inline bool shortInteger(const char16_t* p, qsizetype n, qsizetype from) {
-    return n > from && n - from <= 15 && std::all_of(p + from, p + n, isDigit);
-}
-
+// Every text read by the stepwise rule: the rules' shortcut for short whole
+// numbers must give the same.
 inline double numberFromText(QStringView text) {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
-    const bool negative = n > 0 && p[0] == u'-';
-    const qsizetype from = negative ? 1 : 0;
-    double r = 0;
-    if (shortInteger(p, n, from)) {
-        char digits[16];
-        for (qsizetype i = from; i < n; ++i) digits[i - from] = char(p[i]);
-        std::from_chars(digits, digits + (n - from), r);
-    } else {
-        r = numberStepwise(p, n, from);
-    }
+    const bool negative = text.startsWith(u'-');
+    const double r = numberStepwise(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), negative ? 1 : 0);
     return negative ? -r : r;
 }
 
-inline int writePlain(bool negative, const char* digits, int count, int pointAt, char* out) {
-    while (count > 0 && count > pointAt && digits[count - 1] == '0') --count;
-    char* o = out;
-    if (negative) *o++ = '-';
-    if (pointAt <= 0) {
-        *o++ = '0';
-        *o++ = '.';
-        for (int k = 0; k < -pointAt; ++k) *o++ = '0';
-        o = std::copy(digits, digits + count, o);
-    } else if (pointAt >= count) {
-        o = std::copy(digits, digits + count, o);
-        for (int k = count; k < pointAt; ++k) *o++ = '0';
-    } else {
-        o = std::copy(digits, digits + pointAt, o);
-        *o++ = '.';
-        o = std::copy(digits + pointAt, digits + count, o);
-    }
-    return int(o - out);
-}
-
-inline int writeSpecial(double value, char* out) {
-    const char* text = value == 0 || std::isnan(value) ? "0" : value > 0 ? "INF" : "-INF";
-    const int n = int(std::strlen(text));
-    std::memcpy(out, text, size_t(n));
-    return n;
-}
-
-inline int writeStepwise(double value, char* out) {
-    if (value == 0 || !std::isfinite(value)) return writeSpecial(value, out);
+// The fifteen digits by scaling in 80 bits; they are written as the rules
+// write any digits.
+inline std::string textFromNumberStepwise(double value) {
+    if (value == 0 || !std::isfinite(value)) return velmora::textFromNumber(value).toStdString();
     long double x = std::fabs(static_cast<long double>(value));
     int scale = 0;
     if (x < 5e12L) {
@@ -119,15 +82,9 @@ inline int writeStepwise(double value, char* out) {
         r = std::nearbyintl(x);
     }
     std::fesetround(mode);
-    char digits[16];
-    auto whole = static_cast<unsigned long long>(r);
-    for (int k = 14; k >= 0; --k) { digits[k] = char('0' + whole % 10); whole /= 10; }
-    return writePlain(value < 0, digits, 15, 15 - scale, out);
-}
-
-inline std::string textFromNumberStepwise(double value) {
-    char buf[400];
-    return std::string(buf, size_t(writeStepwise(value, buf)));
+    const auto whole = static_cast<long long>(r);
+    char buf[velmora::kNumberTextMax];
+    return std::string(buf, size_t(velmora::writeThousandths(value < 0 ? -whole : whole, 3 - scale, buf)));
 }
 
 inline double roundToStep(double value, double step = 0.001) {
