@@ -92,11 +92,9 @@ std::string text(double v) {
 }
 
 #ifdef VELMORA_EXTENDED_ORACLE
-std::string oldText(double v) {
-    // The shortest-digits shortcut is shared; the scaling is the 80-bit one.
-    const std::string fast = text(v);
-    return fast == textFromNumberStepwise(v).toStdString() ? oracle::textFromNumberStepwise(v) : fast;
-}
+// The rules write what scaling finds; their shortcut through the shortest
+// digits gives the same wherever it is taken.
+std::string oldText(double v) { return oracle::textFromNumberStepwise(v); }
 #endif
 
 TEST(SameNumbersEverywhere, RoundingToAStep) {
