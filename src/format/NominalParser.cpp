@@ -1,5 +1,6 @@
 #include "format/NominalParser.h"
 
+#include "numbers/Extended.h"
 #include "numbers/NumberText.h"
 #include "platform/Text.h"
 
@@ -21,8 +22,8 @@ bool NominalParser::parse(const QString& cell)
     // The unit is read from the whole text, largest unit first, letter case respected.
     for (int unit = 2; unit >= 0; --unit) {
         if (matchesMask(cell, QStringLiteral("* ") + units_.value(unit))) {
-            const long double product = static_cast<long double>(numberFromText(number)) * factors_[unit];
-            nominal_ = static_cast<double>(product);
+            // The product in extended precision, then kept as a double.
+            nominal_ = (Extended(numberFromText(number)) * Extended(factors_[unit])).toDouble();
             return true;
         }
     }

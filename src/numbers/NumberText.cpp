@@ -1,10 +1,14 @@
 #include "numbers/NumberText.h"
 
+#include "numbers/Extended.h"
+
 #include <algorithm>
-#include <cfenv>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace velmora {
 
@@ -12,23 +16,40 @@ namespace {
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The weights of a fraction's digits as the stepwise rule finds them: 1 times
+// one tenth, then each the one before times one tenth, each product taken in
+// extended precision and kept as a double, down to zero.
+const std::vector<double>& fractionWeights() {
+    static const std::vector<double> weights = [] {
+        std::vector<double> w;
+        const Extended tenth = Extended::tenth();
+        for (double x = 1; (x = (Extended(x) * tenth).toDouble()) != 0;) w.push_back(x);
+        return w;
+    }();
+    return weights;
+}
+
 // Reading by the stepwise rule: r and the fraction weight w are kept as
 // doubles, every step computed in extended precision.
 double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
-    static const long double tenth = 0.1L;  // one tenth held to 64 significant bits
+    // Below this, r * 10 + digit is a whole number below 2^53: exact every way.
+    constexpr double kExactWhole = 900719925474099.0;
+    const std::vector<double>& weights = fractionWeights();
     double r = 0;
-    double w = 1;
+    std::size_t fractionDigits = 0;
     bool fraction = false;
     for (; i < n; ++i) {
         const char16_t c = p[i];
         if (isDigit(c)) {
-            const int digit = c - u'0';
+            const std::uint64_t digit = c - u'0';
             if (!fraction) {
-                r = double(static_cast<long double>(r) * 10 + digit);
-            } else {
-                w = double(static_cast<long double>(w) * tenth);
-                r = double(static_cast<long double>(r) + digit * static_cast<long double>(w));
+                r = r < kExactWhole ? double(std::uint64_t(r) * 10 + digit)
+                                    : (Extended(r) * Extended::integer(10) + Extended::integer(digit)).toDouble();
+            } else if (digit != 0 && fractionDigits < weights.size()) {
+                // A zero digit, or one past where the weight has become zero, adds nothing.
+                r = (Extended(r) + Extended::integer(digit) * Extended(weights[fractionDigits])).toDouble();
             }
+            if (fraction) ++fractionDigits;
         } else if (c == u'.') {
             if (fraction) break;
             fraction = true;
@@ -39,7 +60,7 @@ double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
             if (k < n && (p[k] == u'-' || p[k] == u'+')) negative = p[k++] == u'-';
             int exponent = 0;
             for (; k < n && isDigit(p[k]); ++k) exponent = std::min(exponent * 10 + (p[k] - u'0'), 99999);
-            if (r != 0) r = double(static_cast<long double>(r) * std::pow(10.0L, negative ? -exponent : exponent));
+            if (r != 0) r = (Extended(r) * Extended::powerOfTen(negative ? -exponent : exponent)).toDouble();
             break;
         }
     }
@@ -108,24 +129,25 @@ int writeSpecial(double value, char* out) {
 // to even) has fifteen digits; each step rounded to extended precision.
 int writeStepwise(double value, char* out) {
     if (value == 0 || !std::isfinite(value)) return writeSpecial(value, out);
-    long double x = std::fabs(static_cast<long double>(value));
+    const Extended ten = Extended::integer(10);
+    const Extended low = Extended::integer(5'000'000'000'000);
+    const Extended high = Extended::integer(10'000'000'000'000);
+    const Extended enough = Extended::integer(100'000'000'000'000);
+    Extended x(std::fabs(value));
     int scale = 0;  // x = |value| * 10^scale
-    if (x < 5e12L) {
-        while (x < 5e12L) { x *= 10; ++scale; }
+    if (x < low) {
+        while (x < low) { x = x * ten; ++scale; }
     } else {
-        while (x >= 1e13L) { x /= 10; --scale; }
+        while (x >= high) { x = x / ten; --scale; }
     }
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    long double r = std::nearbyintl(x);
-    while (r < 1e14L) {
-        x *= 10;
+    Extended r = x.nearestInteger();
+    while (r < enough) {
+        x = x * ten;
         ++scale;
-        r = std::nearbyintl(x);
+        r = x.nearestInteger();
     }
-    std::fesetround(mode);
     char digits[16];
-    auto whole = static_cast<unsigned long long>(r);
+    std::uint64_t whole = r.integerMagnitude();
     for (int k = 14; k >= 0; --k) { digits[k] = char('0' + whole % 10); whole /= 10; }
     return writePlain(value < 0, digits, 15, 15 - scale, out);
 }
@@ -166,24 +188,63 @@ QString textFromNumberStepwise(double value) {
     return QString::fromLatin1(buf, writeStepwise(value, buf));
 }
 
+namespace {
+
+// n * step the long way: in extended precision, then kept as a double.
+[[gnu::noinline]] double stepsTheLongWay(long long n, double step) {
+    const std::uint64_t magnitude = n < 0 ? 0ULL - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return (Extended::integer(magnitude, n < 0) * Extended(step)).toDouble();
+}
+
+// n * step as the rules take it, in extended precision and then kept as a
+// double, for n within +-2^53 and a normal step with a normal product (or
+// none at all). The processor's own product of doubles, rounded once to the
+// nearest, is the same unless rounding to 64 bits first makes a tie of the
+// rounding to 53: where the bits below the 53rd lie within half a 64-bit
+// unit of half a 53-bit unit, the product is taken the long way. How many
+// bits lie below the 53rd is the product's binary exponent less the step's
+// (one more where the product rounded up to a power of two, and then none
+// lies near a half); the low 64 bits of n times the step's 53-bit
+// significand hold them all.
+double stepsOf(long long n, double step) {
+    const double product = double(n) * step;
+    std::uint64_t stepBits = 0, productBits = 0;
+    std::memcpy(&stepBits, &step, sizeof stepBits);
+    std::memcpy(&productBits, &product, sizeof productBits);
+    const int below = int((productBits >> 52) & 0x7FF) - int((stepBits >> 52) & 0x7FF);
+    if (below < 12) return product;  // 64 bits hold the whole product
+    // Those bits moved to the top: a half is 2^63, half a 64-bit unit 2^52.
+    // (For a negative n they are those of its magnitude taken from 2^64:
+    // as near a half, or as far.)
+    const std::uint64_t low = static_cast<std::uint64_t>(n) * ((stepBits & ((1ULL << 52) - 1)) | (1ULL << 52));
+    const std::uint64_t tail = low << (64 - below);
+    if (tail - ((1ULL << 63) - (1ULL << 52)) <= (1ULL << 53)) [[unlikely]]
+        return stepsTheLongWay(n, step);
+    return product;
+}
+
+}  // namespace
+
 double roundToStep(double value, double step) {
     if (step == 0) return value;
-    // The quotient in extended precision, so 2.5005 shows as 2.501.
-    const long double units = static_cast<long double>(value) / step;
-    long double whole;
-    if (std::fegetround() == FE_TONEAREST && std::fabs(units) < 0x1p63L) {
-        // Added to 2^63 the quotient keeps no fraction: it is rounded to the
-        // nearest integer there, a half to the even one, without a library call.
-        const long double shift = units < 0 ? -0x1p63L : 0x1p63L;
-        volatile long double shifted = units + shift;
-        whole = shifted - shift;
-    } else {
-        const int mode = std::fegetround();
-        std::fesetround(FE_TONEAREST);
-        whole = std::nearbyintl(units);
-        std::fesetround(mode);
+    // The quotient in extended precision, so 2.5005 shows as 2.501. The
+    // processor's quotient is rounded to the nearest double (the program
+    // never changes the rounding): below 2^50 every half is a double, so it
+    // lies on the same side of a half as the exact quotient and as that
+    // rounded to 64 bits, and on the half itself if the latter does. Off a
+    // half, it gives the same whole number of steps.
+    const double quotient = value / step;
+    const double magnitude = std::fabs(quotient);
+    if (magnitude < 0x1p50 && std::isnormal(value) && std::isnormal(step) && std::fabs(value) < 0x1p1000) {
+        const double whole = double(static_cast<long long>(magnitude));
+        const double fraction = magnitude - whole;
+        if (fraction != 0.5) {
+            const auto n = static_cast<long long>(whole) + (fraction > 0.5 ? 1 : 0);
+            return n == 0 ? 0.0 : stepsOf(quotient < 0 ? -n : n, step);
+        }
     }
-    const double r = static_cast<double>(whole * static_cast<long double>(step));
+    const Extended s(step);
+    const double r = ((Extended(value) / s).nearestInteger() * s).toDouble();
     return r == 0 ? 0.0 : r;
 }
 
@@ -219,8 +280,9 @@ bool readThousandths(QStringView text, long long& thousandths) {
 
 double numberOfThousandths(long long thousandths) {
     // roundToStep's own last step, its quotient being these thousandths.
-    const double r = static_cast<double>(static_cast<long double>(thousandths) * static_cast<long double>(0.001));
-    return r == 0 ? 0.0 : r;
+    constexpr long long kExact = 1LL << 53;
+    if (thousandths >= -kExact && thousandths <= kExact) return stepsOf(thousandths, 0.001);
+    return stepsTheLongWay(thousandths, 0.001);
 }
 
 int writeThousandths(long long thousandths, int shift, char* out) {

@@ -36,8 +36,10 @@ double roundToStep(double value, double step = 0.001);
 bool readThousandths(QStringView text, long long& thousandths);
 // The double roundToStep(numberFromText(text), 0.001) gives for that text.
 double numberOfThousandths(long long thousandths);
-// What writeNumberText writes for that double divided by 10^-`shift`
-// (0 <= |shift| <= 9), written straight from the digits.
+// `thousandths` / 1000 * 10^`shift` written exactly, straight from the
+// digits, in plain notation without trailing zeros (|shift| below 360 keeps
+// it within kNumberTextMax). For 0 <= |shift| <= 9 that is what
+// writeNumberText writes for the double above divided by 10^-`shift`.
 int writeThousandths(long long thousandths, int shift, char* out);
 
 }  // namespace velmora

@@ -1,3 +1,5 @@
+#include "ExtendedOracle.h"
+#include "NumberSweeps.h"
 #include "numbers/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,7 @@ TEST(NumberText, WholeNumbersReadExactly) {
 namespace velmora {
 namespace {
 
+#ifdef VELMORA_EXTENDED_ORACLE
 // Rounding to the step without switching the rounding mode gives what the
 // library's nearest-integer rounding of the extended quotient gives, halves
 // to even, up to the largest quotients.
@@ -161,6 +164,7 @@ TEST(NumberText, RoundToStepAsTheLibraryRounds) {
         if (roundToStep(v) != reference(v) && ++failures < 5) ADD_FAILURE() << std::setprecision(17) << v;
     EXPECT_EQ(failures, 0);
 }
+#endif
 
 // A plain decimal field takes a short way to its shown text; it must give
 // what the long way (read, round to 0.001, write, after a division by a power
@@ -197,31 +201,7 @@ TEST(NumberText, ThousandthsWriteWhatTheLongWayWrites) {
             if (a != b && ++failures < 5) ADD_FAILURE() << text << " shifted " << shift << ": " << a << " vs " << b;
         }
     };
-    // Every thousandth, hundredth, tenth and whole near zero and near every
-    // power of ten, written the ways a field may hold them.
-    const auto forms = [&](long long n) {
-        const std::string sign = n < 0 ? "-" : "";
-        const unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-        const std::string whole = std::to_string(m / 1000);
-        char fraction[4];
-        std::snprintf(fraction, sizeof fraction, "%03llu", m % 1000);
-        check(sign + whole + "." + fraction);
-        check(sign + "0" + whole + "." + fraction);
-        if (m % 10 == 0) check(sign + whole + "." + std::string(fraction, 2));
-        if (m % 100 == 0) check(sign + whole + "." + std::string(fraction, 1));
-        if (m % 1000 == 0) {
-            check(sign + whole);
-            check(sign + whole + ".");
-        }
-    };
-    for (long long n = -200'000; n <= 200'000 && failures < 5; ++n) forms(n);
-    for (long long power = 1000; power <= 1'000'000'000'000LL && failures < 5; power *= 10)
-        for (long long n = power - 1500; n <= power + 1500; ++n) {
-            forms(n);
-            forms(-n);
-        }
-    std::mt19937_64 random(25);
-    for (int i = 0; i < 100'000 && failures < 5; ++i) forms(static_cast<long long>(random() % 1'000'000'000'000ULL));
+    test::forEachPlainDecimalText(check);
     EXPECT_EQ(failures, 0);
     EXPECT_GT(taken, 1'000'000);
 }
