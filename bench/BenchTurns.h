@@ -8,8 +8,8 @@
 // of the thread (cpu_ counters), which other programs on the machine weigh
 // on less.
 
+#include "database/StatementMask.h"
 #include "model/Category.h"
-#include "platform/Text.h"
 #include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>

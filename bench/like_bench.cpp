@@ -10,7 +10,7 @@
 
 #include "BenchTurns.h"
 
-#include "platform/Database.h"
+#include "database/Database.h"
 
 #include <QRegularExpression>
 

@@ -21,12 +21,12 @@
 // statement in one read transaction.
 
 #include "BenchTurns.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "forms/search/SearchForm.h"
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
-#include "platform/Database.h"
-#include "platform/Text.h"
 #include "support/TestEnv.h"
 
 #include <QFile>

@@ -13,9 +13,9 @@
 
 #include "BenchTurns.h"
 
+#include "database/Database.h"
 #include "forms/parts/PartAddForm.h"
 #include "forms/parts/PartEditForm.h"
-#include "platform/Database.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 #include "app/DatabaseImport.h"
 
 #include "app/StartupCheck.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "model/AppContext.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
-#include "platform/Text.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,10 +7,10 @@
 #include "app/ShutdownSequence.h"
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
+#include "database/Database.h"
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "platform/Accessibility.h"
-#include "platform/Database.h"
 #include "platform/StatusLine.h"
 #include "platform/Widgets.h"
 

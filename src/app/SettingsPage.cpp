@@ -2,12 +2,12 @@
 
 #include "app/Controls.h"
 #include "app/StartupCheck.h"
+#include "database/StatementMask.h"
 #include "model/AppContext.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
 #include "platform/TypedTextRule.h"
 #include "platform/Widgets.h"
 

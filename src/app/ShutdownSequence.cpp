@@ -3,13 +3,13 @@
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "model/AppContext.h"
-#include "platform/Database.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>

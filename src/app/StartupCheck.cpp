@@ -1,8 +1,8 @@
 #include "app/StartupCheck.h"
 
 #include "app/PageContainer.h"
+#include "database/Database.h"
 #include "model/AppContext.h"
-#include "platform/Database.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"

@@ -1,10 +1,10 @@
 #include "app/TableReindexer.h"
 
 #include "app/IndexProgressWindow.h"
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "database/Database.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 
 #include <QString>
 #include <QStringList>

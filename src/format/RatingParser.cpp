@@ -1,5 +1,6 @@
 #include "format/RatingParser.h"
 
+#include "database/StatementMask.h"
 #include "format/ParameterCell.h"
 #include "format/TextOut.h"
 #include "platform/Text.h"

@@ -1,9 +1,9 @@
 #include "format/ShownPartCheck.h"
 
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 #include "format/ParameterCell.h"
 #include "model/Category.h"
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
 
 namespace velmora {
 

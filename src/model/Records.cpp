@@ -1,6 +1,6 @@
 #include "model/Records.h"
 
-#include "platform/Text.h"
+#include "database/StatementMask.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include "model/ShownGroup.h"
 
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 
 namespace velmora {
 

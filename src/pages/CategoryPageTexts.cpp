@@ -1,7 +1,7 @@
 #include "pages/CategoryPageTexts.h"
 
-#include "platform/Database.h"
-#include "platform/Text.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 
 namespace velmora {
 

@@ -1,9 +1,9 @@
 #include "pages/PartChanges.h"
 
+#include "database/Database.h"
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 #include "model/AppContext.h"
-#include "platform/Database.h"
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
 #include "stock/PutQuantityDialog.h"
 
 namespace velmora {

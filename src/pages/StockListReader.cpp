@@ -1,9 +1,9 @@
 #include "pages/StockListReader.h"
 
+#include "database/StatementMask.h"
+#include "format/ParameterCell.h"
 #include "model/AppContext.h"
 #include "pages/StockTableModel.h"
-#include "format/ParameterCell.h"
-#include "platform/Text.h"
 
 #include <cstring>
 

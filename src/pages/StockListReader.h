@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/Category.h"
-#include "pages/CategoryPageTexts.h"
+#include "database/Database.h"
 #include "format/DefinitionSplitter.h"
 #include "format/NominalDisplay.h"
 #include "format/RatingParser.h"
-#include "platform/Database.h"
+#include "model/Category.h"
+#include "pages/CategoryPageTexts.h"
 
 #include <QHash>
 #include <QString>

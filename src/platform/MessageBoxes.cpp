@@ -1,6 +1,5 @@
 #include "platform/MessageBoxes.h"
 
-#include "platform/FocusReturn.h"
 #include "platform/StatusLine.h"
 
 #include <QMessageBox>
@@ -43,24 +42,15 @@ QMessageBox::Icon iconOf(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// While a box shows its text, and until the user's next key or click after
-// it, the status line does not say that text again.
-class TextInBox {
-public:
-    explicit TextInBox(const QString& text) : text_(text) { StatusLine::noteBoxShown(text_); }
-    ~TextInBox() { StatusLine::noteBoxClosed(text_); }
-    TextInBox(const TextInBox&) = delete;
-    TextInBox& operator=(const TextInBox&) = delete;
-
-private:
-    QString text_;
-};
-
 }  // namespace
 
+OpenBox::OpenBox(const QString& text) : text_(text) { StatusLine::noteBoxShown(text_); }
+OpenBox::~OpenBox() { StatusLine::noteBoxClosed(text_); }
+
+BoxAnswer firstAnswer(BoxButtons set) { return buttonsOf(set).front().answer; }
+
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
-    const FocusReturn focusReturn;
-    const TextInBox shown(request.text);
+    const OpenBox open(request.text);
     QWidget* owner = FocusReturn::currentWindow();
     QMessageBox box(iconOf(request.icon), request.caption, request.text, QMessageBox::NoButton, owner);
     const auto set = buttonsOf(request.buttons);
@@ -80,35 +70,6 @@ BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
     return request.buttons == BoxButtons::YesNo ? BoxAnswer::No
            : request.buttons == BoxButtons::Ok  ? BoxAnswer::Ok
                                                 : BoxAnswer::Cancel;
-}
-
-void ScriptedMessageBoxes::expect(BoxAnswer answer, const QString& textPart, std::function<void()> whileOpen) {
-    script_.push_back({answer, textPart, std::move(whileOpen)});
-}
-
-BoxAnswer ScriptedMessageBoxes::show(const BoxRequest& request) {
-    // Where the focus goes after the box, and what the status line says, as
-    // with a real one.
-    const FocusReturn focusReturn;
-    const TextInBox shown(request.text);
-    shown_.push_back(request);
-    // Copied: a box shown while this one is open may clear the script or
-    // change the action for every box.
-    const WhileOpen everyBox = whileOpen_;
-    if (script_.empty()) {
-        failures_.push_back(QStringLiteral("unexpected box \"%1\": %2").arg(request.caption, request.text));
-        if (everyBox) everyBox(request);
-        return buttonsOf(request.buttons).front().answer;
-    }
-    const Step step = script_.front();
-    script_.pop_front();
-    if (!step.textPart.isEmpty() && !request.text.contains(step.textPart)) {
-        failures_.push_back(QStringLiteral("box \"%1\": %2 does not contain %3")
-                                .arg(request.caption, request.text, step.textPart));
-    }
-    if (step.whileOpen) step.whileOpen();
-    if (everyBox) everyBox(request);
-    return step.answer;
 }
 
 }  // namespace velmora

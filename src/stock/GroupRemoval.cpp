@@ -1,10 +1,10 @@
 #include "stock/GroupRemoval.h"
 
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "database/Database.h"
 #include "model/ShownGroup.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 
 #include <QObject>
 #include <QString>

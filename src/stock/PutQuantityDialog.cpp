@@ -1,8 +1,8 @@
 #include "stock/PutQuantityDialog.h"
 
+#include "database/StatementMask.h"
 #include "model/Category.h"
 #include "numbers/NumberText.h"
-#include "platform/Text.h"
 
 namespace velmora {
 

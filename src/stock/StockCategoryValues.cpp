@@ -1,6 +1,6 @@
 #include "stock/StockCategoryValues.h"
 
-#include "platform/Text.h"
+#include "database/StatementMask.h"
 
 #include <array>
 

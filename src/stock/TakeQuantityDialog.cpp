@@ -1,7 +1,7 @@
 #include "stock/TakeQuantityDialog.h"
 
+#include "database/StatementMask.h"
 #include "model/Category.h"
-#include "platform/Text.h"
 
 namespace velmora {
 

@@ -3,9 +3,9 @@
 #include "app/DatabaseImport.h"
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
-#include "platform/Database.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "platform/FileTools.h"
-#include "platform/Text.h"
 #include "support/FileLocker.h"
 
 #include <QDir>

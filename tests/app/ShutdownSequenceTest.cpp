@@ -4,9 +4,9 @@
 #include "app/SettingsPage.h"
 #include "app/ShutdownSequence.h"
 #include "app/TableReindexer.h"
-#include "platform/Database.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "platform/FileTools.h"
-#include "platform/Text.h"
 #include "support/FileLocker.h"
 
 #include <QCloseEvent>

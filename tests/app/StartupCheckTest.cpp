@@ -2,13 +2,13 @@
 
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
+#include "database/Database.h"
+#include "database/LikeExtension.h"
 #include "pages/CategoryPage.h"
-#include "platform/Database.h"
-#include "platform/LikeExtension.h"
+#include "platform/Widgets.h"
 #include "stock/PageCoverPanel.h"
 #include "support/FileLocker.h"
 #include "support/FormProbes.h"
-#include "platform/Widgets.h"
 
 #include <QDir>
 #include <QFile>

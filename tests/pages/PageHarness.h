@@ -1,9 +1,9 @@
 #pragma once
 
+#include "database/StatementMask.h"
 #include "model/Category.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
-#include "platform/Text.h"
 #include "support/StockRows.h"
 #include "support/TestEnv.h"
 

@@ -1,10 +1,10 @@
 #include "PageHarness.h"
 
+#include "database/StatementMask.h"
 #include "format/DefinitionSplitter.h"
 #include "format/NominalDisplay.h"
 #include "format/ParameterCell.h"
 #include "numbers/NumberText.h"
-#include "platform/Text.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
 

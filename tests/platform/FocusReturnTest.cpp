@@ -1,6 +1,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>

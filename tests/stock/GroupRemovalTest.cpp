@@ -1,11 +1,11 @@
-#include "model/Category.h"
-#include "platform/Text.h"
-#include "stock/GroupRemoval.h"
+#include "TestInput.h"
+#include "database/StatementMask.h"
 #include "forms/groups/OtherToolFiles.h"
 #include "forms/groups/WriteLockCases.h"
+#include "model/Category.h"
+#include "stock/GroupRemoval.h"
 #include "support/FileLocker.h"
 #include "support/TestEnv.h"
-#include "TestInput.h"
 
 #include <gtest/gtest.h>
 

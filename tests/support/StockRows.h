@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Text.h"
+#include "database/StatementMask.h"
 #include "support/TestEnv.h"
 
 #include <QStringList>

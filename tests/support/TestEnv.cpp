@@ -1,6 +1,5 @@
 #include "support/TestEnv.h"
 
-#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "database/Database.h"
 #include "model/AppContext.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 #include "forms/groups/GroupCreateForm.h"
 
+#include "database/StatementMask.h"
 #include "forms/groups/FixedDefinitionBox.h"
 #include "forms/groups/GroupCreateValues.h"
 #include "forms/groups/GroupInsertion.h"

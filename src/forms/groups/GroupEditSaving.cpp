@@ -1,11 +1,11 @@
 #include "forms/groups/GroupEditSaving.h"
 
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
 
 namespace velmora {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "database/Database.h"
 #include "forms/groups/GroupEditValues.h"
 #include "model/ShownGroup.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/MessageBoxes.h"
 
 #include <QObject>

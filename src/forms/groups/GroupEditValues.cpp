@@ -1,6 +1,6 @@
 #include "forms/groups/GroupEditValues.h"
 
-#include "platform/Text.h"
+#include "database/StatementMask.h"
 
 namespace velmora {
 

@@ -1,9 +1,9 @@
 #include "forms/groups/GroupInsertion.h"
 
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include "forms/parts/ListedGroup.h"
 
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
+#include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 
 #include <QComboBox>
 

@@ -1,5 +1,6 @@
 #include "forms/parts/PartAddForm.h"
 
+#include "database/StatementMask.h"
 #include "forms/parts/ListedGroup.h"
 #include "forms/parts/PartAddNominalRow.h"
 #include "forms/parts/PartAddParameterRow.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "database/Database.h"
+#include "database/WriteTransaction.h"
 #include "forms/parts/ListedGroup.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/Widgets.h"
-#include "platform/WriteTransaction.h"
 
 #include <QString>
 

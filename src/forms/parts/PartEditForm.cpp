@@ -1,5 +1,6 @@
 #include "forms/parts/PartEditForm.h"
 
+#include "database/StatementMask.h"
 #include "forms/parts/ListedGroup.h"
 #include "forms/parts/PartEditNominalRow.h"
 #include "forms/parts/PartEditParameterRow.h"

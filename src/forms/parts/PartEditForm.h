@@ -1,13 +1,13 @@
 #pragma once
 
+#include "database/Database.h"
+#include "database/WriteTransaction.h"
 #include "format/NominalDisplay.h"
 #include "format/RatingParser.h"
 #include "format/ShownPartCheck.h"
 #include "forms/parts/ListedGroup.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/Widgets.h"
-#include "platform/WriteTransaction.h"
 
 #include <QString>
 #include <QStringList>

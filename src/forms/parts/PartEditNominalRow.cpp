@@ -1,11 +1,11 @@
 #include "forms/parts/PartEditNominalRow.h"
 
+#include "database/StatementMask.h"
 #include "forms/parts/PartEditValueBox.h"
 #include "forms/parts/PartEditValues.h"
 #include "model/Category.h"
 #include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 
 #include <QComboBox>

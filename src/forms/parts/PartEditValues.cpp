@@ -1,6 +1,6 @@
 #include "forms/parts/PartEditValues.h"
 
-#include "platform/Text.h"
+#include "database/StatementMask.h"
 
 #include <array>
 

@@ -1,5 +1,6 @@
 #include "forms/search/SearchForm.h"
 
+#include "database/StatementMask.h"
 #include "forms/search/ConditionRow.h"
 #include "forms/search/NominalRow.h"
 #include "forms/search/ParameterRow.h"

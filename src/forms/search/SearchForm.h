@@ -1,8 +1,8 @@
 #pragma once
 
+#include "database/Database.h"
 #include "forms/search/SearchModeSwitch.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/Widgets.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "forms/search/SearchFormValues.h"
 
-#include "platform/Text.h"
+#include "database/StatementMask.h"
 
 #include <array>
 

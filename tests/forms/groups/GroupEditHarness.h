@@ -2,11 +2,11 @@
 
 #include "GroupFormControls.h"
 
+#include "database/StatementMask.h"
 #include "forms/groups/FixedDefinitionBox.h"
 #include "forms/groups/GroupEditForm.h"
 #include "forms/groups/ParameterDefinitionBox.h"
 #include "model/Category.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/StockRows.h"
 #include "support/TestEnv.h"

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "GroupFormControls.h"
 
+#include "database/StatementMask.h"
 #include "forms/groups/GroupCreateForm.h"
 #include "model/Category.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/TestEnv.h"
 

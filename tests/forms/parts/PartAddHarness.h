@@ -1,10 +1,10 @@
 #pragma once
 
+#include "database/StatementMask.h"
 #include "forms/parts/PartAddForm.h"
 #include "forms/parts/PartAddParameterRow.h"
 #include "model/Category.h"
 #include "platform/NumberBox.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
 #include "support/StockRows.h"

@@ -1,6 +1,7 @@
 #include "PartAddHarness.h"
 
 #include "platform/FileTools.h"
+#include "platform/Text.h"
 
 namespace velmora::test {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "database/StatementMask.h"
 #include "forms/parts/PartEditForm.h"
 #include "forms/parts/PartEditValueBox.h"
 #include "model/Category.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
-#include "support/StockRows.h"
 #include "support/FormProbes.h"
+#include "support/StockRows.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>

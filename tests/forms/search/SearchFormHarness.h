@@ -3,7 +3,6 @@
 #include "forms/search/RealValueBox.h"
 #include "forms/search/SearchForm.h"
 #include "model/Category.h"
-#include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
 #include "support/StockRows.h"

@@ -1,5 +1,7 @@
 #include "SearchFormHarness.h"
 
+#include "platform/Text.h"
+
 namespace velmora::test {
 namespace {
 

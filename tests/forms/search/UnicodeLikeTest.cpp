@@ -1,6 +1,6 @@
-#include "platform/Database.h"
-#include "platform/LikeExtension.h"
-#include "platform/Text.h"
+#include "database/Database.h"
+#include "database/LikeExtension.h"
+#include "database/StatementMask.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

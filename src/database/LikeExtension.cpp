@@ -1,4 +1,4 @@
-#include "platform/LikeExtension.h"
+#include "database/LikeExtension.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/Database.h"
-#include "platform/Text.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "support/BreakStatements.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"

@@ -1,7 +1,7 @@
-#include "platform/Database.h"
+#include "database/Database.h"
 
-#include "platform/LikeExtension.h"
-#include "platform/Text.h"
+#include "database/LikeExtension.h"
+#include "database/StatementMask.h"
 
 #include <QElapsedTimer>
 #include <QFile>

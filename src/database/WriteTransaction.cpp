@@ -1,7 +1,7 @@
-#include "platform/WriteTransaction.h"
+#include "database/WriteTransaction.h"
 
-#include "platform/LikeExtension.h"
-#include "platform/Text.h"
+#include "database/LikeExtension.h"
+#include "database/StatementMask.h"
 
 #include <optional>
 

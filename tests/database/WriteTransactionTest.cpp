@@ -1,6 +1,5 @@
-#include "platform/Database.h"
-#include "platform/Text.h"
-#include "platform/WriteTransaction.h"
+#include "database/Database.h"
+#include "database/WriteTransaction.h"
 #include "support/BreakStatements.h"
 #include "support/FileLocker.h"
 #include "support/LockOnStatement.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Database.h"
+#include "database/Database.h"
 
 #include <QString>
 
