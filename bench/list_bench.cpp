@@ -25,6 +25,7 @@
 #include "database/StatementMask.h"
 #include "forms/search/SearchForm.h"
 #include "model/Category.h"
+#include "model/GroupDefinitionsQuery.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
 #include "support/TestEnv.h"
@@ -285,11 +286,11 @@ void BM_ListQuery(benchmark::State& state) {
 void BM_DefinitionLookups(benchmark::State& state) {
     Listing l(state);
     const QStringList groups = listedGroups(l);
-    CategoryPage page(l.env.ctx, l.d);
     Database db(l.env.ctx.shared.driverSql);
     db.open();
     for (auto _ : state)
-        for (const QString& group : groups) benchmark::DoNotOptimize(db.query(page.listReader().definitionsQuery(group)).rows.size());
+        for (const QString& group : groups)
+            benchmark::DoNotOptimize(db.query(GroupDefinitionsQuery::byName(group, l.d.table)).rows.size());
 }
 
 // The same lookups as one prepared statement, bound per row, inside one read

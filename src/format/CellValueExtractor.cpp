@@ -1,11 +1,11 @@
 #include "format/CellValueExtractor.h"
 
-#include "format/ParameterCell.h"
+#include "model/ListedRow.h"
 
 namespace velmora {
 
 CellValueExtractor::CellValueExtractor(Variant variant)
-    : firstParameter_(ParameterCell::firstParameter(variant))
+    : firstParameter_(ListedRow::of(variant).firstParameter())
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "format/DefinitionSplitter.h"
 #include "format/TextOut.h"
+#include "model/ListedRow.h"
 #include "numbers/NumberText.h"
 
 namespace velmora {
@@ -29,25 +30,11 @@ QString ParameterCell::text(const DefinitionSplitter& splitter, const QString& f
     return text(splitter.symbolPart(), splitter.unitPart(), shownNumber(fieldText));
 }
 
-int ParameterCell::firstParameter(Variant variant)
-{
-    return variant == Variant::Value ? 3 : 1;
-}
-
-int ParameterCell::column(int parameter, Variant variant)
-{
-    if (parameter < firstParameter(variant) || parameter > 10)
-        return -1;
-    return variant == Variant::Value ? parameter + 2 : parameter + 3;
-}
-
-QStringList ParameterCell::parameterCells(const QStringList& rowCells, Variant variant)
+QStringList ParameterCell::parameterCells(const QStringList& rowCells, const ListedRow& layout)
 {
     QStringList cells;
-    for (int k = 1; k <= 10; ++k) {
-        const int c = column(k, variant);
-        cells << (c >= 0 && c < rowCells.size() ? rowCells.at(c) : QString());
-    }
+    for (int k = 1; k <= 10; ++k)
+        cells << rowCells.value(layout.parameterCell(k));
     return cells;
 }
 

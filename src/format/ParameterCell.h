@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/Category.h"
 #include "numbers/NumberText.h"
 
 #include <QString>
@@ -10,9 +9,10 @@
 namespace velmora {
 
 class DefinitionSplitter;
+class ListedRow;
 
 // The text of one parameter in a parts row, "symbol=value unit " ("value " for a
-// parameter without symbol and unit), and where those cells stand in a row.
+// parameter without symbol and unit).
 struct ParameterCell {
     // A database field as the list shows it: read as a number, rounded to 0.001.
     static double shownNumber(QStringView fieldText);
@@ -47,14 +47,10 @@ struct ParameterCell {
         writeCell(out, symbolPart, unitPart, QLatin1StringView(digits, writeShownText(fieldText, digits)));
     }
 
-    // Parameters with a cell of their own: 1..10 on named pages, 3..10 on value pages.
-    static int firstParameter(Variant variant);
-    // Column of parameter k (1..10) in a parts row: named k+3 (cells 4..13 of 15),
-    // value k+2 (cells 5..12 of 14); -1 for parameters 1 and 2 on value pages.
-    static int column(int parameter, Variant variant);
-    // The ten parameter cells of a row, entry k-1 for parameter k; a parameter
-    // without a cell in that row (value pages: 1 and 2, or a short row) is "".
-    static QStringList parameterCells(const QStringList& rowCells, Variant variant);
+    // The ten parameter cells of a row laid out as `layout`, entry k-1 for
+    // parameter k; a parameter without a cell in that row (value pages: 1 and
+    // 2, or a short row) is "".
+    static QStringList parameterCells(const QStringList& rowCells, const ListedRow& layout);
 
 private:
     template <typename Out>

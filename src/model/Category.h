@@ -10,6 +10,10 @@ namespace velmora {
 enum class Category { Resistors, Capacitors, Diodes, Transistors, Chips, Others };
 enum class Variant { Value, Named };
 
+// Value variant: parameters 1 and 2 of every group are the nominal and the
+// rating, fixed; a group defines the rest.
+inline constexpr int kFixedParameters = 2;
+
 // The fixed values of one category.
 struct CategoryDescriptor {
     Category category;

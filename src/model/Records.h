@@ -1,29 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-
-#include <array>
 
 namespace velmora {
 
-// One row of a category table.
-struct PartRecord {
-    qint64 id = 0;
-    QString nam;      // marking; "-" in the value variant
-    QString ugr;      // group name
-    qint64 val = 0;   // quantity in stock
-    QString comment;  // "-" when cleared
-    std::array<double, 10> par{};
-};
-
-// One row of GS.
-struct GroupRecord {
-    qint64 id = 0;
-    QString nam;      // group name
-    QString ugr;      // the group's category (table name)
-    std::array<QString, 10> par;  // ParameterDefinition texts
-};
+// The ten parameter columns of a category's table and of GS, in order.
+inline const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
 
 // The text describing one parameter of a group: "symbol;unit", or "-" when unused.
 struct ParameterDefinition {

@@ -8,6 +8,7 @@
 #include "forms/parts/PartEditForm.h"
 #include "forms/search/SearchForm.h"
 #include "model/AppContext.h"
+#include "model/ListedRow.h"
 #include "pages/StockTable.h"
 #include "pages/StockTableModel.h"
 #include "platform/Widgets.h"
@@ -22,16 +23,11 @@
 
 namespace velmora {
 
-namespace {
-
-const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
-
-}  // namespace
-
 CategoryPage::CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget* parent)
     : PageBase(d.table, d.tabCaption, parent),
       ctx_(ctx),
       d_(d),
+      layout_(ListedRow::of(d.variant)),
       texts_(categoryPageTexts(d)),
       reader_(ctx, d, texts_),
       changes_(ctx, d, texts_, reader_.connection()),
@@ -126,19 +122,18 @@ void CategoryPage::buildChildren() {
 
 // ---- lists
 
+// Both lists deliver the fields of a ListedRow.
 QString CategoryPage::partsListQuery() const {
-    if (d_.isValueVariant())
-        return fillText(QStringLiteral("SELECT '-',UGR,Val,Comment,(Par1/10),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,"
-                                       "Par10,ID FROM %1 WHERE Par1<>0  AND UGR<>'-'  ORDER BY UGR,Par1"),
-                        {d_.table});
-    return fillText(QStringLiteral("SELECT Nam,UGR,Val,Comment,%2,ID FROM %1 WHERE Nam<>'-' AND UGR<>'-'  "
-                                   "ORDER BY UGR,Nam"),
-                    {d_.table, kParameterColumns});
+    // Value parts are skipped by a nominal of 0 instead of by their marking.
+    const QString mask = d_.isValueVariant()
+                             ? QStringLiteral("SELECT %2 FROM %1 WHERE Par1<>0  AND UGR<>'-'  ORDER BY UGR,Par1")
+                             : QStringLiteral("SELECT %2 FROM %1 WHERE Nam<>'-' AND UGR<>'-'  ORDER BY UGR,Nam");
+    return fillText(mask, {d_.table, ListedRow::partsColumns(d_.variant)});
 }
 
 QString CategoryPage::groupsListQuery() const {
-    return fillSql(QStringLiteral("SELECT '-',Nam,'-','-',%2,ID FROM GS WHERE UGR='%1'   ORDER BY Nam"),
-                   {d_.table, kParameterColumns});
+    return fillText(QStringLiteral("SELECT %2 FROM GS WHERE UGR='%1'   ORDER BY Nam"),
+                    {sqlQuoted(d_.table), ListedRow::groupsColumns()});
 }
 
 void CategoryPage::showPartsList() { startList(PartsList, partsListQuery(), partsRun_); }
@@ -211,20 +206,23 @@ void CategoryPage::rowClicked(int row) {
     // The row is split before the menu is asked for, so a menu choice always
     // finds the cells of the row it was chosen on.
     selectedRowCells_ = table_->rowCells(row);
+    Q_ASSERT(selectedRowCells_.size() == layout_.cellCount());
     selectedRowMode_ = listMode_;
     if (d_.isValueVariant()) {
-        nominalParser_.parse(selectedRowCells_.value(0));
-        ratingParser_.parse(selectedRowCells_.value(1));
+        nominalParser_.parse(layout_.cell(selectedRowCells_, ListedRow::NominalField));
+        ratingParser_.parse(layout_.cell(selectedRowCells_, ListedRow::RatingField));
     }
     raisePageEvent(listMode_ == PartsList ? d_.partsMenuRequest : d_.groupMenuRequest, row);
 }
 
 CategoryPage::PartTarget CategoryPage::partTarget() const { return changes_.targetOf(selectedRowCells_); }
 
-QString CategoryPage::groupNameOfSelectedRow() const { return selectedRowCells_.value(d_.isValueVariant() ? 2 : 1); }
+QString CategoryPage::groupNameOfSelectedRow() const {
+    return layout_.cell(selectedRowCells_, ListedRow::GroupField);
+}
 
 std::optional<qint64> CategoryPage::groupIdOfSelectedRow() const {
-    const QString id = selectedRowCells_.value(d_.isValueVariant() ? 13 : 14);
+    const QString id = layout_.cell(selectedRowCells_, ListedRow::IdField);
     if (!PartChanges::isIdentifier(id)) return std::nullopt;
     return id.toLongLong();
 }
@@ -261,12 +259,12 @@ void CategoryPage::pageCommand(int command) {
 void CategoryPage::openPartEditForm() {
     const PartTarget target = partTarget();
     if (!target.valid) return;
-    extractor_.extract(ParameterCell::parameterCells(selectedRowCells_, d_.variant));
+    extractor_.extract(ParameterCell::parameterCells(selectedRowCells_, layout_));
     // The form takes the row whole now; a later right click changes nothing it does.
     PartEditSelection part;
     part.marking = target.nam;
     part.group = target.ugr;
-    part.comment = selectedRowCells_.value(d_.isValueVariant() ? 4 : 3);
+    part.comment = layout_.cell(selectedRowCells_, ListedRow::CommentField);
     part.id = target.id;
     if (d_.isValueVariant()) {
         part.nominal = nominalParser_.nominal();
@@ -278,16 +276,15 @@ void CategoryPage::openPartEditForm() {
 
 // The form keeps the group as the row shows it now (name, ID, definitions).
 void CategoryPage::openGroupEditForm() {
-    const QStringList& c = selectedRowCells_;
     const auto id = groupIdOfSelectedRow();
     if (!id) return;
     GroupSnapshot group;
     group.id = *id;
     group.name = groupNameOfSelectedRow();
-    // Value rows hold definitions 1 and 2 in cells 0 and 1, 3..10 in cells 5..12;
-    // named rows hold 1..10 in cells 4..13.
+    // A groups row holds the definitions where a parts row has the parameters
+    // (value pages: the first two as the nominal and the rating).
     for (int k = 1; k <= 10; ++k)
-        group.definitions[k - 1] = d_.isValueVariant() ? c.value(k <= 2 ? k - 1 : k + 2) : c.value(k + 3);
+        group.definitions[k - 1] = layout_.cell(selectedRowCells_, ListedRow::parameterField(k));
     groupEditForm_->open(group);
 }
 

@@ -31,6 +31,7 @@ class PageCoverPanel;
 class PutQuantityDialog;
 class SearchForm;
 class QuantityDialog;
+class ListedRow;
 class StockTable;
 class TakeQuantityDialog;
 
@@ -80,7 +81,7 @@ public:
     const CategoryPageTexts& texts() const { return texts_; }
     int listMode() const { return listMode_; }
     const QString& currentListQuery() const { return currentListQuery_; }
-    // The cells of the row split last (15 named, 14 value); empty before.
+    // The cells of the row split last (see ListedRow); empty before.
     const QStringList& selectedRowCells() const { return selectedRowCells_; }
     // Value variant: the nominal and rating read back from the split row.
     const NominalParser& nominalParser() const { return nominalParser_; }
@@ -95,7 +96,6 @@ public:
     QPushButton* partsListButton() const { return partsListButton_; }
     TakeQuantityDialog* takeDialog() const { return takeDialog_; }
     PutQuantityDialog* putDialog() const { return putDialog_; }
-    GroupRemoval* groupRemoval() const { return groupRemoval_; }
     GroupCreateForm* groupCreateForm() const { return groupCreateForm_; }
     PartEditForm* partEditForm() const { return partEditForm_; }
     GroupEditForm* groupEditForm() const { return groupEditForm_; }
@@ -141,6 +141,7 @@ private:
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;
+    const ListedRow& layout_;
     const CategoryPageTexts texts_;
 
     StockListReader reader_;

@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/StatementMask.h"
+#include "model/ListedRow.h"
 
 namespace velmora {
 
@@ -28,9 +29,12 @@ QString columnsOf(const CategoryDescriptor& d) {
     QStringList lines{column(d.firstColumn, widths.firstWidth), column(d.secondColumn, widths.secondWidth)};
     if (d.isValueVariant()) lines << column(QStringLiteral("Группа"), 140);
     lines << column(QStringLiteral("Кол-во"), 55) << column(QStringLiteral("Комментарий"), 232);
-    for (int k = d.isValueVariant() ? 3 : 1; k <= 10; ++k)
+    const ListedRow& row = ListedRow::of(d.variant);
+    for (int k = row.firstParameter(); k <= 10; ++k)
         lines << column(QStringLiteral("Параметр") + QString::number(k), 110);
     lines << column(QStringLiteral("ID"), 1);
+    // One column per cell of the page's rows.
+    Q_ASSERT(lines.size() == row.cellCount());
     return lines.join(QStringLiteral("\r\n"));
 }
 

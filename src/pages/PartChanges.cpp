@@ -4,6 +4,7 @@
 #include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
+#include "model/ListedRow.h"
 #include "stock/PutQuantityDialog.h"
 
 namespace velmora {
@@ -27,19 +28,18 @@ bool PartChanges::isIdentifier(const QString& cell) {
 }
 
 PartChanges::Target PartChanges::targetOf(const QStringList& c) const {
+    const ListedRow& row = ListedRow::of(d_.variant);
+    Q_ASSERT(c.size() == row.cellCount());
     Target t;
     if (d_.isValueVariant()) {
-        t.nominal = c.value(0);
-        t.rating = c.value(1);
-        t.ugr = c.value(2);
-        t.val = c.value(3);
-        t.id = c.value(13);
+        t.nominal = row.cell(c, ListedRow::NominalField);
+        t.rating = row.cell(c, ListedRow::RatingField);
     } else {
-        t.nam = c.value(0);
-        t.ugr = c.value(1);
-        t.val = c.value(2);
-        t.id = c.value(14);
+        t.nam = row.cell(c, ListedRow::MarkingField);
     }
+    t.ugr = row.cell(c, ListedRow::GroupField);
+    t.val = row.cell(c, ListedRow::StockField);
+    t.id = row.cell(c, ListedRow::IdField);
     t.valid = isIdentifier(t.id);
     return t;
 }

@@ -3,6 +3,7 @@
 #include "database/StatementMask.h"
 #include "format/ParameterCell.h"
 #include "model/AppContext.h"
+#include "model/GroupDefinitionsQuery.h"
 #include "pages/StockTableModel.h"
 
 #include <cstring>
@@ -15,10 +16,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFieldsPerRow = 15;  // every list query and search result: Nam..Par10, ID
-
-const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
-
 bool anyData(const DbRow& row, int from, int to) {
     for (int i = from; i <= to && i < row.hasData.size(); ++i)
         if (row.hasData.at(i)) return true;
@@ -26,7 +23,7 @@ bool anyData(const DbRow& row, int from, int to) {
 }
 
 bool anyData(const DbRowView& row) {
-    for (int i = 0; i < kFieldsPerRow && i < row.size(); ++i)
+    for (int i = 0; i < ListedRow::kFieldCount && i < row.size(); ++i)
         if (row.hasData(i)) return true;
     return false;
 }
@@ -48,7 +45,7 @@ StockListReader::StockListReader(AppContext& ctx, const CategoryDescriptor& d, c
     : ctx_(ctx),
       d_(d),
       texts_(texts),
-      firstParameter_(ParameterCell::firstParameter(d.variant)),
+      layout_(ListedRow::of(d.variant)),
       listConnection_(ctx.shared.driverSql),
       definitionsConnection_(ctx.shared.driverSql),
       nominalDisplay_(d),
@@ -86,11 +83,6 @@ QStringView StockListReader::ShownCell::cellOf(QByteArrayView stored, Write&& wr
         valid_ = true;
     }
     return cell_;
-}
-
-QString StockListReader::definitionsQuery(const QString& group) const {
-    return fillSql(QStringLiteral("SELECT %3 FROM GS WHERE Nam='%1' AND UGR='%2'"),
-                   {group, d_.table, kParameterColumns});
 }
 
 void StockListReader::openConnection() {
@@ -140,7 +132,7 @@ bool StockListReader::readFirstRow(const QString& query, bool parts, StockTableM
         fillText(QStringLiteral("SELECT * FROM (%1) LIMIT 1"), {query}),
         [&](const DbRowView& row) {
             withData = anyData(row);
-            group = fieldAt(row, 1).toString();
+            group = fieldAt(row, ListedRow::GroupField).toString();
         },
         1);  // one row: read as it comes, without the setting up of a block read
     if (probe.error == Database::NotConnected) return false;
@@ -161,16 +153,11 @@ bool StockListReader::readFirstRow(const QString& query, bool parts, StockTableM
 }
 
 void StockListReader::groupRow(const DbRowView& row, StockTableModel& out) {
-    const auto cell = [&](int field) {
-        out.add(fieldAt(row, field));
+    Q_ASSERT(row.size() == ListedRow::kFieldCount);
+    // Value pages show the two fixed definitions first and the name third.
+    for (int cell = 0; cell < layout_.cellCount(); ++cell) {
+        out.add(fieldAt(row, layout_.fieldOf(cell)));
         out.endCell();
-    };
-    if (d_.isValueVariant()) {
-        // Value pages show the two fixed definitions first and the name third.
-        for (int field : {4, 5, 1, 2, 3}) cell(field);
-        for (int field = 6; field < kFieldsPerRow; ++field) cell(field);
-    } else {
-        for (int field = 0; field < kFieldsPerRow; ++field) cell(field);
     }
     out.endRow();
 }
@@ -179,10 +166,11 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
     // The rows of a list come ordered by group: its definitions are read
     // once for each run of rows of one group. Within the one read
     // transaction they are what a lookup for every row would give.
-    const QByteArrayView group = storedAt(row, 1);
+    Q_ASSERT(row.size() == ListedRow::kFieldCount);
+    const QByteArrayView group = storedAt(row, ListedRow::GroupField);
     if (!framedGroup_ || group != QByteArrayView(framedGroupStored_)) {
         keepBytes(framedGroupStored_, group);
-        framedGroup_ = fieldAt(row, 1).toString();
+        framedGroup_ = fieldAt(row, ListedRow::GroupField).toString();
         lookUpDefinitions(*framedGroup_);
     }
     // Fields go to their cells as stored, decoded on the way; a field whose
@@ -191,28 +179,29 @@ void StockListReader::partRow(const DbRowView& row, StockTableModel& out) {
         out.addStored(storedAt(row, field));
         out.endCell();
     };
+    // The cells in the order of the page's layout (ListedRow).
     if (d_.isValueVariant()) {
-        out.add(nominalCell_.cellOf(storedAt(row, 4), [this](CellText& cell, QStringView field) {
+        out.add(nominalCell_.cellOf(storedAt(row, ListedRow::NominalField), [this](CellText& cell, QStringView field) {
             nominalDisplay_.writeField(cell, field);
         }));
         out.endCell();
-        out.add(ratingCell_.cellOf(storedAt(row, 5), [this](CellText& cell, QStringView field) {
+        out.add(ratingCell_.cellOf(storedAt(row, ListedRow::RatingField), [this](CellText& cell, QStringView field) {
             ratingParser_.writeRating(cell, field);
         }));
         out.endCell();
-        for (int field : {1, 2, 3}) cell(field);
     } else {
-        for (int field : {0, 1, 2, 3}) cell(field);
+        cell(ListedRow::MarkingField);
     }
-    // Parameter k stands at field 3 + k.
-    for (int k = firstParameter_; k <= 10; ++k) {
+    for (int field : {ListedRow::GroupField, ListedRow::StockField, ListedRow::CommentField}) cell(field);
+    for (int k = layout_.firstParameter(); k <= 10; ++k) {
         const DefinitionSplitter& s = splitters_[k - 1];
-        out.add(shownCells_[k - 1].cellOf(storedAt(row, 3 + k), [&s](CellText& cell, QStringView field) {
-            ParameterCell::writeField(cell, s.symbolPart(), s.unitPart(), field);
-        }));
+        out.add(shownCells_[k - 1].cellOf(storedAt(row, ListedRow::parameterField(k)),
+                                          [&s](CellText& cell, QStringView field) {
+                                              ParameterCell::writeField(cell, s.symbolPart(), s.unitPart(), field);
+                                          }));
         out.endCell();
     }
-    cell(14);
+    cell(ListedRow::IdField);
     out.endRow();
 }
 
@@ -235,7 +224,7 @@ void StockListReader::lookUpDefinitions(const QString& group) {
     const QueryResult& result = *read;
     if (!result.rows.isEmpty()) {
         const DbRow& definitions = result.rows.first();
-        for (int k = firstParameter_; k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
+        for (int k = layout_.firstParameter(); k <= 10; ++k) splitters_[k - 1].split(definitions.fields.value(k - 1));
         if (anyData(definitions, 0, 9)) ctx_.shared.mesO = texts_.definitionsReceived;
     }
     reportDefinitionsErrors(result);
@@ -250,8 +239,7 @@ bool StockListReader::startDefinitionsLookup() {
     }
     const int begun = definitionsConnection_.beginRead();
     if (begun == DbCode::Ok)
-        definitionsLookup_ = definitionsConnection_.prepare(
-            fillSql(QStringLiteral("SELECT %2 FROM GS WHERE Nam=? AND UGR='%1'"), {d_.table, kParameterColumns}));
+        definitionsLookup_ = definitionsConnection_.prepare(GroupDefinitionsQuery::byBoundName(d_.table));
     if (begun != DbCode::Ok || !definitionsLookup_->ok()) {
         definitionsFailure_ = begun != DbCode::Ok ? begun : definitionsLookup_->error();
         if (definitionsFailure_ == Database::NotConnected) definitionsFailure_ = DbCode::ConnectFailed;

@@ -5,6 +5,7 @@
 #include "format/NominalDisplay.h"
 #include "format/RatingParser.h"
 #include "model/Category.h"
+#include "model/ListedRow.h"
 #include "pages/CategoryPageTexts.h"
 
 #include <QHash>
@@ -60,9 +61,6 @@ public:
     // reported again when the load ends, as the list's fields would hide them.
     void reportDefinitionsErrors(const QueryResult& result);
 
-    // A group's definitions as one statement of its own.
-    QString definitionsQuery(const QString& group) const;
-
 private:
     void groupRow(const DbRowView& row, StockTableModel& out);
     void partRow(const DbRowView& row, StockTableModel& out);
@@ -74,7 +72,7 @@ private:
     AppContext& ctx_;
     const CategoryDescriptor& d_;
     const CategoryPageTexts& texts_;
-    const int firstParameter_;  // first parameter with a cell of its own (1 or 3)
+    const ListedRow& layout_;
 
     Database listConnection_;
     Database definitionsConnection_;

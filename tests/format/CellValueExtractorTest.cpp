@@ -3,6 +3,7 @@
 #include "format/DefinitionSplitter.h"
 #include "numbers/NumberText.h"
 #include "format/ParameterCell.h"
+#include "model/ListedRow.h"
 
 #include "PrintQString.h"
 
@@ -112,7 +113,7 @@ TEST(CellValueExtractor, ValuePageReadsParametersThreeToTen)
 
     CellValueExtractor extractor(Variant::Value);
     EXPECT_EQ(extractor.firstParameter(), 3);
-    const QString last = extractor.extract(ParameterCell::parameterCells(row, Variant::Value));
+    const QString last = extractor.extract(ParameterCell::parameterCells(row, ListedRow::of(Variant::Value)));
     EXPECT_EQ(last, QStringLiteral("10.5"));
     EXPECT_FALSE(extractor.value(1).has_value());
     EXPECT_FALSE(extractor.value(2).has_value());

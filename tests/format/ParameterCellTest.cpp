@@ -1,5 +1,6 @@
 #include "format/DefinitionSplitter.h"
 #include "format/ParameterCell.h"
+#include "model/ListedRow.h"
 
 #include "PrintQString.h"
 
@@ -85,18 +86,20 @@ TEST(ParameterCell, TextFromParts)
 
 TEST(ParameterCell, ColumnsOfTheTwoRowLayouts)
 {
-    EXPECT_EQ(ParameterCell::firstParameter(Variant::Named), 1);
-    EXPECT_EQ(ParameterCell::firstParameter(Variant::Value), 3);
+    const ListedRow& namedRow = ListedRow::of(Variant::Named);
+    const ListedRow& valueRow = ListedRow::of(Variant::Value);
+    EXPECT_EQ(namedRow.firstParameter(), 1);
+    EXPECT_EQ(valueRow.firstParameter(), 3);
     // Named: Nam, UGR, Val, Comment, Par1..Par10, ID.
-    EXPECT_EQ(ParameterCell::column(1, Variant::Named), 4);
-    EXPECT_EQ(ParameterCell::column(10, Variant::Named), 13);
+    EXPECT_EQ(namedRow.parameterCell(1), 4);
+    EXPECT_EQ(namedRow.parameterCell(10), 13);
     // Value: nominal, rating, UGR, Val, Comment, Par3..Par10, ID.
-    EXPECT_EQ(ParameterCell::column(1, Variant::Value), -1);
-    EXPECT_EQ(ParameterCell::column(2, Variant::Value), -1);
-    EXPECT_EQ(ParameterCell::column(3, Variant::Value), 5);
-    EXPECT_EQ(ParameterCell::column(10, Variant::Value), 12);
-    EXPECT_EQ(ParameterCell::column(0, Variant::Named), -1);
-    EXPECT_EQ(ParameterCell::column(11, Variant::Named), -1);
+    EXPECT_EQ(valueRow.parameterCell(1), -1);
+    EXPECT_EQ(valueRow.parameterCell(2), -1);
+    EXPECT_EQ(valueRow.parameterCell(3), 5);
+    EXPECT_EQ(valueRow.parameterCell(10), 12);
+    EXPECT_EQ(namedRow.parameterCell(0), -1);
+    EXPECT_EQ(namedRow.parameterCell(11), -1);
 }
 
 TEST(ParameterCell, ParameterCellsOfARow)
@@ -105,7 +108,7 @@ TEST(ParameterCell, ParameterCellsOfARow)
     for (int k = 1; k <= 10; ++k)
         named << QStringLiteral("P%1=%1 ").arg(k);
     named << QStringLiteral("7");
-    const QStringList namedCells = ParameterCell::parameterCells(named, Variant::Named);
+    const QStringList namedCells = ParameterCell::parameterCells(named, ListedRow::of(Variant::Named));
     ASSERT_EQ(namedCells.size(), 10);
     EXPECT_EQ(namedCells.first(), QStringLiteral("P1=1 "));
     EXPECT_EQ(namedCells.last(), QStringLiteral("P10=10 "));
@@ -114,7 +117,7 @@ TEST(ParameterCell, ParameterCellsOfARow)
     for (int k = 3; k <= 10; ++k)
         value << QStringLiteral("P%1=%1 ").arg(k);
     value << QStringLiteral("9");
-    const QStringList valueCells = ParameterCell::parameterCells(value, Variant::Value);
+    const QStringList valueCells = ParameterCell::parameterCells(value, ListedRow::of(Variant::Value));
     ASSERT_EQ(valueCells.size(), 10);
     EXPECT_EQ(valueCells.at(0), QString());
     EXPECT_EQ(valueCells.at(1), QString());
@@ -122,7 +125,7 @@ TEST(ParameterCell, ParameterCellsOfARow)
     EXPECT_EQ(valueCells.at(9), QStringLiteral("P10=10 "));
 
     // A short row gives empty cells rather than failing.
-    const QStringList shortCells = ParameterCell::parameterCells({"a", "b"}, Variant::Named);
+    const QStringList shortCells = ParameterCell::parameterCells({"a", "b"}, ListedRow::of(Variant::Named));
     ASSERT_EQ(shortCells.size(), 10);
     EXPECT_TRUE(shortCells.join(QString()).isEmpty());
 }

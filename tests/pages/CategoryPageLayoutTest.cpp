@@ -1,6 +1,10 @@
 #include "PageHarness.h"
 
+#include "format/DefinitionSplitter.h"
+#include "format/NominalDisplay.h"
+#include "format/ParameterCell.h"
 #include "forms/groups/GroupCreateForm.h"
+#include "model/ListedRow.h"
 #include "stock/PageCoverPanel.h"
 
 #include <QHeaderView>
@@ -102,6 +106,73 @@ TEST_P(LayoutTest, ControlsCarryTheCategorysCaptionsHintsColumnsAndPlaces) {
     EXPECT_TRUE(page.selectedRowCells().isEmpty());
     h.env.clock.runAll();
     EXPECT_EQ(h.status(), QStringLiteral("Строка состояния"));
+}
+
+// The cells the row layout names are the page's: each stands under its
+// column's caption and shows its field, in a parts list and in a groups list.
+TEST_P(LayoutTest, TheListedRowNamesTheCellsOfBothLists) {
+    PageHarness h(GetParam().category);
+    const ListedRow& row = ListedRow::of(h.d.variant);
+    const bool value = h.d.isValueVariant();
+    StockTable* table = h.table();
+    ASSERT_EQ(table->columnCount(), row.cellCount());
+    for (int cell = 0; cell < row.cellCount(); ++cell) EXPECT_EQ(row.cellOf(row.fieldOf(cell)), cell) << cell;
+    const auto caption = [&](int field) { return table->headerText(row.cellOf(field)); };
+    EXPECT_EQ(caption(value ? int(ListedRow::NominalField) : int(ListedRow::MarkingField)), h.d.firstColumn);
+    if (value) {
+        EXPECT_EQ(row.cellOf(ListedRow::MarkingField), -1);
+        EXPECT_EQ(caption(ListedRow::RatingField), h.d.secondColumn);
+    }
+    EXPECT_EQ(caption(ListedRow::GroupField), QStringLiteral("Группа"));
+    EXPECT_EQ(caption(ListedRow::StockField), QStringLiteral("Кол-во"));
+    EXPECT_EQ(caption(ListedRow::CommentField), QStringLiteral("Комментарий"));
+    EXPECT_EQ(caption(ListedRow::IdField), QStringLiteral("ID"));
+    for (int k = row.firstParameter(); k <= 10; ++k)
+        EXPECT_EQ(table->headerText(row.parameterCell(k)), QStringLiteral("Параметр%1").arg(k));
+
+    const QString group = QStringLiteral("Группа «😀» d'Arc ~%1");
+    const QString marking = value ? QStringLiteral("-") : QStringLiteral("КТ315 'Б' 😀");
+    const QString comment = QStringLiteral("Коммент \"длинный\" ~ 100% 🔥");
+    QStringList definitions, values;
+    for (int k = 1; k <= 10; ++k) {
+        definitions << QStringLiteral("Ж%1;ед%1").arg(k);
+        values << QString::number(k == 1 ? 4700 : k);
+    }
+    h.addGroup(5, group, h.d.table, definitions);
+    h.addPart(7, marking, group, 12, comment, values);
+
+    h.listParts();
+    ASSERT_EQ(h.rowCount(), 1);
+    QStringList cells = h.tableRows().first();
+    ASSERT_EQ(cells.size(), row.cellCount());
+    if (value) {
+        EXPECT_EQ(row.cell(cells, ListedRow::NominalField), NominalDisplay(h.d).format(470));
+        EXPECT_EQ(row.cell(cells, ListedRow::RatingField), fillText(h.d.ratingMask, {QStringLiteral("2")}));
+    } else {
+        EXPECT_EQ(row.cell(cells, ListedRow::MarkingField), marking);
+    }
+    EXPECT_EQ(row.cell(cells, ListedRow::GroupField), group);
+    EXPECT_EQ(row.cell(cells, ListedRow::StockField), QStringLiteral("12"));
+    EXPECT_EQ(row.cell(cells, ListedRow::CommentField), comment);
+    EXPECT_EQ(row.cell(cells, ListedRow::IdField), QStringLiteral("7"));
+    for (int k = row.firstParameter(); k <= 10; ++k) {
+        DefinitionSplitter splitter;
+        splitter.split(definitions[k - 1]);
+        EXPECT_EQ(cells.value(row.parameterCell(k)), ParameterCell::text(splitter, values[k - 1])) << k;
+    }
+
+    h.listGroups();
+    ASSERT_EQ(h.rowCount(), 1);
+    cells = h.tableRows().first();
+    ASSERT_EQ(cells.size(), row.cellCount());
+    EXPECT_EQ(row.cell(cells, ListedRow::GroupField), group);
+    EXPECT_EQ(row.cell(cells, ListedRow::IdField), QStringLiteral("5"));
+    for (int field : {ListedRow::MarkingField, ListedRow::StockField, ListedRow::CommentField})
+        if (row.cellOf(field) >= 0) EXPECT_EQ(row.cell(cells, field), QStringLiteral("-")) << field;
+    // Every definition, the first two included: value pages show them as the
+    // nominal and the rating.
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_EQ(row.cell(cells, ListedRow::parameterField(k)), definitions[k - 1]) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCategories, LayoutTest, ::testing::ValuesIn(kLayouts),

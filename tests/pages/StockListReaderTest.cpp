@@ -72,7 +72,9 @@ QList<QStringList> cellsByRowLookups(PageHarness& h, const QString& select) {
     for (const DbRow& row : db.query(select).rows) {
         const QStringList& f = row.fields;
         std::array<DefinitionSplitter, 10> splitters;
-        const QueryResult definitions = db.query(h.page->listReader().definitionsQuery(f.at(1)));
+        const QueryResult definitions = db.query(fillSql(
+            "SELECT Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS WHERE Nam='%1' AND UGR='%2'",
+            {f.at(1), d.table}));
         if (!definitions.rows.isEmpty())
             for (int k = 1; k <= 10; ++k) splitters[k - 1].split(definitions.fields(0).at(k - 1));
         QStringList cells;
@@ -82,7 +84,7 @@ QList<QStringList> cellsByRowLookups(PageHarness& h, const QString& select) {
                   << f.at(2) << f.at(3);
         else
             cells << f.mid(0, 4);
-        for (int k = ParameterCell::firstParameter(d.variant); k <= 10; ++k)
+        for (int k = d.isValueVariant() ? 3 : 1; k <= 10; ++k)
             cells << ParameterCell::text(splitters[k - 1], f.at(3 + k));
         cells << f.at(14);
         rows << cells;

@@ -20,8 +20,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFixedParameters = 2;  // value variant: nominal and rating
-
 // Boxes stand in three columns of four rows, filled column by column.
 QPoint boxPlace(int k) {
     return {40 + 260 * ((k - 1) / 4), 80 + 120 * ((k - 1) % 4)};

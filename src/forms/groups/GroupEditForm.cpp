@@ -16,12 +16,6 @@
 
 namespace velmora {
 
-namespace {
-
-constexpr int kFixedParameters = 2;  // value variant: nominal and rating
-
-}  // namespace
-
 GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent)
     : FormWindow(QStringLiteral("GroupEditForm"), groupEditValues(category.category).caption,
                  QRect(75, 75, 817, 597), parent),

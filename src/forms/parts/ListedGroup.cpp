@@ -2,14 +2,13 @@
 
 #include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
+#include "model/GroupDefinitionsQuery.h"
 
 #include <QComboBox>
 
 namespace velmora {
 
 namespace {
-
-const QString kDefinitionColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
 
 // An ID goes into a statement unquoted: only a whole number will do.
 bool isWholeNumber(const QString& text) {
@@ -41,7 +40,7 @@ QString ListedGroup::rowCondition(const QString& category) const {
 }
 
 QString ListedGroup::definitionsQuery(const QString& category) const {
-    return fillText(QStringLiteral("SELECT %1,Nam FROM GS WHERE %2"), {kDefinitionColumns, rowCondition(category)});
+    return GroupDefinitionsQuery::withStoredName(rowCondition(category));
 }
 
 QueryResult ListedGroup::definitionsOf(QueryResult answer) const {

@@ -66,7 +66,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
       category_(category),
       values_(partAddValues(category.category)),
       valueVariant_(category.isValueVariant()),
-      firstRow_(category.isValueVariant() ? 3 : 1),
+      firstRow_(category.isValueVariant() ? kFixedParameters + 1 : 1),
       groupListDb_(ctx.shared.driverSql),
       definitionsDb_(ctx.shared.driverSql),
       storeDb_(ctx.shared.driverSql),

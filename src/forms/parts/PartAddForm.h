@@ -61,8 +61,6 @@ public:
     bool isStoring() const { return storing_; }
     // The row of parameter k (1..10); none for the nominal and the rating.
     PartAddParameterRow* parameterRow(int k) const { return rows_[std::size_t(k - 1)]; }
-    PartAddNominalRow* nominalRow() const { return nominalRow_; }
-    PartAddRatingRow* ratingRow() const { return ratingRow_; }
 
     // Texts of the form's boxes and status line (the ones the per-category
     // table does not hold whole).

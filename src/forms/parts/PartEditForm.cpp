@@ -22,7 +22,6 @@ namespace velmora {
 namespace {
 
 constexpr int kLongestComment = 30;
-constexpr int kFixedParameters = 2;  // value variant: nominal and rating
 
 const QString kError = QStringLiteral("Ошибка");
 

@@ -9,6 +9,8 @@
 #include "forms/search/SearchFormValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
+#include "model/GroupDefinitionsQuery.h"
+#include "model/ListedRow.h"
 #include "numbers/NumberText.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
@@ -83,7 +85,7 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
       category_(category),
       values_(searchFormValues(category.category)),
       valueVariant_(category.isValueVariant()),
-      firstDefinedRow_(category.isValueVariant() ? 3 : 1),
+      firstDefinedRow_(category.isValueVariant() ? kFixedParameters + 1 : 1),
       groupListConnection_(ctx.shared.driverSql),
       definitionsConnection_(ctx.shared.driverSql),
       searchConnection_(ctx.shared.driverSql),
@@ -96,14 +98,14 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
     setWindowIcon(velmora::windowIcon(values_.icon));
 
     const QString& table = category.table;
-    const QString columns =
-        valueVariant_ ? QStringLiteral("'-',UGR,Val,Comment,(Par1/10),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID")
-                      : QStringLiteral("Nam,UGR,Val,Comment,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID");
+    // A result is the page's list: its rows are those of a parts list.
+    const QString& columns = ListedRow::partsColumns(category.variant);
     const QString& filter = values_.placeholderFilter;
     parameterCountMask_ = QStringLiteral("SELECT ID FROM ") + table + QStringLiteral(" WHERE ") +
                           parameterConditions(valueVariant_) + QStringLiteral(" AND UGR='%11'") + filter +
                           QStringLiteral(" ORDER BY Nam");
     parameterResultMask_ = resourceText(category.strSearch);
+    Q_ASSERT(parameterResultMask_.startsWith(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")));
     if (valueVariant_)
         parameterResultMask_.replace(QStringLiteral("(Par1/10)%12%1 AND Par2%13%2"),
                                      parameterConditions(true).section(QStringLiteral(" AND "), 0, 1));
@@ -387,10 +389,8 @@ void SearchForm::groupPicked() {
 
 void SearchForm::loadDefinitions() {
     // The group chosen when the statement runs; a quote in its name is found like any other text.
-    const QueryResult r = definitionsConnection_.query(
-        fillSql(QStringLiteral("SELECT Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 FROM GS WHERE Nam='%1' "
-                               "AND UGR='%2'"),
-                {groupList_->currentText(), category_.table}));
+    const QueryResult r =
+        definitionsConnection_.query(GroupDefinitionsQuery::byName(groupList_->currentText(), category_.table));
     if (r.error == Database::NotConnected) return;
     // Parameter k's definition goes to parameter k's row; with several rows the last one stays.
     for (const DbRow& row : r.rows) {

@@ -108,7 +108,6 @@ private:
 
     void reportError(int code);
     void setStatus(const QString& text);
-    QString fillParameterStatement(const QString& mask) const;
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;
