@@ -24,7 +24,6 @@ constexpr int ConnectFailed = 1003;
 constexpr int NoStatement = 1004;
 constexpr int ExecuteFailed = 1005;
 constexpr int FieldFailed = 1006;
-constexpr int LoadFailed = 1017;
 constexpr int NoData = 1018;
 }  // namespace DbCode
 

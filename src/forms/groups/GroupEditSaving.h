@@ -108,7 +108,6 @@ private:
     bool running_ = false;
     bool dropped_ = false;
     int boxesOpen_ = 0;
-    bool membersFound_ = false;
     MemberMove move_ = MemberMove::None;
     ShownGroup group_;
     GroupChange change_;
