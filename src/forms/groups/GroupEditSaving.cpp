@@ -88,7 +88,7 @@ void GroupEditSaving::openReported(Database& db) {
 
 // Any category counts. Only this group is left out, by its ID: a case twin
 // of its name that another group bears is taken like any other name.
-QueryResult GroupEditSaving::nameHolders(WriteSteps& steps) const {
+QueryResult GroupEditSaving::nameHolders(ReadSteps& steps) const {
     return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"),
                                    QStringLiteral("ID<>%1").arg(group_.id), QStringLiteral("Nam"), change_.name);
 }
@@ -110,7 +110,7 @@ void GroupEditSaving::nameQuery() {
     QueryResult found;
     found.error = groupConnection_.isConnected() ? DbCode::NoData : Database::NotConnected;
     if (renamed()) {
-        WriteSteps steps(groupConnection_);
+        ReadSteps steps(groupConnection_);
         found = nameHolders(steps);
     }
     if (found.error == DbCode::NoData) {
