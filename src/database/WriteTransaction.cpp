@@ -13,6 +13,7 @@ ExecResult WriteSteps::execute(const QString& sql) {
 }
 
 ExecResult WriteSteps::executeAddressed(const QString& sql, long long meant) {
+    Q_ASSERT(meant >= 1);
     ExecResult r = execute(sql);
     if (r.ok() && r.affected > meant) {
         fail(DbCode::ExecuteFailed, false);
