@@ -68,7 +68,6 @@ public:
     SettingsPage& settingsPage() const { return *settings_; }
     StatusLine* statusLine() const { return statusLine_; }
     StartupCheck& startupCheck() const { return *startupCheck_; }
-    DatabaseImport& databaseImport() const { return *import_; }
     TableReindexer& tableReindexer() const { return *reindexer_; }
     ShutdownSequence& shutdownSequence() const { return *shutdown_; }
     IndexProgressWindow& indexProgressWindow() const { return *progress_; }

@@ -129,7 +129,6 @@ QString SettingsPage::settingsPath() const {
 }
 
 void SettingsPage::startupResult(int result) {
-    lastResult_ = result;
     paintField(databasePath_, result == 0 ? kValidFieldColour : kInvalidFieldColour);
     databasePath_->setText(databaseFolder());
     bup_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 0);

@@ -43,7 +43,6 @@ public:
     void chooseBackupFolder();
 
     bool isLoaded() const { return loaded_; }
-    int lastStartupResult() const { return lastResult_; }
     QString settingsPath() const;
 
     QLineEdit* databasePathBox() const { return databasePath_; }
@@ -61,7 +60,6 @@ private:
     void notSaved(const QString& reason);
 
     AppContext& ctx_;
-    int lastResult_ = -1;
     bool loaded_ = false;
 
     QLineEdit* databasePath_ = nullptr;

@@ -33,7 +33,6 @@ public:
     // cannot be read now; or anything else (missing, a folder, zero bytes, junk).
     enum class FileState { Usable, Busy, Unusable };
     static FileState databaseState(const QString& path);
-    static bool isProgramDatabase(const QString& path) { return databaseState(path) == FileState::Usable; }
 
     // The state of `path`, asking the user whether to check again while it
     // is busy. Busy when the user gave up waiting.

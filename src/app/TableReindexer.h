@@ -35,7 +35,6 @@ public:
     void stop();
 
     int executedCount() const { return executed_; }
-    bool anyFailed() const { return failed_; }
 
 private:
     void tableStep();

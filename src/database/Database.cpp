@@ -206,6 +206,8 @@ FieldKind fetchField(SQLHSTMT st, SQLUSMALLINT column, bool binary, std::vector<
         if (ind == SQL_NULL_DATA) return FieldKind::Null;
         return ind != 0 ? FieldKind::Binary : FieldKind::Empty;
     }
+    // Room for at least one byte and the zero byte the driver ends a chunk with.
+    Q_ASSERT(buf.size() >= 2);
     spill.clear();
     bool spilled = false;
     SQLLEN got = 0;
@@ -309,6 +311,7 @@ void appendStored(QString& out, QByteArrayView bytes) {
 }
 
 void DbRowView::decode() const {
+    Q_ASSERT(hasData_.size() == stored_.size());
     text_.resize(0);
     ends_.resize(stored_.size());
     for (size_t c = 0; c < stored_.size(); ++c) {
@@ -381,6 +384,10 @@ private:
                 failed(result, st, rows == 0);
                 break;
             }
+            // The driver fills a block at most, in the buffers bindBlock() sized for one.
+            Q_ASSERT(fetched_ <= kBlockRows);
+            Q_ASSERT(lengths_.size() == columns_ * kBlockRows);
+            Q_ASSERT(fieldsSize_ >= columns_ * kBlockRows * size_t(kBoundWidth));
             for (SQLULEN r = 0; r < fetched_; ++r) {
                 if (!blockRowFits(r)) return rows + startOver(st, result, handler, again, rows);
                 row_.decoded_ = false;
@@ -475,6 +482,7 @@ private:
     // share one buffer) are `kept` in the row's own buffer; keptRow() then
     // points the row at them.
     void put(size_t c, FieldKind kind, QByteArrayView bytes, QueryResult& result, bool kept) {
+        Q_ASSERT(c < columns_);
         keptAt_[c] = -1;
         if (kind != FieldKind::Text) {
             row_.stored_[c] = wordFor(kind);
@@ -489,9 +497,11 @@ private:
         row_.hasData_[c] = kind == FieldKind::Text || kind == FieldKind::Binary;
     }
     void keptRow() {
-        for (size_t c = 0; c < columns_; ++c)
-            if (keptAt_[c] >= 0)
-                row_.stored_[c] = QByteArrayView(rowBytes_.constData() + keptAt_[c], row_.stored_[c].size());
+        for (size_t c = 0; c < columns_; ++c) {
+            if (keptAt_[c] < 0) continue;
+            Q_ASSERT(keptAt_[c] + row_.stored_[c].size() <= rowBytes_.size());
+            row_.stored_[c] = QByteArrayView(rowBytes_.constData() + keptAt_[c], row_.stored_[c].size());
+        }
     }
 
     // Hands over the rows that follow the `done` ones already handed over.
@@ -526,6 +536,7 @@ private:
 
     // Whether every text field of row `r` of the block is whole in its buffer.
     bool blockRowFits(SQLULEN r) const {
+        Q_ASSERT(r < fetched_);
         for (size_t c = 0; c < columns_; ++c) {
             if (binary_[c]) continue;
             const SQLLEN length = lengths_[c * kBlockRows + r];
@@ -541,6 +552,7 @@ private:
         if (!release() || !again()) return failed(result, st, false);
         std::uint64_t skipped = 0;
         const bool bound = bind(st);
+        Q_ASSERT(!bound || lengths_.size() == columns_);
         long long r = 0;
         for (; bound && r < done; ++r) {
             if (!succeeded(SQLFetch(st))) return failed(result, st, false);
@@ -618,6 +630,9 @@ private:
 
     // One field of the row just fetched, from its bound buffer.
     FieldKind boundField(SQLHSTMT st, SQLUSMALLINT column, bool binary, QByteArrayView& bytes) {
+        // Bound for one row by bind(): a length and a buffer of kBoundWidth per column.
+        Q_ASSERT(column >= 1 && column <= columns_ && lengths_.size() == columns_);
+        Q_ASSERT(fieldsSize_ >= columns_ * size_t(kBoundWidth));
         const SQLLEN length = lengths_[column - 1];
         if (length == SQL_NULL_DATA) return FieldKind::Null;
         if (binary) return length != 0 ? FieldKind::Binary : FieldKind::Empty;
@@ -631,6 +646,8 @@ private:
     // Room for `size` bytes of bound fields, left as it is: the driver
     // writes every byte that is read.
     void fieldBuffer(size_t size) {
+        // A buffer the driver holds a pointer into never moves.
+        Q_ASSERT(size <= fieldsSize_ || bound_ == SQL_NULL_HSTMT);
         if (size > fieldsSize_) {
             fields_.reset(new char[size]);
             fieldsSize_ = size;

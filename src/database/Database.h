@@ -24,7 +24,6 @@ constexpr int ConnectFailed = 1003;
 constexpr int NoStatement = 1004;
 constexpr int ExecuteFailed = 1005;
 constexpr int FieldFailed = 1006;
-constexpr int LoadFailed = 1017;
 constexpr int NoData = 1018;
 }  // namespace DbCode
 
@@ -71,14 +70,21 @@ public:
     int size() const { return int(hasData_.size()); }
     // Text, "<NULL>", "<Binary>" or "Error", as DbRow::fields holds it.
     QStringView field(int column) const {
+        Q_ASSERT(column >= 0 && column < size());
         if (!decoded_) decode();
         const qsizetype from = column == 0 ? 0 : ends_[size_t(column - 1)];
         return QStringView(text_).mid(from, ends_[size_t(column)] - from);
     }
     // The bytes field() decodes: equal bytes give an equal field.
-    QByteArrayView stored(int column) const { return stored_[size_t(column)]; }
+    QByteArrayView stored(int column) const {
+        Q_ASSERT(column >= 0 && column < size());
+        return stored_[size_t(column)];
+    }
     // Neither NULL nor an empty text.
-    bool hasData(int column) const { return hasData_[size_t(column)] != 0; }
+    bool hasData(int column) const {
+        Q_ASSERT(column >= 0 && column < size());
+        return hasData_[size_t(column)] != 0;
+    }
 
 private:
     friend class RowStream;

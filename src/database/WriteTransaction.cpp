@@ -1,44 +1,8 @@
 #include "database/WriteTransaction.h"
 
-#include "database/LikeExtension.h"
-#include "database/StatementMask.h"
-
 #include <optional>
 
 namespace velmora {
-
-namespace {
-
-QList<uint> foldedCodePoints(const QString& text) {
-    QList<uint> out = text.toUcs4();
-    for (uint& c : out) c = QChar::toCaseFolded(char32_t(c));
-    return out;
-}
-
-}  // namespace
-
-bool equalIgnoringCase(const QString& a, const QString& b) { return foldedCodePoints(a) == foldedCodePoints(b); }
-
-void WriteSteps::fail(int error, bool lockedOut) {
-    if (failed()) return;
-    error_ = error;
-    lockedOut_ = lockedOut;
-}
-
-template <typename Result>
-Result WriteSteps::failedBefore() const {
-    Result r;
-    r.error = error_;
-    r.lockedOut = lockedOut_;
-    return r;
-}
-
-QueryResult WriteSteps::query(const QString& sql) {
-    if (failed()) return failedBefore<QueryResult>();
-    QueryResult r = db_.query(sql);
-    if (!r.ok() && r.error != DbCode::NoData) fail(r.error, r.lockedOut);
-    return r;
-}
 
 ExecResult WriteSteps::execute(const QString& sql) {
     if (failed()) return failedBefore<ExecResult>();
@@ -49,34 +13,13 @@ ExecResult WriteSteps::execute(const QString& sql) {
 }
 
 ExecResult WriteSteps::executeAddressed(const QString& sql, long long meant) {
+    Q_ASSERT(meant >= 1);
     ExecResult r = execute(sql);
     if (r.ok() && r.affected > meant) {
         fail(DbCode::ExecuteFailed, false);
         r.error = DbCode::ExecuteFailed;
     }
     return r;
-}
-
-QueryResult WriteSteps::queryIgnoringCase(const QString& columns, const QString& table, const QString& condition,
-                                          const QString& column, const QString& text) {
-    const QString where = condition.isEmpty() ? QString() : condition + QStringLiteral(" AND ");
-    if (db_.likeFoldsCase())
-        return query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIKE '%5' ESCAPE '\\'"),
-                              {columns, table, where, column, sqlQuoted(likeLiteral(text))}));
-    // The compared column comes last, read only to be compared here.
-    QueryResult all = query(fillText(QStringLiteral("SELECT %1,%2 FROM %3%4"),
-                                     {columns, column, table,
-                                      condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition}));
-    if (!all.ok()) return all;
-    QueryResult kept;
-    for (DbRow& row : all.rows) {
-        if (!equalIgnoringCase(row.fields.last(), text)) continue;
-        row.fields.removeLast();
-        row.hasData.removeLast();
-        kept.rows.append(std::move(row));
-    }
-    if (kept.rows.isEmpty()) kept.error = DbCode::NoData;
-    return kept;
 }
 
 // The one place that begins, commits and rolls back a change.

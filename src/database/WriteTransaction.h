@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Database.h"
+#include "database/ReadSteps.h"
 
 #include <QString>
 
@@ -9,15 +10,14 @@
 
 namespace velmora {
 
-// The checks and statements of one write transaction. After the first step
-// that fails, every further step does nothing and reports that failure, so
-// a body may run its steps one after the other and look once at the end.
-class WriteSteps {
+// The checks and statements of one write transaction. As with the checks,
+// after the first step that fails every further step does nothing and
+// reports that failure, so a body may run its steps one after the other and
+// look once at the end.
+class WriteSteps : public ReadSteps {
 public:
-    explicit WriteSteps(Database& db) : db_(db) {}
+    using ReadSteps::ReadSteps;
 
-    // A check. No row (NoData) is an answer, not a failure.
-    QueryResult query(const QString& sql);
     // A statement; its affected rows are added up.
     ExecResult execute(const QString& sql);
     // A statement addressed by ID to the rows it is meant for (one, for a
@@ -26,32 +26,12 @@ public:
     // fails the transaction with ExecuteFailed, so it is all rolled back.
     // Fewer is the body's to judge (the row is gone).
     ExecResult executeAddressed(const QString& sql, long long meant = 1);
-    // The rows of "SELECT <columns> FROM <table> WHERE <condition> AND
-    // <column> LIKE <text as literal> ESCAPE '\'": those whose `column`
-    // equals `text` ignoring letter case, in Cyrillic as in Latin. Without
-    // the LIKE module on the connection the rows of `condition` are read
-    // and compared folded here, so the answer is the same. `condition` may
-    // be empty.
-    QueryResult queryIgnoringCase(const QString& columns, const QString& table, const QString& condition,
-                                  const QString& column, const QString& text);
 
-    bool failed() const { return error_ != DbCode::Ok; }
-    int error() const { return error_; }
-    bool lockedOut() const { return lockedOut_; }
     long long affected() const { return affected_; }
-
-    Database& database() { return db_; }
 
 private:
     friend class WriteTransactionRun;
-    void fail(int error, bool lockedOut);
-    // What a step reports once an earlier one has failed.
-    template <typename Result>
-    Result failedBefore() const;
 
-    Database& db_;
-    int error_ = DbCode::Ok;
-    bool lockedOut_ = false;
     long long affected_ = 0;
 };
 
@@ -87,9 +67,5 @@ WriteResult runWriteTransaction(Database& db, const std::function<int(WriteSteps
 // ConnectFailed, as any change does that finds the file at the path no
 // longer the one its connection opened.
 WriteResult runWriteTransaction(Database& db, std::uint64_t generation, const std::function<int(WriteSteps&)>& body);
-
-// Whether `a` and `b` are equal ignoring letter case, folded as the LIKE
-// module folds (one code point at a time).
-bool equalIgnoringCase(const QString& a, const QString& b);
 
 }  // namespace velmora

@@ -70,6 +70,7 @@ Ticker::Ticker(Clock& clock, int ms, std::function<void()> onTick)
 Ticker::~Ticker() { stop(); }
 
 void Ticker::start(int count) {
+    Q_ASSERT(count >= 0);  // 0: endless
     stop();
     running_ = true;
     count_ = count;

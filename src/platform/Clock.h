@@ -78,7 +78,6 @@ public:
     void start(int count = 0);
     void stop();
     bool isRunning() const { return running_; }
-    int ticksDone() const { return done_; }
 
 private:
     void fire();

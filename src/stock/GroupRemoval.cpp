@@ -61,7 +61,11 @@ void GroupRemoval::queryMembers() {
         text("Внимание! Обнаружены %1,принадлежащие к удаляемой\r\nгруппе. Удаление группы означает,что %1 будут\r\n"
              "перемещены в группу \"Архивные\"."),
         QStringLiteral("Подтвердите удаление"), BoxButtons::OkCancel, BoxIcon::Warning, 0);
-    for (qsizetype i = 1; i < members; ++i) ctx_.shared.mesO = found;
+    // The text again for the further parts, after the box. Not a no-op: once
+    // the status line has told it while the box was open and the user has
+    // answered, a text set again is told again, and a screen reader hears it.
+    // One set stands for them all (a text set again right after itself counts once).
+    if (members > 1) ctx_.shared.mesO = found;
     if (answer != BoxAnswer::Ok) return finish();
     moveDelay_.start();
 }

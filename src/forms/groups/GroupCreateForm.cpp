@@ -4,53 +4,31 @@
 #include "forms/groups/FixedDefinitionBox.h"
 #include "forms/groups/GroupCreateValues.h"
 #include "forms/groups/GroupInsertion.h"
-#include "forms/groups/ParameterDefinitionBox.h"
+#include "forms/groups/ParameterGrid.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
 #include "model/Records.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Text.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace velmora {
 
-namespace {
-
-// Boxes stand in three columns of four rows, filled column by column.
-QPoint boxPlace(int k) {
-    return {40 + 260 * ((k - 1) / 4), 80 + 120 * ((k - 1) % 4)};
-}
-
-QPoint checkBoxPlace(int k) { return boxPlace(k) + QPoint(-20, 5); }
-
-}  // namespace
-
 GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent)
     : FormWindow(QStringLiteral("GroupCreateForm"), groupCreateValues(category.category).caption,
                  QRect(75, 75, 817, 597), parent),
       ctx_(ctx),
       category_(category),
-      values_(groupCreateValues(category.category)),
-      firstTyped_(category.isValueVariant() ? kFixedParameters + 1 : 1) {
+      values_(groupCreateValues(category.category)) {
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
+    const bool valueVariant = category.isValueVariant();
+    grid_ = new ParameterGrid(ctx_.boxes, this, valueVariant ? kFixedParameters + 1 : 1);
 
-    const auto addParameter = [this](int k) {
-        auto* check = new QCheckBox(this);
-        check->setObjectName(QStringLiteral("ParameterCheckBox%1").arg(k));
-        check->setGeometry(QRect(checkBoxPlace(k), QSize(15, 20)));
-        check->setToolTip(QStringLiteral("Включить параметр"));
-        check->setAccessibleName(DefinitionFrame::checkBoxName(k));
-        checkBoxes_[k - 1] = check;
-        if (k == 1) return;  // the named variant creates box 1 after the name box
-        boxes_[k - 1] = new ParameterDefinitionBox(ctx_.boxes, k, boxPlace(k), this);
-    };
-
-    if (!category.isValueVariant()) addParameter(1);
+    if (!valueVariant) grid_->addCheckBox(1);
     nameLabel_ = new QLabel(values_.nameLabel, this);
     nameLabel_->setObjectName(QStringLiteral("NameLabel"));
     nameLabel_->setGeometry(values_.nameLabelLeft, 20, values_.nameLabelWidth, 17);
@@ -61,24 +39,18 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
     nameBox_->setToolTip(values_.nameTip);
     labelControl(nameLabel_, nameBox_);
 
-    if (category.isValueVariant()) {
+    if (valueVariant) {
         for (int k = 1; k <= kFixedParameters; ++k)
-            fixedBoxes_[k - 1] = new FixedDefinitionBox(k, boxPlace(k), values_.fixedShown[k - 1], this);
+            fixedBoxes_[k - 1] =
+                new FixedDefinitionBox(k, DefinitionFrame::placeOf(k), values_.fixedShown[k - 1], this);
         held_[0] = category.fixedDefinition1Create;
         held_[1] = category.fixedDefinition2Create;
     } else {
-        boxes_[0] = new ParameterDefinitionBox(ctx_.boxes, 1, boxPlace(1), this);
+        grid_->addBox(1);
     }
-    for (int k = 2; k <= 10; ++k)
-        if (k >= firstTyped_) addParameter(k);
-
-    for (int k = firstTyped_; k <= 10; ++k) {
-        auto* box = boxes_[k - 1];
-        connect(checkBoxes_[k - 1], &QCheckBox::clicked, box, &QWidget::setEnabled);
-        connect(box, &ParameterDefinitionBox::valid, this, [this, k, box] {
-            held_[k - 1] = ParameterDefinition::make(box->symbol(), box->unit());
-            collectFrom(k + 1);
-        });
+    for (int k = qMax(2, grid_->first()); k <= 10; ++k) {
+        grid_->addCheckBox(k);
+        grid_->addBox(k);
     }
 
     addButton_ = new QPushButton(QStringLiteral("Добавить группу"), this);
@@ -119,21 +91,8 @@ void GroupCreateForm::addPressed() {
         if (press == presses_) highlightName();
         return;
     }
-    collectFrom(firstTyped_);
+    grid_->collect(held_, [this] { startInsertion(); });
     if (press == presses_) paintField(nameBox_, kValidFieldColour);
-}
-
-// Collects the definitions from parameter k on; a checked box continues the
-// collection from its valid() signal, so a failing box ends it there.
-void GroupCreateForm::collectFrom(int k) {
-    for (; k <= 10; ++k) {
-        if (checkBoxes_[k - 1]->isChecked()) {
-            boxes_[k - 1]->validate();
-            return;
-        }
-        held_[k - 1] = ParameterDefinition::kUnused;
-    }
-    startInsertion();
 }
 
 void GroupCreateForm::startInsertion() { insertion_->start(nameText(), held_); }

@@ -7,7 +7,6 @@
 #include <array>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +18,7 @@ struct CategoryDescriptor;
 struct GroupCreateValues;
 class FixedDefinitionBox;
 class GroupInsertion;
-class ParameterDefinitionBox;
+class ParameterGrid;
 
 // The window in which the user defines a new group of one category: a name and
 // the definitions of its ten parameters, stored as one new row of GS. One form
@@ -50,20 +49,17 @@ public:
 
 private:
     void addPressed();
-    void collectFrom(int k);
     void startInsertion();
     QString nameText() const;
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;
     const GroupCreateValues& values_;
-    int firstTyped_;  // first parameter the user defines (1, or 3 in the value variant)
 
     QLabel* nameLabel_ = nullptr;
     QLineEdit* nameBox_ = nullptr;
     std::array<FixedDefinitionBox*, 2> fixedBoxes_{};
-    std::array<QCheckBox*, 10> checkBoxes_{};
-    std::array<ParameterDefinitionBox*, 10> boxes_{};
+    ParameterGrid* grid_ = nullptr;
     QPushButton* addButton_ = nullptr;
 
     std::array<QString, 10> held_;

@@ -88,7 +88,7 @@ void GroupEditSaving::openReported(Database& db) {
 
 // Any category counts. Only this group is left out, by its ID: a case twin
 // of its name that another group bears is taken like any other name.
-QueryResult GroupEditSaving::nameHolders(WriteSteps& steps) const {
+QueryResult GroupEditSaving::nameHolders(ReadSteps& steps) const {
     return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"),
                                    QStringLiteral("ID<>%1").arg(group_.id), QStringLiteral("Nam"), change_.name);
 }
@@ -110,14 +110,13 @@ void GroupEditSaving::nameQuery() {
     QueryResult found;
     found.error = groupConnection_.isConnected() ? DbCode::NoData : Database::NotConnected;
     if (renamed()) {
-        WriteSteps steps(groupConnection_);
+        ReadSteps steps(groupConnection_);
         found = nameHolders(steps);
     }
     if (found.error == DbCode::NoData) {
         ctx_.shared.mesO = texts_.nameFree;
         openReported(memberConnection_);
         memberQueryDelay_.start();
-        membersFound_ = false;
         return;
     }
     if (found.ok()) return refuseName(found.rows.size());
@@ -153,14 +152,14 @@ void GroupEditSaving::memberQuery() {
         composeDelay_.start();
         return;
     }
-    bool goOn = true;
-    for (qsizetype i = 0; i < members; ++i) {
-        ctx_.shared.mesO = texts_.membersFound;
-        if (membersFound_) continue;
-        membersFound_ = true;
-        goOn = askAboutMembers();
-        if (dropped_) return finish();
-    }
+    ctx_.shared.mesO = texts_.membersFound;
+    const bool goOn = askAboutMembers();
+    if (dropped_) return finish();
+    // The text again for the further parts, after the box. Not a no-op: once
+    // the status line has told it while the box was open and the user has
+    // answered, a text set again is told again, and a screen reader hears it.
+    // One set stands for them all (a text set again right after itself counts once).
+    if (members > 1) ctx_.shared.mesO = texts_.membersFound;
     if (goOn)
         composeDelay_.start();
     else

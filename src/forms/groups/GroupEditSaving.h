@@ -15,7 +15,7 @@ namespace velmora {
 
 struct AppContext;
 struct CategoryDescriptor;
-class WriteSteps;
+class ReadSteps;
 
 // The group an editing form was opened on, taken from the page's row once.
 struct GroupSnapshot {
@@ -83,7 +83,7 @@ private:
     // False when the user cancelled.
     bool askAboutMembers();
     // The groups other than this one whose name is the new one, letter case aside.
-    QueryResult nameHolders(WriteSteps& steps) const;
+    QueryResult nameHolders(ReadSteps& steps) const;
     void refuseName(qsizetype holders);
 
     void nameQuery();
@@ -108,7 +108,6 @@ private:
     bool running_ = false;
     bool dropped_ = false;
     int boxesOpen_ = 0;
-    bool membersFound_ = false;
     MemberMove move_ = MemberMove::None;
     ShownGroup group_;
     GroupChange change_;

@@ -89,14 +89,14 @@ void GroupInsertion::lowIdCheck() {
 }
 
 // A name the category has already, letter case aside, is taken.
-QueryResult GroupInsertion::nameHolders(WriteSteps& steps) const {
+QueryResult GroupInsertion::nameHolders(ReadSteps& steps) const {
     return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"), fillSql(QStringLiteral("UGR='%1'"), {ugr_}),
                                    QStringLiteral("Nam"), name_);
 }
 
 void GroupInsertion::nameCheck() {
     if (!openReported()) return finish();
-    WriteSteps steps(db_);
+    ReadSteps steps(db_);
     const QueryResult found = nameHolders(steps);
     if (found.error == DbCode::NoData) return insertDelay_.start();
     if (found.ok()) return refuseName();

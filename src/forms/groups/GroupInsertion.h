@@ -12,7 +12,7 @@
 namespace velmora {
 
 struct AppContext;
-class WriteSteps;
+class ReadSteps;
 
 // The database conversation that stores a new group in GS: open, the low-ID
 // check, the name check in the category, then the insert, each step 100 ms
@@ -49,7 +49,7 @@ private:
     // ended (failure reported).
     std::optional<bool> check(const QString& sql);
     void lowIdCheck();
-    QueryResult nameHolders(WriteSteps& steps) const;
+    QueryResult nameHolders(ReadSteps& steps) const;
     void nameCheck();
     // The duplicate box; the name box is highlighted 100 ms after it.
     void refuseName();
