@@ -1,7 +1,7 @@
 #include "format/ShownPartCheck.h"
 
 #include "database/StatementMask.h"
-#include "database/WriteTransaction.h"
+#include "database/ReadSteps.h"
 #include "format/ParameterCell.h"
 #include "model/Category.h"
 #include "model/ListedRow.h"
@@ -10,7 +10,7 @@ namespace velmora {
 
 ShownPartCheck::ShownPartCheck(const CategoryDescriptor& d) : d_(d), nominalDisplay_(d), ratingParser_(d) {}
 
-bool ShownPartCheck::stillShows(WriteSteps& steps, const QString& id, const ShownPart& shown) {
+bool ShownPartCheck::stillShows(ReadSteps& steps, const QString& id, const ShownPart& shown) {
     // The row read as its list reads it.
     const QueryResult r = steps.query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE ID=%3"),
                                                {ListedRow::partsColumns(d_.variant), d_.table, id}));

@@ -8,7 +8,7 @@
 namespace velmora {
 
 struct CategoryDescriptor;
-class WriteSteps;
+class ReadSteps;
 
 // What the list showed of a part: its marking and group, or (value variant)
 // its group and its nominal and rating as display texts.
@@ -23,7 +23,7 @@ struct ShownPart {
 class ShownPartCheck {
 public:
     explicit ShownPartCheck(const CategoryDescriptor& d);
-    bool stillShows(WriteSteps& steps, const QString& id, const ShownPart& shown);
+    bool stillShows(ReadSteps& steps, const QString& id, const ShownPart& shown);
 
 private:
     const CategoryDescriptor& d_;

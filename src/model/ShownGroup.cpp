@@ -1,11 +1,11 @@
 #include "model/ShownGroup.h"
 
 #include "database/StatementMask.h"
-#include "database/WriteTransaction.h"
+#include "database/ReadSteps.h"
 
 namespace velmora {
 
-ShownGroup::State ShownGroup::stateIn(WriteSteps& steps) const {
+ShownGroup::State ShownGroup::stateIn(ReadSteps& steps) const {
     const QueryResult r = steps.query(QStringLiteral("SELECT Nam,UGR FROM GS WHERE ID=%1").arg(id));
     if (!r.ok() || r.rows.isEmpty()) return Gone;
     if (r.rows.size() > 1) return Ambiguous;

@@ -5,7 +5,7 @@
 namespace velmora {
 
 struct QueryResult;
-class WriteSteps;
+class ReadSteps;
 
 // A group as a groups list showed it: its ID, name and category. A change
 // reaches it by its ID alone, once the write transaction has checked that
@@ -22,7 +22,7 @@ struct ShownGroup {
     // Whether the row at the ID still shows this group. Ambiguous: the file
     // (made by another tool) holds the ID more than once, so no statement
     // addressed by it may run. After a failed step: Gone.
-    State stateIn(WriteSteps& steps) const;
+    State stateIn(ReadSteps& steps) const;
 
     // The parts of the group, matched by the bytes stored as its name, for
     // "WHERE": "UGR=(SELECT Nam FROM GS WHERE ID=.. AND UGR=..)".

@@ -56,7 +56,7 @@ QueryResult ListedGroup::definitionsOf(QueryResult answer) const {
     return answer;
 }
 
-bool ListedGroup::isStillThere(WriteSteps& steps, const QString& category) const {
+bool ListedGroup::isStillThere(ReadSteps& steps, const QString& category) const {
     const QueryResult r = steps.query(fillText(QStringLiteral("SELECT Nam FROM GS WHERE %1"), {rowCondition(category)}));
     if (!r.ok() || r.rows.isEmpty()) return false;
     // Every row found must be the group: its stored name is written from there.

@@ -8,7 +8,7 @@ class QComboBox;
 
 namespace velmora {
 
-class WriteSteps;
+class ReadSteps;
 
 // A group as a form's group list shows it: its name as listed (a stored name
 // that is no valid UTF-8 shows with replacement characters, and no quoted
@@ -37,7 +37,7 @@ struct ListedGroup {
     QueryResult definitionsOf(QueryResult answer) const;
     // Whether the group is still there, in its category, under the listed
     // name; asked with the file held, right before a part is put into it.
-    bool isStillThere(WriteSteps& steps, const QString& category) const;
+    bool isStillThere(ReadSteps& steps, const QString& category) const;
     // Its name for a statement that writes or compares a part's group: the
     // stored bytes themselves, so a part names its group exactly as it is.
     QString storedName(const QString& category) const;

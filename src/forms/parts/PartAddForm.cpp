@@ -414,7 +414,7 @@ void PartAddForm::beginStore() {
     lookUpDelay_.start();
 }
 
-QueryResult PartAddForm::findIdentical(WriteSteps& steps, const QString& columns, const QString& also) const {
+QueryResult PartAddForm::findIdentical(ReadSteps& steps, const QString& columns, const QString& also) const {
     // The group is the cheap condition, tested before any marking is compared;
     // its stored name is compared, whatever bytes it is stored in.
     const QString where = QStringLiteral("UGR=") + entry_.group.storedName(category_.table) + also;
@@ -435,7 +435,7 @@ void PartAddForm::keepFound(const QueryResult& found) {
 }
 
 void PartAddForm::lookUp() {
-    WriteSteps steps(storeDb_);
+    ReadSteps steps(storeDb_);
     const QueryResult answer = findIdentical(steps, QStringLiteral("Val,ID"));
     if (answer.error == Database::NotConnected) return finish();
     if (answer.error == DbCode::NoData) {

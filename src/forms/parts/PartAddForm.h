@@ -106,7 +106,7 @@ private:
     void lookUp();
     // The stored parts identical to the entry (the marking ignoring letter
     // case), with `columns` and `ID` last; `also` narrows the condition.
-    QueryResult findIdentical(WriteSteps& steps, const QString& columns, const QString& also = {}) const;
+    QueryResult findIdentical(ReadSteps& steps, const QString& columns, const QString& also = {}) const;
     // Keeps the first identical part found (the lowest ID) for the merge.
     void keepFound(const QueryResult& found);
     void askMerge();

@@ -439,7 +439,7 @@ void PartEditForm::duplicateStep() {
     if (save_.anyChanged) {
         // A part renumbered, removed or replaced meanwhile is not found: it
         // is no duplicate of itself either.
-        WriteSteps steps(saveConnection_);
+        ReadSteps steps(saveConnection_);
         const bool shown = isStillTheShownPart(steps);
         const QueryResult found = shown ? findDuplicates(steps) : QueryResult{};
         if (steps.error() == Database::NotConnected) return endSave();
@@ -489,7 +489,7 @@ void PartEditForm::collectValues() {
     updateDelay_.start();
 }
 
-bool PartEditForm::isStillTheShownPart(WriteSteps& steps) {
+bool PartEditForm::isStillTheShownPart(ReadSteps& steps) {
     const PartEditSelection& p = save_.part;
     ShownPart shown{p.marking, p.group};
     if (isValueVariant()) {
@@ -499,7 +499,7 @@ bool PartEditForm::isStillTheShownPart(WriteSteps& steps) {
     return shownCheck_.stillShows(steps, p.id, shown);
 }
 
-QueryResult PartEditForm::findDuplicates(WriteSteps& steps) const {
+QueryResult PartEditForm::findDuplicates(ReadSteps& steps) const {
     if (isValueVariant())
         return steps.query(
             fillText(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR=%3 AND ID<>%4 AND Par2=%5"),

@@ -128,10 +128,10 @@ private:
     void updateStep();
     // Reads the row at the opened ID; whether it still shows what the user
     // was shown, compared as shown (a failed read gives false, its steps failed).
-    bool isStillTheShownPart(WriteSteps& steps);
+    bool isStillTheShownPart(ReadSteps& steps);
     // The other parts with the marking (ignoring letter case) or the nominal
     // and rating, in the group the part gets.
-    QueryResult findDuplicates(WriteSteps& steps) const;
+    QueryResult findDuplicates(ReadSteps& steps) const;
     void showDuplicates(const QueryResult& found);
     void endSave() { saving_ = false; }
     QString storedColumnOf(int parameter, const QString& id) const;
