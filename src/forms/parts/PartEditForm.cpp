@@ -301,11 +301,20 @@ void PartEditForm::valuePresetStep() {
         nominalRow_->preset(part_.nominal);
         ratingBox_->preset(part_.rating);
     }
-    for (int k = firstRow() + 1; k <= 10; ++k) {
-        row(k - 1)->valueBox()->preset(part_.values[k - 1]);
-        shownInUse_[std::size_t(k - 1)] = row(k - 1)->inUse();
-    }
+    for (int k = firstRow() + 1; k <= 10; ++k) row(k - 1)->valueBox()->preset(part_.values[k - 1]);
+    rememberOwnGroupInUse();
     preset_ = true;
+}
+
+void PartEditForm::rememberOwnGroupInUse() {
+    // What the part's own group uses, read for it: the user may have chosen
+    // another group while the form was loading, and the rows show that one.
+    const QueryResult own =
+        shownGroup_.definitionsOf(definitionsConnection_.query(shownGroup_.definitionsQuery(category_.table)));
+    const bool read = own.ok() && !own.rows.isEmpty();
+    for (int k = firstRow(); k < 10; ++k)
+        shownInUse_[std::size_t(k)] =
+            read ? own.rows.first().fields.value(k) != QLatin1String("-") : row(k)->inUse();
 }
 
 // ---- saving

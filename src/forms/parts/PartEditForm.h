@@ -115,6 +115,7 @@ private:
     void startDefinitions();
     void definitionsStep();
     void valuePresetStep();
+    void rememberOwnGroupInUse();
     void selectGroup(const QString& name);
 
     void savePressed();

@@ -100,7 +100,8 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
     const QString& table = category.table;
     // A result is the page's list: its rows are those of a parts list.
     const QString& columns = ListedRow::partsColumns(category.variant);
-    const QString& filter = values_.placeholderFilter;
+    // A table's placeholder row is no part: no search finds it, in any category.
+    const QString filter = QStringLiteral(" AND UGR<>'-'");
     parameterCountMask_ = QStringLiteral("SELECT ID FROM ") + table + QStringLiteral(" WHERE ") +
                           parameterConditions(valueVariant_) + QStringLiteral(" AND UGR='%11'") + filter +
                           QStringLiteral(" ORDER BY Nam");

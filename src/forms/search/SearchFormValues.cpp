@@ -24,7 +24,6 @@ SearchFormValues make(Category c, QString caption, int icon, QString choiceHint,
     v.groupLabel = groupLabel;
     v.groupLabelGeometry = groupLabelGeometry;
     v.commentLabelLeft = commentLabelLeft;
-    v.placeholderFilter = c == Category::Chips ? QString() : QStringLiteral(" AND UGR<>'-'");
     v.noGroupStatus = box(QStringLiteral("Не найдено ни одной группы (%1)"), noun);
     v.errorStatus = QStringLiteral("Ошибка %1 (") + noun + QLatin1Char(')');
     v.noDefinitionsStatus = box(QStringLiteral("Нет параметров у группы (%1,поиск)"), noun);

@@ -22,7 +22,6 @@ struct SearchFormValues {
     int commentLabelLeft;
     // Ends every search statement: placeholder rows (group "-") are left out,
     // except on the Chips page, whose statements never had that condition.
-    QString placeholderFilter;
 
     // Status texts (Mes_O) and boxes.
     QString noGroupStatus;       // the category has no group

@@ -84,6 +84,24 @@ TEST_F(TransistorForm, WritesThePartByItsIdentifier) {
     EXPECT_EQ(h.partRow(18), other);
 }
 
+TEST_F(TransistorForm, AGroupChosenWhileLoadingClearsWhatThePartsOwnGroupUsed) {
+    h.addGroup(5, QStringLiteral("Малые «У»"), {"Uкэ;В"});
+    // Chosen before the part's own definitions are read, and after them but
+    // before the values are shown: either way the part's group used Par2..Par4.
+    for (const int chosenAt : {750, 900}) {
+        SCOPED_TRACE(chosenAt);
+        h.env.exec(QStringLiteral("UPDATE Transistors SET UGR='Биполярные', Par2=12, Par3=-3.25, Par4=0 WHERE ID=17"));
+        h.form->open(transistor());
+        h.env.clock.advance(chosenAt);
+        h.chooseGroup(QStringLiteral("Малые «У»"));
+        h.env.clock.advance(1300 - chosenAt);
+        h.save();
+        EXPECT_EQ(h.status(), v().success);
+        EXPECT_EQ(h.partRow(17), (QStringList{"17", "КТ3102", "Малые «У»", "25", "-", "0.7", "0.0", "0.0", "0.0",
+                                              "5.0", "6.0", "7.0", "8.0", "9.0", "10.0"}));
+    }
+}
+
 TEST_F(TransistorForm, QuotesAndPlaceholdersAreStoredAsTyped) {
     h.openAndLoad(transistor());
     h.markingBox()->setText(QStringLiteral("К'Т%2"));

@@ -182,14 +182,13 @@ struct TextCase {
     Category category;
     int longest;
     QString dashBox;
-    bool findsPlaceholderRows;
 };
 
 const std::vector<TextCase> kTextCases = {
-    {Category::Diodes, 10, "У Вас есть диод с маркировкой", false},
-    {Category::Transistors, 10, "У Вас есть транзистор с маркировкой", false},
-    {Category::Chips, 10, "У Вас есть микросхемы с маркировкой", true},
-    {Category::Others, 30, "У Вас есть элемент с маркировкой", false},
+    {Category::Diodes, 10, "У Вас есть диод с маркировкой"},
+    {Category::Transistors, 10, "У Вас есть транзистор с маркировкой"},
+    {Category::Chips, 10, "У Вас есть микросхемы с маркировкой"},
+    {Category::Others, 30, "У Вас есть элемент с маркировкой"},
 };
 
 class NamedTextPages : public ::testing::TestWithParam<TextCase> {};
@@ -215,14 +214,21 @@ TEST_P(NamedTextPages, LimitTheMarkingAndSearchTheirOwnTable) {
     h.env.boxes.expect(BoxAnswer::Ok, c.dashBox);
     h.pressTextFind();
 
-    // The placeholder row of the table: only the Chips page does not skip it.
+    // The placeholder row of the table is no part, whatever matches it.
     h.radio("CommentRadio")->click();
     h.button("TextBackButton")->click();
     h.button("ChoiceFindButton")->click();
-    if (!c.findsPlaceholderRows) h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);
+    h.env.boxes.expect(BoxAnswer::Ok, kNothingMatches);
     h.pressTextFind();  // the comment "-"
     h.waitTextSearch();
-    EXPECT_EQ(h.handedIds(), c.findsPlaceholderRows ? QStringList({"1"}) : QStringList());
+    EXPECT_EQ(h.handedIds(), QStringList());
+    h.radio("MarkingRadio")->click();
+    h.button("TextBackButton")->click();
+    h.button("ChoiceFindButton")->click();
+    h.markingBox()->setText("_");
+    h.pressTextFind();
+    h.waitTextSearch();
+    EXPECT_EQ(h.handedIds(), QStringList({"2"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SearchForm, NamedTextPages, ::testing::ValuesIn(kTextCases),
