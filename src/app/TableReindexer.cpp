@@ -128,6 +128,13 @@ void TableReindexer::reportFailure(const QString& text) {
     ctx_.shared.mesO = text;
 }
 
+void TableReindexer::lostConnection() {
+    // The file went away and its connection with it: the pass goes on to its
+    // error box and the close, whatever step first found it gone.
+    if (!failed_)
+        reportError(DbCode::ConnectFailed);
+}
+
 void TableReindexer::afterFailure(bool lockedOut) {
     // The renumbering is one action: after one step waited out another
     // program's lock, the steps that follow fail at once while it lasts.
@@ -149,8 +156,11 @@ void TableReindexer::tableStep() {
     const QueryResult max = db_.query(fillText(QStringLiteral("SELECT MAX(ID) FROM %1"), {currentTable()}));
     window_.setOperation(fillText(QStringLiteral("Таблица %1 из 7"), {QString::number(table_)}));
     window_.setPosition(table_ * 10);
-    if (max.error == Database::NotConnected)
+    if (max.error == Database::NotConnected) {
+        lostConnection();
+        startTableDelay();
         return;
+    }
     if (!max.ok() || max.rows.isEmpty() || max.rows.first().fields.isEmpty()) {
         if (max.error == DbCode::NoData || max.ok()) {
             ctx_.shared.mesO = QStringLiteral("Таблица пуста (индексирование)");
@@ -172,8 +182,11 @@ void TableReindexer::readIdentifiers() {
         return;
     const QString table = currentTable();
     const QueryResult ids = db_.query(fillText(QStringLiteral("SELECT ID FROM %1 ORDER BY ID"), {table}));
-    if (ids.error == Database::NotConnected)
+    if (ids.error == Database::NotConnected) {
+        lostConnection();
+        startTableDelay();
         return;
+    }
     if (ids.error == DbCode::NoData) {
         ctx_.shared.mesO = QStringLiteral("Таблица пуста (индексирование)");
         startTableDelay();
@@ -272,8 +285,8 @@ void TableReindexer::renumber(int index) {
     });
     plan.outcome = result.committed() ? Plan::Done : Plan::Failed;
     if (result.notConnected())
-        return;
-    if (result.error != DbCode::Ok) {
+        lostConnection();
+    else if (result.error != DbCode::Ok) {
         reportError(result.error);
         afterFailure(result.lockedOut);
     } else if (result.refusal == kIdentifiersChanged) {

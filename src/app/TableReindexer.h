@@ -42,6 +42,7 @@ private:
     void moveStatement();
     void runStatement();
     void renumber(int plan);
+    void lostConnection();
     void afterFailure(bool lockedOut);
     void closingBox();
     void showErrorBox();

@@ -6,6 +6,7 @@
 #include "support/LockOnStatement.h"
 #include "support/LockWaits.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -142,6 +143,28 @@ TEST(TableReindexer, failedConnectionShowsTheBoxAndCloses) {
     EXPECT_EQ(box.icon, BoxIcon::Error);
     s.env.clock.advance(10000);
     EXPECT_EQ(s.env.boxes.shown().size(), 2u);
+}
+
+TEST(TableReindexer, aFileGoneDuringTheRenumberingEndsInTheErrorBox) {
+    // Moved away (a stick pulled, a share gone) before a table's IDs are
+    // read, before a table's maximum is read, and before the statements run.
+    for (int goneAt : {150, 350, 5000}) {
+        SCOPED_TRACE(goneAt);
+        ReindexShell s;
+        s.start();
+        s.setIds(QStringLiteral("Chips"), {3, 7, 8});
+        s.env.boxes.expect(BoxAnswer::Ok, kFailure);
+        EXPECT_FALSE(s.window->close());
+        s.env.clock.advance(goneAt);
+        const QString aside = s.env.folder() + QStringLiteral("унесённая копия.mdb");
+        ASSERT_TRUE(QFile::rename(s.env.dbPath(), aside));
+        for (int step = 0; step < 2000 && !s.window->isClosedForGood(); ++step) s.env.clock.advance(10);
+        EXPECT_TRUE(s.window->isClosedForGood());
+        EXPECT_EQ(s.env.boxes.shown().back().text, kFailure);
+        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Ошибка 1003"))) << s.env.shared.mesO.toStdString();
+        QFile::rename(aside, s.env.dbPath());
+        EXPECT_EQ(s.ids(QStringLiteral("Chips")), (QStringList{"3:n3", "7:n7", "8:n8"}));
+    }
 }
 
 TEST(TableReindexer, aTableWithUnsafeIdentifiersIsLeftAlone) {
