@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -83,13 +85,10 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
     connect(importButton_, &QPushButton::clicked, this, [this] { raisePageEvent(kDatabaseImportRequest); });
 
     loadInd_.setHandler([this] {
-        ind_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) != 0);
+        readInd();
         loadBackupPath_.start();
     });
-    loadBackupPath_.setHandler([this] {
-        backupPath_->setText(IniFile(settingsPath()).readString(kMain, QStringLiteral("Backup_Path")));
-        loaded_ = true;
-    });
+    loadBackupPath_.setHandler([this] { readBackupPath(); });
     saveInd_.setHandler([this] { writeInd(); });
 }
 
@@ -137,9 +136,24 @@ void SettingsPage::startupResult(int result) {
     loadInd_.start();
 }
 
+void SettingsPage::readInd() {
+    ind_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) != 0);
+}
+
+void SettingsPage::readBackupPath() {
+    backupPath_->setText(IniFile(settingsPath()).readString(kMain, QStringLiteral("Backup_Path")));
+    loaded_ = true;
+    if (std::exchange(saveWhenLoaded_, false))
+        save();
+}
+
 void SettingsPage::save() {
-    if (!loaded_ || loadInd_.isPending() || loadBackupPath_.isPending())
+    // Until the boxes are read back whole they hold a mix of old and new
+    // values: the press is kept and carried out once they are.
+    if (!loaded_ || loadInd_.isPending() || loadBackupPath_.isPending()) {
+        saveWhenLoaded_ = true;
         return;
+    }
     // One replacement of the file: the three keys are all written or none.
     QString reason;
     if (!IniFile(settingsPath())
@@ -155,6 +169,15 @@ void SettingsPage::save() {
 }
 
 void SettingsPage::finishPendingSave() {
+    // A press kept for the read-back: the boxes are read whole now, then saved.
+    if (saveWhenLoaded_ && (loadInd_.isPending() || loadBackupPath_.isPending())) {
+        if (loadInd_.isPending()) {
+            loadInd_.stop();
+            readInd();
+        }
+        loadBackupPath_.stop();
+        readBackupPath();
+    }
     if (saveInd_.isPending()) {
         saveInd_.stop();
         writeInd();

@@ -56,11 +56,14 @@ public:
 
 private:
     QPushButton* makeButton(const QString& name, const QString& text, const QRect& geometry);
+    void readInd();
+    void readBackupPath();
     void writeInd();
     void notSaved(const QString& reason);
 
     AppContext& ctx_;
     bool loaded_ = false;
+    bool saveWhenLoaded_ = false;
 
     QLineEdit* databasePath_ = nullptr;
     QLineEdit* backupPath_ = nullptr;

@@ -119,27 +119,44 @@ TEST(SettingsPage, noSettingsFileGivesEmptyBoxesAndTheFirstSaveCreatesIt) {
     EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
 }
 
-TEST(SettingsPage, aSaveBeforeTheReloadHasFinishedWritesNothing) {
+TEST(SettingsPage, aSaveBeforeTheReloadHasFinishedIsCarriedOutOnceItHas) {
     SettingsShell s;
     const QString stored = s.settings(QStringLiteral("[Main]\nBase_Path=\nBackup_Path=/copies\nBUP=1\nIND=1\n"));
-    // Before any StartupResult every box is empty.
+    // Before any StartupResult every box is empty: nothing is written from them.
     s.page->save();
     s.env.clock.advance(2000);
     EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
 
     s.window->runStartupActions();
     s.env.clock.advance(700);  // BUP and IND read, Backup_Path not yet
+    s.page->bupBox()->setChecked(false);
     s.page->save();
     s.env.clock.advance(1);
     EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
-    s.env.clock.advance(2000);
-    EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
     EXPECT_NE(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
 
-    // Loaded whole: now the save goes through.
-    s.page->save();
-    s.env.clock.advance(500);
+    // Written as soon as the last box is read back: the stored path, the ticked box.
+    s.env.clock.advance(318);
+    EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
+    s.env.clock.advance(1);
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/copies")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=0")));
+    s.env.clock.advance(500);
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
+}
+
+TEST(SettingsPage, aSaveKeptForTheReloadIsWrittenBeforeTheExit) {
+    SettingsShell s;
+    s.settings(QStringLiteral("[Main]\nBase_Path=\nBackup_Path=/копии «склада»\nBUP=1\nIND=1\n"));
+    s.window->runStartupActions();
+    s.env.clock.advance(300);  // BUP read, IND and Backup_Path not yet
+    s.page->bupBox()->setChecked(false);
+    s.page->save();
+    s.page->finishPendingSave();
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/копии «склада»")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=0")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
     EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
 }
 
