@@ -147,7 +147,7 @@ long blockRead(SQLHDBC dbc, const QByteArray& sql) {
 
 // The joined floor's SELECT: the page's parts list joined with its groups' definitions.
 QByteArray joinedFloorQuery(const CategoryDescriptor& d) {
-    const QString nominal = d.isValueVariant() ? QStringLiteral("(p.Par1/10)") : QStringLiteral("p.Par1");
+    const QString nominal = d.isValueVariant() ? QStringLiteral("(p.Par1/10.0)") : QStringLiteral("p.Par1");
     const QString where = d.isValueVariant() ? QStringLiteral("p.Par1<>0") : QStringLiteral("p.Nam<>'-'");
     const QString order = d.isValueVariant() ? QStringLiteral("p.Par1") : QStringLiteral("p.Nam");
     return fillText(QStringLiteral("SELECT p.Nam,p.UGR,p.Val,p.Comment,%2,p.Par2,p.Par3,p.Par4,p.Par5,p.Par6,p.Par7,"

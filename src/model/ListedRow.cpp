@@ -49,7 +49,7 @@ const QString& ListedRow::partsColumns(Variant variant) {
     static const QString value = [] {
         QStringList columns = selectColumns(
             {QStringLiteral("'-'"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")});
-        columns[NominalField] = QStringLiteral("(Par1/10)");
+        columns[NominalField] = QStringLiteral("(Par1/10.0)");
         return columns.join(QLatin1Char(','));
     }();
     return variant == Variant::Value ? value : named;

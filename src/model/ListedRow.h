@@ -29,8 +29,8 @@ public:
         StockField,           // Val; "-" in a groups list
         CommentField,         // Comment; "-" in a groups list
         FirstParameterField,  // Par1 .. Par10 in turn; a groups list: the definitions
-        // Value pages: parameter 1 is the nominal, read scaled (Par1/10), and
-        // parameter 2 the rating.
+        // Value pages: parameter 1 is the nominal, read scaled (a real
+        // division, whatever type the file declares), and parameter 2 the rating.
         NominalField = FirstParameterField,
         RatingField,
         IdField = FirstParameterField + 10,
@@ -44,7 +44,7 @@ public:
 
     // The columns of a parts list's SELECT, and of a search's result, field by
     // field: "Nam,UGR,Val,Comment,Par1,...,Par10,ID"; value pages
-    // "'-',UGR,Val,Comment,(Par1/10),Par2,...,Par10,ID".
+    // "'-',UGR,Val,Comment,(Par1/10.0),Par2,...,Par10,ID".
     static const QString& partsColumns(Variant variant);
     // The columns of a groups list's SELECT: "'-',Nam,'-','-',Par1,...,Par10,ID".
     static const QString& groupsColumns();

@@ -422,7 +422,7 @@ TEST(SearchResultTest, EmptyAndFailingSearches) {
     struct Case {
         QString select, status;
     } cases[] = {
-        {"SELECT '-',UGR,Val,Comment,(Par1/10),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID FROM Resistors "
+        {"SELECT '-',UGR,Val,Comment,(Par1/10.0),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID FROM Resistors "
          "WHERE Comment LIKE '%нет такого%'",
          "Групп или резисторов не не найдено"},
         {"SELECT nonsense FROM", "Ошибка 1005 (резисторы,правка)"},
@@ -444,7 +444,7 @@ TEST(SearchResultTest, ValueSearchRowsAreFormattedLikeTheList) {
     h.listParts();
     const QList<QStringList> listed = h.tableRows();
     h.page->showSearchResult(
-        "SELECT '-',UGR,Val,Comment,(Par1/10),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID FROM Resistors WHERE "
+        "SELECT '-',UGR,Val,Comment,(Par1/10.0),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID FROM Resistors WHERE "
         "Par1>=1000 ORDER BY UGR,Par1");
     h.env.clock.advance(CategoryPage::kSearchDelayMs);
     EXPECT_EQ(h.tableRows(), listed);

@@ -84,7 +84,7 @@ TEST_P(ValueListTest, NominalTakesTheUnitOfItsSizeAndRatingItsUnit) {
     h.addGroup(2, "МЛТ", h.d.table, {"R;Ом", "P;Вт", "Tk;ppm"});
     h.addPart(2, "-", "МЛТ", 12, "-", {c.par1, c.par2, "50"});
     h.listParts();
-    // The driver gives (Par1/10) as a real ("470.0"); the row shows the rounded N in its unit.
+    // The driver gives (Par1/10.0) as a real ("470.0"); the row shows the rounded N in its unit.
     const QStringList expected =
         QStringList{c.nominal, c.rating, "МЛТ", "12", "-", "Tk=50 ppm "} + zeros(4, 10) + QStringList{"2"};
     ASSERT_EQ(h.rowCount(), 1);
@@ -227,6 +227,29 @@ TEST(ListTimingTest, FirstRunLooksPastABareFirstRow) {
         h.env.clock.advance(CategoryPage::kSecondRunDelayMs);
         EXPECT_EQ(h.status(), status) << more;
         EXPECT_EQ(h.rowCount(), more ? 2 : 1);
+    }
+}
+
+// A file made by another tool may declare the parameters as any kind of
+// number, or not at all: a whole value is then stored as an integer or as
+// text, and the nominal still reads as from a real column.
+TEST(ValueListTest, TheNominalIsTheSameWhateverTheParametersAreDeclared) {
+    for (const QString type : {"REAL", "NUMERIC", "INTEGER", ""}) {
+        SCOPED_TRACE(type.toStdString());
+        PageHarness h(Category::Resistors);
+        h.env.exec("DROP TABLE Resistors");
+        QString columns;
+        for (int k = 1; k <= 10; ++k) columns += QStringLiteral(", Par%1 %2").arg(k).arg(type);
+        h.env.exec("CREATE TABLE Resistors (ID INTEGER PRIMARY KEY, Nam TEXT, UGR TEXT, Val INTEGER, Comment TEXT" +
+                   columns + ")");
+        h.addGroup(2, "МЛТ «С2»", "Resistors", {"R;Ом", "P;Вт"});
+        h.addPart(2, "-", "МЛТ «С2»", 1, "-", {"47", "1"});
+        h.addPart(3, "-", "МЛТ «С2»", 1, "-", {"4701", "0.25"});
+        h.addPart(4, "-", "МЛТ «С2»", 1, "-", {"5", "2"});
+        h.listParts();
+        QStringList nominals;
+        for (const QStringList& row : h.tableRows()) nominals << row.value(0);
+        EXPECT_EQ(nominals, (QStringList{"5 Ом", "47 Ом", "4.701 кОм"}));
     }
 }
 

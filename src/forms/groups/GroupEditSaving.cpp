@@ -1,5 +1,6 @@
 #include "forms/groups/GroupEditSaving.h"
 
+#include "database/ReadSteps.h"
 #include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
@@ -181,14 +182,27 @@ void GroupEditSaving::composeUpdate() {
     executeDelay_.start();
 }
 
+void GroupEditSaving::endUnchanged() {
+    // Nothing the user changed: nothing is written, not even a transaction,
+    // and the save ends as one that wrote; but only for a group still there
+    // as the form shows it.
+    ReadSteps steps(groupConnection_);
+    const ShownGroup::State state = group_.stateIn(steps);
+    if (!steps.failed() && state == ShownGroup::StillShown) return complete();
+    finish();
+    if (steps.error() == Database::NotConnected) return;
+    if (steps.failed()) return reportError(steps.error());
+    if (state == ShownGroup::Ambiguous) return reportError(DbCode::ExecuteFailed);
+    ctx_.shared.mesO = texts_.notFound;
+}
+
 void GroupEditSaving::executeUpdate() {
     // Whatever parts name the group now go with it, those added since the
     // question included; a name kept needs no move unless the user archives.
     const QString target = move_ == MemberMove::Archive ? kArchiveGroup
                            : renamed()                  ? change_.name
                                                         : QString();
-    // Nothing the user changed: nothing is written, and the save ends as one that wrote.
-    if (update_.isEmpty() && target.isEmpty()) return complete();
+    if (update_.isEmpty() && target.isEmpty()) return endUnchanged();
     long long moved = 0;
     const WriteResult done = runWriteTransaction(groupConnection_, [&](WriteSteps& steps) {
         switch (group_.stateIn(steps)) {

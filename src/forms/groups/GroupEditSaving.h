@@ -90,6 +90,7 @@ private:
     void memberQuery();
     void composeUpdate();
     void executeUpdate();
+    void endUnchanged();
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;

@@ -10,7 +10,7 @@ namespace velmora {
 
 // The nominal of a resistor or capacitor: the number typed in the nominal box
 // in the unit chosen in the unit list, rounded to 0.01 of that unit and
-// turned into the scaled nominal N (Par1/10) by the unit's factor.
+// turned into the scaled nominal N (Par1/10.0) by the unit's factor.
 class PartAddNominalRow : public PartAddRoundedRow {
     Q_OBJECT
 public:

@@ -16,7 +16,7 @@ struct CategoryDescriptor;
 struct PartEditValues;
 
 // The nominal of a resistor or capacitor on the part editing form: presets
-// the stored scaled nominal N (Par1/10) as a number and a unit, and checks
+// the stored scaled nominal N (Par1/10.0) as a number and a unit, and checks
 // the typed number with the chosen unit when the part is saved.
 class PartEditNominalRow {
 public:

@@ -70,7 +70,7 @@ QString parameterConditions(bool valueVariant) {
     if (valueVariant) {
         // A part is found at the nominal and rating the list shows: the
         // columns are compared rounded as the list rounds them.
-        parts[0] = QStringLiteral("ROUND((Par1/10),3)%12%1");
+        parts[0] = QStringLiteral("ROUND((Par1/10.0),3)%12%1");
         parts[1] = QStringLiteral("ROUND(Par2,3)%13%2");
     }
     return parts.join(QStringLiteral(" AND "));
@@ -108,7 +108,7 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
     parameterResultMask_ = resourceText(category.strSearch);
     Q_ASSERT(parameterResultMask_.startsWith(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")));
     if (valueVariant_)
-        parameterResultMask_.replace(QStringLiteral("(Par1/10)%12%1 AND Par2%13%2"),
+        parameterResultMask_.replace(QStringLiteral("(Par1/10.0)%12%1 AND Par2%13%2"),
                                      parameterConditions(true).section(QStringLiteral(" AND "), 0, 1));
     const auto textMasks = [&](const QString& column, QString& count, QString& result) {
         const QString where = QStringLiteral(" WHERE ") + column + QStringLiteral(" LIKE '%1'") + filter;

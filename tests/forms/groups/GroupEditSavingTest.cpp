@@ -405,6 +405,29 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<2>(info.param) == BoxAnswer::Yes ? "_CarryOver" : "_Archive");
     });
 
+// Nothing changed, on a group another instance changed meanwhile: the save
+// says the group is not found, not that it was changed, and stays open.
+TEST(GroupEditSaving, NothingChangedOnAGroupChangedMeanwhileIsReportedNotFound) {
+    for (const ChangedMeanwhile& c : kChangedMeanwhile) {
+        SCOPED_TRACE(c.name);
+        H h(Category::Others);
+        const Statuses s = statusesOf(h.d);
+        h.addGroup(2, QStringLiteral("Соседка"), {QStringLiteral("Iк;мА")});
+        h.addGroup(3, QStringLiteral("Старая «А»"), {QStringLiteral("Uсм;В")});
+        h.addGroup(4, QStringLiteral("Четвёртая"), {});
+        h.open(3);
+        c.change(h);
+        const QList<QStringList> gsBefore = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
+        h.press();
+        h.env.clock.runAll();
+        EXPECT_EQ(h.env.shared.mesO, s.notFound);
+        EXPECT_EQ(h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")), gsBefore);
+        EXPECT_EQ(h.updates, 0);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isSaving());
+    }
+}
+
 // Whether a new name is taken is decided ignoring letter case, in Cyrillic as
 // in Latin. Only the group itself is left out: its own name in another case
 // is free unless another group, of any category, bears that name.

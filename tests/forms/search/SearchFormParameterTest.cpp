@@ -316,10 +316,10 @@ TEST_P(ValueParameterSearch, ScalesTheNominalByItsUnitAndComparesAsTheListShows)
     ASSERT_EQ(h.handed.size(), 1);
     const QString table = h.d.table;
     EXPECT_EQ(h.handed[0],
-              QStringLiteral("SELECT '-',UGR,Val,Comment,(Par1/10),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID "
+              QStringLiteral("SELECT '-',UGR,Val,Comment,(Par1/10.0),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID "
                              "FROM ") +
                   table +
-                  QStringLiteral(" WHERE ROUND((Par1/10),3)>=470 AND ROUND(Par2,3)>=50 AND Par3=0 AND "
+                  QStringLiteral(" WHERE ROUND((Par1/10.0),3)>=470 AND ROUND(Par2,3)>=50 AND Par3=0 AND "
                                  "Par4<=125.5 AND ") +
                   unused(5) + QStringLiteral(" AND UGR='Керамика' AND UGR<>'-' ORDER BY UGR,Par1"));
     EXPECT_EQ(h.handedIds(), QStringList({"2"}));
@@ -422,7 +422,7 @@ TEST_P(ValueParameterSearch, BackBetweenThePressAndTheCountKeepsTheNominalAndRat
     EXPECT_EQ(h.form->conditionOf(1), QStringLiteral("<>"));
     h.waitParameterSearch();
     ASSERT_EQ(h.handed.size(), 1);
-    EXPECT_TRUE(h.handed[0].contains(QStringLiteral("ROUND((Par1/10),3)=470 AND ROUND(Par2,3)>=50")));
+    EXPECT_TRUE(h.handed[0].contains(QStringLiteral("ROUND((Par1/10.0),3)=470 AND ROUND(Par2,3)>=50")));
     EXPECT_EQ(h.handedIds(), QStringList({"2"}));
     EXPECT_EQ(h.status(), resistors() ? QStringLiteral("резисторы найдены") : QStringLiteral("конденсаторы найдены"));
     EXPECT_FALSE(h.form->isVisible());

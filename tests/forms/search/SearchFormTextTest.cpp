@@ -248,7 +248,7 @@ TEST(ValueTextSearch, ACommentIsFoundWhateverItsLetterCaseInTheListsOrder) {
     h.waitTextSearch();
     ASSERT_EQ(h.handed.size(), 1);
     EXPECT_EQ(h.handed[0],
-              QStringLiteral("SELECT '-',UGR,Val,Comment,(Par1/10),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID "
+              QStringLiteral("SELECT '-',UGR,Val,Comment,(Par1/10.0),Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,ID "
                              "FROM Resistors WHERE Comment LIKE '%ПРЕЦИЗИОННЫЙ%' AND UGR<>'-' ORDER BY UGR,Par1"));
     EXPECT_EQ(h.handedIds(), QStringList({"3", "2"})) << "by group, then nominal";
     EXPECT_EQ(h.status(), QStringLiteral("резисторы найдены"));
