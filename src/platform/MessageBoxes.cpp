@@ -2,6 +2,7 @@
 
 #include "platform/StatusLine.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,6 +43,22 @@ QMessageBox::Icon iconOf(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A question is answered by its buttons alone, as the system's Yes/No box
+// is: Escape and the close box would answer "Нет" for the user.
+class ButtonsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+};
+
 }  // namespace
 
 OpenBox::OpenBox(const QString& text) : text_(text) { StatusLine::noteBoxShown(text_); }
@@ -58,12 +75,16 @@ BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
     for (const auto& b : set) buttons.push_back(box.addButton(QString::fromUtf8(b.text), b.role));
     if (request.defaultButton >= 0 && request.defaultButton < int(buttons.size()))
         box.setDefaultButton(buttons[request.defaultButton]);
-    // Escape and the close box: Cancel where the set has it, otherwise the only/last button.
+    // Escape and the close box: Cancel where the set has it, otherwise the
+    // only or last button; in a Yes/No box, neither.
     QPushButton* escape = buttons.back();
     for (std::size_t i = 0; i < set.size(); ++i)
         if (set[i].answer == BoxAnswer::Cancel) escape = buttons[i];
-    if (request.buttons == BoxButtons::YesNo) escape = nullptr;
-    if (escape) box.setEscapeButton(escape);
+    ButtonsOnly buttonsOnly;
+    if (request.buttons == BoxButtons::YesNo)
+        box.installEventFilter(&buttonsOnly);
+    else
+        box.setEscapeButton(escape);
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) return set[i].answer;
