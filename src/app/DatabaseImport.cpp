@@ -3,11 +3,13 @@
 #include "app/StartupCheck.h"
 #include "database/Database.h"
 #include "database/StatementMask.h"
+#include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,20 @@ bool sameFile(const QString& a, const QString& b) {
     if (fa.exists() && fb.exists())
         return fa.canonicalFilePath() == fb.canonicalFilePath();
     return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+// Whether the file at the path can be put aside whole. Its journal or WAL
+// stays behind under the path's name, where SQLite would pair it with the
+// copy put there: so no program may be writing the file, a dead writer's
+// journal is rolled back into it first (taking the write lock does that),
+// and its WAL is written into it.
+bool atRest(const QString& path) {
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    if (db.open() != DbCode::Ok) return true;  // junk: there is nothing whole to keep
+    const QueryResult wal = db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (wal.lockedOut || (wal.ok() && wal.fields(0).value(0) != QLatin1String("0"))) return false;
+    return !runWriteTransaction(db, [](WriteSteps&) { return 1; }).lockedOut;
 }
 }  // namespace
 
@@ -69,6 +85,14 @@ bool DatabaseImport::importFile() {
     }
     QString moved;
     if (QFileInfo(target).isFile()) {
+        while (!atRest(target)) {
+            if (ctx_.boxes.show(StartupCheck::kBusyText, StartupCheck::kBusyCaption, BoxButtons::OkCancel,
+                                BoxIcon::Warning) != BoxAnswer::Ok) {
+                ctx_.shared.mesO =
+                    fillText(QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен"), {target});
+                return false;
+            }
+        }
         const QString folder = target.chopped(StartupCheck::kDatabaseFileName.size()) + QStringLiteral("moved_bases");
         if (!FileTools::makeFolder(folder)) {
             ctx_.shared.mesO = fillText(QStringLiteral("Не удалось создать папку %1. Импорт не выполнен"), {folder});

@@ -44,6 +44,15 @@ QString chipsMarking(const QString& path) {
     return r.ok() ? r.fields(0).value(0) : QString();
 }
 
+QString firstField(const QString& path, const QString& sql) {
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    if (db.open() != DbCode::Ok)
+        return {};
+    const QueryResult r = db.query(sql);
+    return r.ok() ? r.fields(0).value(0) : QString();
+}
+
 struct ImportShell : Shell {
     ImportShell(bool withDatabase = true) : Shell(withDatabase) {
         settings(QStringLiteral("[Main]\nBase_Path=\n"));
@@ -285,6 +294,56 @@ TEST(DatabaseImport, aChosenFileThatAnotherProgramLocksIsBusyWithARetry) {
     EXPECT_TRUE(import.run());
     EXPECT_EQ(s.env.shared.mesO, kImported);
     EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("новая"));
+}
+
+// The file in place is put aside whole, whatever another program does to
+// it: while that program writes it (its journal beside it) nothing is moved;
+// a writer that died mid-write has its journal rolled back into that file,
+// not into the copy put at its path.
+TEST(DatabaseImport, theFileInPlaceIsPutAsideWholeWhateverAnotherProgramDidToIt) {
+    const QString busyBox =
+        QStringLiteral("Файл базы данных занят другой программой!!!\r\nНажмите \"ОК\",чтобы проверить его снова.");
+    ImportShell s;
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+    s.start();
+    // Enough rows that the writer's change spills into the file before any commit.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {s.env.dbPath(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 "
+                                                                "FROM n WHERE i<3001) INSERT INTO Chips (ID, Nam, UGR, "
+                                                                "Val, Comment) SELECT i, 'К'||i, 'Логика «И»', 1, "
+                                                                "'своя 😀' FROM n")}),
+              0);
+    const QString source = makeSource(s.env, QStringLiteral("Копия «склада».mdb"), QStringLiteral("новая"));
+    const QString ownRows = QStringLiteral("SELECT COUNT(*) FROM Chips WHERE Comment='своя 😀'");
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), s.env.dbPath()});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("PRAGMA cache_size=1;\nBEGIN;\nUPDATE Chips SET Comment='чужая правка';\nSELECT 'written';\n");
+    ASSERT_TRUE(writer.waitForReadyRead(5000));
+    ASSERT_TRUE(QFileInfo::exists(s.env.dbPath() + QStringLiteral("-journal")));
+
+    s.env.dialogs.queueFile(source);
+    s.env.boxes.expect(BoxAnswer::Cancel, busyBox);
+    s.requestImport();
+    EXPECT_EQ(s.env.shared.mesO,
+              QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен").arg(s.env.dbPath()));
+    EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+
+    writer.kill();
+    writer.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(s.env.dbPath() + QStringLiteral("-journal")));
+    s.env.boxes.clear();
+    s.env.dialogs.queueFile(source);
+    s.requestImport();
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    const QStringList moved = QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files);
+    ASSERT_EQ(moved.size(), 1);
+    const QString aside = s.env.folder() + QStringLiteral("moved_bases/") + moved.first();
+    EXPECT_EQ(firstField(aside, ownRows), QStringLiteral("3000"));
+    EXPECT_EQ(firstField(aside, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("новая"));
+    EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT COUNT(*) FROM Chips")), QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo::exists(s.env.dbPath() + QStringLiteral("-journal")));
 }
 
 // The disk fills up while the chosen file is copied.
