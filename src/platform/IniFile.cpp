@@ -34,6 +34,16 @@ QStringList linesOf(const QByteArray& bytes, bool* crlf = nullptr) {
     return lines;
 }
 
+// The same lines as bytes: a line the program does not write goes back as
+// it was read, in whatever encoding another program wrote it.
+QList<QByteArray> rawLinesOf(const QByteArray& bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
 QStringList readLines(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -131,20 +141,28 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
     // although the folder would let it be replaced.
     bool crlf = true;
     QStringList lines;
+    QList<QByteArray> raw;
     if (injected("read", path_, &fault)) return failed(fault);
     if (QFileInfo::exists(path_)) {
         QFile existing(path_);
         if (!existing.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return failed(existing.errorString());
-        lines = linesOf(existing.readAll(), &crlf);
+        const QByteArray old = existing.readAll();
+        lines = linesOf(old, &crlf);
+        raw = rawLinesOf(old);
     }
+    Q_ASSERT(raw.size() == lines.size());
+    const auto put = [&](qsizetype at, const QString& line) {
+        lines.insert(at, line);
+        raw.insert(at, line.toUtf8());
+    };
     for (const auto& [key, value] : entries) {
         int header = 0, end = 0;
         sectionRange(lines, section, &header, &end);
         const QString entry = key + '=' + value;
         if (header < 0) {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
-            lines.append('[' + section + ']');
-            lines.append(entry);
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) put(lines.size(), QString());
+            put(lines.size(), '[' + section + ']');
+            put(lines.size(), entry);
             continue;
         }
         int lastKey = header;
@@ -155,14 +173,15 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
             lastKey = i;
             if (k.compare(key, Qt::CaseInsensitive) == 0) {
                 lines[i] = entry;
+                raw[i] = entry.toUtf8();
                 done = true;
                 break;
             }
         }
-        if (!done) lines.insert(lastKey + 1, entry);
+        if (!done) put(lastKey + 1, entry);
     }
-    const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    const QByteArray bytes = (lines.join(eol) + eol).toUtf8();
+    const QByteArray eol = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    const QByteArray bytes = raw.join(eol) + eol;
     // The side file takes the new text whole before it replaces the file;
     // any failure on the way throws it away. Unbuffered, so a full disk
     // fails the write itself: a buffered one can fail in the commit's flush

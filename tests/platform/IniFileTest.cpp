@@ -56,6 +56,26 @@ TEST(IniFile, severalKeysAreWrittenAsOneWritePerKeyWould) {
     EXPECT_TRUE(env.readFile(QStringLiteral("Settings.ini")).endsWith(QStringLiteral("X=2\r\n\r\n[Новая]\r\nA=1\r\n")));
 }
 
+// Lines another program wrote in its own encoding (a Windows-1251 comment and
+// section, a BOM) are written back byte for byte; only the key's line changes.
+TEST(IniFile, aWriteKeepsTheBytesOfEveryOtherLine) {
+    TestEnv env(false);
+    const QString path = env.folder() + QStringLiteral("Settings.ini");
+    const QByteArray before = QByteArray("\xEF\xBB\xBF; \xcd\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8\r\n[Main]\r\nBUP=1\r\n"
+                                         "IND=0\r\n[\xc4\xf0\xf3\xe3\xee\xe5]\r\nX=\xc0\xc1 \"\xab\xbb\"\r\n");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(before), before.size());
+    f.close();
+    ASSERT_TRUE(IniFile(path).writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1")));
+    ASSERT_TRUE(IniFile(path).writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"),
+                                          QStringLiteral("/копии «склада» 📦/")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray expected = before;
+    expected.replace("IND=0\r\n", "IND=1\r\nBackup_Path=" + QStringLiteral("/копии «склада» 📦/").toUtf8() + "\r\n");
+    EXPECT_EQ(f.readAll().toHex(' '), expected.toHex(' '));
+}
+
 // Whatever step of a write fails, the file stays as it was, nothing is left
 // beside it, and the system's reason comes back.
 TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
