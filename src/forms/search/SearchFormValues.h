@@ -20,8 +20,6 @@ struct SearchFormValues {
     QString groupLabel;
     QRect groupLabelGeometry;
     int commentLabelLeft;
-    // Ends every search statement: placeholder rows (group "-") are left out,
-    // except on the Chips page, whose statements never had that condition.
 
     // Status texts (Mes_O) and boxes.
     QString noGroupStatus;       // the category has no group
