@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -38,6 +39,21 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry)
     edit->setGeometry(geometry);
     edit->setFont(uiFont(8));
     return edit;
+}
+
+// Each line break as "⏎" (CR LF as one), a NUL as "␀".
+QString withBreaksShown(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (IniFile::fitsOnALine(QString(c)))
+            shown += c;
+        else if (c.isNull())
+            shown += QChar(u'␀');
+        else if (c != u'\r' || !text.mid(i + 1).startsWith(u'\n'))
+            shown += QChar(u'⏎');
+    }
+    return shown;
 }
 }  // namespace
 
@@ -90,6 +106,19 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
     });
     loadBackupPath_.setHandler([this] { readBackupPath(); });
     saveInd_.setHandler([this] { writeInd(); });
+
+    // Whatever changes a box but the read-back is the user's: typing, a
+    // chooser, a click, a screen reader's action.
+    const auto userChanged = [this](QWidget* box) {
+        return [this, box] {
+            if (!readingBack_)
+                changedByUser_.insert(box);
+        };
+    };
+    connect(databasePath_, &QLineEdit::textChanged, this, userChanged(databasePath_));
+    connect(backupPath_, &QLineEdit::textChanged, this, userChanged(backupPath_));
+    connect(ind_, &QCheckBox::toggled, this, userChanged(ind_));
+    connect(bup_, &QCheckBox::toggled, this, userChanged(bup_));
 }
 
 void SettingsPage::showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason) {
@@ -98,11 +127,27 @@ void SettingsPage::showNotSaved(MessageBoxes& boxes, const QString& path, const 
                QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
 }
 
-void SettingsPage::notSaved(const QString& reason) {
+bool SettingsPage::refusesFolder(MessageBoxes& boxes, const QString& field, const QString& folder,
+                                 const std::function<void()>& refusing) {
+    if (IniFile::fitsOnALine(folder))
+        return false;
+    if (refusing)
+        refusing();
+    boxes.show(fillText(QStringLiteral("Невозможно сохранить %1!\r\nВ нём есть перевод строки или символ NUL:\r\n\"%2\""),
+                        {field, withBreaksShown(folder)}),
+               QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+    return true;
+}
+
+void SettingsPage::stopPendingSave() {
     // Nothing goes on as if the file held the new settings.
     savedSignal_.stop();
     saveInd_.stop();
     ctx_.shared.mesO = kNotSavedText;
+}
+
+void SettingsPage::notSaved(const QString& reason) {
+    stopPendingSave();
     showNotSaved(ctx_.boxes, settingsPath(), reason);
 }
 
@@ -112,6 +157,7 @@ void SettingsPage::writeInd() {
         notSaved(reason);
         return;
     }
+    changedByUser_.remove(ind_);
     ctx_.shared.mesO = kSavedText;
 }
 
@@ -129,19 +175,30 @@ QString SettingsPage::settingsPath() const {
 
 void SettingsPage::startupResult(int result) {
     paintField(databasePath_, result == 0 ? kValidFieldColour : kInvalidFieldColour);
-    databasePath_->setText(databaseFolder());
-    bup_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 0);
+    readBack(databasePath_, [this] { databasePath_->setText(databaseFolder()); });
+    readBack(bup_, [this] { bup_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 0); });
     // Until the last key is read back the boxes hold a mix of old and new values.
     loaded_ = false;
     loadInd_.start();
 }
 
+void SettingsPage::readBack(QWidget* box, const std::function<void()>& put) {
+    // A change made after the save would be lost, and a press kept for the
+    // read-back would store the old value again.
+    if (changedByUser_.contains(box))
+        return;
+    const QScopedValueRollback reading(readingBack_, true);
+    put();
+}
+
 void SettingsPage::readInd() {
-    ind_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) != 0);
+    readBack(ind_, [this] { ind_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) != 0); });
 }
 
 void SettingsPage::readBackupPath() {
-    backupPath_->setText(IniFile(settingsPath()).readString(kMain, QStringLiteral("Backup_Path")));
+    readBack(backupPath_, [this] {
+        backupPath_->setText(IniFile(settingsPath()).readString(kMain, QStringLiteral("Backup_Path")));
+    });
     loaded_ = true;
     if (std::exchange(saveWhenLoaded_, false))
         save();
@@ -154,6 +211,17 @@ void SettingsPage::save() {
         saveWhenLoaded_ = true;
         return;
     }
+    for (QLineEdit* box : {databasePath_, backupPath_}) {
+        if (refusesFolder(ctx_.boxes, box == databasePath_ ? kDatabaseFolderField : kBackupFolderField, box->text(),
+                          [this] { stopPendingSave(); })) {
+            paintField(box, kInvalidFieldColour);
+            return;
+        }
+    }
+    // Only a refusal paints the backup path box; a save that passes takes
+    // the mark off.
+    if (backupPath_->palette().color(QPalette::Base) == kInvalidFieldColour)
+        paintField(backupPath_, kValidFieldColour);
     // One replacement of the file: the three keys are all written or none.
     QString reason;
     if (!IniFile(settingsPath())
@@ -164,6 +232,9 @@ void SettingsPage::save() {
         notSaved(reason);
         return;
     }
+    changedByUser_.remove(databasePath_);
+    changedByUser_.remove(backupPath_);
+    changedByUser_.remove(bup_);
     savedSignal_.start();
     saveInd_.start();
 }

@@ -3,6 +3,10 @@
 #include "pages/PageBase.h"
 #include "platform/Clock.h"
 
+#include <QSet>
+
+#include <functional>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -28,13 +32,25 @@ public:
     // system's reason.
     static void showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason);
 
+    // The folders as a refusal names them.
+    static inline const QString kDatabaseFolderField = QStringLiteral("путь к БД");
+    static inline const QString kBackupFolderField = QStringLiteral("путь к резервной копии");
+    // Refuses a folder that "Settings.ini" cannot hold (a line break or a NUL
+    // in its name would start a line of its own, read as another key): a box
+    // names the field and shows the folder, its breaks made visible.
+    // `refusing` runs before the box. True when refused.
+    static bool refusesFolder(MessageBoxes& boxes, const QString& field, const QString& folder,
+                              const std::function<void()>& refusing = {});
+
     // Entry 2: paints the path box by the result and reloads the settings
-    // (BUP at once, IND 500 ms later, Backup_Path 500 ms after that).
+    // (BUP at once, IND 500 ms later, Backup_Path 500 ms after that). A box
+    // the user changed since the last save wrote it keeps what the user set.
     void startupResult(int result) override;
 
     // The save button: writes the four keys; SettingsSaved follows 1000 ms later.
     // Ignored until the settings have been loaded whole, so that boxes not
-    // filled yet never overwrite stored values.
+    // filled yet never overwrite stored values. A folder the file cannot
+    // hold refuses the whole save: nothing is written.
     void save();
     // Does at once what a save pressed just before still has to do (the IND
     // write, SettingsSaved): the program is closing.
@@ -56,14 +72,20 @@ public:
 
 private:
     QPushButton* makeButton(const QString& name, const QString& text, const QRect& geometry);
+    // Runs `put` to show what the file holds in `box`, unless the user
+    // changed the box since the last save wrote it.
+    void readBack(QWidget* box, const std::function<void()>& put);
     void readInd();
     void readBackupPath();
     void writeInd();
+    void stopPendingSave();
     void notSaved(const QString& reason);
 
     AppContext& ctx_;
     bool loaded_ = false;
     bool saveWhenLoaded_ = false;
+    bool readingBack_ = false;
+    QSet<const QWidget*> changedByUser_;
 
     QLineEdit* databasePath_ = nullptr;
     QLineEdit* backupPath_ = nullptr;

@@ -139,7 +139,10 @@ void ShutdownSequence::chooseFolder() {
     for (;;) {
         const std::optional<QString> folder =
             ctx_.dialogs.chooseFolder(QStringLiteral("Выберите папку для резервного копирования"));
-        if (folder && !folder->isEmpty()) {
+        // A folder the settings file cannot hold is refused as none chosen:
+        // the question lets the user choose another or close without a copy.
+        if (folder && !folder->isEmpty() &&
+            !SettingsPage::refusesFolder(ctx_.boxes, SettingsPage::kBackupFolderField, *folder)) {
             chosenFolder_ = *folder;
             const IniFile ini(settingsPath());
             QString reason;

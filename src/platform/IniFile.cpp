@@ -120,6 +120,19 @@ int IniFile::readInt(const QString& section, const QString& key, int fallback) c
     return int(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+bool IniFile::fitsOnALine(const QString& text) {
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        // NUL and every character a reader may end a line at.
+        switch (c.unicode()) {
+        case 0x0000: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+        case 0x0085: case 0x2028: case 0x2029:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
 void IniFile::setFaultSeam(FaultSeam seam) { faultSeam() = std::move(seam); }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* reason) const {
@@ -135,6 +148,16 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
         if (reason) *reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
         return false;
     };
+    // A line break would end the line early and put the rest on a line of
+    // its own, which a later read takes for a key of its own.
+    if (!fitsOnALine(section))
+        return failed(QStringLiteral("В имени раздела есть перевод строки или символ NUL"));
+    for (const auto& [key, value] : entries) {
+        if (!fitsOnALine(key))
+            return failed(QStringLiteral("В имени ключа есть перевод строки или символ NUL"));
+        if (!fitsOnALine(value))
+            return failed(QStringLiteral("В значении %1 есть перевод строки или символ NUL").arg(key));
+    }
     QString fault;
     // A file that is there but cannot be read would be written back as
     // nothing but the new keys; one the user may not write is left alone,

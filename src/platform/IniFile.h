@@ -14,6 +14,8 @@ namespace velmora {
 // A write replaces the file whole through a side file, so a failure (a full
 // disk, a folder or file the user may not write) leaves the file as it was;
 // it reports false and, through `reason`, the system's words for why.
+// A value that would not stay on its one line (see fitsOnALine) is never
+// written: the write fails, the file untouched.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;
@@ -32,6 +34,11 @@ public:
     // Several keys of one section in one replacement of the file: all of
     // them are written or none. The file is as after one write per key.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, QString* reason = nullptr) const;
+
+    // Whether `text` stays on one line of the file as it is read back: it
+    // holds no NUL and no line break (LF, CR, or another separator a reader
+    // may split lines at: VT, FF, NEL, U+2028, U+2029).
+    static bool fitsOnALine(const QString& text);
 
     // Test seam: asked before each step of a write ("read", "open", "write",
     // "commit") with the file's path; a reason it returns makes that step

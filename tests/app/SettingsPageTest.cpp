@@ -8,9 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace velmora::test {
 namespace {
@@ -245,6 +249,180 @@ TEST(SettingsPage, aChoiceMadeWhileDelayedStepsRunIsKept) {
     EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/новые копии 📦"));
     EXPECT_TRUE(s.page->bupBox()->isChecked());
 }
+
+// A save's check and read-back take two seconds: the box read back last
+// (BUP at the check's result, IND half a second later, the backup folder
+// half a second after that) is overwritten with what the file held. A change
+// the user made after the save stays in its box, and a save pressed while
+// the read-back runs stores it.
+TEST(SettingsPage, aChangeMadeWhileTheSaveIsReadBackStaysAndIsSaved) {
+    SettingsShell s;
+    const QString otherBase = s.env.folder() + QStringLiteral("Склад «Б» 📦/");
+    ASSERT_TRUE(QDir().mkpath(otherBase));
+    ASSERT_TRUE(makeDatabase(otherBase + QStringLiteral("Korvane.mdb")));
+    const QString newCopies = QStringLiteral("/копии «склада» 📦");
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\nBackup_Path=/старые копии\nBUP=0\nIND=0\n").arg(s.env.folder()));
+    s.start();
+    PageContainer& pages = s.window->pageContainer();
+    pages.selectPage(6);
+    s.page->saveButton()->click();
+    s.env.clock.advance(800);  // IND written; the check of the saved settings still to come
+    ASSERT_TRUE(s.settingsLines().contains(QStringLiteral("IND=0")));
+    s.page->indBox()->click();
+    s.page->bupBox()->click();
+    s.page->databasePathBox()->setText(otherBase);
+    s.page->backupPathBox()->setText(newCopies);
+    s.env.clock.advance(1100);  // the check has shown the first page; BUP and IND read back
+    EXPECT_EQ(pages.currentIndex(), 0);
+    pages.selectPage(6);
+    const auto expectAsTheUserLeftThem = [&] {
+        EXPECT_TRUE(s.page->indBox()->isChecked());
+        EXPECT_TRUE(s.page->bupBox()->isChecked());
+        EXPECT_EQ(s.page->databasePathBox()->text(), otherBase);
+        EXPECT_EQ(s.page->backupPathBox()->text(), newCopies);
+    };
+    expectAsTheUserLeftThem();
+    // The backup folder is still to be read back: the press is kept till then.
+    s.page->saveButton()->click();
+    s.env.clock.advance(200);
+    expectAsTheUserLeftThem();
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.env.shared.mesO, SettingsPage::kSavedText);
+    for (const QString& line : {QStringLiteral("Base_Path=") + otherBase, QStringLiteral("Backup_Path=") + newCopies,
+                                QStringLiteral("BUP=1"), QStringLiteral("IND=1")})
+        EXPECT_TRUE(s.settingsLines().contains(line)) << line.toStdString();
+    s.env.clock.advance(2000);  // the check of the second save looks in the new folder
+    EXPECT_EQ(s.window->startupCheck().databaseFolder(), otherBase);
+    expectAsTheUserLeftThem();
+
+    // Once saved, the boxes show what the file holds again.
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\nBackup_Path=/копии другой программы\nBUP=0\nIND=0\n").arg(otherBase));
+    s.page->startupResult(0);
+    s.env.clock.advance(1000);
+    EXPECT_FALSE(s.page->indBox()->isChecked());
+    EXPECT_FALSE(s.page->bupBox()->isChecked());
+    EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/копии другой программы"));
+}
+
+// A folder whose name holds a line break or a NUL: written as it is, the
+// rest of the name would be a line of its own, read as another key
+// ("Base_Path=/nowhere/" here). It is refused with a box naming the field,
+// the folder shown with its breaks visible; nothing is written. The same for
+// the database folder, the backup folder and the folder chosen at exit.
+enum class Field { DatabaseBox, BackupBox, ExitChooser };
+
+struct LineBreak {
+    const char* name;
+    QString text;
+    QString shown;
+};
+
+const LineBreak kBreaks[] = {
+    {"LF", QStringLiteral("\n"), QStringLiteral("⏎")},
+    {"CR", QStringLiteral("\r"), QStringLiteral("⏎")},
+    {"CRLF", QStringLiteral("\r\n"), QStringLiteral("⏎")},
+    {"NUL", QString(QChar(0)), QStringLiteral("␀")},
+    {"LineSeparator", QString(QChar(0x2028)), QStringLiteral("⏎")},
+};
+
+class UnstorableFolder : public ::testing::TestWithParam<std::tuple<Field, int>> {};
+
+TEST_P(UnstorableFolder, isRefusedAndNothingIsWritten) {
+    const auto [field, index] = GetParam();
+    const LineBreak& lineBreak = kBreaks[index];
+    SettingsShell s;
+    const QString bad = s.env.folder() + QStringLiteral("копии «склада»") + lineBreak.text + QStringLiteral("Base_Path=/nowhere/");
+    const QString refusal =
+        QStringLiteral("Невозможно сохранить %1!\r\nВ нём есть перевод строки или символ NUL:\r\n\"%2\"")
+            .arg(field == Field::DatabaseBox ? QStringLiteral("путь к БД") : QStringLiteral("путь к резервной копии"),
+                 s.env.folder() + QStringLiteral("копии «склада»") + lineBreak.shown + QStringLiteral("Base_Path=/nowhere/"));
+    const auto expectRefusal = [&](const BoxRequest& box) {
+        EXPECT_EQ(box.text, refusal);
+        EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    };
+
+    if (field == Field::ExitChooser) {
+        // Refused as if nothing were chosen: the question, and the chooser again.
+        const QString stored = s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=1\r\nIND=0\r\n").arg(s.env.folder()));
+        const QString copies = s.env.folder() + QStringLiteral("Копии 📦");
+        ASSERT_TRUE(QDir().mkpath(copies));
+        s.start();
+        s.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Хотите сохранить"));
+        s.env.dialogs.queueFolder(bad);
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Невозможно сохранить"));
+        s.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Ничего не выбрано!"), [&] {
+            EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
+        });
+        s.env.dialogs.queueFolder(copies);
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
+        EXPECT_FALSE(s.window->close());
+        s.env.clock.advance(500);
+        EXPECT_TRUE(s.window->isClosedForGood());
+        ASSERT_EQ(s.env.boxes.shown().size(), 4u);
+        expectRefusal(s.env.boxes.shown().at(1));
+        EXPECT_EQ(s.env.dialogs.folderRequests().size(), 2u);
+        EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored + QStringLiteral("Backup_Path=") + copies + QStringLiteral("\r\n"));
+        EXPECT_EQ(QDir(copies).entryList(QDir::Files).size(), 1);
+        return;
+    }
+
+    const QString stored = s.settings(
+        QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/старые копии\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder()));
+    int settingsSaved = 0;
+    QObject::connect(s.page, &PageBase::pageEvent, [&settingsSaved](int n, const QVariant&) {
+        settingsSaved += n == SettingsPage::kSettingsSaved;
+    });
+    s.window->show();
+    s.window->activateWindow();
+    s.start();
+    s.window->pageContainer().selectPage(6);
+    QLineEdit* box = field == Field::DatabaseBox ? s.page->databasePathBox() : s.page->backupPathBox();
+    QLineEdit* other = field == Field::DatabaseBox ? s.page->backupPathBox() : s.page->databasePathBox();
+    box->setText(bad);
+    other->setText(s.env.folder() + QStringLiteral("другая «папка»/"));
+    s.page->indBox()->click();
+    s.page->bupBox()->click();
+    s.page->saveButton()->setFocus();
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Невозможно сохранить"));
+    s.page->saveButton()->click();
+    s.env.clock.advance(3000);
+
+    ASSERT_EQ(s.env.boxes.shown().size(), 1u);
+    expectRefusal(s.env.boxes.shown().front());
+    EXPECT_EQ(s.env.readFile(QStringLiteral("Settings.ini")), stored);
+    EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+    EXPECT_EQ(settingsSaved, 0);
+    EXPECT_EQ(s.window->startupCheck().databaseFolder(), s.env.folder());
+    // The field is marked and has the keyboard; the boxes keep what the user set.
+    EXPECT_EQ(background(box), kInvalidFieldColour);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->text(), bad);
+    EXPECT_TRUE(s.page->indBox()->isChecked());
+
+    // Mended, the folder is saved, and the mark is gone from the backup folder.
+    box->setText(s.env.folder());
+    s.page->saveButton()->click();
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.env.shared.mesO, SettingsPage::kSavedText);
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
+    if (field == Field::BackupBox)
+        EXPECT_EQ(background(box), kValidFieldColour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UnstorableFolder,
+    ::testing::Combine(::testing::Values(Field::DatabaseBox, Field::BackupBox, Field::ExitChooser),
+                       ::testing::Range(0, int(std::size(kBreaks)))),
+    [](const auto& info) {
+        const Field field = std::get<0>(info.param);
+        return std::string(field == Field::DatabaseBox ? "DatabaseFolder"
+                           : field == Field::BackupBox ? "BackupFolder"
+                                                       : "FolderChosenAtExit") +
+               "_" + kBreaks[std::get<1>(info.param)].name;
+    });
 
 }  // namespace
 }  // namespace velmora::test

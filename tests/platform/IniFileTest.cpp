@@ -96,6 +96,33 @@ TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
     }
 }
 
+// A line break or a NUL would end its line early, and the rest would be read
+// as a key of its own: no write puts one into the file, whoever asks. The
+// write fails with a reason and leaves the file as it was.
+TEST(IniFile, aLineBreakOrNulIsNeverWritten) {
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+    for (const QString& lineBreak : {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"), QString(QChar(0)),
+                                     QString(QChar(0x2028)), QString(QChar(0x2029)), QString(QChar(0x0085)),
+                                     QStringLiteral("\v"), QStringLiteral("\f")}) {
+        SCOPED_TRACE(lineBreak.toUtf8().toHex().toStdString());
+        QString reason;
+        EXPECT_FALSE(ini.writeStrings(QStringLiteral("Main"),
+                                      {{QStringLiteral("BUP"), QStringLiteral("0")},
+                                       {QStringLiteral("Backup_Path"), "/копии" + lineBreak + "Base_Path=/nowhere/"}},
+                                      &reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral("перевод строки или символ NUL"))) << reason.toStdString();
+        EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), "X" + lineBreak + "Base_Path", QStringLiteral("1")));
+        EXPECT_FALSE(ini.writeString("Main]" + lineBreak + "[Main", QStringLiteral("Base_Path"), QStringLiteral("/")));
+        EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), kStored);
+    }
+    // Any other character is written and read back as it was.
+    const QString odd = QStringLiteral("/копии\t«склада» 📦 \u00a0\u200b\u202e»");
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), odd));
+    EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), odd);
+}
+
 // A real full disk: the file stays whole and the system says why; once
 // there is room again the write goes through.
 TEST(IniFile, aFullDiskLeavesTheFileWhole) {
