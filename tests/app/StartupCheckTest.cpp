@@ -138,7 +138,7 @@ TEST(StartupCheck, aMissingLikeModuleIsToldAfterTheConnectedText) {
         EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
         s.env.clock.advance(1000);
         EXPECT_EQ(s.env.shared.mesO, missing ? StartupCheck::kNoFoldingStatus : QStringLiteral("БД успешно подключена"));
-        setLikeExtensionPath(std::nullopt);
+        useBuiltLikeModule();
     }
 }
 
