@@ -1,4 +1,5 @@
 #include "platform/Widgets.h"
+#include "support/TestEnv.h"
 
 #include <QApplication>
 
@@ -8,6 +9,8 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The LIKE module where the build put it: searches are measured as users run them.
+    velmora::test::useBuiltLikeModule();
     velmora::loadUiFonts();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -36,6 +36,8 @@ void likeCase(benchmark::State& state, const QString& caseSql, const QString& fl
     Database ours(m.env.ctx.shared.driverSql);
     Database own(m.ownLike);
     if (ours.open() != DbCode::Ok || own.open() != DbCode::Ok) state.SkipWithError("no connection");
+    // Without the module both sides would be SQLite's own LIKE.
+    if (!ours.likeFoldsCase()) state.SkipWithError("the LIKE module is not loaded");
     Database& floorDb = floorOnOwnLike ? own : ours;
     bench::Turns turns(state);
     int found = 0;

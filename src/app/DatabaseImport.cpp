@@ -1,5 +1,6 @@
 #include "app/DatabaseImport.h"
 
+#include "app/DatabaseCopy.h"
 #include "app/StartupCheck.h"
 #include "database/Database.h"
 #include "database/StatementMask.h"
@@ -105,10 +106,13 @@ bool DatabaseImport::importFile() {
             return false;
         }
     }
-    // A copy that some program locked at once is still a good copy.
-    if (!FileTools::copyFile(*chosen, target) ||
+    // SQLite copies what it reads in the chosen file, so what another
+    // program's WAL holds of it comes along. A copy that some program locked
+    // at once is still a good copy.
+    if (!DatabaseCopy::make(*chosen, target) ||
         StartupCheck::databaseState(target) == StartupCheck::FileState::Unusable) {
-        // A full disk leaves no copy or a cut one: the previous file goes back.
+        // A full disk leaves no copy; a file that is not the program's
+        // database goes: the previous file goes back.
         QFile::remove(target);
         if (!moved.isEmpty() && FileTools::moveFile(moved, target)) {
             ctx_.shared.mesO = fillText(

@@ -1,20 +1,16 @@
 #include "app/ShutdownSequence.h"
 
+#include "app/DatabaseCopy.h"
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
-#include "database/Database.h"
-#include "database/StatementMask.h"
 #include "model/AppContext.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace velmora {
 
@@ -27,21 +23,6 @@ ShutdownSequence::ShutdownSequence(AppContext& ctx, TableReindexer& reindexer, s
       reindexer_(reindexer),
       finalClose_(std::move(finalClose)),
       afterFolderChosen_(ctx.clock, 500, [this] { backupStep(chosenFolder_); }) {}
-
-QString ShutdownSequence::makeSideFile(const QString& backup) {
-    // Made new (never one that is there already), with the permissions of
-    // any new file of the user's.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = backup + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                                     QLatin1Char('0'));
-        QFile side(name);
-        if (side.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return name;
-        if (!QFileInfo::exists(name))
-            return {};  // the folder is missing or may not be written
-    }
-    return {};
-}
 
 QString ShutdownSequence::settingsPath() const {
     return FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
@@ -90,49 +71,13 @@ void ShutdownSequence::backupStep(const QString& chosenFolder) {
         finalClose_();
         return;
     }
-    if (copyDatabase(database, backup))
+    if (DatabaseCopy::make(database, backup))
         ctx_.boxes.show(QStringLiteral("Резервное копирование БД выполнено успешно"), QStringLiteral("Успешно"),
                         BoxButtons::Ok, BoxIcon::Information);
     else
         ctx_.boxes.show(QStringLiteral("Резервное копирование БД не выполнено.\r\nОшибка неясной этиологии."),
                         QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
     reindexStep();
-}
-
-bool ShutdownSequence::copyDatabase(const QString& database, const QString& backup) {
-    // Copying the file itself could catch another program in the middle of
-    // a write, or a write left unfinished with its journal beside the file:
-    // SQLite copies one committed state under a read transaction instead,
-    // waiting for a writer at most the connection's timeout. The copy goes
-    // to a side file first, so a bad one never replaces anything; the side
-    // file is this copy's own (the engine writes into an empty one), so
-    // another instance copying into the same folder in the same second
-    // never removes or replaces it.
-    const QString part = makeSideFile(backup);
-    if (part.isEmpty())
-        return false;
-    bool copied = false;
-    {
-        const QString source = connectionStringFor(database);
-        Database db(source);
-        copied = db.open() == DbCode::Ok &&
-                 db.execute(fillText(QStringLiteral("VACUUM INTO '%1'"), {sqlQuoted(QDir::toNativeSeparators(part))}))
-                     .ok();
-    }
-    if (copied) {
-        // Only a copy the database engine finds whole counts.
-        const QString target = connectionStringFor(part);
-        Database copy(target);
-        const QueryResult check =
-            copy.open() == DbCode::Ok ? copy.query(QStringLiteral("PRAGMA integrity_check")) : QueryResult{};
-        copied = check.ok() && check.rows.size() == 1 && check.fields(0) == QStringList{QStringLiteral("ok")};
-    }
-    // A file of the same name, left by an earlier copy or just made by
-    // another instance, is replaced in one step.
-    copied = copied && FileTools::replaceFile(part, backup);
-    if (!copied)
-        QFile::remove(part);
-    return copied && QFileInfo(backup).isFile();
 }
 
 void ShutdownSequence::chooseFolder() {

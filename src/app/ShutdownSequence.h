@@ -28,14 +28,8 @@ public:
 
     // "<Backup_Path>/<stamp>_Tumrik_Backup.mdb" for the current local time.
     QString backupFileName(const QString& backupFolder) const;
-    // A checked copy of one committed state of `database` at `backup`,
-    // through a side file of this copy's own in the backup's folder.
-    static bool copyDatabase(const QString& database, const QString& backup);
 
 private:
-    // An empty side file beside `backup`, made for this copy alone; "" when
-    // none can be made there.
-    static QString makeSideFile(const QString& backup);
     QString settingsPath() const;
     // Copies into `backupFolder`; an empty one is read from Backup_Path,
     // and asked for when that is empty too.

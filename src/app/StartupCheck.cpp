@@ -7,7 +7,6 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace velmora {
@@ -21,13 +20,10 @@ bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
 
 StartupCheck::FileState StartupCheck::databaseState(const QString& path) {
     if (!isFile(path)) return FileState::Unusable;
-    {
-        // Junk and empty files are refused before the driver sees them: SQLite
-        // would take an empty file for an empty database. The header is read
-        // whatever lock another program holds.
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3", 16)) return FileState::Unusable;
-    }
+    // Only through SQLite, never a descriptor of our own: closing one would
+    // drop every lock the program's connections hold on the file. An empty
+    // file reads as a database without tables, junk fails the read; both are
+    // only read, so nothing is written into them.
     const QString connection = connectionStringFor(path);
     Database db(connection);
     if (db.open() != DbCode::Ok) return FileState::Unusable;

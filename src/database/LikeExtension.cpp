@@ -33,12 +33,12 @@ QString nameableCopy(const QString& path) {
     return {};
 }
 
+// Beside the program, and nowhere else: a library loaded from any other
+// path (the folder it was built in, say) could be anyone's.
 QString found() {
-    const QString name = QFileInfo(QStringLiteral(VELMORA_LIKE_EXTENSION)).fileName();
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo::exists(beside)) return beside;
-    const QString built = QStringLiteral(VELMORA_LIKE_EXTENSION);
-    return QFileInfo::exists(built) ? built : QString();
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VELMORA_LIKE_MODULE_NAME));
+    return QFileInfo::exists(beside) ? beside : QString();
 }
 
 }  // namespace

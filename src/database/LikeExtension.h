@@ -7,13 +7,15 @@
 namespace velmora {
 
 // The SQLite extension that gives every connection a LIKE which ignores
-// letter case for Cyrillic as for Latin. It lies beside the program; tests
-// and benchmarks find it where the build put it. A folder whose path holds
-// ";" or "," is served by a private copy elsewhere, as the driver could not
-// name it. Empty when it is missing (the connection then keeps SQLite's own LIKE).
+// letter case for Cyrillic as for Latin. It is loaded only from beside the
+// program; tests and benchmarks hand over the one the build made through the
+// seam below. A folder whose path holds ";" or "," is served by a private copy
+// elsewhere, as the driver could not name it. Empty when it is missing (the
+// connection then keeps SQLite's own LIKE).
 QString likeExtensionPath();
 // Test seam: the path likeExtensionPath() gives from now on (empty: no
-// module, as in a program copied away from it); nullopt: the real one again.
+// module, as in a program copied away from it); nullopt: the one beside the
+// program again.
 void setLikeExtensionPath(const std::optional<QString>& path);
 
 }  // namespace velmora

@@ -26,14 +26,6 @@ void setFaultSeam(FaultSeam seam) { faultSeam() = std::move(seam); }
 
 bool exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
-bool copyFile(const QString& from, const QString& to) {
-    if (!exists(from)) return false;
-    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath()) return true;
-    if (QFileInfo::exists(to) && !QFile::remove(to)) return false;
-    if (!allowed("copy", from, to)) return false;
-    return QFile::copy(from, to);
-}
-
 bool moveFile(const QString& from, const QString& to) {
     if (!exists(from) || QFileInfo::exists(to)) return false;
     if (!allowed("move", from, to)) return false;

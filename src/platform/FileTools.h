@@ -9,14 +9,12 @@ namespace velmora {
 
 namespace FileTools {
 bool exists(const QString& path);
-// Copies, replacing an existing target.
-bool copyFile(const QString& from, const QString& to);
 // Moves; fails when the target exists.
 bool moveFile(const QString& from, const QString& to);
 // Moves, putting `from` in the place of an existing target in one step: the
 // target is at no moment missing, and two such moves onto one name both land.
 bool replaceFile(const QString& from, const QString& to);
-// Test seam: while set, copyFile, moveFile and replaceFile ("move") ask it first and fail when it
+// Test seam: while set, moveFile and replaceFile ("move") ask it first and fail when it
 // returns false (a full disk, a file held open). Pass nullptr to clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
 void setFaultSeam(FaultSeam seam);

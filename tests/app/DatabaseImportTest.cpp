@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace velmora::test {
 namespace {
 
@@ -346,30 +348,76 @@ TEST(DatabaseImport, theFileInPlaceIsPutAsideWholeWhateverAnotherProgramDidToIt)
     EXPECT_FALSE(QFileInfo::exists(s.env.dbPath() + QStringLiteral("-journal")));
 }
 
-// The disk fills up while the chosen file is copied.
+// A viewer left open on a backup switched it to WAL and committed changes
+// that are still in its WAL only: the import brings what SQLite reads in the
+// file, those changes included, as a file of its own in the rollback-journal
+// mode; the viewer's file keeps them too.
+TEST(DatabaseImport, whatAnotherProgramsWalHoldsComesAlong) {
+    ImportShell s;
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+    s.start();
+    const QString source = makeSource(s.env, QStringLiteral("Копия «склада» 😀.mdb"), QStringLiteral("в файле"));
+    QProcess viewer;
+    viewer.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), source});
+    ASSERT_TRUE(viewer.waitForStarted());
+    viewer.write("PRAGMA journal_mode=WAL;\nPRAGMA wal_autocheckpoint=0;\n"
+                 "UPDATE Chips SET Nam='в журнале «WAL» 😀' WHERE ID=1;\n"
+                 "INSERT INTO Chips (ID, Nam, UGR, Val) VALUES (2, 'К155ЛА3', '-', 12);\n"
+                 "SELECT 'written';\n");
+    QByteArray said;
+    while (!said.contains("written") && viewer.waitForReadyRead(-1)) said += viewer.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("written")) << said.toStdString();
+    ASSERT_GT(QFileInfo(source + QStringLiteral("-wal")).size(), 0);
+
+    s.env.dialogs.queueFile(source);
+    s.requestImport();
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("в журнале «WAL» 😀"));
+    EXPECT_EQ(firstField(s.env.dbPath(), QStringLiteral("SELECT group_concat(ID||':'||Nam||':'||Val) FROM Chips")),
+              QStringLiteral("1:в журнале «WAL» 😀:0,2:К155ЛА3:12"));
+    EXPECT_EQ(firstField(s.env.dbPath(), QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    EXPECT_EQ(firstField(s.env.dbPath(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_FALSE(QFileInfo::exists(s.env.dbPath() + QStringLiteral("-wal")));
+    EXPECT_EQ(QDir(s.env.folder()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+
+    viewer.write(".quit\n");
+    viewer.closeWriteChannel();
+    ASSERT_TRUE(viewer.waitForFinished(-1));
+    EXPECT_EQ(chipsMarking(source), QStringLiteral("в журнале «WAL» 😀"));
+}
+
+// The copy cannot be made (the disk fills up), or is cut off before its
+// check: the previous file goes back.
 TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
     for (const bool cutCopy : {false, true}) {
-        SCOPED_TRACE(cutCopy ? "cut-off copy left" : "no copy left");
+        SCOPED_TRACE(cutCopy ? "cut-off copy" : "no copy made");
         ImportShell s;
         s.start();
         Database page(s.env.shared.driverSql);
         ASSERT_EQ(page.open(), DbCode::Ok);
         s.env.exec(QStringLiteral("UPDATE Chips SET Nam='старая «база»' WHERE ID=1"));
         s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("новая.mdb"), QStringLiteral("новая")));
-        FileTools::setFaultSeam([cutCopy](const QString& op, const QString&, const QString& to) {
-            if (op != QStringLiteral("copy")) return true;
-            if (cutCopy) {
-                QFile part(to);
-                if (part.open(QIODevice::WriteOnly)) part.write(QByteArray("SQLite format 3\0", 16) + QByteArray(100, 0));
+        int broken = 0;
+        Database::setStatementHook([&](const QString& sql) {
+            if (!cutCopy && sql.startsWith(QStringLiteral("VACUUM INTO"))) {
+                ++broken;
+                throw std::runtime_error("database or disk is full");
             }
-            return false;
+            if (cutCopy && sql == QStringLiteral("PRAGMA integrity_check")) {
+                for (const QFileInfo& side : QDir(s.env.folder()).entryInfoList({QStringLiteral("*.part")}, QDir::Files)) {
+                    QFile part(side.filePath());
+                    broken += part.resize(side.size() / 2);
+                }
+            }
         });
         s.requestImport();
-        FileTools::setFaultSeam(nullptr);
+        Database::setStatementHook(nullptr);
+        EXPECT_EQ(broken, 1);
         EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось скопировать файл ")));
         EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("прежний файл БД возвращён на место")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("старая «база»"));
         EXPECT_TRUE(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(s.env.folder()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
         // The page's connection reconnects and still works on the file in place.
         ASSERT_EQ(page.open(), DbCode::Ok);
         ASSERT_TRUE(page.execute(QStringLiteral("UPDATE Chips SET Val=3 WHERE ID=1")).ok());

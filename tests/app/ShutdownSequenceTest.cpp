@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "app/DatabaseCopy.h"
 #include "app/IndexProgressWindow.h"
 #include "app/SettingsPage.h"
 #include "app/ShutdownSequence.h"
@@ -516,8 +517,8 @@ TEST(ShutdownSequence, copiesMadeAtOnceIntoOneNameAreEachWhole) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         SCOPED_TRACE(attempt);
         bool copied[2] = {false, false};
-        std::thread other([&] { copied[1] = ShutdownSequence::copyDatabase(s.env.dbPath(), backup); });
-        copied[0] = ShutdownSequence::copyDatabase(s.env.dbPath(), backup);
+        std::thread other([&] { copied[1] = DatabaseCopy::make(s.env.dbPath(), backup); });
+        copied[0] = DatabaseCopy::make(s.env.dbPath(), backup);
         other.join();
         EXPECT_TRUE(copied[0]);
         EXPECT_TRUE(copied[1]);

@@ -138,7 +138,7 @@ TEST(StartupCheck, aMissingLikeModuleIsToldAfterTheConnectedText) {
         EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
         s.env.clock.advance(1000);
         EXPECT_EQ(s.env.shared.mesO, missing ? StartupCheck::kNoFoldingStatus : QStringLiteral("БД успешно подключена"));
-        setLikeExtensionPath(std::nullopt);
+        useBuiltLikeModule();
     }
 }
 
@@ -224,6 +224,27 @@ TEST(StartupCheck, aFileThatIsNotADatabaseCountsAsMissing) {
             auto* page = qobject_cast<CategoryPage*>(s.window->categoryPage(d.category));
             EXPECT_FALSE(page->coverPanel()->isHidden()) << d.table.toStdString();
         }
+    }
+}
+
+// The check reads such a file through the driver alone, and writes nothing
+// into it: an empty file stays empty, junk stays the same junk, and nothing
+// is left beside it.
+TEST(StartupCheck, aFileThatIsNotADatabaseIsLeftAsItWas) {
+    TestEnv env(false);
+    for (const ForeignFile& c : foreignFiles()) {
+        SCOPED_TRACE(c.label);
+        const QString path = env.folder() + QStringLiteral("Чужая «база» 😀; %1.mdb").arg(QString::fromUtf8(c.label));
+        ASSERT_TRUE(c.make(path));
+        const auto bytes = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+        };
+        const QByteArray before = bytes();
+        const QStringList files = QDir(env.folder()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(StartupCheck::databaseState(path), StartupCheck::FileState::Unusable);
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(QDir(env.folder()).entryList(QDir::Files | QDir::Hidden), files);
     }
 }
 

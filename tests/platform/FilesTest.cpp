@@ -35,17 +35,15 @@ TEST(IniFile, WriteCreatesFileAndSectionAndChangesOnlyItsLine) {
     EXPECT_EQ(ini.readInt("Tail", "X"), 2);
 }
 
-TEST(FileTools, CopyOverwritesMoveRefusesAnExistingTarget) {
+TEST(FileTools, MoveRefusesAnExistingTarget) {
     test::TestEnv env(false);
     env.writeFile("a.mdb", "A");
     env.writeFile("b.mdb", "B");
-    EXPECT_TRUE(FileTools::copyFile(env.folder() + "a.mdb", env.folder() + "b.mdb"));
-    EXPECT_EQ(env.readFile("b.mdb"), "A");
     EXPECT_FALSE(FileTools::moveFile(env.folder() + "a.mdb", env.folder() + "b.mdb"));
     EXPECT_TRUE(FileTools::exists(env.folder() + "a.mdb"));
     EXPECT_TRUE(FileTools::moveFile(env.folder() + "a.mdb", env.folder() + "c.mdb"));
     EXPECT_FALSE(FileTools::exists(env.folder() + "a.mdb"));
-    EXPECT_FALSE(FileTools::copyFile(env.folder() + "missing.mdb", env.folder() + "d.mdb"));
+    EXPECT_EQ(env.readFile("b.mdb"), "B");
     EXPECT_TRUE(FileTools::makeFolder(env.folder() + "x/y/z"));
     EXPECT_TRUE(QDir(env.folder() + "x/y/z").exists());
 }

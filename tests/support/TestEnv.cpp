@@ -1,5 +1,7 @@
 #include "support/TestEnv.h"
 
+#include "database/LikeExtension.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +34,10 @@ QList<ForeignFile> foreignFiles() {
          }},
     };
 }
+
+QString builtLikeModule() { return QStringLiteral(VELMORA_BUILT_LIKE_MODULE); }
+
+void useBuiltLikeModule() { setLikeExtensionPath(QDir::toNativeSeparators(builtLikeModule())); }
 
 bool makeDatabase(const QString& path) {
     if (QFile::exists(path)) return false;

@@ -65,4 +65,10 @@ QList<ForeignFile> foreignFiles();
 // Makes a database file at `path` from the schema (replacing nothing: fails if it exists).
 bool makeDatabase(const QString& path);
 
+// The LIKE module where the build put it. The test and benchmark programs are
+// not beside it, so they hand it to the program's library (useBuiltLikeModule)
+// before anything connects.
+QString builtLikeModule();
+void useBuiltLikeModule();
+
 }  // namespace velmora::test

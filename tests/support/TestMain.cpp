@@ -1,4 +1,5 @@
 #include "platform/Widgets.h"
+#include "support/TestEnv.h"
 #include "support/TextFit.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    velmora::test::useBuiltLikeModule();
     // The same fonts as the program, so that texts are measured as users see them.
     velmora::loadUiFonts(velmora::test::testFontFolder());
     velmora::loadQtTranslations();

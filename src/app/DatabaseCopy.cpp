@@ -1,0 +1,70 @@
+#include "app/DatabaseCopy.h"
+
+#include "database/Database.h"
+#include "database/StatementMask.h"
+#include "platform/FileTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace velmora {
+
+QString DatabaseCopy::makeSideFile(const QString& target) {
+    // Made new (never one that is there already), with the permissions of
+    // any new file of the user's.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                                     QLatin1Char('0'));
+        QFile side(name);
+        if (side.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!QFileInfo::exists(name))
+            return {};  // the folder is missing or may not be written
+    }
+    return {};
+}
+
+bool DatabaseCopy::make(const QString& source, const QString& target) {
+    // The file's own bytes could catch another program in the middle of a
+    // write, miss what its WAL holds, and opening and closing a descriptor of
+    // it would drop the locks of the program's own connections: SQLite copies
+    // one committed state under a read transaction instead, waiting for a
+    // writer at most the connection's timeout. The copy goes to a side file
+    // first, so a bad one never replaces anything; the side file is this
+    // copy's own (the engine writes into an empty one), so another instance
+    // copying to the same name at the same moment never removes or replaces it.
+    const QString part = makeSideFile(target);
+    if (part.isEmpty())
+        return false;
+    bool copied = false;
+    {
+        const QString from = connectionStringFor(source);
+        Database db(from);
+        copied = db.open() == DbCode::Ok &&
+                 db.execute(fillText(QStringLiteral("VACUUM INTO '%1'"), {sqlQuoted(QDir::toNativeSeparators(part))}))
+                     .ok();
+    }
+    if (copied) {
+        // A file of its own, needing no WAL beside it, and only one the
+        // database engine finds whole counts.
+        const QString to = connectionStringFor(part);
+        Database copy(to);
+        const auto single = [&copy](const QString& sql) {
+            const QueryResult r = copy.query(sql);
+            return r.ok() && r.rows.size() == 1 ? r.fields(0) : QStringList();
+        };
+        copied = copy.open() == DbCode::Ok &&
+                 single(QStringLiteral("PRAGMA journal_mode=DELETE")) == QStringList{QStringLiteral("delete")} &&
+                 single(QStringLiteral("PRAGMA integrity_check")) == QStringList{QStringLiteral("ok")};
+    }
+    // A file of the same name, left by an earlier copy or just made by
+    // another instance, is replaced in one step.
+    copied = copied && FileTools::replaceFile(part, target);
+    if (!copied)
+        QFile::remove(part);
+    return copied && QFileInfo(target).isFile();
+}
+
+}  // namespace velmora

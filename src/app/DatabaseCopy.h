@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// A copy of a database file, for the backup at exit and the import alike.
+class DatabaseCopy {
+public:
+    // Puts at `target` one committed state of the database at `source`, as
+    // SQLite reads it there (what another program's WAL or journal holds
+    // included), in the ordinary rollback-journal mode. It is made through a
+    // side file of this copy's own in the target's folder and checked whole
+    // before it replaces, in one step, whatever is at `target`. False when
+    // any of it failed: then nothing at `target` has changed and no side file
+    // is left.
+    static bool make(const QString& source, const QString& target);
+
+private:
+    // An empty side file beside `target`, made for this copy alone; "" when
+    // none can be made there.
+    static QString makeSideFile(const QString& target);
+};
+
+}  // namespace velmora
