@@ -163,7 +163,7 @@ void TableReindexer::tableStep() {
     }
     if (!max.ok() || max.rows.isEmpty() || max.rows.first().fields.isEmpty()) {
         if (max.error == DbCode::NoData || max.ok()) {
-            ctx_.shared.mesO = QStringLiteral("Таблица пуста (индексирование)");
+            ctx_.shared.mesO.setProgress(QStringLiteral("Таблица пуста (индексирование)"));
         } else {
             reportError(max.error);
             afterFailure(max.lockedOut);
@@ -173,7 +173,7 @@ void TableReindexer::tableStep() {
     }
     maximum_ = max.rows.first().fields.first();
     identifierDelay_.start();
-    ctx_.shared.mesO = fillText(QStringLiteral("Получен индекс %1 таблицы %2"), {maximum_, currentTable()});
+    ctx_.shared.mesO.setProgress(fillText(QStringLiteral("Получен индекс %1 таблицы %2"), {maximum_, currentTable()}));
 }
 
 void TableReindexer::readIdentifiers() {
@@ -188,7 +188,7 @@ void TableReindexer::readIdentifiers() {
         return;
     }
     if (ids.error == DbCode::NoData) {
-        ctx_.shared.mesO = QStringLiteral("Таблица пуста (индексирование)");
+        ctx_.shared.mesO.setProgress(QStringLiteral("Таблица пуста (индексирование)"));
         startTableDelay();
         return;
     }
@@ -252,7 +252,7 @@ void TableReindexer::runStatement() {
         renumber(plan);
     if (plans_[size_t(plan)].outcome == Plan::Done) {
         ++executed_;
-        ctx_.shared.mesO = fillText(QStringLiteral("%1 шт индексов исправлено"), {QString::number(executed_)});
+        ctx_.shared.mesO.setProgress(fillText(QStringLiteral("%1 шт индексов исправлено"), {QString::number(executed_)}));
     }
     runDelayA_.start();
 }
@@ -298,6 +298,8 @@ void TableReindexer::renumber(int index) {
 
 void TableReindexer::closingBox() {
     db_.setLockWaits(true);
+    // The box says how the pass ended; a count told behind it would cut it.
+    ctx_.shared.mesO.dropProgress();
     if (failed_)
         showErrorBox();
     else

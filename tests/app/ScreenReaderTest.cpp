@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,7 +61,8 @@ CategoryPage* inFront(Desk& desk, Category category) {
 }
 
 // Lets the status line take what was set: one tick and a little.
-void statusTick(Desk& desk) { desk.shell.env.clock.advance(1100); }
+void statusTick(Shell& shell) { shell.env.clock.advance(1100); }
+void statusTick(Desk& desk) { statusTick(desk.shell); }
 
 QStringList since(const QStringList& all, qsizetype from) { return all.mid(from); }
 
@@ -382,6 +384,105 @@ TEST(ScreenReader, aTextABoxHasShownIsNotAnnouncedAgain) {
         EXPECT_EQ(line->text(), boxText);
         EXPECT_FALSE(listener.announced(line).contains(boxText)) << listener.announced(line).join(" | ").toStdString();
         desk.shell.env.boxes.clear();
+    }
+}
+
+// The renumbering at exit, 51 resistors to renumber: its texts count up
+// four times a second. A screen reader hears at most the first and the last
+// count, the pass's failure once, and then the box that ends the pass (which
+// speaks for itself), with nothing announced behind it while it is open or
+// after it. The status line still shows every count.
+TEST(ScreenReader, theRenumberingAtExitTellsItsCountFirstAndLastOnlyAndNothingAfterItsBox) {
+    const struct {
+        const char* name;
+        QString failure;  // told before the box, empty for none
+        QString box;
+        QString caption;
+    } cases[] = {
+        {"renumbered", {}, QStringLiteral("Таблицы успешно проиндексированы!"), QStringLiteral("Завершено")},
+        {"a table refused after the counts", QStringLiteral("Ошибка 1005 (индексирование)"),
+         QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД."), QStringLiteral("Ошибка")},
+    };
+    const int rows = 51;
+    const QString lastCount = QStringLiteral("%1 шт индексов исправлено").arg(rows);
+    const QString firstCount = QStringLiteral("1 шт индексов исправлено");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell shell(true, false);
+        shell.settings(QStringLiteral("[Main]\nBUP=0\nIND=1\n"));
+        insertGroup(shell.env, 2, QStringLiteral("Постоянные «МЛТ» 😀"), QStringLiteral("Resistors"),
+                    {QStringLiteral("R;Ом,кОм,МОм")});
+        // IDs 3 to 53 after the row at 1: each one moves down by one.
+        for (int i = 0; i < rows; ++i)
+            insertPart(shell.env, QStringLiteral("Resistors"), i + 3, QStringLiteral("МЛТ-0,25 «%1» 😀").arg(i),
+                       QStringLiteral("Постоянные «МЛТ» 😀"), i, QStringLiteral("Ж'ёлтый"), {QString::number(i * 100)});
+        if (!c.failure.isEmpty()) {
+            // Renumbered after the resistors, and refused.
+            insertPart(shell.env, QStringLiteral("Others"), 3, QStringLiteral("Реле «РЭС-9»"), QStringLiteral("-"), 1,
+                       QStringLiteral("-"), {});
+            shell.env.exec(
+                QStringLiteral("CREATE TRIGGER keep BEFORE UPDATE ON Others BEGIN SELECT RAISE(ABORT, 'нет'); END"));
+        }
+        shell.start();
+        shell.window->show();
+        activate(shell.window.get());
+        statusTick(shell);
+        StatusLine* line = shell.window->statusLine();
+
+        Listener listener;
+        std::size_t boxAt = 0;  // the events heard before the box
+        QString shownWithTheBox;
+        // A real box runs the event loop while it is open: the status line ticks behind it.
+        shell.env.boxes.expect(BoxAnswer::Ok, c.box, [&] {
+            boxAt = listener.events.size();
+            shell.env.clock.advance(2500);
+            shownWithTheBox = line->text();
+        });
+        EXPECT_FALSE(shell.window->close());
+        QStringList counts;  // as set, every 10 ms
+        for (int step = 0; step < 5000 && !shell.window->isClosedForGood(); ++step) {
+            const QString now = shell.env.shared.mesO;
+            if (now.endsWith(QStringLiteral("шт индексов исправлено")) && (counts.isEmpty() || counts.last() != now))
+                counts << now;
+            shell.env.clock.advance(10);
+        }
+        ASSERT_TRUE(shell.window->isClosedForGood());
+        ASSERT_EQ(shell.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(shell.env.boxes.shown().front().caption, c.caption);
+        EXPECT_EQ(shell.env.boxes.failures().size(), 0u);
+        EXPECT_EQ(shell.env.scalar(QStringLiteral("SELECT MAX(ID) FROM Resistors")), QString::number(rows + 1));
+
+        // On screen, every count as before.
+        ASSERT_EQ(counts.size(), rows);
+        EXPECT_EQ(counts.last(), lastCount);
+        EXPECT_EQ(shownWithTheBox, c.failure.isEmpty() ? lastCount : c.failure);
+
+        // Heard: nothing after the box ...
+        ASSERT_GT(boxAt, 0u);
+        for (std::size_t i = boxAt; i < listener.events.size(); ++i) {
+            const HeardEvent& e = listener.events[i];
+            EXPECT_FALSE(e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification)
+                << "announced after the box: " << e.name.toStdString();
+        }
+        // ... and before it, of the counts at most the first and the last, each once.
+        std::vector<HeardEvent> before(listener.events.begin(), listener.events.begin() + std::ptrdiff_t(boxAt));
+        QStringList told;
+        for (const HeardEvent& e : before)
+            if (e.object == line && e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification)
+                told << e.name;
+        const QString all = told.join(QStringLiteral(" | "));
+        // The pass is under way: its first text.
+        EXPECT_EQ(told.value(0), QStringLiteral("Получен индекс 53 таблицы Resistors")) << all.toStdString();
+        QStringList toldCounts = told.filter(QStringLiteral("шт индексов исправлено"));
+        EXPECT_LE(toldCounts.size(), 2) << all.toStdString();
+        EXPECT_EQ(toldCounts.removeDuplicates(), 0) << all.toStdString();
+        EXPECT_TRUE(std::all_of(toldCounts.begin(), toldCounts.end(),
+                                [&](const QString& count) { return count == firstCount || count == lastCount; }))
+            << all.toStdString();
+        // The table pass reads seven tables: its texts are progress too.
+        EXPECT_LE(told.filter(QStringLiteral("Получен индекс")).size(), 2) << all.toStdString();
+        EXPECT_EQ(told.count(c.failure), c.failure.isEmpty() ? 0 : 1) << all.toStdString();
+        EXPECT_FALSE(told.contains(c.box)) << all.toStdString();
     }
 }
 

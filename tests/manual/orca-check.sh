@@ -23,7 +23,8 @@ mkdir -p "$APP" "$RUN/orca-prefs" "$RUN/Копии БД"
 cp "$BUILD/velmora" "$BUILD/Korvane.mdb" "$BUILD"/libvelmora_like.so "$APP/"
 PY=/usr/bin/python3
 
-# Rows to work on: 51 resistors of one group, two resistor groups, five relays.
+# Rows to work on: 51 resistors of one group (at IDs 3 to 53, so that the
+# renumbering at exit has 51 rows to move), two resistor groups, five relays.
 $PY - "$APP/Korvane.mdb" <<'PY'
 import sqlite3, sys
 c = sqlite3.connect(sys.argv[1])
@@ -33,7 +34,7 @@ c.execute("INSERT INTO GS VALUES (4,'Реле','Others','U;В','I;А','-','-','-
 c.execute("INSERT INTO GS VALUES (5,'Кварцы «HC-49»','Others','f;МГц','-','-','-','-','-','-','-','-','-')")
 for i in range(51):
     c.execute("INSERT INTO Resistors VALUES (?, '-', 'Реле', ?, 'комм', ?, 0.25, 5, 0,0,0,0,0,0,0)",
-              (i + 2, 10 + i, (i + 1) * 1000.0))
+              (i + 3, 10 + i, (i + 1) * 1000.0))
 for i in range(5):
     c.execute("INSERT INTO Others VALUES (?, ?, 'Реле', ?, 'комм', 12, 1, 0,0,0,0,0,0,0,0)",
               (i + 2, 'РЭС-%d' % i, 10 + i))
@@ -56,8 +57,12 @@ json.dump({'general': dict(off), 'profiles': {'default': dict(off, profile=['Def
            'pronunciations': {}, 'keybindings': {}}, open(sys.argv[1], 'w'))
 PY
 export QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-orca --replace -u "$RUN/orca-prefs" --debug-file="$RUN/orca-debug.out" >"$RUN/orca.log" 2>&1 & echo $! >>"$RUN/pids"
+# Not --replace: that kills every Orca of the user, found by name, whatever
+# session it serves. Orca refuses to start while another of the same user
+# runs: where others may run one, run this script as a user of its own.
+orca -u "$RUN/orca-prefs" --debug-file="$RUN/orca-debug.out" >"$RUN/orca.log" 2>&1 & echo $! >>"$RUN/pids"
 sleep 4
+kill -0 "$(tail -1 "$RUN/pids")" 2>/dev/null || { cat "$RUN/orca.log" >&2; kill $(tac "$RUN/pids"); exit 1; }
 (cd "$APP" && exec ./velmora >"$RUN/app.log" 2>&1) & echo $! >>"$RUN/pids"
 sleep 4
 echo "running in $RUN; stop with: kill \$(tac $RUN/pids)"
@@ -144,6 +149,29 @@ key Tab Tab; W=2 key Return
 echo "$(date +%H:%M:%S.%6N) ----- stacking, bottom to top: $(xprop -root _NET_CLIENT_LIST_STACKING | cut -d'#' -f2)" \
      "; main window $(xdotool search --name 'Вельмора 1.0' | head -1 | xargs printf '0x%x')" >>"$RUN/marks"
 W=2 click "push button" "Отмена"
+
+case_ "10 the exit with Индексировать таблицы on: 51 rows renumbered, then the box Завершено"
+$PY - "$APP/Settings.ini" <<'PY'
+import os, re, sys
+path = sys.argv[1]
+text = open(path, 'rb').read() if os.path.exists(path) else b'[Main]\r\n'
+for key in (b'BUP=0', b'IND=1'):
+    name = key.split(b'=')[0]
+    if re.search(rb'(?m)^' + name + rb'=', text):
+        text = re.sub(rb'(?m)^' + name + rb'=[^\r\n]*', key, text)
+    else:
+        text = text.replace(b'[Main]', b'[Main]\r\n' + key, 1)
+open(path, 'wb').write(text)
+PY
+W=2 click "push button" "Отмена" || true
+# The close box, as the window manager sends it; again if it was lost.
+for try in 1 2 3; do
+    key alt+F4
+    xdotool search --name '^Индексация БД$' >/dev/null 2>&1 && break
+done
+for i in $(seq 120); do xdotool search --name '^Завершено$' >/dev/null 2>&1 && break; sleep 0.5; done
+case_ "10 the box Завершено is there; OK after 6 s"
+sleep 6; W=3 key Return
 
 case_ "end"
 # Orca reads the events a while after they came.
