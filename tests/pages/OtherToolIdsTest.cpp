@@ -243,7 +243,6 @@ TEST(OtherToolIds, EveryCommandReachesTheRowListedAndNoOther) {
                 f.env.shared.mesO.takeNews();
                 command.run(f);
                 f.env.clock.runAll();
-                if (::testing::Test::HasFatalFailure()) return;
                 command.expect(f, parts, groups);
                 EXPECT_EQ(f.partRows(), parts);
                 EXPECT_EQ(f.groupRows(), groups);

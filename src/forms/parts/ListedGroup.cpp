@@ -29,11 +29,10 @@ QString ListedGroup::rowCondition(Database& db, const QString& category) const {
     return idCondition(db, QStringLiteral("GS"), id) + fillSql(QStringLiteral(" AND UGR='%1'"), {category});
 }
 
-QString ListedGroup::definitionsQuery(Database& db, const QString& category) const {
-    return GroupDefinitionsQuery::withStoredName(rowCondition(db, category));
-}
-
-QueryResult ListedGroup::definitionsOf(QueryResult answer) const {
+QueryResult ListedGroup::definitionsIn(Database& db, const QString& category) const {
+    // Its stored name comes last, to be compared as listed; the rows at one
+    // ID are few, read one at a time.
+    QueryResult answer = db.queryAddressed(GroupDefinitionsQuery::withStoredName(rowCondition(db, category)));
     QList<DbRow> kept;
     for (DbRow& row : answer.rows) {
         if (row.fields.value(row.fields.size() - 1) != name) continue;

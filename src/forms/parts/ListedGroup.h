@@ -31,13 +31,10 @@ struct ListedGroup {
     // The group chosen in `list`; none (empty) while nothing is chosen.
     static ListedGroup chosen(const QComboBox* list);
 
-    // The statement that reads its ten definitions (and its name, last),
-    // to run on `db`.
-    QString definitionsQuery(Database& db, const QString& category) const;
-    // The rows of the definitions statement's answer that show the listed
-    // name, without the name: a group renamed or replaced at its ID since it
-    // was listed has no definitions (NoData).
-    QueryResult definitionsOf(QueryResult answer) const;
+    // Its ten definitions as `db` reads them now, from the rows at its ID
+    // that show the listed name: a group renamed or replaced at its ID since
+    // it was listed has none (NoData).
+    QueryResult definitionsIn(Database& db, const QString& category) const;
 
     // The group as the file holds it now: at its listed ID in its category,
     // under the listed name, compared as shown.

@@ -325,8 +325,7 @@ void PartAddForm::runDefinitions() {
     // The group chosen now, found by the ID it was listed with: its name may
     // be stored in bytes that no quoted name could match.
     const ListedGroup group = ListedGroup::chosen(groupList_);
-    const QueryResult answer =
-        group.definitionsOf(definitionsDb_.query(group.definitionsQuery(definitionsDb_, category_.table)));
+    const QueryResult answer = group.definitionsIn(definitionsDb_, category_.table);
     if (answer.error == Database::NotConnected) return;
     // Field k of each row goes to parameter k; a second row of the same name wins.
     int position = 0;

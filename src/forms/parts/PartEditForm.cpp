@@ -275,8 +275,7 @@ void PartEditForm::definitionsStep() {
     // Found by the ID it was listed with: its name may be stored in bytes
     // that no quoted name could match.
     const ListedGroup group = ListedGroup::chosen(groupList_);
-    const QueryResult result =
-        group.definitionsOf(definitionsConnection_.query(group.definitionsQuery(definitionsConnection_, category_.table)));
+    const QueryResult result = group.definitionsIn(definitionsConnection_, category_.table);
     if (result.error == Database::NotConnected) return;
     for (const DbRow& r : result.rows) {
         for (const QString& definition : r.fields) {
@@ -309,9 +308,7 @@ void PartEditForm::valuePresetStep() {
 void PartEditForm::rememberOwnGroupInUse() {
     // What the part's own group uses, read for it: the user may have chosen
     // another group while the form was loading, and the rows show that one.
-    const QueryResult own =
-        shownGroup_.definitionsOf(
-            definitionsConnection_.query(shownGroup_.definitionsQuery(definitionsConnection_, category_.table)));
+    const QueryResult own = shownGroup_.definitionsIn(definitionsConnection_, category_.table);
     const bool read = own.ok() && !own.rows.isEmpty();
     for (int k = firstRow(); k < 10; ++k)
         shownInUse_[std::size_t(k)] =
