@@ -32,8 +32,18 @@ QString RowKey::literal(const QString& column) const {
 }
 
 QString RowKey::condition() const {
+    // With its storage class too: a column declared without a type may hold
+    // 315, 315.0 and '315', which compare equal to one another.
     QStringList terms;
-    for (const Part& p : parts_) terms << p.column + QStringLiteral(" IS ") + p.literal;
+    for (const Part& p : parts_) {
+        const QString type = p.literal == QLatin1String("NULL")       ? QStringLiteral("null")
+                             : p.literal.startsWith(QLatin1String("X")) ? QStringLiteral("blob")
+                             : p.literal.startsWith(QLatin1String("C")) ? QStringLiteral("text")
+                             : p.literal.contains(QLatin1Char('.')) || p.literal.contains(QLatin1Char('e'))
+                                 ? QStringLiteral("real")
+                                 : QStringLiteral("integer");
+        terms << QStringLiteral("%1 IS %2 AND typeof(%1)='%3'").arg(p.column, p.literal, type);
+    }
     return terms.join(QStringLiteral(" AND "));
 }
 
