@@ -29,8 +29,9 @@ QString idCondition(Database& db, const QString& table, const QString& listed, c
 }
 
 QString nextIdExpression(Database& db, const QString& table) {
-    const QString mask = db.idIsIntegerKey(table) ? QStringLiteral("(SELECT COALESCE(MAX(ID),0)+1 FROM %1)")
-                                                  : QStringLiteral("(SELECT COALESCE(MAX(CAST(ID AS INTEGER)),0)+1 FROM %1)");
+    const QString mask = db.idIsIntegerKey(table)
+                             ? QStringLiteral("(SELECT COALESCE(MAX(ID),0)+1 FROM %1)")
+                             : QStringLiteral("(SELECT COALESCE(MAX(CAST(ID AS INTEGER)),0)+1 FROM %1)");
     return fillText(mask, {table});
 }
 

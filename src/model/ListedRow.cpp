@@ -46,7 +46,8 @@ namespace {
 // The columns of a parts list, field by field.
 QStringList partsColumnList(Variant variant) {
     if (variant != Variant::Value)
-        return selectColumns({QStringLiteral("Nam"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")});
+        return selectColumns(
+            {QStringLiteral("Nam"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")});
     // A value part has no marking, and its nominal is exchanged scaled.
     QStringList columns =
         selectColumns({QStringLiteral("'-'"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")});

@@ -20,7 +20,8 @@ ShownGroup::State ShownGroup::stateIn(ReadSteps& steps) {
         if (row.fields.value(0) != name || row.fields.value(1) != category) continue;
         ++shown;
         key = {};
-        if (!key.add(QStringLiteral("Nam"), row.fields.value(2)) || !key.add(QStringLiteral("UGR"), row.fields.value(3)))
+        if (!key.add(QStringLiteral("Nam"), row.fields.value(2)) ||
+            !key.add(QStringLiteral("UGR"), row.fields.value(3)))
             return Gone;
     }
     if (shown != 1) return shown == 0 ? Gone : Ambiguous;

@@ -497,8 +497,8 @@ void PartAddForm::executeMerge() {
         const ListedGroup::Found group = entry_.group.findIn(steps, category_.table);
         if (group.state != ListedGroup::Found::There) return refusalFor(group);
         const QString at = QStringLiteral(" AND ") + idCondition(steps.database(), category_.table, storedId_);
-        const QueryResult still =
-            findIdentical(steps, group.storedName, QStringLiteral("ID,") + RowKey::literalOf(QStringLiteral("Nam")), at);
+        const QString columns = QStringLiteral("ID,") + RowKey::literalOf(QStringLiteral("Nam"));
+        const QueryResult still = findIdentical(steps, group.storedName, columns, at);
         if (still.error == DbCode::NoData) return int(kPartGone);
         if (!still.ok()) return 0;
         if (still.rows.size() > 1) return int(kTwice);
