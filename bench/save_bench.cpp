@@ -5,10 +5,16 @@
 // Cyrillic markings. The duplicate tests compare markings ignoring letter
 // case, through the LIKE extension.
 //
-// BM_SaveFloor is what the same statements cost the database alone: the
-// statements the form ran, recorded at a first save, run again directly
-// through a Database with an exact comparison in place of each LIKE. BM_Save
-// runs its floor in turns with the case (counters floor_ms and x_floor).
+// BM_SaveFloor is the cheapest statements that do the same job on the
+// program's own schema (ID INTEGER PRIMARY KEY, no other index), written
+// here, not taken from the program: each look-up the save makes before its
+// write, then one write transaction with its checks again and its change.
+// A row is read by its key, one row bound; a new ID is the key's maximum
+// plus one, through the key's index; a look-up by marking and group reads
+// the table (nothing else can), with an exact comparison in place of the
+// program's LIKE. So a statement of the program's dearer than the job needs
+// shows as a ratio above the floor. BM_Save runs its floor in turns with the
+// case (counters floor_ms and x_floor).
 // With VELMORA_BENCH_SHOW set, the statements each save ran are printed.
 
 #include "BenchTurns.h"
@@ -20,7 +26,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -48,19 +53,73 @@ struct Recorded {
     void stop() { Database::setStatementHook(nullptr); }
 };
 
-// `sql` with each "X LIKE '...' ESCAPE '\'" compared exactly.
-QString exactly(QString sql) {
-    static const QRegularExpression like(QStringLiteral("LIKE ('(?:[^']|'')*') ESCAPE '\\\\'"));
-    return sql.replace(like, QStringLiteral("=\\1"));
+// Part 14's group "Группа 14" has ID 16 (groups from ID 2, see fillParts).
+const QString kGroupId = QStringLiteral("16");
+
+// One statement of a floor: a read of rows, a read of the first row alone
+// (a row by its key, or whether any row matches), or a change.
+struct FloorStatement {
+    enum Kind { Rows, FirstRow, Change } kind;
+    QString sql;
+};
+
+// The floor of one save of `kind`; `comment` is what an edit writes.
+std::vector<FloorStatement> floorOf(SaveKind kind, const QString& comment) {
+    const QString part = fillSql(QStringLiteral("UGR='%1' AND Nam='%2'"),
+                                 {kGroup, kind == New ? kNewMarking : QStringLiteral("Элемент 00014")});
+    const QString id = QString::number(kPartId);
+    using F = FloorStatement;
+    switch (kind) {
+    case New:
+        return {
+            {F::FirstRow, QStringLiteral("SELECT ID FROM Others WHERE ") + part},
+            {F::Change, QStringLiteral("BEGIN IMMEDIATE")},
+            {F::FirstRow, QStringLiteral("SELECT Nam FROM GS WHERE ID=") + kGroupId},
+            {F::FirstRow, QStringLiteral("SELECT ID FROM Others WHERE ") + part},
+            {F::Change,
+             fillSql(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,"
+                                    "Par10,Comment) VALUES ((SELECT COALESCE(MAX(ID),0)+1 FROM Others),'%1','%2',1,"
+                                    "1.5,1.5,1.5,1.5,1.5,1.5,1.5,1.5,1.5,1.5,'приход')"),
+                     {kNewMarking, kGroup})},
+            {F::Change, QStringLiteral("COMMIT")},
+        };
+    case Merge:
+        return {
+            {F::Rows, QStringLiteral("SELECT Val,ID FROM Others WHERE ") + part},
+            {F::Change, QStringLiteral("BEGIN IMMEDIATE")},
+            {F::FirstRow, QStringLiteral("SELECT Nam FROM GS WHERE ID=") + kGroupId},
+            {F::FirstRow, QStringLiteral("SELECT ID FROM Others WHERE ID=") + id + QStringLiteral(" AND ") + part},
+            {F::Change, QStringLiteral("UPDATE Others SET Val=COALESCE(Val,0)+1 WHERE ID=") + id +
+                            QStringLiteral(" AND ") + part + QStringLiteral(" AND COALESCE(Val,0)+1<=10000000")},
+            {F::Change, QStringLiteral("COMMIT")},
+        };
+    case Edit:
+        break;
+    }
+    const QString shown = QStringLiteral("SELECT Nam,UGR FROM Others WHERE ID=") + id;
+    const QString duplicate = QStringLiteral("SELECT Val FROM Others WHERE ") + part + QStringLiteral(" AND ID<>") + id;
+    return {
+        {F::FirstRow, shown},
+        {F::FirstRow, duplicate},
+        {F::Change, QStringLiteral("BEGIN IMMEDIATE")},
+        {F::FirstRow, shown},
+        {F::FirstRow, duplicate},
+        {F::Change,
+         fillText(QStringLiteral("UPDATE Others SET Comment='%1' WHERE ID=%2 AND %3"), {sqlQuoted(comment), id, part})},
+        {F::Change, QStringLiteral("COMMIT")},
+    };
 }
 
-// Runs recorded statements again: reads read their rows, the rest execute.
-void replay(Database& db, const QStringList& statements) {
-    for (const QString& sql : statements) {
-        if (sql.startsWith(QLatin1String("SELECT")))
-            benchmark::DoNotOptimize(db.query(sql).rows.size());
-        else
-            benchmark::DoNotOptimize(db.execute(sql).affected);
+// Runs a floor through the database component.
+void runFloor(Database& db, const std::vector<FloorStatement>& floor) {
+    for (const FloorStatement& f : floor) {
+        switch (f.kind) {
+        case FloorStatement::Rows: benchmark::DoNotOptimize(db.query(f.sql).rows.size()); break;
+        case FloorStatement::FirstRow: benchmark::DoNotOptimize(db.queryFirstRow(f.sql).rows.size()); break;
+        case FloorStatement::Change:
+            if (const ExecResult r = db.execute(f.sql); !r.ok()) qFatal("floor statement failed: %s", qPrintable(f.sql));
+            break;
+        }
     }
 }
 
@@ -110,7 +169,7 @@ struct Saving {
     void save(SaveKind kind) {
         env.boxes.clear();
         if (kind == Edit) {
-            child<QLineEdit>(editForm.get(), "CommentBox")->setText(QStringLiteral("правка «%1» 😀").arg(++comment));
+            child<QLineEdit>(editForm.get(), "CommentBox")->setText(nextComment());
             child<QPushButton>(editForm.get(), "SaveButton")->click();
         } else {
             child<QLineEdit>(addForm.get(), "MarkingBox")->setText(kind == Merge ? kTyped : kNewMarking);
@@ -135,30 +194,30 @@ struct Saving {
         else openAdd();
     }
     int stored() { return env.scalar(QStringLiteral("SELECT COUNT(*) FROM Others")).toInt(); }
+    // Each edit writes a comment of its own.
+    QString nextComment() { return QStringLiteral("правка «%1» 😀").arg(++comment); }
 };
 
-// The statements of one save of `kind`, recorded at a first save.
-QStringList recordSave(Saving& s, SaveKind kind) {
+// How many statements one save of `kind` runs, recorded at a first save.
+int recordSave(Saving& s, SaveKind kind) {
     Recorded recorded;
     s.open(kind);
     recorded.start();
     s.save(kind);
     recorded.stop();
     s.undo(kind);
-    QStringList out;
-    for (const QString& sql : recorded.statements) out << exactly(sql);
     if (qEnvironmentVariableIsSet("VELMORA_BENCH_SHOW")) {
         for (const QString& sql : recorded.statements) qInfo("%s", qPrintable(sql));
         for (const BoxRequest& b : s.env.boxes.shown()) qInfo("box: %s", qPrintable(b.text));
         qInfo("status: %s", qPrintable(s.env.shared.mesO));
     }
-    return out;
+    return int(recorded.statements.size());
 }
 
 // The save of `kind` in turns with its floor.
 void saveCase(benchmark::State& state, SaveKind kind, int parts) {
     Saving s(parts);
-    const QStringList floor = recordSave(s, kind);
+    const int statements = recordSave(s, kind);
     Database db(s.env.ctx.shared.driverSql);
     db.open();
     const int before = s.stored();
@@ -167,27 +226,30 @@ void saveCase(benchmark::State& state, SaveKind kind, int parts) {
         s.open(kind);
         turns.caseRun([&] { s.save(kind); });
         s.undo(kind);
-        turns.floorRun("floor", [&] { replay(db, floor); });
+        const std::vector<FloorStatement> floor = floorOf(kind, s.nextComment());
+        turns.floorRun("floor", [&] { runFloor(db, floor); });
         s.undo(kind);
     }
     if (s.stored() != before) state.SkipWithError("a save left a part behind");
     turns.report();
-    state.counters["statements"] = double(floor.size());
+    state.counters["statements"] = double(statements);
 }
 
 // The floor alone.
 void saveFloor(benchmark::State& state, SaveKind kind, int parts) {
     Saving s(parts);
-    const QStringList floor = recordSave(s, kind);
     Database db(s.env.ctx.shared.driverSql);
     db.open();
     for (auto _ : state) {
-        replay(db, floor);
+        state.PauseTiming();
+        const std::vector<FloorStatement> floor = floorOf(kind, s.nextComment());
+        state.ResumeTiming();
+        runFloor(db, floor);
         state.PauseTiming();
         s.undo(kind);
         state.ResumeTiming();
     }
-    state.counters["statements"] = double(floor.size());
+    state.counters["statements"] = double(floorOf(kind, {}).size());
 }
 
 // BM_Save/<merge|new|edit>/<parts> and BM_SaveFloor/<merge|new|edit>/<parts>.

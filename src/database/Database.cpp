@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -767,6 +768,8 @@ struct Database::Impl {
     LockWait lastWait;
     // Whether LIKE folds Cyrillic case on this connection: -1 not asked yet.
     int likeFolds = -1;
+    // Per table, whether its ID is the integer key (idIsIntegerKey).
+    QHash<QString, bool> integerKeys;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
     // What the statement the hook broke last reports.
@@ -804,6 +807,7 @@ struct Database::Impl {
         file = {};
         busyNow = -1;
         likeFolds = -1;
+        integerKeys.clear();
     }
 
     // The driver is connected with the shortest Timeout and SQLite's busy
@@ -1017,24 +1021,54 @@ bool Database::likeFoldsCase() {
     return d->likeFolds == 1;
 }
 
+bool Database::idIsIntegerKey(const QString& table) {
+    if (!d->connected) return false;
+    if (const auto known = d->integerKeys.constFind(table); known != d->integerKeys.constEnd()) return *known;
+    // SQLite makes an INTEGER PRIMARY KEY the rowid itself; any other
+    // primary key (another type, DESC in the column, WITHOUT ROWID) gets an
+    // index of its own. Not a statement of the program's, so the statement
+    // hook does not hear of it.
+    const QString name = sqlQuoted(table);
+    const QString sql = QStringLiteral(
+                            "SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE pk>0)=1 AND "
+                            "(SELECT COUNT(*) FROM pragma_table_info('%1') WHERE pk=1 AND name='ID' COLLATE NOCASE)=1 "
+                            "AND (SELECT COUNT(*) FROM pragma_index_list('%1') WHERE origin='pk')=0")
+                            .arg(name);
+    Statement st;
+    SQLINTEGER key = 0;
+    SQLLEN ind = 0;
+    if (!succeeded(d->run(st, sql, false)) || !succeeded(SQLFetch(st.h)) ||
+        !succeeded(SQLGetData(st.h, 1, SQL_C_SLONG, &key, 0, &ind)) || ind == SQL_NULL_DATA)
+        return false;  // asked again next time
+    d->integerKeys.insert(table, key == 1);
+    return key == 1;
+}
+
 QueryResult Database::query(const QString& sql) { return queryKept(sql, -1); }
 
 QueryResult Database::queryFirstRow(const QString& sql) { return queryKept(sql, 1); }
 
-QueryResult Database::queryKept(const QString& sql, long long limit) {
+QueryResult Database::queryAddressed(const QString& sql) { return queryKept(sql, -1, false); }
+
+QueryResult Database::queryKept(const QString& sql, long long limit, bool inBlocks) {
     QList<DbRow> rows;
-    QueryResult result = queryRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); }, limit);
+    QueryResult result =
+        streamRows(sql, [&rows](const DbRowView& row) { rows.append(rowOf(row)); }, limit, inBlocks);
     result.rows = std::move(rows);
     return result;
 }
 
 QueryResult Database::queryRows(const QString& sql, const RowHandler& handler, long long limit) {
+    return streamRows(sql, handler, limit, true);
+}
+
+QueryResult Database::streamRows(const QString& sql, const RowHandler& handler, long long limit, bool blocks) {
     if (const int renewal = renewed(); renewal != DbCode::Ok) return withError<QueryResult>(renewal);
     return d->untilUnlocked([&](bool first) {
         QueryResult result;
         // A whole read goes in blocks, which may have to run the statement
         // again: only a SELECT, which changes nothing.
-        const bool inBlocks = limit < 0 && isSelect(sql);
+        const bool inBlocks = blocks && limit < 0 && isSelect(sql);
         if (inBlocks) d->holdReadLock(first);
         {
             // Declared first, so it outlives the statement that may hold

@@ -178,6 +178,17 @@ public:
     // The first row of `sql` alone, as query() would give it; the rest of
     // the result is never read (whether anything matches, say).
     QueryResult queryFirstRow(const QString& sql);
+    // Every row of `sql`, as query() gives them, read one at a time: for a
+    // statement that addresses a row or a few (by an ID, say), which would
+    // not fill a block of rows but pay for binding one.
+    QueryResult queryAddressed(const QString& sql);
+
+    // Whether column ID of `table` is the table's integer key, SQLite's
+    // rowid: an integer in every row, each row's own, and found through the
+    // key's index. Anything else (ID as text, a real, untyped, without a key,
+    // a key of another type) is not, nor is a table that cannot be read.
+    // Asked of the file once per connection and table.
+    bool idIsIntegerKey(const QString& table);
 
     // Prepares `sql` (one "?" for the text parameter) on the open connection.
     // The result must not outlive this component.
@@ -243,8 +254,10 @@ public:
 private:
     friend class PreparedQuery;
     friend class WriteTransactionRun;
-    // The rows of queryRows (`limit` as there), kept.
-    QueryResult queryKept(const QString& sql, long long limit);
+    // The rows of queryRows (`limit` as there), kept; `inBlocks`: a whole
+    // SELECT may be read in blocks of rows.
+    QueryResult queryKept(const QString& sql, long long limit, bool inBlocks = true);
+    QueryResult streamRows(const QString& sql, const RowHandler& handler, long long limit, bool inBlocks);
     // Whether the connection is still the one open() would keep: not stale,
     // its file still the one at its path.
     bool current() const;

@@ -23,9 +23,13 @@ void ReadSteps::fail(int error, bool lockedOut) {
     lockedOut_ = lockedOut;
 }
 
-QueryResult ReadSteps::query(const QString& sql) {
+QueryResult ReadSteps::query(const QString& sql) { return read(sql, false); }
+
+QueryResult ReadSteps::queryAddressed(const QString& sql) { return read(sql, true); }
+
+QueryResult ReadSteps::read(const QString& sql, bool addressed) {
     if (failed()) return failedBefore<QueryResult>();
-    QueryResult r = db_.query(sql);
+    QueryResult r = addressed ? db_.queryAddressed(sql) : db_.query(sql);
     if (!r.ok() && r.error != DbCode::NoData) fail(r.error, r.lockedOut);
     return r;
 }

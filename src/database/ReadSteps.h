@@ -19,6 +19,9 @@ public:
 
     // A check. No row (NoData) is an answer, not a failure.
     QueryResult query(const QString& sql);
+    // The same for a check that addresses a row or a few (by an ID, say):
+    // they are read one at a time (Database::queryAddressed).
+    QueryResult queryAddressed(const QString& sql);
     // The rows of "SELECT <columns> FROM <table> WHERE <condition> AND
     // <column> LIKE <text as literal> ESCAPE '\'": those whose `column`
     // equals `text` ignoring letter case, in Cyrillic as in Latin. Without
@@ -48,6 +51,8 @@ protected:
     Database& db_;
 
 private:
+    QueryResult read(const QString& sql, bool addressed);
+
     int error_ = DbCode::Ok;
     bool lockedOut_ = false;
 };

@@ -20,9 +20,9 @@ public:
 
     // A statement; its affected rows are added up.
     ExecResult execute(const QString& sql);
-    // A statement addressed by ID to the rows it is meant for (one, for a
-    // page command or a save). A file made by another tool may hold an ID
-    // twice (ID as text, or no key at all): changing more rows than meant
+    // A statement addressed by ID and key to the rows it is meant for (one,
+    // for a page command or a save). Should it still reach more (a file made
+    // by another tool holding the same row twice, ID and key alike), that
     // fails the transaction with ExecuteFailed, so it is all rolled back.
     // Fewer is the body's to judge (the row is gone).
     ExecResult executeAddressed(const QString& sql, long long meant = 1);

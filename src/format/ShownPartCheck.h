@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/RowKey.h"
 #include "format/NominalDisplay.h"
 #include "format/RatingParser.h"
 
@@ -16,14 +17,29 @@ struct ShownPart {
     QString marking, group, nominal, rating;
 };
 
-// Whether the row at an identifier still shows what the user was shown. The
-// row is read and compared as the list shows it, never as raw numbers, so a
-// renumbering or a re-add at the same ID by another instance is caught, and
-// a stored text that is no valid UTF-8 still matches what it showed as.
+// Finds again the part the user was shown: the row at the ID it was listed
+// with that still shows what the user saw. Each row at that ID is read and
+// compared as the list shows it, never as raw numbers, so a renumbering or a
+// re-add at the same ID by another instance is caught, and a stored text
+// that is no valid UTF-8 still matches what it showed as.
 class ShownPartCheck {
 public:
+    enum State {
+        Shown,      // one row at the ID shows the part
+        Gone,       // none does (or a step failed)
+        Ambiguous,  // more than one does: the file holds the part twice at one ID
+    };
+    struct Found {
+        State state = Gone;
+        // The row's key as stored: marking and group, or (value variant)
+        // group, nominal and rating (UGR, Par1, Par2).
+        RowKey key;
+        // The condition that reaches that row and no other: its ID and its key.
+        QString address;
+    };
+
     explicit ShownPartCheck(const CategoryDescriptor& d);
-    bool stillShows(ReadSteps& steps, const QString& id, const ShownPart& shown);
+    Found find(ReadSteps& steps, const QString& listedId, const ShownPart& shown);
 
 private:
     const CategoryDescriptor& d_;

@@ -41,18 +41,32 @@ const ListedRow& ListedRow::of(Variant variant) {
     return variant == Variant::Value ? value : named;
 }
 
-const QString& ListedRow::partsColumns(Variant variant) {
-    static const QString named =
-        selectColumns({QStringLiteral("Nam"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")})
-            .join(QLatin1Char(','));
+namespace {
+
+// The columns of a parts list, field by field.
+QStringList partsColumnList(Variant variant) {
+    if (variant != Variant::Value)
+        return selectColumns(
+            {QStringLiteral("Nam"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")});
     // A value part has no marking, and its nominal is exchanged scaled.
-    static const QString value = [] {
-        QStringList columns = selectColumns(
-            {QStringLiteral("'-'"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")});
-        columns[NominalField] = QStringLiteral("(Par1/10.0)");
-        return columns.join(QLatin1Char(','));
-    }();
+    QStringList columns =
+        selectColumns({QStringLiteral("'-'"), QStringLiteral("UGR"), QStringLiteral("Val"), QStringLiteral("Comment")});
+    columns[ListedRow::NominalField] = QStringLiteral("(Par1/10.0)");
+    return columns;
+}
+
+}  // namespace
+
+const QString& ListedRow::partsColumns(Variant variant) {
+    static const QString named = partsColumnList(Variant::Named).join(QLatin1Char(','));
+    static const QString value = partsColumnList(Variant::Value).join(QLatin1Char(','));
     return variant == Variant::Value ? value : named;
+}
+
+QString ListedRow::partsColumn(Variant variant, Field field) {
+    static const QStringList named = partsColumnList(Variant::Named);
+    static const QStringList value = partsColumnList(Variant::Value);
+    return (variant == Variant::Value ? value : named).at(field);
 }
 
 const QString& ListedRow::groupsColumns() {

@@ -46,6 +46,9 @@ public:
     // field: "Nam,UGR,Val,Comment,Par1,...,Par10,ID"; value pages
     // "'-',UGR,Val,Comment,(Par1/10.0),Par2,...,Par10,ID".
     static const QString& partsColumns(Variant variant);
+    // The column of one field in partsColumns(): "(Par1/10.0)" for the
+    // nominal of value pages.
+    static QString partsColumn(Variant variant, Field field);
     // The columns of a groups list's SELECT: "'-',Nam,'-','-',Par1,...,Par10,ID".
     static const QString& groupsColumns();
 

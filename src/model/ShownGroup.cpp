@@ -1,27 +1,45 @@
 #include "model/ShownGroup.h"
 
-#include "database/StatementMask.h"
 #include "database/ReadSteps.h"
+#include "database/StatementMask.h"
+#include "database/TableIds.h"
 
 namespace velmora {
 
-ShownGroup::State ShownGroup::stateIn(ReadSteps& steps) const {
-    const QueryResult r = steps.query(QStringLiteral("SELECT Nam,UGR FROM GS WHERE ID=%1").arg(id));
-    if (!r.ok() || r.rows.isEmpty()) return Gone;
-    if (r.rows.size() > 1) return Ambiguous;
-    const QStringList& row = r.fields(0);
-    return row.value(0) == name && row.value(1) == category ? StillShown : Gone;
+ShownGroup::State ShownGroup::stateIn(ReadSteps& steps) {
+    key_ = {};
+    address_.clear();
+    const QString at = idCondition(steps.database(), QStringLiteral("GS"), id);
+    const QueryResult r = steps.queryAddressed(fillText(QStringLiteral("SELECT Nam,UGR,%1,%2 FROM GS WHERE %3"),
+                                                        {RowKey::literalOf(QStringLiteral("Nam")),
+                                                         RowKey::literalOf(QStringLiteral("UGR")), at}));
+    if (!r.ok()) return Gone;
+    int shown = 0;
+    RowKey key;
+    for (const DbRow& row : r.rows) {
+        if (row.fields.value(0) != name || row.fields.value(1) != category) continue;
+        ++shown;
+        key = {};
+        if (!key.add(QStringLiteral("Nam"), row.fields.value(2)) ||
+            !key.add(QStringLiteral("UGR"), row.fields.value(3)))
+            return Gone;
+    }
+    if (shown != 1) return shown == 0 ? Gone : Ambiguous;
+    key_ = key;
+    address_ = at + QStringLiteral(" AND ") + key_.condition();
+    return StillShown;
 }
 
-QString ShownGroup::partsCondition() const {
-    return fillSql(QStringLiteral("UGR=(SELECT Nam FROM GS WHERE ID=%1 AND UGR='%2')"),
-                   {QString::number(id), category});
-}
+// True where the row is not the group's, NULL and false alike.
+QString ShownGroup::otherRows() const { return QStringLiteral("(%1) IS NOT 1").arg(address_); }
+
+QString ShownGroup::partsCondition() const { return QStringLiteral("UGR=") + key_.literal(QStringLiteral("Nam")); }
 
 // The group's stored name comes with each part, to be compared as shown.
-QString ShownGroup::partsQuery() const {
-    return fillSql(QStringLiteral("SELECT g.Nam FROM GS AS g,%1 AS p WHERE g.ID=%2 AND g.UGR='%1' AND p.UGR=g.Nam"),
-                   {category, QString::number(id)});
+QString ShownGroup::partsQuery(Database& db) const {
+    return fillText(QStringLiteral("SELECT g.Nam FROM GS AS g,%1 AS p WHERE %2 AND g.UGR='%3' AND p.UGR=g.Nam"),
+                    {category, idCondition(db, QStringLiteral("GS"), id, QStringLiteral("g.ID")),
+                     sqlQuoted(category)});
 }
 
 qsizetype ShownGroup::partsIn(const QueryResult& rows) const {

@@ -221,10 +221,11 @@ QString CategoryPage::groupNameOfSelectedRow() const {
     return layout_.cell(selectedRowCells_, ListedRow::GroupField);
 }
 
-std::optional<qint64> CategoryPage::groupIdOfSelectedRow() const {
+std::optional<QString> CategoryPage::groupIdOfSelectedRow() const {
+    // Whatever the file declares or stores: the group is found by its ID as listed.
     const QString id = layout_.cell(selectedRowCells_, ListedRow::IdField);
-    if (!PartChanges::isIdentifier(id)) return std::nullopt;
-    return id.toLongLong();
+    if (id.isEmpty()) return std::nullopt;
+    return id;
 }
 
 // ---- commands
@@ -302,15 +303,15 @@ void CategoryPage::quantityConfirmed(QuantityDialog* dialog, const PartTarget& t
 
 void CategoryPage::changeStep(Change change, const PartTarget& target, const QString& quantity) {
     if (!target.valid) return;
-    const QString sql = changes_.statement(change, target, quantity);
     reader_.openConnection();
     // Each change runs its own statement, even when two come within the delay,
     // and only on the connection it was scheduled on.
     const std::uint64_t connection = reader_.connection().generation();
     auto id = std::make_shared<Clock::TimerId>(0);
-    *id = ctx_.clock.schedule(kStatementDelayMs, [this, target, sql, id, connection] {
+    *id = ctx_.clock.schedule(kStatementDelayMs, [this, change, target, quantity, id, connection] {
         pendingStatements_.erase(*id);
-        if (const std::optional<QString> failure = changes_.run(target, sql, connection)) failedChangeText_ = *failure;
+        if (const std::optional<QString> failure = changes_.run(change, target, quantity, connection))
+            failedChangeText_ = *failure;
         stepLockedOut_ = changes_.lockedOut();
     });
     pendingStatements_.insert(*id);

@@ -125,7 +125,7 @@ private:
     PartTarget partTarget() const;
     QString groupNameOfSelectedRow() const;
     // The ID of the group row split last; none when its ID cell holds none.
-    std::optional<qint64> groupIdOfSelectedRow() const;
+    std::optional<QString> groupIdOfSelectedRow() const;
 
     void cancelPendingRuns();
     void startList(int mode, const QString& query, Delay& firstRun);

@@ -37,22 +37,26 @@ public:
 
     // The target of a parts row's cells.
     Target targetOf(const QStringList& rowCells) const;
-    // An identifier goes into statements unquoted: only a whole number will do.
-    static bool isIdentifier(const QString& cell);
 
-    // The statement of `change` on `target`; `quantity` is a checked whole number.
-    QString statement(Change change, const Target& target, const QString& quantity) const;
-    // Runs `sql` after the check that the row at the listed ID still shows
-    // what was listed, both in one checked write transaction, and shows the
-    // outcome in the status line. A statement that would change more than
-    // that one row changes nothing and reports the error. Returns the failure text (empty when the
-    // change was made), or nothing when there was no connection to run on.
-    // Only on the connection `scheduledOn` (its generation when scheduled).
-    std::optional<QString> run(const Target& target, const QString& sql, std::uint64_t scheduledOn);
+    // Makes `change` (`quantity`: a checked whole number, for take and put)
+    // on the row at the listed ID that still shows what was listed, found
+    // and changed in one checked write transaction, and shows the outcome in
+    // the status line. The statement holds the row's ID and key, so where
+    // the file holds the ID twice only that row changes; where two rows at
+    // the ID show alike, or the statement would change more than one row,
+    // nothing changes and the error is reported. Returns the failure text
+    // (empty when the change was made), or nothing when there was no
+    // connection to run on. Only on the connection `scheduledOn` (its
+    // generation when scheduled).
+    std::optional<QString> run(Change change, const Target& target, const QString& quantity,
+                               std::uint64_t scheduledOn);
     // Whether the last run failed on another program's lock.
     bool lockedOut() const { return lockedOut_; }
 
 private:
+    // The statement of `change` on the row `address` reaches.
+    QString statement(Change change, const QString& address, const QString& quantity) const;
+
     AppContext& ctx_;
     const CategoryDescriptor& d_;
     const CategoryPageTexts& texts_;

@@ -23,7 +23,7 @@ QString GroupRemoval::text(const char* mask) const {
     return fillText(QString::fromUtf8(mask), {category_.nounPlural, category_.nounGenitivePlural});
 }
 
-void GroupRemoval::remove(qint64 id, const QString& groupName) {
+void GroupRemoval::remove(const QString& id, const QString& groupName) {
     // One removal at a time: its steps all address the group it started with.
     if (running_) return;
     if (groupName == kArchiveGroup) {
@@ -42,7 +42,7 @@ void GroupRemoval::remove(qint64 id, const QString& groupName) {
 }
 
 void GroupRemoval::queryMembers() {
-    const QueryResult r = db_.query(group_.partsQuery());
+    const QueryResult r = db_.query(group_.partsQuery(db_));
     if (r.error == Database::NotConnected) return finish();
     if (!r.ok() && r.error != DbCode::NoData) {
         reportError(r.error);
@@ -82,7 +82,7 @@ void GroupRemoval::removeGroup() {
         }
         steps.execute(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE %2").arg(category_.table,
                                                                                 group_.partsCondition()));
-        steps.executeAddressed(QStringLiteral("DELETE FROM GS WHERE ID=%1").arg(group_.id));
+        steps.executeAddressed(QStringLiteral("DELETE FROM GS WHERE ") + group_.rowCondition());
         return 0;
     });
     failureText_.clear();

@@ -24,7 +24,7 @@ public:
 
     // Starts removing the group listed at `id` as `groupName`; every step of
     // this removal uses these two, whatever the list shows later.
-    void remove(qint64 id, const QString& groupName);
+    void remove(const QString& id, const QString& groupName);
     bool isRunning() const { return running_; }
     // What the last removal wrote when it failed or found no group; empty
     // after a success. The refresh that follows must not hide it.

@@ -40,17 +40,23 @@ struct LoosePage : PageHarness {
 };
 
 // A file made by another tool holds two parts at the listed ID 10. A page
-// command on one of them would change both: it changes neither and says so
-// with the page's error text, and the list comes back unchanged.
-TEST(CategoryPageLooseId, ACommandOnAnIdTwoPartsShareChangesNeither) {
+// command reaches the part the user chose by its ID and its key: on a named
+// page the marking tells them apart, and only that part changes; on a value
+// page the two show alike (group, nominal and rating), no statement can tell
+// them apart, so neither changes and the page's error text says so, and the
+// list comes back unchanged.
+TEST(CategoryPageLooseId, ACommandOnAnIdTwoPartsShareReachesThePartChosenOrNeither) {
     for (const Category c : {Category::Others, Category::Resistors}) {
         for (const LooseId& id : kLooseIds) {
             if (id.keepsItUnique) continue;
             for (const Command& cmd : kCommands) {
                 LoosePage h(c, id, 10, 10, true);
                 SCOPED_TRACE(h.d.table.toStdString() + ", " + id.label + ": " + cmd.name);
+                const bool apart = !h.d.isValueVariant();
                 const QString all = fillText(QStringLiteral("SELECT * FROM %1 ORDER BY rowid"), {h.d.table});
+                const QString other = fillText(QStringLiteral("SELECT * FROM %1 WHERE Comment='второй'"), {h.d.table});
                 const QList<QStringList> before = h.env.rows(all);
+                const QList<QStringList> otherBefore = h.env.rows(other);
                 ASSERT_EQ(h.rowCount(), 2);
                 h.openMenuOnPart(QStringLiteral("первый"));
                 h.page->pageCommand(cmd.command);
@@ -62,11 +68,19 @@ TEST(CategoryPageLooseId, ACommandOnAnIdTwoPartsShareChangesNeither) {
                     dialog->confirmButton()->click();
                 }
                 h.env.clock.advance(kStatement);
-                EXPECT_EQ(h.env.rows(all), before);
-                EXPECT_EQ(h.status(), h.page->texts().listStatus(DbCode::ExecuteFailed));
+                const QString outcome =
+                    apart ? h.page->texts().changeDone : h.page->texts().listStatus(DbCode::ExecuteFailed);
+                EXPECT_EQ(h.status(), outcome);
+                EXPECT_EQ(h.env.rows(other), otherBefore);
+                if (apart)
+                    EXPECT_NE(h.env.rows(all), before);
+                else
+                    EXPECT_EQ(h.env.rows(all), before);
                 h.env.clock.runAll();
-                EXPECT_EQ(h.status(), h.page->texts().listStatus(DbCode::ExecuteFailed)) << "kept after the refresh";
-                EXPECT_EQ(h.rowCount(), 2);
+                if (!apart) {
+                    EXPECT_EQ(h.status(), outcome) << "kept after the refresh";
+                    EXPECT_EQ(h.rowCount(), 2);
+                }
             }
         }
     }

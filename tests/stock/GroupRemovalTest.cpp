@@ -63,10 +63,10 @@ public:
 
     // The ID of the group as the groups list shows it; a group not stored is
     // listed at an ID no row holds.
-    qint64 idOf(const QString& name) {
+    QString idOf(const QString& name) {
         const QString id = env.scalar(
             fillSql(QStringLiteral("SELECT ID FROM GS WHERE Nam='%1' AND UGR='%2'"), {name, category.table}));
-        return id.isEmpty() ? 999 : id.toLongLong();
+        return id.isEmpty() ? QStringLiteral("999") : id;
     }
     // "Удалить группу" on the listed row of `name`.
     void remove(const QString& name) { removal.remove(idOf(name), name); }
@@ -436,7 +436,7 @@ TEST_P(RemovalOfAStaleRow, RemovesNothingAndSaysNotFound) {
         f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm, otherInstance);
     else
         otherInstance();
-    f.removal.remove(2, QStringLiteral("Реле"));
+    f.removal.remove(QStringLiteral("2"), QStringLiteral("Реле"));
     f.env.clock.runAll();
     EXPECT_EQ(f.env.shared.mesO, kOthers.notFound);
     EXPECT_EQ(file(), after);
@@ -474,7 +474,7 @@ TEST(GroupRemoval, AGroupWhoseStoredNameIsNoUtf8IsRemovedByItsId) {
     ASSERT_EQ(listed, QStringLiteral("Реле") + QChar(0xFFFD));
     ASSERT_EQ(f.env.scalar("SELECT Nam FROM GS WHERE ID=3"), listed);
     f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
-    f.removal.remove(2, listed);
+    f.removal.remove(QStringLiteral("2"), listed);
     f.env.clock.runAll();
     EXPECT_EQ(f.env.shared.mesO, kOthers.success);
     EXPECT_EQ(f.env.scalar("SELECT group_concat(ID) FROM GS WHERE ID IN (2,3)"), "3");
@@ -483,27 +483,22 @@ TEST(GroupRemoval, AGroupWhoseStoredNameIsNoUtf8IsRemovedByItsId) {
 }
 
 // A file made by another tool: ID as text, or without a key. The group at
-// an ID is removed like any other; an ID the file holds twice addresses no
-// one group, so nothing is removed and the error text says so.
+// an ID is removed like any other; where the file holds the ID twice, only
+// the group listed ("Кварцы") goes, and only its part is archived.
 class RemovalInAnotherToolsFile : public ::testing::TestWithParam<test::OtherToolFile> {};
 
-TEST_P(RemovalInAnotherToolsFile, RemovesTheGroupAtItsIdOrNothing) {
+TEST_P(RemovalInAnotherToolsFile, RemovesTheGroupAtItsIdAndNoOther) {
     const bool idTwice = GetParam().idTwice;
     RemovalFixture f;
     test::makeOtherToolFile(f.env, QStringLiteral("Others"), GetParam());
-    const QList<QStringList> before = test::fileRows(f.env, QStringLiteral("Others"));
     f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
-    f.removal.remove(10, QStringLiteral("Кварцы"));
+    f.removal.remove(QStringLiteral("10"), QStringLiteral("Кварцы"));
     f.env.clock.runAll();
-    if (idTwice) {
-        EXPECT_EQ(f.env.shared.mesO, kOthers.error(DbCode::ExecuteFailed));
-        EXPECT_EQ(test::fileRows(f.env, QStringLiteral("Others")), before);
-        return;
-    }
     EXPECT_EQ(f.env.shared.mesO, kOthers.success);
-    EXPECT_EQ(f.env.scalar("SELECT group_concat(Nam,'|') FROM GS WHERE UGR='Others'"), "Реле «Омрон»");
+    EXPECT_EQ(f.env.scalar("SELECT group_concat(Nam,'|') FROM (SELECT Nam FROM GS WHERE UGR='Others' ORDER BY Nam)"),
+              idTwice ? "Дроссели|Реле «Омрон»" : "Реле «Омрон»");
     EXPECT_EQ(f.env.scalar("SELECT group_concat(UGR,'|') FROM (SELECT UGR FROM Others WHERE Nam LIKE 'К_' ORDER BY Nam)"),
-              "Реле «Омрон»|Архивные");
+              idTwice ? "Реле «Омрон»|Архивные|Дроссели" : "Реле «Омрон»|Архивные");
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalInAnotherToolsFile, ::testing::ValuesIn(test::otherToolFiles()),
@@ -589,7 +584,7 @@ TEST_P(RemovalUnderLock, RemovesWholeOrNothingWithTheErrorText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupRemoval, RemovalUnderLock,
-                         ::testing::ValuesIn(test::writeLockCases({QStringLiteral("^SELECT Nam,UGR FROM GS WHERE ID="),
+                         ::testing::ValuesIn(test::writeLockCases({QStringLiteral("^SELECT Nam,UGR,CASE .* FROM GS WHERE ID="),
                                                                    QStringLiteral("^UPDATE Others "),
                                                                    QStringLiteral("^DELETE FROM GS ")})));
 

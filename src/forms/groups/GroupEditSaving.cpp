@@ -2,6 +2,7 @@
 
 #include "database/ReadSteps.h"
 #include "database/StatementMask.h"
+#include "database/TableIds.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
@@ -14,8 +15,8 @@ namespace {
 
 // Carries the parts over to the new name or moves them to the archive group.
 const QString kMoveMembers = QStringLiteral("UPDATE %1 SET UGR='%2' WHERE %3");
-// %1 the changed columns only; the row checked right before, by its ID.
-const QString kGroupUpdate = QStringLiteral("UPDATE GS SET %1 WHERE ID=%2");
+// %1 the changed columns only; the row checked right before, by its ID and key.
+const QString kGroupUpdate = QStringLiteral("UPDATE GS SET %1 WHERE %2");
 
 }  // namespace
 
@@ -87,11 +88,16 @@ void GroupEditSaving::openReported(Database& db) {
     for (int code : db.openErrors()) reportError(code);
 }
 
-// Any category counts. Only this group is left out, by its ID: a case twin
-// of its name that another group bears is taken like any other name.
+// Any category counts. Only this group is left out: a case twin of its name
+// that another group bears is taken like any other name, also one at the
+// same ID in a file that holds an ID twice.
 QueryResult GroupEditSaving::nameHolders(ReadSteps& steps) const {
-    return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"),
-                                   QStringLiteral("ID<>%1").arg(group_.id), QStringLiteral("Nam"), change_.name);
+    const QString others =
+        group_.rowCondition().isEmpty()
+            ? QStringLiteral("(%1) IS NOT 1").arg(idCondition(steps.database(), QStringLiteral("GS"), group_.id))
+            : group_.otherRows();
+    return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"), others, QStringLiteral("Nam"),
+                                   change_.name);
 }
 
 // The save ends after its boxes: a press while they are open is ignored.
@@ -112,6 +118,7 @@ void GroupEditSaving::nameQuery() {
     found.error = groupConnection_.isConnected() ? DbCode::NoData : Database::NotConnected;
     if (renamed()) {
         ReadSteps steps(groupConnection_);
+        group_.stateIn(steps);
         found = nameHolders(steps);
     }
     if (found.error == DbCode::NoData) {
@@ -139,7 +146,7 @@ bool GroupEditSaving::askAboutMembers() {
 }
 
 void GroupEditSaving::memberQuery() {
-    const QueryResult rows = memberConnection_.query(group_.partsQuery());
+    const QueryResult rows = memberConnection_.query(group_.partsQuery(memberConnection_));
     if (!rows.ok() && rows.error != DbCode::NoData) {
         finish();
         if (rows.error != Database::NotConnected) reportError(rows.error);
@@ -175,9 +182,7 @@ void GroupEditSaving::composeUpdate() {
     for (int k = 1; k <= 10; ++k)
         if (change_.changed[k - 1])
             columns << fillSql(QStringLiteral("Par%1='%2'"), {QString::number(k), change_.definitions[k - 1]});
-    update_ = columns.isEmpty()
-                  ? QString()
-                  : fillText(kGroupUpdate, {columns.join(QLatin1Char(',')), QString::number(group_.id)});
+    update_ = columns.join(QLatin1Char(','));
     openReported(groupConnection_);
     executeDelay_.start();
 }
@@ -215,7 +220,7 @@ void GroupEditSaving::executeUpdate() {
         if (!target.isEmpty())
             moved = steps.execute(fillText(kMoveMembers, {d_.table, sqlQuoted(target), group_.partsCondition()}))
                         .affected;
-        if (!update_.isEmpty()) steps.executeAddressed(update_);
+        if (!update_.isEmpty()) steps.executeAddressed(fillText(kGroupUpdate, {update_, group_.rowCondition()}));
         return 0;
     });
     if (done.refusal == NameInUse) return refuseName(1);

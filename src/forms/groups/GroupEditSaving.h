@@ -19,7 +19,7 @@ class ReadSteps;
 
 // The group an editing form was opened on, taken from the page's row once.
 struct GroupSnapshot {
-    qint64 id = 0;
+    QString id;  // as listed
     QString name;
     std::array<QString, 10> definitions;  // value variant: 1 and 2 are not taken
 };
@@ -82,7 +82,8 @@ private:
     bool renamed() const { return change_.name != group_.name; }
     // False when the user cancelled.
     bool askAboutMembers();
-    // The groups other than this one whose name is the new one, letter case aside.
+    // The groups other than this one whose name is the new one, letter case
+    // aside; this one is left out by its ID and key once stateIn() found it.
     QueryResult nameHolders(ReadSteps& steps) const;
     void refuseName(qsizetype holders);
 
@@ -112,7 +113,7 @@ private:
     MemberMove move_ = MemberMove::None;
     ShownGroup group_;
     GroupChange change_;
-    QString update_;
+    QString update_;  // the changed columns, "Nam='..',Par2='..'"
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "forms/groups/GroupInsertion.h"
 
 #include "database/StatementMask.h"
+#include "database/TableIds.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "platform/MessageBoxes.h"
@@ -16,8 +17,8 @@ const QString kColumns =
     QStringLiteral("INSERT INTO GS (ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,UGR) ");
 const QString kRowValues =
     QStringLiteral("'%1','%2','%3','%4','%5','%6','%7','%8','%9','%10','%11','%12'");
-const QString kNextIdInsert = kColumns + QStringLiteral("SELECT MAX(CAST(ID AS INTEGER))+1,") + kRowValues +
-                              QStringLiteral(" FROM GS");
+// %13 the next ID, through the key's index where ID is the integer key.
+const QString kNextIdInsert = kColumns + QStringLiteral("VALUES (%13,") + kRowValues + QStringLiteral(")");
 // With no row at ID 0 or 1 the new group takes ID 2, or, when 2 is taken, the
 // next ID that no row holds.
 const QString kFixedIdInsert =
@@ -120,7 +121,9 @@ void GroupInsertion::insert() {
     const WriteResult done = runWriteTransaction(db_, [&](WriteSteps& steps) {
         if (nameHolders(steps).ok()) return int(NameTaken);
         const bool lowIdHeld = steps.query(kLowIdCheck).ok();
-        steps.execute(fillSql(lowIdHeld ? kNextIdInsert : kFixedIdInsert, values));
+        QStringList row = values;
+        if (lowIdHeld) row << nextIdExpression(steps.database(), QStringLiteral("GS"));
+        steps.execute(fillSql(lowIdHeld ? kNextIdInsert : kFixedIdInsert, row));
         return 0;
     });
     if (done.refusal == NameTaken) return refuseName();

@@ -1,24 +1,14 @@
 #include "forms/parts/ListedGroup.h"
 
+#include "database/RowKey.h"
 #include "database/StatementMask.h"
+#include "database/TableIds.h"
 #include "database/WriteTransaction.h"
 #include "model/GroupDefinitionsQuery.h"
 
 #include <QComboBox>
 
 namespace velmora {
-
-namespace {
-
-// An ID goes into a statement unquoted: only a whole number will do.
-bool isWholeNumber(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
-
-}  // namespace
 
 QString ListedGroup::listQuery(const QString& category) {
     return fillSql(QStringLiteral("SELECT Nam,ID FROM GS WHERE UGR='%1'"), {category});
@@ -33,17 +23,16 @@ ListedGroup ListedGroup::chosen(const QComboBox* list) {
     return {list->currentText(), list->currentData().toString()};
 }
 
-QString ListedGroup::rowCondition(const QString& category) const {
-    // A row listed without a usable ID can only be found by its name.
-    if (!isWholeNumber(id)) return fillSql(QStringLiteral("Nam='%1' AND UGR='%2'"), {name, category});
-    return fillSql(QStringLiteral("ID=%1 AND UGR='%2'"), {id, category});
+QString ListedGroup::rowCondition(Database& db, const QString& category) const {
+    // A row listed without an ID can only be found by its name.
+    if (id.isEmpty()) return fillSql(QStringLiteral("Nam='%1' AND UGR='%2'"), {name, category});
+    return idCondition(db, QStringLiteral("GS"), id) + fillSql(QStringLiteral(" AND UGR='%1'"), {category});
 }
 
-QString ListedGroup::definitionsQuery(const QString& category) const {
-    return GroupDefinitionsQuery::withStoredName(rowCondition(category));
-}
-
-QueryResult ListedGroup::definitionsOf(QueryResult answer) const {
+QueryResult ListedGroup::definitionsIn(Database& db, const QString& category) const {
+    // Its stored name comes last, to be compared as listed; the rows at one
+    // ID are few, read one at a time.
+    QueryResult answer = db.queryAddressed(GroupDefinitionsQuery::withStoredName(rowCondition(db, category)));
     QList<DbRow> kept;
     for (DbRow& row : answer.rows) {
         if (row.fields.value(row.fields.size() - 1) != name) continue;
@@ -56,17 +45,23 @@ QueryResult ListedGroup::definitionsOf(QueryResult answer) const {
     return answer;
 }
 
-bool ListedGroup::isStillThere(ReadSteps& steps, const QString& category) const {
-    const QueryResult r = steps.query(fillText(QStringLiteral("SELECT Nam FROM GS WHERE %1"), {rowCondition(category)}));
-    if (!r.ok() || r.rows.isEmpty()) return false;
-    // Every row found must be the group: its stored name is written from there.
-    for (const DbRow& row : r.rows)
-        if (row.fields.value(0) != name) return false;
-    return true;
-}
-
-QString ListedGroup::storedName(const QString& category) const {
-    return fillText(QStringLiteral("(SELECT Nam FROM GS WHERE %1)"), {rowCondition(category)});
+ListedGroup::Found ListedGroup::findIn(ReadSteps& steps, const QString& category) const {
+    const QueryResult r = steps.queryAddressed(fillText(QStringLiteral("SELECT Nam,%1 FROM GS WHERE %2"),
+                                                        {RowKey::literalOf(QStringLiteral("Nam")),
+                                                         rowCondition(steps.database(), category)}));
+    Found found;
+    if (!r.ok()) return found;
+    for (const DbRow& row : r.rows) {
+        if (row.fields.value(0) != name) continue;
+        // Only what RowKey takes goes into a statement.
+        RowKey key;
+        if (!key.add(QStringLiteral("Nam"), row.fields.value(1))) return {};
+        const QString stored = key.literal(QStringLiteral("Nam"));
+        if (!found.storedName.isEmpty() && found.storedName != stored) return {Found::Ambiguous, {}};
+        found.storedName = stored;
+    }
+    if (!found.storedName.isEmpty()) found.state = Found::There;
+    return found;
 }
 
 }  // namespace velmora

@@ -13,8 +13,10 @@ class ReadSteps;
 // A group as a form's group list shows it: its name as listed (a stored name
 // that is no valid UTF-8 shows with replacement characters, and no quoted
 // condition on that text could find it again) and the ID it was listed with.
-// The group is found again by that ID within its category, and it is still
-// the group the user chose only while its row shows the listed name.
+// The group is found again by that ID within its category, whatever the file
+// declares or stores, and it is still the group the user chose only while
+// its row shows the listed name; where a file made by another tool holds the
+// ID twice, the other group at it is not this one.
 struct ListedGroup {
     QString name;
     QString id;
@@ -29,21 +31,30 @@ struct ListedGroup {
     // The group chosen in `list`; none (empty) while nothing is chosen.
     static ListedGroup chosen(const QComboBox* list);
 
-    // The statement that reads its ten definitions (and its name, last).
-    QString definitionsQuery(const QString& category) const;
-    // The rows of the definitions statement's answer that show the listed
-    // name, without the name: a group renamed or replaced at its ID since it
-    // was listed has no definitions (NoData).
-    QueryResult definitionsOf(QueryResult answer) const;
-    // Whether the group is still there, in its category, under the listed
-    // name; asked with the file held, right before a part is put into it.
-    bool isStillThere(ReadSteps& steps, const QString& category) const;
-    // Its name for a statement that writes or compares a part's group: the
-    // stored bytes themselves, so a part names its group exactly as it is.
-    QString storedName(const QString& category) const;
+    // Its ten definitions as `db` reads them now, from the rows at its ID
+    // that show the listed name: a group renamed or replaced at its ID since
+    // it was listed has none (NoData).
+    QueryResult definitionsIn(Database& db, const QString& category) const;
+
+    // The group as the file holds it now: at its listed ID in its category,
+    // under the listed name, compared as shown.
+    struct Found {
+        enum State {
+            There,
+            Gone,       // none there (or a step failed)
+            Ambiguous,  // rows at the ID show the name in other bytes: no one name to give a part
+        } state = Gone;
+        // There: an SQL literal of its name as stored, for a statement that
+        // writes or compares a part's group, so a part names its group by
+        // its very bytes, and names no other group at that ID.
+        QString storedName;
+    };
+    // Asked right before a part is put into it or compared with its parts,
+    // inside the write transaction that does so.
+    Found findIn(ReadSteps& steps, const QString& category) const;
 
 private:
-    QString rowCondition(const QString& category) const;
+    QString rowCondition(Database& db, const QString& category) const;
 };
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "forms/parts/PartAddForm.h"
 
+#include "database/RowKey.h"
 #include "database/StatementMask.h"
+#include "database/TableIds.h"
 #include "forms/parts/ListedGroup.h"
 #include "forms/parts/PartAddNominalRow.h"
 #include "forms/parts/PartAddParameterRow.h"
@@ -21,6 +23,7 @@
 #include <QScopeGuard>
 
 #include <cmath>
+#include <limits>
 
 namespace velmora {
 
@@ -42,8 +45,10 @@ const QString kMatchFound = QStringLiteral("Совпадение найдено"
 const QString kResult = QStringLiteral("Результат");
 const QString kUnused = QStringLiteral("-");
 
-// Why a write transaction of the form wrote nothing.
-enum Refusal { kPartGone = 1, kLimitReached, kGroupGone, kIdenticalFound };
+// Why a write transaction of the form wrote nothing. Twice: the file (made
+// by another tool) holds the group, or the part found, twice at one ID, so
+// no statement can tell which one the user meant.
+enum Refusal { kPartGone = 1, kLimitReached, kGroupGone, kIdenticalFound, kTwice };
 
 constexpr int kNamedHeight = 358;
 constexpr int kValueHeight = 371;
@@ -55,6 +60,14 @@ double stockFromField(const QString& field) {
     bool ok = false;
     const double v = field.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
+}
+
+// An ID as listed ("9", "9.0" from a file that stores it as a real), as a
+// number to find the lowest; one that is no number comes last.
+double idNumber(const QString& listed) {
+    bool ok = false;
+    const double v = listed.toDouble(&ok);
+    return ok ? v : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -312,7 +325,7 @@ void PartAddForm::runDefinitions() {
     // The group chosen now, found by the ID it was listed with: its name may
     // be stored in bytes that no quoted name could match.
     const ListedGroup group = ListedGroup::chosen(groupList_);
-    const QueryResult answer = group.definitionsOf(definitionsDb_.query(group.definitionsQuery(category_.table)));
+    const QueryResult answer = group.definitionsIn(definitionsDb_, category_.table);
     if (answer.error == Database::NotConnected) return;
     // Field k of each row goes to parameter k; a second row of the same name wins.
     int position = 0;
@@ -414,29 +427,41 @@ void PartAddForm::beginStore() {
     lookUpDelay_.start();
 }
 
-QueryResult PartAddForm::findIdentical(ReadSteps& steps, const QString& columns, const QString& also) const {
+QueryResult PartAddForm::findIdentical(ReadSteps& steps, const QString& group, const QString& columns,
+                                       const QString& also) const {
     // The group is the cheap condition, tested before any marking is compared;
     // its stored name is compared, whatever bytes it is stored in.
-    const QString where = QStringLiteral("UGR=") + entry_.group.storedName(category_.table) + also;
+    const QString where = QStringLiteral("UGR=") + group + also;
     if (valueVariant_)
-        return steps.query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE Par1=(%3*10) AND Par2=%4 AND %5"),
-                                    {columns, category_.table, textFromNumber(entry_.nominal),
-                                     textFromNumber(entry_.rating), where}));
+        return steps.query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE %3"),
+                                    {columns, category_.table, valueKey() + QStringLiteral(" AND ") + where}));
     return steps.queryIgnoringCase(columns, category_.table, where, QStringLiteral("Nam"), entry_.marking);
 }
 
+QString PartAddForm::valueKey() const {
+    return fillText(QStringLiteral("Par1=(%1*10) AND Par2=%2"),
+                    {textFromNumber(entry_.nominal), textFromNumber(entry_.rating)});
+}
+
 void PartAddForm::keepFound(const QueryResult& found) {
-    // Only the first of several equal parts is ever merged.
+    // Only the first of several equal parts is ever merged: the lowest ID,
+    // as a number whatever the file stores it as.
     const DbRow* first = &found.rows.front();
     for (const DbRow& row : found.rows)
-        if (row.fields.value(1).toLongLong() < first->fields.value(1).toLongLong()) first = &row;
+        if (idNumber(row.fields.value(1)) < idNumber(first->fields.value(1))) first = &row;
     storedQuantity_ = stockFromField(first->fields.value(0));
-    storedId_ = QString::number(first->fields.value(1).toLongLong());
+    storedId_ = first->fields.value(1);
 }
 
 void PartAddForm::lookUp() {
     ReadSteps steps(storeDb_);
-    const QueryResult answer = findIdentical(steps, QStringLiteral("Val,ID"));
+    // A group gone, or held twice at its ID, has no part to merge with: the
+    // insert's transaction refuses it.
+    const ListedGroup::Found group = entry_.group.findIn(steps, category_.table);
+    QueryResult answer;
+    answer.error = DbCode::NoData;
+    if (group.state == ListedGroup::Found::There || steps.failed())
+        answer = findIdentical(steps, group.storedName, QStringLiteral("Val,ID"));
     if (answer.error == Database::NotConnected) return finish();
     if (answer.error == DbCode::NoData) {
         rows_[std::size_t(firstRow_ - 1)]->checkTaken();
@@ -466,14 +491,25 @@ void PartAddForm::prepareMerge() {
 
 void PartAddForm::executeMerge() {
     // Added to what is stored now, so another instance's change stays; only
-    // to the part found, and only while it is still what it was found by.
+    // to the part found, in the group chosen, and only while it is still
+    // what it was found by: the statement holds its ID and that key.
     const WriteResult done = runWriteTransaction(storeDb_, [this](WriteSteps& steps) {
-        const QueryResult still = findIdentical(steps, QStringLiteral("ID"), QStringLiteral(" AND ID=") + storedId_);
+        const ListedGroup::Found group = entry_.group.findIn(steps, category_.table);
+        if (group.state != ListedGroup::Found::There) return refusalFor(group);
+        const QString at = QStringLiteral(" AND ") + idCondition(steps.database(), category_.table, storedId_);
+        const QString columns = QStringLiteral("ID,") + RowKey::literalOf(QStringLiteral("Nam"));
+        const QueryResult still = findIdentical(steps, group.storedName, columns, at);
         if (still.error == DbCode::NoData) return int(kPartGone);
-        // Only this part: a file that holds its ID twice changes nothing.
+        if (!still.ok()) return 0;
+        if (still.rows.size() > 1) return int(kTwice);
+        // The marking as stored now, in whatever letter case it was found by.
+        RowKey marking;
+        if (!valueVariant_ && !marking.add(QStringLiteral("Nam"), still.fields(0).value(1))) return int(kPartGone);
+        const QString key = valueVariant_ ? valueKey() : marking.condition();
         const ExecResult added = steps.executeAddressed(fillText(
-            QStringLiteral("UPDATE %1 SET Val=(COALESCE(Val,0)+%2) WHERE ID=%3 AND (COALESCE(Val,0)+%2)<=%4"),
-            {category_.table, QString::number(entry_.quantity), storedId_, QString::number(kMergeLimit)}));
+            QStringLiteral("UPDATE %1 SET Val=(COALESCE(Val,0)+%2) WHERE UGR=%3%4 AND %5 AND (COALESCE(Val,0)+%2)<=%6"),
+            {category_.table, QString::number(entry_.quantity), group.storedName, at, key,
+             QString::number(kMergeLimit)}));
         return added.ok() && added.affected == 0 ? int(kLimitReached) : 0;
     });
     if (done.notConnected()) return finish();
@@ -483,34 +519,49 @@ void PartAddForm::executeMerge() {
         repaintDelay_.start();
         return;
     }
+    if (done.refusal == kGroupGone || done.refusal == kTwice) return endRefused(done.refusal);
     end(done.committed() && done.affected > 0 ? values_.successText : notFoundText());
 }
 
+int PartAddForm::refusalFor(const ListedGroup::Found& group) {
+    return group.state == ListedGroup::Found::Ambiguous ? int(kTwice) : int(kGroupGone);
+}
+
+void PartAddForm::endRefused(int refusal) {
+    // Two rows at one ID: as when a statement would change both.
+    if (refusal == kTwice) return end(errorText(DbCode::ExecuteFailed));
+    // The group list is stale: it is read again and the group chosen anew.
+    reloadGroups();
+    end(definitionsMissingText());
+}
+
 void PartAddForm::collectParameters() {
-    // The part names its group by the group's stored name, whatever bytes
-    // that is stored in.
-    QStringList values;
+    // The values of the insert; the group's stored name (%2) and the new ID
+    // (%16) are filled in inside its transaction.
+    QStringList& values = storeValues_;
+    values.clear();
     if (valueVariant_)
-        values << QString() << entry_.group.storedName(category_.table) << QString::number(entry_.quantity)
-               << textFromNumber(entry_.nominal) << textFromNumber(entry_.rating);
+        values << QString() << QString() << QString::number(entry_.quantity) << textFromNumber(entry_.nominal)
+               << textFromNumber(entry_.rating);
     else
-        values << sqlQuoted(entry_.marking) << entry_.group.storedName(category_.table)
-               << QString::number(entry_.quantity);
+        values << sqlQuoted(entry_.marking) << QString() << QString::number(entry_.quantity);
     for (int k = firstRow_; k <= 10; ++k) values << textFromNumber(rows_[std::size_t(k - 1)]->storedValue());
-    values << sqlQuoted(entry_.comment) << category_.table;
-    // The new ID is the numeric maximum plus one: a file made by another tool
-    // may hold ID as text, where "9" is the larger.
+    values << sqlQuoted(entry_.comment) << category_.table << QString();
+    openReported(storeDb_, true);
+    insertDelay_.start();
+}
+
+QString PartAddForm::storeStatement(const QString& group, const QString& id) {
+    QStringList values = storeValues_;
+    values[1] = group;
+    values[15] = id;
     const QString mask =
         valueVariant_
             ? QStringLiteral("INSERT INTO %15(ID,UGR,Val,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,Comment) "
-                             "SELECT (COALESCE(MAX(CAST(ID AS INTEGER)),0)+1),%2,%3,(%4*10),%5,%6,%7,%8,%9,%10,%11,"
-                             "%12,%13,'%14' FROM %15")
+                             "VALUES (%16,%2,%3,(%4*10),%5,%6,%7,%8,%9,%10,%11,%12,%13,'%14')")
             : QStringLiteral("INSERT INTO %15(ID,Nam,UGR,Val,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10,"
-                             "Comment) SELECT (COALESCE(MAX(CAST(ID AS INTEGER)),0)+1),'%1',%2,%3,%4,%5,%6,%7,%8,%9,"
-                             "%10,%11,%12,%13,'%14' FROM %15");
-    storeStatement_ = fillText(mask, values);
-    openReported(storeDb_, true);
-    insertDelay_.start();
+                             "Comment) VALUES (%16,'%1',%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,'%14')");
+    return fillText(mask, values);
 }
 
 void PartAddForm::executeStore() {
@@ -519,10 +570,13 @@ void PartAddForm::executeStore() {
     // or removed, and another instance may have stored the part meanwhile.
     const WriteResult done = runWriteTransaction(storeDb_, [this, &identical](WriteSteps& steps) {
         // The group still there at its listed ID, under the listed name.
-        if (!entry_.group.isStillThere(steps, category_.table)) return steps.failed() ? 0 : int(kGroupGone);
-        identical = findIdentical(steps, QStringLiteral("Val,ID"));
+        const ListedGroup::Found group = entry_.group.findIn(steps, category_.table);
+        if (group.state != ListedGroup::Found::There) return steps.failed() ? 0 : refusalFor(group);
+        identical = findIdentical(steps, group.storedName, QStringLiteral("Val,ID"));
         if (identical.ok()) return int(kIdenticalFound);
-        steps.execute(storeStatement_);
+        // The new ID is the numeric maximum plus one: a file made by another
+        // tool may hold ID as text, where "9" is the larger.
+        steps.execute(storeStatement(group.storedName, nextIdExpression(steps.database(), category_.table)));
         return 0;
     });
     if (done.notConnected()) return finish();
@@ -532,11 +586,7 @@ void PartAddForm::executeStore() {
         keepFound(identical);
         return askMerge();
     }
-    if (done.refusal == kGroupGone) {
-        // The group list is stale: it is read again and the group chosen anew.
-        reloadGroups();
-        return end(definitionsMissingText());
-    }
+    if (done.refusal == kGroupGone || done.refusal == kTwice) return endRefused(done.refusal);
     end(done.affected > 0 ? values_.successText : notFoundText());
 }
 

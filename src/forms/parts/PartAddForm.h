@@ -105,15 +105,27 @@ private:
     void beginStore();
     void lookUp();
     // The stored parts identical to the entry (the marking ignoring letter
-    // case), with `columns` and `ID` last; `also` narrows the condition.
-    QueryResult findIdentical(ReadSteps& steps, const QString& columns, const QString& also = {}) const;
-    // Keeps the first identical part found (the lowest ID) for the merge.
+    // case) in `group` (an SQL literal of its stored name), with `columns`;
+    // `also` narrows the condition.
+    QueryResult findIdentical(ReadSteps& steps, const QString& group, const QString& columns,
+                              const QString& also = {}) const;
+    // The value variant's key of an identical part: its nominal and rating.
+    QString valueKey() const;
+    // Keeps the first identical part found (the lowest ID; its columns
+    // "Val,ID") for the merge.
     void keepFound(const QueryResult& found);
     void askMerge();
     void prepareMerge();
     void executeMerge();
     void collectParameters();
+    // The insert of the entry into `group` (as findIdentical takes it) at `id`.
+    QString storeStatement(const QString& group, const QString& id);
     void executeStore();
+    // The refusal of a transaction that did not find the group.
+    static int refusalFor(const ListedGroup::Found& group);
+    // Ends a press whose transaction found the group, or the part, gone or
+    // held twice at its ID.
+    void endRefused(int refusal);
     // Tells the press's outcome in the status line and its result box, and
     // ends the conversation.
     void end(const QString& text);
@@ -156,9 +168,9 @@ private:
     bool groupChosen_ = false;
     bool storing_ = false;
     Entry entry_;
-    QString storedId_;
+    QString storedId_;  // the part to merge with, its ID as listed
     double storedQuantity_ = 0;
-    QString storeStatement_;
+    QStringList storeValues_;
 };
 
 }  // namespace velmora

@@ -275,8 +275,7 @@ void PartEditForm::definitionsStep() {
     // Found by the ID it was listed with: its name may be stored in bytes
     // that no quoted name could match.
     const ListedGroup group = ListedGroup::chosen(groupList_);
-    const QueryResult result =
-        group.definitionsOf(definitionsConnection_.query(group.definitionsQuery(category_.table)));
+    const QueryResult result = group.definitionsIn(definitionsConnection_, category_.table);
     if (result.error == Database::NotConnected) return;
     for (const DbRow& r : result.rows) {
         for (const QString& definition : r.fields) {
@@ -309,8 +308,7 @@ void PartEditForm::valuePresetStep() {
 void PartEditForm::rememberOwnGroupInUse() {
     // What the part's own group uses, read for it: the user may have chosen
     // another group while the form was loading, and the rows show that one.
-    const QueryResult own =
-        shownGroup_.definitionsOf(definitionsConnection_.query(shownGroup_.definitionsQuery(category_.table)));
+    const QueryResult own = shownGroup_.definitionsIn(definitionsConnection_, category_.table);
     const bool read = own.ok() && !own.rows.isEmpty();
     for (int k = firstRow(); k < 10; ++k)
         shownInUse_[std::size_t(k)] =
@@ -383,11 +381,6 @@ void PartEditForm::checkGroup() {
     paintField(groupList_, kValidFieldColour);
 }
 
-QString PartEditForm::storedColumnOf(int parameter, const QString& id) const {
-    return fillText(QStringLiteral("(SELECT Par%1 FROM %2 WHERE ID=%3)"),
-                    {QString::number(parameter), category_.table, id});
-}
-
 bool PartEditForm::parameterChanged(int position) const {
     const PartEditParameterRow* r = row(position);
     // A parameter the chosen group does not use is cleared, unless it was
@@ -411,22 +404,20 @@ void PartEditForm::startConversation() {
     save_.group = ListedGroup::chosen(groupList_);
     // Only what the user changed is written; the rest keeps what the file holds.
     save_.groupChanged = !(save_.group == shownGroup_);
-    // The group the part has after the save, as stored: the chosen one's
-    // stored name, or the part's own, whatever bytes either is stored in.
-    save_.keyGroup = save_.groupChanged
-                         ? save_.group.storedName(category_.table)
-                         : fillText(QStringLiteral("(SELECT UGR FROM %1 WHERE ID=%2)"), {category_.table, part_.id});
     if (markingBox_ && save_.marking != part_.marking)
         save_.changes << fillSql(QStringLiteral("Nam='%1'"), {save_.marking});
-    if (save_.groupChanged) save_.changes << QStringLiteral("UGR=") + save_.group.storedName(category_.table);
+    if (save_.groupChanged) {
+        save_.groupChange = save_.changes.size();
+        save_.changes << QString();
+    }
     if (save_.comment != part_.comment) save_.changes << fillSql(QStringLiteral("Comment='%1'"), {save_.comment});
     if (isValueVariant()) {
         save_.rating = ratingRow_->storedExpression(QStringLiteral("Par2"));
-        save_.ratingCompared = ratingRow_->storedExpression(storedColumnOf(2, part_.id));
         save_.nominal = nominalRow_->storedExpression(QStringLiteral("Par1"));
-        save_.nominalCompared = nominalRow_->storedExpression(storedColumnOf(1, part_.id));
-        if (!nominalRow_->keptAsPreset()) save_.changes << QStringLiteral("Par1=") + save_.nominal;
-        if (!ratingRow_->keptAsPreset()) save_.changes << QStringLiteral("Par2=") + save_.rating;
+        save_.nominalKept = nominalRow_->keptAsPreset();
+        save_.ratingKept = ratingRow_->keptAsPreset();
+        if (!save_.nominalKept) save_.changes << QStringLiteral("Par1=") + save_.nominal;
+        if (!save_.ratingKept) save_.changes << QStringLiteral("Par2=") + save_.rating;
     }
     save_.anyChanged = !save_.changes.isEmpty();
     for (int position = firstRow(); position < 10; ++position)
@@ -447,16 +438,24 @@ void PartEditForm::duplicateStep() {
     // Nothing changed: nothing will be written, so nothing needs reading.
     if (save_.anyChanged) {
         // A part renumbered, removed or replaced meanwhile is not found: it
-        // is no duplicate of itself either.
+        // is no duplicate of itself either. A group gone meanwhile has no
+        // duplicates: the write refuses it.
         ReadSteps steps(saveConnection_);
-        const bool shown = isStillTheShownPart(steps);
-        const QueryResult found = shown ? findDuplicates(steps) : QueryResult{};
+        const ShownPartCheck::Found part = findShownPart(steps);
+        const ListedGroup::Found group =
+            save_.groupChanged && part.state == ShownPartCheck::Shown ? save_.group.findIn(steps, category_.table)
+                                                                       : ListedGroup::Found{};
+        const QString into = groupAfterSave(part, group);
+        const QueryResult found =
+            part.state == ShownPartCheck::Shown && !into.isEmpty() ? findDuplicates(steps, part, into) : QueryResult{};
         if (steps.error() == Database::NotConnected) return endSave();
-        if (steps.failed()) {
-            ctx_.shared.mesO = fillText(values_.saveError, {QString::number(steps.error())});
+        // Two rows at the ID that show the part are no one part to save.
+        if (steps.failed() || part.state == ShownPartCheck::Ambiguous) {
+            const int error = steps.failed() ? steps.error() : int(DbCode::ExecuteFailed);
+            ctx_.shared.mesO = fillText(values_.saveError, {QString::number(error)});
             return endSave();
         }
-        if (!shown) {
+        if (part.state == ShownPartCheck::Gone) {
             ctx_.shared.mesO = values_.notFound;
             return endSave();
         }
@@ -498,53 +497,77 @@ void PartEditForm::collectValues() {
     updateDelay_.start();
 }
 
-bool PartEditForm::isStillTheShownPart(ReadSteps& steps) {
+ShownPartCheck::Found PartEditForm::findShownPart(ReadSteps& steps) {
     const PartEditSelection& p = save_.part;
     ShownPart shown{p.marking, p.group};
     if (isValueVariant()) {
         shown.nominal = nominalDisplay_.format(roundToStep(p.nominal.value_or(0.0)));
         shown.rating = ratingParser_.ratingText(p.rating);
     }
-    return shownCheck_.stillShows(steps, p.id, shown);
+    return shownCheck_.find(steps, p.id, shown);
 }
 
-QueryResult PartEditForm::findDuplicates(ReadSteps& steps) const {
-    if (isValueVariant())
-        return steps.query(
-            fillText(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND UGR=%3 AND ID<>%4 AND Par2=%5"),
-                     {category_.table, save_.nominalCompared, save_.keyGroup, save_.part.id, save_.ratingCompared}));
-    return steps.queryIgnoringCase(QStringLiteral("Val"), category_.table,
-                                   fillText(QStringLiteral("UGR=%1 AND ID<>%2"), {save_.keyGroup, save_.part.id}),
-                                   QStringLiteral("Nam"), save_.marking);
+QString PartEditForm::groupAfterSave(const ShownPartCheck::Found& part, const ListedGroup::Found& group) const {
+    if (!save_.groupChanged) return part.key.literal(QStringLiteral("UGR"));
+    return group.state == ListedGroup::Found::There ? group.storedName : QString();
+}
+
+QueryResult PartEditForm::findDuplicates(ReadSteps& steps, const ShownPartCheck::Found& part,
+                                         const QString& group) const {
+    // Every part but this one row: another at its ID, in a file that holds
+    // an ID twice, is a part like any other. (Its address is NULL, not
+    // false, for a row without an ID.)
+    const QString others = fillText(QStringLiteral("UGR=%1 AND (%2) IS NOT 1"), {group, part.address});
+    if (isValueVariant()) {
+        // A nominal or rating left as preset is compared as this row stores it.
+        const QString nominal = save_.nominalKept ? part.key.literal(QStringLiteral("Par1")) : save_.nominal;
+        const QString rating = save_.ratingKept ? part.key.literal(QStringLiteral("Par2")) : save_.rating;
+        return steps.query(fillText(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND %3 AND Par2=%4"),
+                                    {category_.table, nominal, others, rating}));
+    }
+    return steps.queryIgnoringCase(QStringLiteral("Val"), category_.table, others, QStringLiteral("Nam"),
+                                   save_.marking);
 }
 
 void PartEditForm::updateStep() {
-    enum Refusal { kNotShown = 1, kDuplicate, kGroupGone };
+    enum Refusal { kNotShown = 1, kDuplicate, kGroupGone, kTwice };
     // Nothing the user changed: nothing is written, and the save ends as
     // any save does once the part is found to be still the one shown.
     const bool nothingChanged = save_.changes.isEmpty();
     QueryResult duplicates;
-    // The checks run again with the file held, right before the change;
-    // the row then needs no more than its ID.
+    // The checks run again with the file held, right before the change; the
+    // statement then holds the row's ID and key, so it reaches that row and
+    // no other.
     const WriteResult result = runWriteTransaction(saveConnection_, [&](WriteSteps& steps) {
-        if (!isStillTheShownPart(steps)) return steps.failed() ? 0 : int(kNotShown);
+        const ShownPartCheck::Found part = findShownPart(steps);
+        if (part.state == ShownPartCheck::Ambiguous) return int(kTwice);
+        if (part.state != ShownPartCheck::Shown) return steps.failed() ? 0 : int(kNotShown);
         if (nothingChanged) return 0;
         // A part goes only into a group that is there at the moment it goes.
-        if (save_.groupChanged && !save_.group.isStillThere(steps, category_.table))
-            return steps.failed() ? 0 : int(kGroupGone);
-        duplicates = findDuplicates(steps);
+        ListedGroup::Found group;
+        if (save_.groupChanged) {
+            group = save_.group.findIn(steps, category_.table);
+            if (group.state == ListedGroup::Found::Ambiguous) return int(kTwice);
+            if (group.state != ListedGroup::Found::There) return steps.failed() ? 0 : int(kGroupGone);
+        }
+        const QString into = groupAfterSave(part, group);
+        duplicates = findDuplicates(steps, part, into);
         if (!duplicates.rows.isEmpty()) return int(kDuplicate);
-        // Only this part: a file that holds its ID twice changes nothing.
-        steps.executeAddressed(fillText(QStringLiteral("UPDATE %1 SET %2 WHERE ID=%3"),
-                                        {category_.table, save_.changes.join(QLatin1Char(',')), save_.part.id}));
+        QStringList changes = save_.changes;
+        if (save_.groupChanged) changes[save_.groupChange] = QStringLiteral("UGR=") + into;
+        steps.executeAddressed(fillText(QStringLiteral("UPDATE %1 SET %2 WHERE %3"),
+                                        {category_.table, changes.join(QLatin1Char(',')), part.address}));
         return 0;
     });
     if (result.refusal == kDuplicate) showDuplicates(duplicates);
     endSave();
     if (result.notConnected() || result.refusal == kDuplicate) return;
-    if (result.error != DbCode::Ok) {
+    // Two rows at one ID that show the part, or the group: as when a
+    // statement would change both.
+    const int error = result.refusal == kTwice ? int(DbCode::ExecuteFailed) : result.error;
+    if (error != DbCode::Ok) {
         // Whatever failed, nothing more waits on the database in this save.
-        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(result.error)});
+        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(error)});
         return;
     }
     if (result.refusal == kGroupGone) {

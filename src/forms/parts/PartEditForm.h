@@ -93,14 +93,14 @@ private:
         int opening = 0;         // the opening it belongs to
         QString marking, comment;
         ListedGroup group;
-        QString nominal, rating;           // value variant: expressions for Par1, Par2
-        QString nominalCompared, ratingCompared;  // the same as the duplicate test compares them
+        QString nominal, rating;             // value variant: expressions for Par1, Par2
+        bool nominalKept = false, ratingKept = false;  // value variant: left as preset
         bool groupChanged = false;
-        // The group the part has after the save, as an expression of its
-        // stored name: the chosen one when it was changed, else its own.
-        QString keyGroup;
         bool anyChanged = false;  // something may have to be written
-        QStringList changes;      // "column=value" of every column the user changed
+        // "column=value" of every column the user changed; the group's
+        // (empty here) is set inside the write, from the group found there.
+        QStringList changes;
+        qsizetype groupChange = -1;  // where it stands in `changes`
     };
 
     void buildControls();
@@ -127,15 +127,19 @@ private:
     void checkParametersFrom(int position);
     void collectValues();
     void updateStep();
-    // Reads the row at the opened ID; whether it still shows what the user
-    // was shown, compared as shown (a failed read gives false, its steps failed).
-    bool isStillTheShownPart(ReadSteps& steps);
+    // Reads the rows at the opened ID: the one that still shows what the
+    // user was shown, compared as shown (after a failed read: Gone, its
+    // steps failed).
+    ShownPartCheck::Found findShownPart(ReadSteps& steps);
+    // The group the part has after the save, as an SQL literal of its
+    // stored name: the chosen one when it was changed (found in `group`),
+    // else its own.
+    QString groupAfterSave(const ShownPartCheck::Found& part, const ListedGroup::Found& group) const;
     // The other parts with the marking (ignoring letter case) or the nominal
-    // and rating, in the group the part gets.
-    QueryResult findDuplicates(ReadSteps& steps) const;
+    // and rating, in `group` (groupAfterSave()).
+    QueryResult findDuplicates(ReadSteps& steps, const ShownPartCheck::Found& part, const QString& group) const;
     void showDuplicates(const QueryResult& found);
     void endSave() { saving_ = false; }
-    QString storedColumnOf(int parameter, const QString& id) const;
     // Whether parameter row `position` is to be written: the user changed
     // it, or it is to be cleared.
     bool parameterChanged(int position) const;

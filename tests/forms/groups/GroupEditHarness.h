@@ -63,7 +63,7 @@ public:
                                                   "FROM GS WHERE ID=%1").arg(id));
         ASSERT_EQ(rows.size(), 1);
         GroupSnapshot group;
-        group.id = id;
+        group.id = QString::number(id);
         group.name = rows.front().value(1);
         for (int k = 1; k <= 10; ++k) group.definitions[k - 1] = rows.front().value(1 + k);
         form->open(group);

@@ -640,7 +640,7 @@ TEST(GroupEditSaving, NoDatabaseEndsTheSaveWithTheConnectionError) {
     H h(Category::Others, false);
     const Statuses s = statusesOf(h.d);
     GroupSnapshot group;
-    group.id = 2;
+    group.id = QStringLiteral("2");
     group.name = QStringLiteral("Кварцы");
     group.definitions.fill(QStringLiteral("-"));
     h.form->open(group);
@@ -987,18 +987,17 @@ INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditNotUtf8,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file made by another tool: ID as text, or without a key. The group at
-// an ID is saved like any other; an ID the file holds twice addresses no one
-// group, so nothing is written and the error text says so.
+// an ID is saved like any other; where the file holds the ID twice, only the
+// group listed ("Кварцы") is renamed, and only its part follows.
 class EditInAnotherToolsFile : public ::testing::TestWithParam<OtherToolFile> {};
 
-TEST_P(EditInAnotherToolsFile, SavesTheGroupAtItsIdOrNothing) {
+TEST_P(EditInAnotherToolsFile, SavesTheGroupAtItsIdAndNoOther) {
     const OtherToolFile& c = GetParam();
     H h(Category::Chips);
     const Statuses s = statusesOf(h.d);
     makeOtherToolFile(h.env, QStringLiteral("Chips"), c);
-    const QList<QStringList> before = fileRows(h.env, QStringLiteral("Chips"));
     GroupSnapshot listed;
-    listed.id = 10;
+    listed.id = QStringLiteral("10");
     listed.name = QStringLiteral("Кварцы");
     listed.definitions.fill(QStringLiteral("-"));
     listed.definitions[0] = QStringLiteral("U;В");
@@ -1007,18 +1006,12 @@ TEST_P(EditInAnotherToolsFile, SavesTheGroupAtItsIdOrNothing) {
     h.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
     h.press();
     h.env.clock.runAll();
-    if (c.idTwice) {
-        EXPECT_EQ(h.env.shared.mesO, fillText(s.error, {QString::number(DbCode::ExecuteFailed)}));
-        EXPECT_EQ(fileRows(h.env, QStringLiteral("Chips")), before);
-        EXPECT_EQ(h.updates, 0);
-        EXPECT_TRUE(h.form->isVisible());
-        return;
-    }
     EXPECT_EQ(h.env.shared.mesO, s.saved);
     EXPECT_EQ(h.env.scalar("SELECT group_concat(Nam,'|') FROM (SELECT Nam FROM GS WHERE UGR='Chips' ORDER BY Nam)"),
-              QStringLiteral("ПЗУ «УФ» 😀|Реле «Омрон»"));
+              c.idTwice ? QStringLiteral("Дроссели|ПЗУ «УФ» 😀|Реле «Омрон»") : QStringLiteral("ПЗУ «УФ» 😀|Реле «Омрон»"));
     EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К2'"), QStringLiteral("ПЗУ «УФ» 😀"));
     EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К1'"), QStringLiteral("Реле «Омрон»"));
+    if (c.idTwice) EXPECT_EQ(h.env.scalar("SELECT UGR FROM Chips WHERE Nam='К3'"), QStringLiteral("Дроссели"));
     EXPECT_EQ(h.updates, 1);
 }
 
@@ -1100,8 +1093,8 @@ TEST_P(EditUnderLock, WritesWholeOrNothingWithTheErrorText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupEditForm, EditUnderLock,
-                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT Nam,UGR FROM GS WHERE ID="),
-                                                             QStringLiteral("^SELECT ID(,Nam)? FROM GS WHERE ID<>"),
+                         ::testing::ValuesIn(writeLockCases({QStringLiteral("^SELECT Nam,UGR,CASE .* FROM GS WHERE ID="),
+                                                             QStringLiteral("^SELECT ID(,Nam)? FROM GS WHERE \\(ID="),
                                                              QStringLiteral("^UPDATE Chips "),
                                                              QStringLiteral("^UPDATE GS ")})));
 

@@ -56,9 +56,9 @@ TEST(PartLooseId, ANewPartGetsTheNextNumberAsItsId) {
     }
 }
 
-// Adding to a stored part whose ID another part shares would add to both:
-// nothing is added, and the error text says so.
-TEST(PartLooseId, AddingToAPartWhoseIdIsSharedChangesNothing) {
+// Adding to a stored part whose ID another part shares adds to that part
+// alone: the merge holds the ID and the key it was found by.
+TEST(PartLooseId, AddingToAPartWhoseIdIsSharedAddsToItAlone) {
     for (const Category c : {Category::Others, Category::Resistors}) {
         for (const LooseId& id : kLooseIds) {
             if (id.keepsItUnique) continue;
@@ -70,17 +70,19 @@ TEST(PartLooseId, AddingToAPartWhoseIdIsSharedChangesNothing) {
             h.choose(kGroup);
             h.typePart(QStringLiteral("КТ315Б"), QStringLiteral("5"), QStringLiteral("новый «ёж»"));
             h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
-            h.store(h.form->errorText(DbCode::ExecuteFailed));
-            EXPECT_EQ(h.stored(), before);
-            EXPECT_EQ(h.status(), h.form->errorText(DbCode::ExecuteFailed));
+            h.store(partAddValues(c).successText);
+            QList<QStringList> after = before;
+            after[1][3] = QStringLiteral("17");
+            EXPECT_EQ(h.stored(), after);
+            EXPECT_EQ(h.status(), partAddValues(c).successText);
             EXPECT_FALSE(h.form->isStoring());
         }
     }
 }
 
-// Saving a part whose ID another part shares would overwrite both: nothing
-// is written, the error text shows and the form stays open.
-TEST(PartLooseId, SavingAPartWhoseIdIsSharedChangesNothing) {
+// Saving a part whose ID another part shares writes that part alone: the
+// statement holds the ID and the part's key; with an ID of its own, the same.
+TEST(PartLooseId, SavingAPartWhoseIdIsSharedWritesItAlone) {
     for (const Category c : {Category::Transistors, Category::Resistors}) {
         for (const LooseId& id : kLooseIds) {
             if (id.keepsItUnique) continue;
@@ -93,18 +95,22 @@ TEST(PartLooseId, SavingAPartWhoseIdIsSharedChangesNothing) {
             ASSERT_TRUE(h.form->isPreset());
             h.commentBox()->setText(QStringLiteral("исправлен"));
             h.save();
-            EXPECT_EQ(h.stored(), before);
-            EXPECT_EQ(h.status(), fillText(partEditValues(c).saveError, {QString::number(DbCode::ExecuteFailed)}));
-            EXPECT_TRUE(h.form->isVisible());
-            EXPECT_TRUE(h.updates.isEmpty());
+            QList<QStringList> after = before;
+            after[1][4] = QStringLiteral("исправлен");
+            EXPECT_EQ(h.stored(), after);
+            EXPECT_EQ(h.status(), partEditValues(c).success);
+            EXPECT_EQ(h.updates.size(), 1);
             EXPECT_FALSE(h.form->isSaving());
 
             // With an ID of its own the same part is saved, the text "10" found by the number.
             h.env.exec(fillText(QStringLiteral("UPDATE %1 SET ID=11 WHERE Comment='второй'"), {h.d.table}));
+            h.openAndLoad(shownPart(h.d.isValueVariant(), QStringLiteral("10"), kGroup, QStringLiteral("исправлен"),
+                                    {"4700", "0.25", "5"}));
+            h.commentBox()->setText(QStringLiteral("исправлен «снова»"));
             h.save();
             EXPECT_EQ(h.status(), partEditValues(c).success);
             EXPECT_EQ(h.env.scalar(fillText(QStringLiteral("SELECT Comment FROM %1 WHERE ID=10"), {h.d.table})),
-                      QStringLiteral("исправлен"));
+                      QStringLiteral("исправлен «снова»"));
             EXPECT_EQ(h.env.scalar(fillText(QStringLiteral("SELECT Comment FROM %1 WHERE ID=11"), {h.d.table})),
                       QStringLiteral("второй"));
         }
