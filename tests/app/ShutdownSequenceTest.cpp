@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -84,6 +86,57 @@ TEST(ShutdownSequence, withoutBackupAndReindexingTheWindowClosesAtOnce) {
         EXPECT_EQ(s.window->closeAnswer(), 0);
         EXPECT_TRUE(s.env.boxes.shown().empty());
         EXPECT_FALSE(s.window->indexProgressWindow().isVisible());
+    }
+}
+
+// A close as the window system sends it: to the window's QWindow, where Qt
+// drops it while a modal window blocks that window. True when the window let
+// it through.
+bool windowSystemClose(QWidget& window) {
+    QWindow* handle = window.windowHandle();
+    if (!handle) return false;
+    if (QWindow* modal = QGuiApplication::modalWindow(); modal && modal != handle) return false;
+    QCloseEvent event;
+    QCoreApplication::sendEvent(handle, &event);
+    return event.isAccepted();
+}
+
+// The steps of the start-up: the page visit every 10 ms, the status texts at
+// 500 ms and after, the Settings page's read-back 500 ms and 1000 ms after its
+// visit. At each, and while the focus watch after a dialog runs, the window
+// system's close asks the backup question.
+TEST(ShutdownSequence, theWindowSystemsCloseAsksAtEveryStepOfTheStartUp) {
+    std::vector<int> steps;
+    for (int ms = 0; ms <= 100; ms += 10) steps.push_back(ms);
+    for (int ms = 200; ms <= 1600; ms += 100) steps.push_back(ms);
+    for (int ms : {495, 505, 995, 1005, 1015, 1505}) steps.push_back(ms);
+    for (const bool afterDialog : {false, true}) {
+        for (const int ms : steps) {
+            SCOPED_TRACE(testing::Message() << ms << " ms" << (afterDialog ? " after a dialog" : ""));
+            Shell s(true, false);
+            int closedSignals = 0;
+            QObject::connect(s.window.get(), &MainWindow::closedForGood, [&closedSignals] { ++closedSignals; });
+            s.settings(QStringLiteral("[Main]\nBase_Path=%1\nBUP=1\nIND=0\n").arg(s.env.folder()));
+            s.window->runStartupActions();
+            if (afterDialog) {
+                // The folder chooser of the Settings page, cancelled: the
+                // focus goes back to its button, watched for the activation.
+                s.env.dialogs.queueFolder(std::nullopt);
+                auto* choose = s.window->settingsPage().findChild<QPushButton*>(QStringLiteral("ChooseBackupButton"));
+                s.window->pageContainer().setCurrentWidget(&s.window->settingsPage());
+                choose->setFocus();
+                choose->click();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(s.env.dialogs.folderRequests().size(), 1u);
+                EXPECT_TRUE(choose->hasFocus());
+            }
+            s.env.clock.advance(ms);
+            s.env.boxes.expect(BoxAnswer::No, kQuestion);
+            EXPECT_TRUE(windowSystemClose(*s.window));
+            EXPECT_EQ(closedSignals, 1);
+            ASSERT_EQ(s.env.boxes.shown().size(), 1u);
+            EXPECT_EQ(s.env.boxes.shown().front().caption, QStringLiteral("Копия БД"));
+        }
     }
 }
 
