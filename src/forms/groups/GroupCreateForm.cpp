@@ -59,6 +59,7 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
     addButton_->setGeometry(560, 345, 210, 40);
     addButton_->setToolTip(QStringLiteral("Создать группу с нужными параметрами"));
     connect(addButton_, &QPushButton::clicked, this, &GroupCreateForm::addPressed);
+    if (!values_.tabInCreationOrder) setTabFollowsLayout({addButton_});
 
     insertion_ = std::make_unique<GroupInsertion>(ctx_, category.table, values_.successText);
     connect(insertion_.get(), &GroupInsertion::nameRefused, this, &GroupCreateForm::highlightName);

@@ -75,6 +75,7 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
     applyButton_->setGeometry(560, 345, 210, 40);
     applyButton_->setToolTip(QStringLiteral("Внести изменения в параметры группы"));
     connect(applyButton_, &QPushButton::clicked, this, &GroupEditForm::applyPressed);
+    setTabFollowsLayout({applyButton_});
 
     saving_ = std::make_unique<GroupEditSaving>(ctx_, category_, texts_);
     connect(saving_.get(), &GroupEditSaving::nameTaken, this, &GroupEditForm::highlightName);

@@ -101,6 +101,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
     addButton_->setObjectName(QStringLiteral("AddButton"));
     addButton_->setFont(uiFont(11));
     connect(addButton_, &QPushButton::clicked, this, &PartAddForm::addPressed);
+    if (!values_.tabInCreationOrder) setTabFollowsLayout({addButton_});
     connect(groupList_, &QComboBox::activated, this, &PartAddForm::groupPicked);
     for (const auto& [label, control] : {std::pair<const char*, QWidget*>{"GroupLabel", groupList_},
                                          {"MarkingLabel", markingBox_}, {"CommentLabel", commentBox_},

@@ -62,6 +62,7 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
     buildControls();
+    if (!values_.tabInCreationOrder) setTabFollowsLayout({saveButton_, cancelButton_});
 
     slotReset_.setHandler([this] { resetTick(); });
     listDelay_.setHandler([this] { groupListStep(); });
@@ -85,7 +86,7 @@ int PartEditForm::firstRow() const { return isValueVariant() ? kFixedParameters 
 
 void PartEditForm::buildControls() {
     const bool value = isValueVariant();
-    // Creation order is the order the Tab key visits the controls.
+    // Where Tab follows the order of creation, this is it.
     groupList_ = new QComboBox(this);
     groupList_->setObjectName(QStringLiteral("GroupList"));
     groupList_->setGeometry(value ? 135 : 220, 35, 145, 21);
