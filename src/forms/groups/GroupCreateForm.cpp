@@ -76,6 +76,7 @@ bool GroupCreateForm::isInserting() const { return insertion_->isRunning(); }
 QString GroupCreateForm::nameText() const { return nameBox_->text(); }
 
 void GroupCreateForm::addPressed() {
+    insertion_->highlightNow();
     // One group per press: a press while the previous one is still storing is ignored.
     if (insertion_->isRunning()) return;
     // What follows a box is this press's only while no other press came behind it.

@@ -582,7 +582,11 @@ void PartEditForm::updateStep() {
         return;
     }
     ctx_.shared.mesO = values_.success;
-    if (save_.opening == opening_) hideDelay_.start();
+    if (save_.opening == opening_) {
+        // Saved, the form only waits to hide: it takes nothing more.
+        hideDelay_.start();
+        standUntilHidden();
+    }
     emit partUpdated(values_.success);
 }
 
