@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/FocusReturn.h"
+#include "platform/TabOrder.h"
 #include "platform/TypedTextRule.h"
 
 #include <QAbstractItemView>
@@ -369,6 +370,7 @@ void FormWindow::showEvent(QShowEvent* event) {
 }
 
 void FormWindow::setShown(int visible) {
+    setEnabled(true);
     if (visible == 0) {
         hide();
         return;
@@ -385,7 +387,29 @@ void FormWindow::setShown(int visible) {
     if (opening) focusFirstField();
 }
 
+void FormWindow::setTabFollowsLayout(const QList<QWidget*>& actions) {
+    tabFollowsLayout_ = true;
+    actions_.clear();
+    for (QWidget* a : actions) actions_ << a;
+}
+
+void FormWindow::orderTabs() {
+    if (!tabFollowsLayout_) return;
+    QList<QWidget*> actions;
+    for (const QPointer<QWidget>& a : actions_) actions << a.data();
+    orderTabsByLayout(this, actions);
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+    // What the form shows may have changed since the last Tab.
+    orderTabs();
+    return QWidget::focusNextPrevChild(next);
+}
+
+void FormWindow::standUntilHidden() { setEnabled(false); }
+
 void FormWindow::focusFirstField() {
+    orderTabs();
     QWidget* field = firstField(this);
     if (!field) return;
     field->setFocus(Qt::OtherFocusReason);
@@ -411,6 +435,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (!event->spontaneous()) setEnabled(true);
     if (previousActive_ && previousActive_ != this && previousActive_->isVisible())
         giveFocusBack(previousActive_, previousActive_->focusWidget());
     previousActive_ = nullptr;

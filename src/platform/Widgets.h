@@ -105,20 +105,33 @@ public:
     // Puts the focus on the first field of what the form shows now, its text
     // selected.
     void focusFirstField();
+    // From now on Tab follows the layout of what the form shows
+    // (orderTabsByLayout), `actions` after the fields. Without it, Tab goes
+    // in the order the controls were made, or as chainTabs() set it.
+    void setTabFollowsLayout(const QList<QWidget*>& actions);
+    // The form's outcome stands until it hides: meanwhile it takes no input
+    // (greyed: nothing the user types or presses is lost behind it). Showing
+    // or hiding the form ends that.
+    void standUntilHidden();
 
 protected:
     // For a window whose Escape must do nothing.
     void setHidesOnEscape(bool hides) { hidesOnEscape_ = hides; }
 
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void orderTabs();
+
     QPointer<QWidget> previousActive_;
     bool hidesOnEscape_ = true;
+    bool tabFollowsLayout_ = false;
+    QList<QPointer<QWidget>> actions_;
 };
 
 }  // namespace velmora

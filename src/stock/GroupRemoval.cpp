@@ -6,6 +6,8 @@
 #include "model/Category.h"
 #include "platform/MessageBoxes.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 GroupRemoval::GroupRemoval(AppContext& ctx, const CategoryDescriptor& category, QObject* parent)
@@ -25,7 +27,13 @@ QString GroupRemoval::text(const char* mask) const {
 
 void GroupRemoval::remove(const QString& id, const QString& groupName) {
     // One removal at a time: its steps all address the group it started with.
-    if (running_) return;
+    if (running_) {
+        const std::pair<QString, QString> request{id, groupName};
+        const bool joins = id == group_.id && groupName == group_.name;
+        if (!joins && std::find(waiting_.begin(), waiting_.end(), request) == waiting_.end())
+            waiting_.push_back(request);
+        return;
+    }
     if (groupName == kArchiveGroup) {
         ctx_.boxes.show(QStringLiteral("Удаление группы \"Архивные\" запрещено."), QStringLiteral("Запрещено"),
                         BoxButtons::Ok, BoxIcon::Error);
@@ -95,8 +103,8 @@ void GroupRemoval::removeGroup() {
         else ctx_.shared.mesO = text("Группа (%1) удалена успешно");
         if (!r.committed()) failureText_ = ctx_.shared.mesO;
     }
-    finish();
     emit groupRemoved();
+    finish();
 }
 
 void GroupRemoval::reportError(int code) {
@@ -106,6 +114,10 @@ void GroupRemoval::reportError(int code) {
 void GroupRemoval::finish() {
     running_ = false;
     group_ = {};
+    if (waiting_.empty()) return;
+    const auto [id, name] = waiting_.front();
+    waiting_.pop_front();
+    remove(id, name);
 }
 
 }  // namespace velmora

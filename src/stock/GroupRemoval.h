@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+#include <utility>
+
 namespace velmora {
 
 struct AppContext;
@@ -16,7 +19,8 @@ struct CategoryDescriptor;
 // "Архивные" (asking first when it has parts), both in one write
 // transaction that first checks that the row at the listed ID still holds
 // the listed group. Progress and failures go to Mes_O; the success text only
-// after the commit. A request while a removal is still running is ignored.
+// after the commit. One removal runs at a time: a request while one runs is
+// carried out after it, one for the group it removes joins it.
 class GroupRemoval : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +62,8 @@ private:
     Delay moveDelay_;
     Delay deleteDelay_;
     ShownGroup group_;
+    // The requests that came while a removal ran, the ID and name of each.
+    std::deque<std::pair<QString, QString>> waiting_;
     QString failureText_;
     bool lockedOut_ = false;
     bool running_ = false;

@@ -67,6 +67,7 @@ QuantityDialog::QuantityDialog(AppContext& ctx, const CategoryDescriptor& catego
         b->setDefault(false);
     }
 
+    setTabFollowsLayout({confirmButton_, cancelButton_});
     connect(confirmButton_, &QPushButton::clicked, this, &QuantityDialog::confirm);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { setShown(0); });
 }

@@ -281,18 +281,23 @@ TEST(Keyboard, formsOpenWithTheFocusOnTheirFirstField) {
         CategoryPage* page = desk.show(d.category);
         std::vector<std::pair<FormWindow*, QString>> seen;
 
+        // The part forms start at the top left: the marking stands left of the
+        // group list; Diodes and Transistors keep their order of creation,
+        // the group list first.
+        const bool markingFirst = d.category == Category::Chips || d.category == Category::Others;
+        const QString partFirst = markingFirst ? QStringLiteral("MarkingBox") : QStringLiteral("GroupList");
         page->createGroupButton()->click();
         seen.emplace_back(page->groupCreateForm(), QStringLiteral("GroupNameBox"));
         page->putButton()->click();
         desk.shell.env.clock.advance(1000);
-        seen.emplace_back(page->partAddForm(), QStringLiteral("GroupList"));
+        seen.emplace_back(page->partAddForm(), partFirst);
 
         desk.listParts(d.category);
         ASSERT_GE(desk.selectRowWith(d.category, kShortComment), 0);
         desk.answer = 2;
         QTest::keyClick(page->table(), Qt::Key_F10, Qt::ShiftModifier);
         desk.shell.env.clock.advance(1000);
-        seen.emplace_back(page->partEditForm(), QStringLiteral("GroupList"));
+        seen.emplace_back(page->partEditForm(), partFirst);
 
         desk.listGroups(d.category);
         ASSERT_GE(desk.selectRowWith(d.category, kGroup), 0);

@@ -150,6 +150,8 @@ TEST(ScreenReader, afterAFileDialogTheWindowIsActiveWithTheFocusOnItsButtonHowev
 // (its name tells the chosen item when it is reached); a choice made with the
 // keys is announced once.
 TEST(ScreenReader, aListFilledOrPresetAnnouncesNothingAndAChoiceWithTheKeysIsAnnounced) {
+    // A page whose forms start at the group list: the list fills while the user is on it.
+    constexpr Category kPage = Category::Transistors;
     struct Form {
         const char* name;
         // Opens the form as the user does and lets it fill its list.
@@ -180,8 +182,8 @@ TEST(ScreenReader, aListFilledOrPresetAnnouncesNothingAndAChoiceWithTheKeysIsAnn
          false},
         {"part editing",
          [](Desk& desk, CategoryPage* page) -> FormWindow* {
-             desk.listParts(Category::Others);
-             if (desk.selectRowWith(Category::Others, kShortComment) < 0) ADD_FAILURE() << "no row";
+             desk.listParts(kPage);
+             if (desk.selectRowWith(kPage, kShortComment) < 0) ADD_FAILURE() << "no row";
              desk.answer = 2;
              QTest::keyClick(page->table(), Qt::Key_Menu);
              desk.shell.env.clock.advance(0);
@@ -194,8 +196,8 @@ TEST(ScreenReader, aListFilledOrPresetAnnouncesNothingAndAChoiceWithTheKeysIsAnn
     for (const Form& f : forms) {
         SCOPED_TRACE(f.name);
         Desk desk;
-        CategoryPage* page = desk.show(Category::Others);
-        insertGroup(desk.shell.env, 30, QStringLiteral("Реле «РЭС-9» 😀"), QStringLiteral("Others"),
+        CategoryPage* page = desk.show(kPage);
+        insertGroup(desk.shell.env, 30, QStringLiteral("Реле «РЭС-9» 😀"), descriptor(kPage).table,
                     {QStringLiteral("U;В")});
         activate(&desk.window());
         Listener listener;
@@ -522,7 +524,8 @@ TEST(ScreenReader, tabIntoAnEmptyBoxTellsItsFocusBeforeItsCaret) {
              page->putButton()->click();
              desk.shell.env.clock.advance(1000);
              PartAddForm* form = page->partAddForm();
-             return {child<QComboBox>(form, QStringLiteral("GroupList")),
+             // The marking is the first control: Tab comes round to it from the last.
+             return {child<QPushButton>(form, QStringLiteral("AddButton")),
                      child<QLineEdit>(form, QStringLiteral("MarkingBox"))};
          }},
     };

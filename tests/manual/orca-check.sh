@@ -132,8 +132,8 @@ case_ "6 the row menu: Обнулить кол-во"; key Down; key Menu; key Do
 case_ "5 Tab into the empty symbol and unit boxes of the group creation form"
 click "page tab" "Прочие"; W=2 click "push button" "Создать группу"
 click "check box" "Параметр 2: включить"; key Tab; key Tab
-case_ "5 first Tab into the adding form's Маркировка (after a group chosen with Down)"
-W=2 key Escape; W=3 click "push button" "Положить элемент"; key Down; key Tab
+case_ "5 Shift+Tab back into the adding form's Маркировка (after a group chosen with Down)"
+W=2 key Escape; W=3 click "push button" "Положить элемент"; key Tab; key Down; key shift+Tab
 
 case_ "9 the success box of the adding form"
 typed "Новый-1"; click "text" "Параметр 1: U, В"; key ctrl+a; typed "5"

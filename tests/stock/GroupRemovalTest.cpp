@@ -226,7 +226,11 @@ TEST(GroupRemoval, CancelChangesNothingAndTheNextRemovalAsksAgain) {
     EXPECT_EQ(f.removed.count(), 1);
 }
 
-TEST(GroupRemoval, RequestWhileRunningIsIgnoredAndTheFirstGroupKeepsItsName) {
+// A removal asked for while one runs (in its first delay, after its box,
+// before its delete) is neither dropped nor mixed into the running one: the
+// first ends with its own group alone, then the second runs, asks its own
+// question and removes its group. Asked three times, it runs once.
+TEST(GroupRemoval, RequestWhileRunningRunsAfterItAndTheFirstGroupKeepsItsName) {
     RemovalFixture f;
     f.addGroup("Первая");
     f.addParts("Первая", 2);
@@ -236,28 +240,27 @@ TEST(GroupRemoval, RequestWhileRunningIsIgnoredAndTheFirstGroupKeepsItsName) {
     f.remove("Первая");
     f.env.clock.advance(100);
     f.remove("Вторая");  // during the query delay
-    f.env.boxes.expect(BoxAnswer::Ok);
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm);
+    f.env.boxes.expect(BoxAnswer::Ok, kOthers.confirm, [&f] {
+        EXPECT_FALSE(f.groupExists("Первая"));  // asked only once the first has ended
+        EXPECT_EQ(f.removed.count(), 1);
+    });
     f.env.clock.advance(50);
+    EXPECT_EQ(f.env.boxes.shown().size(), 1u);
     f.env.clock.advance(100);
     f.remove("Вторая");  // during the move delay
     f.env.clock.advance(100);
     f.remove("Вторая");  // during the delete delay
+    f.remove("Первая");  // the group being removed: joins its removal
     f.env.clock.runAll();
 
     EXPECT_FALSE(f.groupExists("Первая"));
-    EXPECT_TRUE(f.groupExists("Вторая"));
-    EXPECT_EQ(f.partsIn("Вторая"), 1);
-    EXPECT_EQ(f.partsIn(kArchive), 2);
-    EXPECT_EQ(f.removed.count(), 1);
-    EXPECT_EQ(f.env.boxes.shown().size(), 1u);
-
-    // Once it has ended, the next request runs.
-    f.env.boxes.expect(BoxAnswer::Ok);
-    f.remove("Вторая");
-    f.env.clock.runAll();
     EXPECT_FALSE(f.groupExists("Вторая"));
     EXPECT_EQ(f.partsIn(kArchive), 3);
     EXPECT_EQ(f.removed.count(), 2);
+    EXPECT_EQ(f.env.boxes.shown().size(), 2u);
+    EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+    EXPECT_FALSE(f.removal.isRunning());
 }
 
 TEST(GroupRemoval, GroupNameWithQuotesIsRemovedLikeAnyOther) {
@@ -375,8 +378,8 @@ TEST(GroupRemoval, ARemovalThatCannotBeDoneWholeChangesNothing) {
 
 // While one of the removal's boxes is open, time runs and the user asks to
 // remove another group: a removal under way ends with its own group alone
-// and ignores the request, as it does between its steps; a refused one has
-// ended, so the request runs. Each removal tells the page once.
+// and the request runs after it, as one between its steps does; a refused
+// one has ended, so the request runs at once. Each removal tells the page once.
 TEST(GroupRemoval, ARequestWhileABoxIsOpenRemovesNoGroupTwiceOrInstead) {
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused);
@@ -394,13 +397,11 @@ TEST(GroupRemoval, ARequestWhileABoxIsOpenRemovesNoGroupTwiceOrInstead) {
         f.env.clock.runAll();
         EXPECT_EQ(f.groupExists("Реле «Омрон» 😀"), refused);
         EXPECT_EQ(f.partsIn(kArchive), refused ? 0 : 2);
-        EXPECT_EQ(f.groupExists("Кварцы"), !refused);
-        EXPECT_TRUE(f.groupExists(kArchive));
-        EXPECT_EQ(f.removed.count(), 1);
-        EXPECT_FALSE(f.removal.isRunning());
-        f.remove("Кварцы");
-        f.env.clock.runAll();
         EXPECT_FALSE(f.groupExists("Кварцы"));
+        EXPECT_TRUE(f.groupExists(kArchive));
+        EXPECT_EQ(f.removed.count(), refused ? 1 : 2);
+        EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+        EXPECT_FALSE(f.removal.isRunning());
     }
 }
 

@@ -59,6 +59,7 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
     addButton_->setGeometry(560, 345, 210, 40);
     addButton_->setToolTip(QStringLiteral("Создать группу с нужными параметрами"));
     connect(addButton_, &QPushButton::clicked, this, &GroupCreateForm::addPressed);
+    if (!values_.tabInCreationOrder) setTabFollowsLayout({addButton_});
 
     insertion_ = std::make_unique<GroupInsertion>(ctx_, category.table, values_.successText);
     connect(insertion_.get(), &GroupInsertion::nameRefused, this, &GroupCreateForm::highlightName);
@@ -75,6 +76,7 @@ bool GroupCreateForm::isInserting() const { return insertion_->isRunning(); }
 QString GroupCreateForm::nameText() const { return nameBox_->text(); }
 
 void GroupCreateForm::addPressed() {
+    insertion_->highlightNow();
     // One group per press: a press while the previous one is still storing is ignored.
     if (insertion_->isRunning()) return;
     // What follows a box is this press's only while no other press came behind it.

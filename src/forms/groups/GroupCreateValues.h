@@ -21,6 +21,9 @@ struct GroupCreateValues {
     QString successText;
     // Value variant only: what the two fixed boxes show.
     std::array<FixedDefinitionShown, 2> fixedShown;
+    // Tab goes in the order the controls are made (check box 1 before the
+    // name box); elsewhere it follows the layout.
+    bool tabInCreationOrder = true;
 };
 
 const GroupCreateValues& groupCreateValues(Category category);

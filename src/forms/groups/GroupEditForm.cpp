@@ -75,9 +75,13 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
     applyButton_->setGeometry(560, 345, 210, 40);
     applyButton_->setToolTip(QStringLiteral("Внести изменения в параметры группы"));
     connect(applyButton_, &QPushButton::clicked, this, &GroupEditForm::applyPressed);
+    setTabFollowsLayout({applyButton_});
 
     saving_ = std::make_unique<GroupEditSaving>(ctx_, category_, texts_);
     connect(saving_.get(), &GroupEditSaving::nameTaken, this, &GroupEditForm::highlightName);
+    // Written, the save only lets its text be read before the form hides: a
+    // name typed and pressed meanwhile could not be saved any more.
+    connect(saving_.get(), &GroupEditSaving::outcomeStanding, this, &FormWindow::standUntilHidden);
     // The success text is in the status line: the form hides with it, then
     // the page refreshes. A save that ends as the form opens again does not
     // hide the new opening.

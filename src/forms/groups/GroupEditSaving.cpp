@@ -238,6 +238,7 @@ void GroupEditSaving::executeUpdate() {
         // Seen in the status line before the save ends with its success text.
         ctx_.shared.mesO = texts_.membersMoved;
         endDelay_.start();
+        emit outcomeStanding();
         return;
     }
     complete();

@@ -64,6 +64,8 @@ public:
 signals:
     // 100 ms after the box that says another group has the new name.
     void nameTaken();
+    // The changes are written and "members moved" stands until saved().
+    void outcomeStanding();
     // The save has ended with its success text: the form is done.
     void saved();
 

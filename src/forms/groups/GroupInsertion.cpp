@@ -134,6 +134,12 @@ void GroupInsertion::insert() {
     finish();
 }
 
+void GroupInsertion::highlightNow() {
+    if (!highlightDelay_.isPending()) return;
+    highlightDelay_.stop();
+    highlight();
+}
+
 void GroupInsertion::highlight() {
     finish();
     emit nameRefused();

@@ -32,6 +32,9 @@ public:
     // again. Refused (false) while a run is under way.
     bool start(const QString& name, const std::array<QString, 10>& definitions);
     bool isRunning() const { return running_; }
+    // After the box that refused the name, the run only has its highlight to
+    // give: it is given now, and the run ends, so a press can be carried out.
+    void highlightNow();
 
 signals:
     void nameRefused();

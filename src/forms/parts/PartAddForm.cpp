@@ -101,6 +101,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
     addButton_->setObjectName(QStringLiteral("AddButton"));
     addButton_->setFont(uiFont(11));
     connect(addButton_, &QPushButton::clicked, this, &PartAddForm::addPressed);
+    if (!values_.tabInCreationOrder) setTabFollowsLayout({addButton_});
     connect(groupList_, &QComboBox::activated, this, &PartAddForm::groupPicked);
     for (const auto& [label, control] : {std::pair<const char*, QWidget*>{"GroupLabel", groupList_},
                                          {"MarkingLabel", markingBox_}, {"CommentLabel", commentBox_},
@@ -127,10 +128,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
         if (auto* row = rows_[std::size_t(resetCounter_)]) row->disable();
     });
     insertDelay_.setHandler([this] { executeStore(); });
-    repaintDelay_.setHandler([this] {
-        paintField(quantityBox_, kInvalidFieldColour);
-        finish();
-    });
+    repaintDelay_.setHandler([this] { highlightQuantity(); });
 }
 
 PartAddForm::~PartAddForm() = default;
@@ -374,7 +372,18 @@ bool PartAddForm::checkQuantity() {
     return false;
 }
 
+void PartAddForm::highlightQuantity() {
+    paintField(quantityBox_, kInvalidFieldColour);
+    finish();
+}
+
 void PartAddForm::addPressed() {
+    // After the limit box the last press only has its highlight to paint: it
+    // is painted now, and this press is carried out.
+    if (repaintDelay_.isPending()) {
+        repaintDelay_.stop();
+        highlightQuantity();
+    }
     // One conversation at a time: a press while the last one runs is ignored.
     if (storing_) return;
     // Fields that pass turn white only after everything their pass started,

@@ -100,6 +100,8 @@ private:
     void runDefinitions();
 
     void addPressed();
+    // The quantity box refused by the limit box, and the press's end.
+    void highlightQuantity();
     bool checkLength(QLineEdit* field, qsizetype longest, const QString& emptyText, const QString& longText);
     bool checkQuantity();
     void beginStore();

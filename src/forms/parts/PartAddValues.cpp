@@ -8,8 +8,9 @@ namespace {
 
 PartAddValues named(Category c, const char* caption, int icon, const char* group, const char* add, int addLeft,
                     int addWidth, const char* success, const char* question, const char* markingTip) {
+    const bool creationOrder = c == Category::Diodes || c == Category::Transistors;
     return {c, caption, icon, group, add, addLeft, addWidth, success, question, markingTip,
-            {}, {}, {}, {}, 0, {}, 0, {}, {}};
+            {}, {}, {}, {}, 0, {}, 0, {}, {}, creationOrder};
 }
 
 const std::array<PartAddValues, 6> kValues{{

@@ -29,6 +29,10 @@ struct PartAddValues {
     QString ratingTip;
     double nominalMax;          // scaled nominal N, inclusive
     QString nominalError, ratingError;
+
+    // Tab goes in the order the controls are made (group, marking, the add
+    // button, comment, quantity, parameters); elsewhere it follows the layout.
+    bool tabInCreationOrder = false;
 };
 
 const PartAddValues& partAddValues(Category category);

@@ -62,6 +62,7 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
     buildControls();
+    if (!values_.tabInCreationOrder) setTabFollowsLayout({saveButton_, cancelButton_});
 
     slotReset_.setHandler([this] { resetTick(); });
     listDelay_.setHandler([this] { groupListStep(); });
@@ -85,7 +86,7 @@ int PartEditForm::firstRow() const { return isValueVariant() ? kFixedParameters 
 
 void PartEditForm::buildControls() {
     const bool value = isValueVariant();
-    // Creation order is the order the Tab key visits the controls.
+    // Where Tab follows the order of creation, this is it.
     groupList_ = new QComboBox(this);
     groupList_->setObjectName(QStringLiteral("GroupList"));
     groupList_->setGeometry(value ? 135 : 220, 35, 145, 21);
@@ -581,7 +582,11 @@ void PartEditForm::updateStep() {
         return;
     }
     ctx_.shared.mesO = values_.success;
-    if (save_.opening == opening_) hideDelay_.start();
+    if (save_.opening == opening_) {
+        // Saved, the form only waits to hide: it takes nothing more.
+        hideDelay_.start();
+        standUntilHidden();
+    }
     emit partUpdated(values_.success);
 }
 

@@ -35,6 +35,7 @@ PartEditValues make(Category c, int icon, QPoint place, QString markingTip, QStr
     v.saveError = t("Ошибка %%1 (%1:правка)");
     v.notFound = t("Запись не найдена, изменения не внесены (%1:правка)");
     v.success = t("Параметры %3 успешно исправлены");
+    v.tabInCreationOrder = c == Category::Diodes || c == Category::Transistors;
     v.markingTooLong = fillText(QStringLiteral("Допустимая длина маркировки-%1 символов.Исправьте "),
                                 {QString::number(d.markingMax)});
     return v;

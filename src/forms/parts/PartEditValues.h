@@ -34,6 +34,10 @@ struct PartEditValues {
     QString notFound;          // the part is gone: nothing was changed
     QString success;           // also the value of the form's exit
     QString markingTooLong;    // box, named variant
+
+    // Tab goes in the order the controls are made (group, marking, the save
+    // button, values, cancel, comment); elsewhere it follows the layout.
+    bool tabInCreationOrder = false;
 };
 
 const PartEditValues& partEditValues(Category category);

@@ -14,6 +14,7 @@
 #include "numbers/NumberText.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TabOrder.h"
 #include "platform/Text.h"
 
 #include <QComboBox>
@@ -124,6 +125,16 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
     buildTextPanels();
     buildRows();
     wireSwitch();
+
+    if (values_.tabOrder.isEmpty()) {
+        setTabFollowsLayout({choiceFindButton_, parameterBackButton_, parameterFindButton_, textFindButton_,
+                             textBackButton_});
+    } else {
+        QList<QWidget*> chain;
+        for (const QString& name : values_.tabOrder)
+            if (auto* w = findChild<QWidget*>(name)) chain << w;
+        chainTabs(chain);
+    }
 
     labelControl(this, QStringLiteral("GroupLabel"), groupList_);
     labelControl(this, QStringLiteral("MarkingLabel"), markingBox_);

@@ -8,6 +8,22 @@ namespace velmora {
 
 namespace {
 
+// Diodes and Transistors: Tab goes through the controls in the order they
+// were first made in: the first row's value and condition, the choice and
+// the panels, the further values, then their conditions.
+QStringList creationOrder() {
+    QStringList names{QStringLiteral("ValueBox1"),     QStringLiteral("ConditionButton1"),
+                      QStringLiteral("ParametersRadio"), QStringLiteral("GroupList"),
+                      QStringLiteral("TextFindButton"),  QStringLiteral("CommentRadio"),
+                      QStringLiteral("TextBackButton"),  QStringLiteral("CommentBox"),
+                      QStringLiteral("MarkingBox"),      QStringLiteral("ParameterBackButton")};
+    for (int k = 2; k <= 10; ++k) names << QStringLiteral("ValueBox%1").arg(k);
+    names << QStringLiteral("ParameterFindButton") << QStringLiteral("MarkingRadio")
+          << QStringLiteral("ChoiceFindButton");
+    for (int k = 2; k <= 10; ++k) names << QStringLiteral("ConditionButton%1").arg(k);
+    return names;
+}
+
 SearchFormValues make(Category c, QString caption, int icon, QString choiceHint, QString textHint,
                       QString markingHint, QString groupLabel, QRect groupLabelGeometry, int commentLabelLeft,
                       QString noun, QString found, QString notFound, QString notFoundBox, QString typeGenitive,
@@ -36,6 +52,7 @@ SearchFormValues make(Category c, QString caption, int icon, QString choiceHint,
                                                  "задать другие условия ");
     v.markingTooLongBox = box(QStringLiteral("Допустимая длина маркировки-%1 символов.Исправьте "),
                               QString::number(descriptor(c).markingMax));
+    if (c == Category::Diodes || c == Category::Transistors) v.tabOrder = creationOrder();
     v.markingDashBox = markingDashBox + QStringLiteral(" с маркировкой \"-\" ???\r\nТогда считайте,что у Вас его "
                                                        "нет-\r\nиздержки бесплатной программы. ");
     return v;

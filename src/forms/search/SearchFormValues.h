@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -37,6 +38,10 @@ struct SearchFormValues {
         QString ratingSymbol, ratingHint, ratingUnit;
         QString ratingBox;
     } fixed;
+
+    // The names of the controls in the order Tab goes through them; empty:
+    // Tab follows the layout of the view shown.
+    QStringList tabOrder;
 };
 
 const SearchFormValues& searchFormValues(Category category);
