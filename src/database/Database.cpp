@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace velmora {
@@ -76,6 +77,11 @@ Database::StatementHook& statementHook() {
 
 void beforeStatement(const QString& sql) {
     if (statementHook()) statementHook()(sql);
+}
+
+Database::LockRetryHook& lockRetryHook() {
+    static Database::LockRetryHook hook;
+    return hook;
 }
 
 
@@ -842,6 +848,7 @@ struct Database::Impl {
                 lastWait = wait;
                 return result;
             }
+            if (lockRetryHook()) lockRetryHook()(wait.tries);
             QThread::msleep(kLockRetryMs);
         }
     }
@@ -894,6 +901,10 @@ struct Database::Impl {
         if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) result.error = DbCode::NoStatement;
     }
 };
+
+// The component reads the shared value at every open; a temporary would dangle.
+static_assert(!std::is_constructible_v<Database, QString&&>);
+static_assert(std::is_constructible_v<Database, const QString&>);
 
 Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driverSql_(&driverSql) {}
 
@@ -983,6 +994,8 @@ ExecResult Database::endTransaction(const QString& sql, bool announced) {
 void Database::reconnectAll() { ++connectionEpoch; }
 
 void Database::setStatementHook(StatementHook hook) { statementHook() = std::move(hook); }
+
+void Database::setLockRetryHook(LockRetryHook hook) { lockRetryHook() = std::move(hook); }
 
 void Database::close() { d->disconnect(); }
 
