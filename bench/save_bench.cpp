@@ -32,7 +32,7 @@ using bench::Turns;
 enum SaveKind { Merge = 0, New = 1, Edit = 2 };
 
 const QString kMarking = QStringLiteral("printf('Элемент %05d', x)");
-// Part 14 is "Элемент 00014" in "Группа 14"; the forms type it in other letter case.
+// The part at ID 14 is "Элемент 00014" in "Группа 14"; the forms type it in other letter case.
 constexpr int kPartId = 14;
 const QString kGroup = QStringLiteral("Группа 14");
 const QString kTyped = QStringLiteral("элемент 00014");
