@@ -197,12 +197,12 @@ const bool registered = [] {
         for (const int parts : {10000, 100000}) {
             const std::string suffix = std::string("/") + name + "/" + std::to_string(parts);
             benchmark::RegisterBenchmark(("BM_Save" + suffix).c_str(),
-                                         [kind, parts](benchmark::State& st) { saveCase(st, kind, parts); })
+                                         [kind = kind, parts](benchmark::State& st) { saveCase(st, kind, parts); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(7);
             benchmark::RegisterBenchmark(("BM_SaveFloor" + suffix).c_str(),
-                                         [kind, parts](benchmark::State& st) { saveFloor(st, kind, parts); })
+                                         [kind = kind, parts](benchmark::State& st) { saveFloor(st, kind, parts); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(7);
