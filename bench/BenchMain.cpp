@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     velmora::test::useBuiltLikeModule();
     velmora::loadUiFonts();
     benchmark::Initialize(&argc, argv);
+#ifdef QT_FORCE_ASSERTS
+    // Built by the test command: the contracts' checks are in every figure.
+    benchmark::AddCustomContext("velmora_asserts", "on: build with -DVELMORA_ASSERTS=OFF for the program's figures");
+#endif
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -37,7 +37,7 @@ using bench::Turns;
 enum SaveKind { Merge = 0, New = 1, Edit = 2 };
 
 const QString kMarking = QStringLiteral("printf('Элемент %05d', x)");
-// Part 14 is "Элемент 00014" in "Группа 14"; the forms type it in other letter case.
+// The part at ID 14 is "Элемент 00014" in "Группа 14"; the forms type it in other letter case.
 constexpr int kPartId = 14;
 const QString kGroup = QStringLiteral("Группа 14");
 const QString kTyped = QStringLiteral("элемент 00014");
@@ -259,12 +259,12 @@ const bool registered = [] {
         for (const int parts : {10000, 100000}) {
             const std::string suffix = std::string("/") + name + "/" + std::to_string(parts);
             benchmark::RegisterBenchmark(("BM_Save" + suffix).c_str(),
-                                         [kind, parts](benchmark::State& st) { saveCase(st, kind, parts); })
+                                         [kind = kind, parts](benchmark::State& st) { saveCase(st, kind, parts); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(7);
             benchmark::RegisterBenchmark(("BM_SaveFloor" + suffix).c_str(),
-                                         [kind, parts](benchmark::State& st) { saveFloor(st, kind, parts); })
+                                         [kind = kind, parts](benchmark::State& st) { saveFloor(st, kind, parts); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(7);

@@ -8,8 +8,9 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # sudo drops the caller's environment, so the variable goes in through env.
+  asRoot=(env DEBIAN_FRONTEND=noninteractive)
+  [ "$(id -u)" -ne 0 ] && asRoot=(sudo "${asRoot[@]}")
+  "${asRoot[@]}" apt-get update -qq
+  "${asRoot[@]}" apt-get install -y -qq "${missing[@]}"
 fi

@@ -34,6 +34,5 @@ int main(int argc, char* argv[]) {
     // sequence and without tearing the tree down.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { std::_Exit(0); });
     window.runStartupActions();
-    QApplication::exec();
-    return 0;
+    return QApplication::exec();
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace velmora {
@@ -77,6 +78,11 @@ Database::StatementHook& statementHook() {
 
 void beforeStatement(const QString& sql) {
     if (statementHook()) statementHook()(sql);
+}
+
+Database::LockRetryHook& lockRetryHook() {
+    static Database::LockRetryHook hook;
+    return hook;
 }
 
 
@@ -846,6 +852,7 @@ struct Database::Impl {
                 lastWait = wait;
                 return result;
             }
+            if (lockRetryHook()) lockRetryHook()(wait.tries);
             QThread::msleep(kLockRetryMs);
         }
     }
@@ -898,6 +905,10 @@ struct Database::Impl {
         if (rc == SQL_INVALID_HANDLE && st.h == SQL_NULL_HSTMT) result.error = DbCode::NoStatement;
     }
 };
+
+// The component reads the shared value at every open; a temporary would dangle.
+static_assert(!std::is_constructible_v<Database, QString&&>);
+static_assert(std::is_constructible_v<Database, const QString&>);
 
 Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driverSql_(&driverSql) {}
 
@@ -987,6 +998,8 @@ ExecResult Database::endTransaction(const QString& sql, bool announced) {
 void Database::reconnectAll() { ++connectionEpoch; }
 
 void Database::setStatementHook(StatementHook hook) { statementHook() = std::move(hook); }
+
+void Database::setLockRetryHook(LockRetryHook hook) { lockRetryHook() = std::move(hook); }
 
 void Database::close() { d->disconnect(); }
 

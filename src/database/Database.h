@@ -246,6 +246,12 @@ public:
     // nullptr to clear.
     using StatementHook = std::function<void(const QString& sql)>;
     static void setStatementHook(StatementHook hook);
+    // Test seam: called each time a statement that met another program's
+    // lock is about to be tried again, with its tries so far, so a test can
+    // let the lock go at a counted try instead of after a time. Pass nullptr
+    // to clear.
+    using LockRetryHook = std::function<void(int tries)>;
+    static void setLockRetryHook(LockRetryHook hook);
 
     // Reported by query/execute when called while not connected: the caller
     // reports nothing then.

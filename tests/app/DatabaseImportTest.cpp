@@ -319,9 +319,9 @@ TEST(DatabaseImport, theFileInPlaceIsPutAsideWholeWhateverAnotherProgramDidToIt)
     const QString ownRows = QStringLiteral("SELECT COUNT(*) FROM Chips WHERE Comment='своя 😀'");
     QProcess writer;
     writer.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), s.env.dbPath()});
-    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(writer.waitForStarted(-1));
     writer.write("PRAGMA cache_size=1;\nBEGIN;\nUPDATE Chips SET Comment='чужая правка';\nSELECT 'written';\n");
-    ASSERT_TRUE(writer.waitForReadyRead(5000));
+    ASSERT_TRUE(writer.waitForReadyRead(-1));
     ASSERT_TRUE(QFileInfo::exists(s.env.dbPath() + QStringLiteral("-journal")));
 
     s.env.dialogs.queueFile(source);
@@ -332,7 +332,7 @@ TEST(DatabaseImport, theFileInPlaceIsPutAsideWholeWhateverAnotherProgramDidToIt)
     EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
 
     writer.kill();
-    writer.waitForFinished();
+    writer.waitForFinished(-1);
     ASSERT_TRUE(QFileInfo::exists(s.env.dbPath() + QStringLiteral("-journal")));
     s.env.boxes.clear();
     s.env.dialogs.queueFile(source);

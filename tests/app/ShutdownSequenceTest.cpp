@@ -250,33 +250,36 @@ TEST(ShutdownSequence, backupFailuresAreBoxed) {
 // Another program in the middle of a write over many rows with a small
 // cache: its changed pages reach the database file before its COMMIT, the
 // original pages wait in its journal. It writes the comments of the Chips
-// in lower case.
+// in lower case, and ends its write when told to.
 class MidWriteWriter {
 public:
-    // `then`: what the writer does once its pages are in the file.
-    MidWriteWriter(const QString& path, const QByteArray& then) {
+    explicit MidWriteWriter(const QString& path) {
         p_.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
-        if (!p_.waitForStarted()) return;
+        if (!p_.waitForStarted(-1)) return;
         p_.write("PRAGMA cache_size=1;\n"
                  "BEGIN;\n"
                  "UPDATE Chips SET Comment=lower(Comment);\n"
-                 "SELECT 'spilled';\n" +
-                 then);
-        spilled_ = p_.waitForReadyRead(10000) && p_.readAllStandardOutput().trimmed().startsWith("spilled");
+                 "SELECT 'spilled';\n");
+        spilled_ = p_.waitForReadyRead(-1) && p_.readAllStandardOutput().trimmed().startsWith("spilled");
     }
     ~MidWriteWriter() {
         if (p_.state() == QProcess::NotRunning) return;
         p_.closeWriteChannel();
-        if (!p_.waitForFinished(10000)) p_.kill();
-        p_.waitForFinished(5000);
+        p_.waitForFinished(-1);
     }
     MidWriteWriter(const MidWriteWriter&) = delete;
     MidWriteWriter& operator=(const MidWriteWriter&) = delete;
     bool spilled() const { return spilled_; }
+    // Ends the write with `sql` (its COMMIT or ROLLBACK); true once it has
+    // gone through.
+    bool end(const QByteArray& sql) {
+        p_.write(sql + "\nSELECT 'ended';\n");
+        return p_.waitForReadyRead(-1) && p_.readAllStandardOutput().trimmed() == "ended";
+    }
     // Killed in the middle of its write: the journal stays beside the file.
     void kill() {
         p_.kill();
-        p_.waitForFinished(5000);
+        p_.waitForFinished(-1);
     }
 
 private:
@@ -290,16 +293,17 @@ QByteArray fileBytes(const QString& path) {
 }
 
 // The backup is one committed state of the database, whatever another
-// program is doing to the file: a writer that finishes within the timeout
-// is waited for, a writer killed mid-write is rolled back by SQLite first.
+// program is doing to the file: a writer that finishes while the backup waits
+// for it (it ends its write once the backup has met its lock) is waited
+// for, a writer killed mid-write is rolled back by SQLite first.
 TEST(ShutdownSequence, theBackupHoldsOneCommittedStateOfTheDatabase) {
     const struct {
         const char* name;
-        QByteArray then;  // after its pages reached the file; empty: killed
+        QByteArray end;   // how it ends its write once the backup waits; empty: killed
         QString lowered;  // Chips whose comment the copy holds in lower case
     } cases[] = {
-        {"writer rolls back", ".shell sleep 0.5\nROLLBACK;\n", "0"},
-        {"writer commits", ".shell sleep 0.5\nCOMMIT;\n", "3000"},
+        {"writer rolls back", "ROLLBACK;", "0"},
+        {"writer commits", "COMMIT;", "3000"},
         {"writer killed", {}, "0"},
     };
     for (const auto& c : cases) {
@@ -318,16 +322,33 @@ TEST(ShutdownSequence, theBackupHoldsOneCommittedStateOfTheDatabase) {
                             {digits}));
         ASSERT_EQ(s.env.scalar(QStringLiteral("SELECT COUNT(*) FROM Chips")), QStringLiteral("3000"));
         const QByteArray committed = fileBytes(s.env.dbPath());
-        MidWriteWriter writer(s.env.dbPath(), c.then);
+        MidWriteWriter writer(s.env.dbPath());
         ASSERT_TRUE(writer.spilled());
         ASSERT_NE(fileBytes(s.env.dbPath()), committed);  // its pages are in the file
-        if (c.then.isEmpty()) {
+        if (c.end.isEmpty()) {
             writer.kill();
             ASSERT_GT(QFileInfo(s.env.dbPath() + QStringLiteral("-journal")).size(), 0);
         }
+        // The writer ends its write once a statement has met its lock and
+        // is about to try again: the backup's.
+        QString begun, heldUp;
+        int retries = 0;
+        bool ended = false;
+        Database::setStatementHook([&](const QString& sql) { begun = sql; });
+        Database::setLockRetryHook([&](int) {
+            if (++retries > 1 || c.end.isEmpty()) return;
+            heldUp = begun;
+            ended = writer.end(c.end);
+        });
         s.env.boxes.expect(BoxAnswer::Yes, kQuestion);
         s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
         EXPECT_TRUE(s.userClose());
+        Database::setStatementHook(nullptr);
+        Database::setLockRetryHook(nullptr);
+        // A live writer held the backup up until it ended; a dead one did not.
+        EXPECT_EQ(ended, !c.end.isEmpty());
+        if (c.end.isEmpty()) EXPECT_EQ(retries, 0);
+        else EXPECT_TRUE(heldUp.startsWith(QStringLiteral("VACUUM INTO"))) << heldUp.toStdString();
         const QString backup = s.copies() + QStringLiteral("/20240517-09-30-01_Tumrik_Backup.mdb");
         EXPECT_EQ(rowsOf(backup, QStringLiteral("PRAGMA integrity_check")), QList<QStringList>{{"ok"}});
         EXPECT_EQ(rowsOf(backup, QStringLiteral("SELECT COUNT(*), SUM(Comment GLOB '*[a-f]*') FROM Chips")),

@@ -3,6 +3,7 @@
 #include "support/BreakStatements.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
+#include "support/LockWaits.h"
 #include "support/SwapDatabaseFile.h"
 #include "support/TestEnv.h"
 
@@ -103,9 +104,9 @@ TEST(Database, LockedFileGivesACodeInsteadOfFreezing) {
     // Another process holds a write lock on the file.
     QProcess locker;
     locker.start("sqlite3", {env.dbPath()});
-    ASSERT_TRUE(locker.waitForStarted());
+    ASSERT_TRUE(locker.waitForStarted(-1));
     locker.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-    ASSERT_TRUE(locker.waitForReadyRead(5000));
+    ASSERT_TRUE(locker.waitForReadyRead(-1));
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
     const ExecResult r = db.execute("UPDATE GS SET Nam='x' WHERE ID=1");
@@ -117,14 +118,7 @@ TEST(Database, LockedFileGivesACodeInsteadOfFreezing) {
     EXPECT_GE(db.lastLockWait().tries, 2);
     locker.write("ROLLBACK;\n.quit\n");
     locker.closeWriteChannel();
-    locker.waitForFinished(5000);
-}
-
-TEST(Database, RefusesATemporaryConnectionString) {
-    // The component reads the shared value at every open; a temporary would dangle.
-    static_assert(!std::is_constructible_v<Database, QString&&>);
-    static_assert(std::is_constructible_v<Database, const QString&>);
-    SUCCEED();
+    locker.waitForFinished(-1);
 }
 
 TEST(Database, EveryUnicodeTextIsStoredAndReadBackExactly) {
@@ -203,7 +197,7 @@ TEST(Database, OtherReadersOfTheFileFindValidUtf8) {
                                        {QString::number(id), written})).ok());
         QProcess shell;
         shell.start("sqlite3", {env.dbPath(), QStringLiteral("SELECT hex(Nam) FROM GS WHERE ID=%1").arg(id)});
-        ASSERT_TRUE(shell.waitForFinished(5000));
+        ASSERT_TRUE(shell.waitForFinished(-1));
         EXPECT_EQ(shell.readAllStandardOutput().trimmed(), expected.toUtf8().toHex().toUpper());
         EXPECT_TRUE(db.query(QStringLiteral("SELECT Nam FROM GS WHERE ID=%1").arg(id)).fields(0).value(0) == expected);
     }
@@ -425,7 +419,8 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
 // With the rows stepped out of the file as they are fetched (StepAPI=1, as the
 // default connection string has it) the driver runs a direct read once: a
 // read under a lock still waits out one timeout, whole, streamed and
-// prepared alike, and rides out a lock held for a moment.
+// prepared alike, and rides out a lock held for a moment: it tries again
+// once the lock has gone.
 TEST(Database, ASteppedReadWaitsOutOneTimeout) {
     test::TestEnv env;
     constexpr int timeoutMs = 400;
@@ -456,21 +451,30 @@ TEST(Database, ASteppedReadWaitsOutOneTimeout) {
         failsAfterOneTimeout("prepared", [&] { return lookup->run("-").error; });
         failsAfterOneTimeout("select again", [&] { return db.query("SELECT COUNT(*) FROM Others").error; });
     }
-    test::FileLocker other(env.dbPath(), 200);
+    // The other program lets go as soon as the read has met its lock once.
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), test::kUntilReleasedMs) + "StepAPI=1;";
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);
+    test::LockHeldForAMoment other(env.dbPath());
     ASSERT_TRUE(other.locked());
+    const long long waitsBefore = Database::lockWaitCount();
     EXPECT_EQ(db.queryRows("SELECT Nam FROM GS WHERE ID=1", none).error, DbCode::Ok);
+    EXPECT_TRUE(other.released());
+    EXPECT_EQ(db.lastLockWait().tries, 2);
+    EXPECT_EQ(Database::lockWaitCount(), waitsBefore + 1);
 }
 
 TEST(Database, AReadWaitsOutALockHeldForAMoment) {
     test::TestEnv env;
-    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), 10000);
+    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), test::kUntilReleasedMs);
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
     // The preparation comes first, while the connection has not read the schema yet.
     for (const QString what : {"prepare", "read", "change"}) {
         SCOPED_TRACE(what.toStdString());
-        // Another program commits for a moment, as a second instance does.
-        test::FileLocker other(env.dbPath(), 300);
+        // Another program commits for a moment, as a second instance does:
+        // it lets go once the statement has met its lock.
+        test::LockHeldForAMoment other(env.dbPath());
         ASSERT_TRUE(other.locked());
         if (what == "prepare") {
             auto lookup = db.prepare("SELECT Nam FROM GS WHERE ID=?");
@@ -483,6 +487,8 @@ TEST(Database, AReadWaitsOutALockHeldForAMoment) {
             ASSERT_EQ(r.error, DbCode::Ok);
             EXPECT_EQ(r.fields(0), QStringList{"-"});
         }
+        EXPECT_TRUE(other.released());
+        EXPECT_EQ(db.lastLockWait().tries, 2);
     }
     EXPECT_EQ(env.scalar("SELECT Nam FROM GS WHERE ID=1"), "после");
 }
@@ -499,7 +505,7 @@ TEST(Database, ASecondLockerOnALockedFileHoldsNoLock) {
 // The mark a sqlite3 shell prints once everything before it has succeeded
 // (-bail ends it at the first failure).
 bool shellReached(QProcess& shell, const QByteArray& mark) {
-    return shell.waitForReadyRead(5000) && shell.readAllStandardOutput().trimmed() == mark;
+    return shell.waitForReadyRead(-1) && shell.readAllStandardOutput().trimmed() == mark;
 }
 
 TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
@@ -516,7 +522,7 @@ TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
     // Another program takes the write lock and changes the row.
     QProcess other;
     other.start("sqlite3", {"-bail", env.dbPath()});
-    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(other.waitForStarted(-1));
     other.write("BEGIN IMMEDIATE;\nUPDATE GS SET Par1='Uкэ «новое»' WHERE ID=2;\nSELECT 'changed';\n");
     ASSERT_TRUE(shellReached(other, "changed"));
     EXPECT_EQ(q->run("Полевые 😀").fields(0), QStringList{"Uси,В"});
@@ -532,7 +538,7 @@ TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
     ASSERT_TRUE(shellReached(other, "committed"));
     other.write(".quit\n");
     other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(5000));
+    ASSERT_TRUE(other.waitForFinished(-1));
     ASSERT_EQ(db.beginRead(), DbCode::Ok);
     EXPECT_EQ(q->run("Полевые 😀").fields(0), QStringList{"Uкэ «новое»"});
     db.endRead();

@@ -23,7 +23,7 @@ struct ReadFixture {
     }
     // Another program can write at once: nothing of ours holds the file.
     bool fileIsFree() {
-        test::FileLocker other(env.dbPath(), -1, test::Hold::Exclusive);
+        test::FileLocker other(env.dbPath(), test::Hold::Exclusive);
         return other.locked();
     }
 };

@@ -3,6 +3,7 @@
 #include "support/BreakStatements.h"
 #include "support/FileLocker.h"
 #include "support/LockOnStatement.h"
+#include "support/LockWaits.h"
 #include "support/SwapDatabaseFile.h"
 #include "support/TestEnv.h"
 
@@ -33,7 +34,7 @@ struct WriteFixture {
     QString stock() { return env.scalar("SELECT Val FROM Others WHERE ID=2"); }
     // Another program can write at once: nothing of ours holds the file.
     bool fileIsFree() {
-        test::FileLocker other(env.dbPath(), -1, test::Hold::Exclusive);
+        test::FileLocker other(env.dbPath(), test::Hold::Exclusive);
         return other.locked();
     }
 };
@@ -124,48 +125,63 @@ TEST(WriteTransaction, ARefusalOrAFailedStepWritesNothingAndRunsNoFurtherStep) {
     EXPECT_TRUE(runWriteTransaction(closed, [](WriteSteps&) { return 0; }).notConnected());
 }
 
-// A lock that holds BEGIN up for half the timeout and a viewer that then
-// holds up the COMMIT: the change waits one timeout in all, not two. Read
-// off the budget: the COMMIT is allowed only what BEGIN left of it.
+// A lock that holds BEGIN up for a moment and a viewer that then holds up the
+// COMMIT: the change waits one timeout in all, not two. Read off the budget:
+// the COMMIT is allowed only what BEGIN left of it. Each lock goes once the
+// statement it holds up has met it: counted tries, not a time, end the
+// waits, with a timeout no test reaches.
 TEST(WriteTransaction, AllItsStatementsTogetherWaitOneTimeout) {
     WriteFixture f;
+    f.env.shared.driverSql.replace("Timeout=" + QString::number(kTimeoutMs),
+                                   "Timeout=" + QString::number(test::kUntilReleasedMs));
     ASSERT_EQ(f.db.open(), DbCode::Ok);
-    test::FileLocker first(f.env.dbPath(), kTimeoutMs / 2);
-    ASSERT_TRUE(first.locked());
+    auto first = std::make_unique<test::FileLocker>(f.env.dbPath());
+    ASSERT_TRUE(first->locked());
     // What each statement's wait came to, told at the statement after it.
     QList<Database::LockWait> waits;
     std::unique_ptr<test::FileLocker> viewer;
+    bool viewerLocked = false;
+    QStringList retried;  // the lock each retry let go
     Database::setStatementHook([&](const QString& sql) {
         if (sql != "BEGIN IMMEDIATE") waits << f.db.lastLockWait();
-        if (sql == "COMMIT") viewer = std::make_unique<test::FileLocker>(f.env.dbPath(), -1, test::Hold::Read);
+        if (sql == "COMMIT") {
+            viewer = std::make_unique<test::FileLocker>(f.env.dbPath(), test::Hold::Read);
+            viewerLocked = viewer->locked();
+        }
+    });
+    Database::setLockRetryHook([&](int) {
+        retried << (first ? "first" : viewer ? "viewer" : "none");
+        if (first) first.reset();
+        else viewer.reset();
     });
     const long long waitsBefore = Database::lockWaitCount();
     const WriteResult result = runWriteTransaction(f.db, [](WriteSteps& steps) {
         steps.execute(kTake);
         return 0;
     });
+    const Database::LockWait commit = f.db.lastLockWait();
     Database::setStatementHook(nullptr);
-    ASSERT_TRUE(viewer && viewer->locked());
-    EXPECT_TRUE(result.lockedOut);
-    EXPECT_FALSE(result.committed());
-    ASSERT_EQ(waits.size(), 3);  // BEGIN's, the UPDATE's, the COMMIT's (told at the ROLLBACK)
+    Database::setLockRetryHook(nullptr);
+    ASSERT_TRUE(viewerLocked);
+    EXPECT_EQ(retried, (QStringList{"first", "viewer"}));
+    EXPECT_TRUE(result.committed());
+    ASSERT_EQ(waits.size(), 2);  // BEGIN's and the UPDATE's
     const Database::LockWait& begin = waits.at(0);
-    const Database::LockWait& commit = waits.at(2);
-    EXPECT_GE(begin.tries, 2) << "BEGIN waited for the first lock";
-    EXPECT_LE(begin.allowedMs, kTimeoutMs);
-    EXPECT_GE(commit.tries, 1);
-    EXPECT_LE(commit.allowedMs, std::max(0, kTimeoutMs - begin.waitedMs)) << "the COMMIT had only what was left";
-    EXPECT_GE(commit.waitedMs, commit.allowedMs);
-    EXPECT_EQ(Database::lockWaitCount() - waitsBefore, commit.tries > 1 ? 2 : 1);
-    viewer.reset();
-    EXPECT_EQ(f.stock(), "5");
+    EXPECT_EQ(begin.tries, 2) << "BEGIN waited for the first lock";
+    EXPECT_LE(begin.allowedMs, test::kUntilReleasedMs);
+    EXPECT_GT(begin.waitedMs, 0);
+    EXPECT_EQ(commit.tries, 2) << "the COMMIT waited for the viewer";
+    EXPECT_LE(commit.allowedMs, test::kUntilReleasedMs - begin.waitedMs) << "the COMMIT had only what was left";
+    EXPECT_EQ(Database::lockWaitCount() - waitsBefore, 2);
+    EXPECT_EQ(f.stock(), "4");
     // The budget ends with the transaction: the next statement waits its own timeout again.
     EXPECT_TRUE(f.db.lockWaits());
     {
-        test::FileLocker lock(f.env.dbPath());
+        test::LockHeldForAMoment lock(f.env.dbPath());
         ASSERT_TRUE(lock.locked());
-        EXPECT_TRUE(f.db.execute(kTake).lockedOut);
-        EXPECT_EQ(f.db.lastLockWait().allowedMs, kTimeoutMs);
+        EXPECT_EQ(f.db.execute(kTake).affected, 1);
+        EXPECT_TRUE(lock.released());
+        EXPECT_EQ(f.db.lastLockWait().allowedMs, test::kUntilReleasedMs);
     }
 }
 

@@ -169,14 +169,20 @@ inline std::vector<QString> longWayTexts() {
             if (random() % 2) s += random() % 2 ? "-" : "+";
             s += std::to_string(random() % 340);
         }
-        if (random() % 5 == 0) s.insert(size_t(random() % (s.size() + 1)), junk[random() % std::size(junk)]);
+        if (random() % 5 == 0) {
+            // One draw after the other, in the order the recorded digests
+            // were made with: the stray text first, then where it goes.
+            const char* stray = junk[random() % std::size(junk)];
+            s.insert(size_t(random() % (s.size() + 1)), stray);
+        }
         add(s);
     }
     // Long fractions, down into and below the subnormal doubles.
     for (int length = 1; length <= 420; ++length) {
         add("0." + digits(length));
         add("0." + std::string(size_t(length), '0') + digits(17));
-        add(digits(length) + "." + digits(5));
+        const std::string fraction = digits(5);  // drawn first, as the recorded digests were
+        add(digits(length) + "." + fraction);
     }
     return texts;
 }

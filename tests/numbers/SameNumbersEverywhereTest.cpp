@@ -153,7 +153,9 @@ TEST(SameNumbersEverywhere, ThousandthsAndNominalProducts) {
     const double factors[] = {100000.0, 100.0, 0.1};
     for (int i = 0; i < 300'000; ++i) {
         // A shown number of up to three places, and any number at all.
-        const std::string shown = std::to_string(random() % 1'000'000) + "." + std::to_string(random() % 1000);
+        // The places are drawn first, as the recorded digests were.
+        const std::string places = std::to_string(random() % 1000);
+        const std::string shown = std::to_string(random() % 1'000'000) + "." + places;
         const double a = numberFromText(QString::fromStdString(shown));
         const double b = test::fromBits(random());
         for (double f : factors)

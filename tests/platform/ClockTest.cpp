@@ -118,3 +118,17 @@ TEST(Ticker, TickDueWhileThePreviousIsHandledIsDropped) {
     clock.advance(10);
     EXPECT_EQ(ticks, 2);
 }
+
+// The tests run on libraries built with their Q_ASSERT contracts checked (the
+// test command's VELMORA_ASSERTS; a release build leaves them out): there a
+// broken contract of a library ends the program.
+TEST(ContractsDeathTest, ABrokenContractOfALibraryEndsTheProgram) {
+#ifndef QT_FORCE_ASSERTS
+    GTEST_SKIP() << "built without the contracts (VELMORA_ASSERTS=OFF)";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ManualClock clock;
+    Ticker ticker(clock, 10, [] {});
+    EXPECT_DEATH(ticker.start(-1), "count >= 0");
+#endif
+}

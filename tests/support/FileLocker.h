@@ -10,31 +10,31 @@ namespace velmora::test {
 // read transaction of a viewer (others may write but not commit).
 enum class Hold { Exclusive, Reserved, Read };
 
-// Another program holding a lock on a database file until destroyed.
+// Another program holding a lock on a database file until destroyed. It never
+// lets go after a time: a lock held for a moment is LockHeldForAMoment
+// (support/LockWaits.h), released at a counted try of the program's.
 class FileLocker {
 public:
     // locked() is true only when the lock was taken: with -bail a refused
     // BEGIN ends the shell before it can print the mark.
-    // With `releaseAfterMs`, the other program lets the lock go by itself
-    // after that long, as a second instance committing for a moment does.
-    explicit FileLocker(const QString& path, int releaseAfterMs = -1, Hold hold = Hold::Exclusive) {
+    explicit FileLocker(const QString& path, Hold hold = Hold::Exclusive) {
         p_.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
-        if (!p_.waitForStarted()) return;
+        if (!p_.waitForStarted(-1)) return;
         switch (hold) {
         case Hold::Exclusive: p_.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n"); break;
         case Hold::Reserved: p_.write("BEGIN IMMEDIATE;\nSELECT 'lock-held';\n"); break;
         // Reading a table takes the read lock and keeps it until the end.
         case Hold::Read: p_.write("BEGIN;\nSELECT 'lock-held' FROM sqlite_master LIMIT 1;\n"); break;
         }
-        if (releaseAfterMs >= 0)
-            p_.write(".shell sleep " + QByteArray::number(releaseAfterMs / 1000.0) + "\nROLLBACK;\n.quit\n");
-        locked_ = p_.waitForReadyRead(5000) && p_.readAllStandardOutput().trimmed() == "lock-held";
+        // Waits as long as the shell takes (the test's own time limit ends a
+        // hung one): no margin of time decides whether the lock is held.
+        locked_ = p_.waitForReadyRead(-1) && p_.readAllStandardOutput().trimmed() == "lock-held";
     }
     ~FileLocker() {
         if (p_.state() == QProcess::NotRunning) return;
         p_.write("ROLLBACK;\n.quit\n");
         p_.closeWriteChannel();
-        p_.waitForFinished(5000);
+        p_.waitForFinished(-1);
     }
     FileLocker(const FileLocker&) = delete;
     FileLocker& operator=(const FileLocker&) = delete;
@@ -52,5 +52,10 @@ inline QString connectionWithTimeout(const QString& uri, int timeoutMs) {
     return QStringLiteral("Driver=SQLite3;Database=") + uri + QStringLiteral(";NoCreat=1;Timeout=") +
            QString::number(timeoutMs) + QLatin1Char(';');
 }
+
+// A lock timeout longer than any test may run (ctest ends one at 600 s): a
+// connection with it waits for another program's lock until the test lets
+// the lock go, however slow the machine.
+inline constexpr int kUntilReleasedMs = 3'600'000;
 
 }  // namespace velmora::test

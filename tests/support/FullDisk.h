@@ -52,7 +52,7 @@ private:
     static bool run(const QString& program, const QStringList& arguments) {
         QProcess p;
         p.start(program, arguments);
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     QString folder_;

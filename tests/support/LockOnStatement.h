@@ -19,7 +19,7 @@ public:
             if (locker_)
                 after_ << sql;
             else if (sql.startsWith(prefix))
-                locker_ = std::make_unique<FileLocker>(dbPath, -1, hold);
+                locker_ = std::make_unique<FileLocker>(dbPath, hold);
         });
     }
     ~LockOnStatement() { unhook(); }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "database/Database.h"
+#include "support/FileLocker.h"
+
+#include <memory>
 
 namespace velmora::test {
 
@@ -15,6 +18,34 @@ public:
 
 private:
     long long from_;
+};
+
+// Another program's lock held for a moment, as a second instance committing
+// does: it lets go when a statement of this program has met it and is about
+// to try again for the `retries`-th time. Counted tries decide when, not a
+// time; so that the statement's wait cannot run out first, its connection
+// has a timeout no test reaches (kUntilReleasedMs).
+class LockHeldForAMoment {
+public:
+    explicit LockHeldForAMoment(const QString& path, Hold hold = Hold::Exclusive, int retries = 1)
+        : locker_(std::make_unique<FileLocker>(path, hold)), locked_(locker_->locked()) {
+        Database::setLockRetryHook([this, retries](int) {
+            if (locker_ && ++retried_ >= retries) locker_.reset();
+        });
+    }
+    ~LockHeldForAMoment() { Database::setLockRetryHook(nullptr); }
+    LockHeldForAMoment(const LockHeldForAMoment&) = delete;
+    LockHeldForAMoment& operator=(const LockHeldForAMoment&) = delete;
+
+    // Whether the other program took its lock.
+    bool locked() const { return locked_; }
+    // Whether it let go, at a try of this program's.
+    bool released() const { return !locker_; }
+
+private:
+    std::unique_ptr<FileLocker> locker_;
+    bool locked_;
+    int retried_ = 0;
 };
 
 }  // namespace velmora::test

@@ -378,7 +378,7 @@ TEST_P(EditChangedMeanwhile, NothingIsWrittenAndTheGroupIsNotFound) {
     // The other instance acts while the question about the parts is open;
     // the answer then changes nothing.
     QList<QStringList> gsBefore;
-    h.env.boxes.expect(answer, QStringLiteral("Изменено имя"), [&h, &c, &gsBefore] {
+    h.env.boxes.expect(answer, QStringLiteral("Изменено имя"), [&h, &c = c, &gsBefore] {
         c.change(h);
         gsBefore = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
     });
@@ -1034,7 +1034,7 @@ TEST(GroupEditSaving, NothingChangedWritesNothingWhileAnotherProgramHoldsTheFile
         }
         h.open(2);
         const QList<QStringList> before = h.env.rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
-        FileLocker other(h.env.dbPath(), -1, Hold::Reserved);
+        FileLocker other(h.env.dbPath(), Hold::Reserved);
         ASSERT_TRUE(other.locked());
         QStringList statements;
         Database::setStatementHook([&statements](const QString& sql) { statements << sql; });

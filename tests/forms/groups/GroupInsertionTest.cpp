@@ -375,7 +375,7 @@ TEST_P(InsertionUnderLock, WritesWholeOrNothingWithTheErrorText) {
     const QList<QStringList> before = gs();
     h.nameBox()->setText(QStringLiteral("Логика «ТТЛ» 😀"));
     h.press();
-    h.env.clock.advance(299);  // the checks of the Parts' steps have passed
+    h.env.clock.advance(299);  // the low-ID and name checks have run; the insert is 1 ms away
     const QString success = QStringLiteral("Группа (микросхемы) успешно создана");
     const QString error = QStringLiteral("Ошибка %1").arg(DbCode::ExecuteFailed);
     h.env.boxes.expect(BoxAnswer::Ok, GetParam().taken() ? error : success);

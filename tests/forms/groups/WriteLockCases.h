@@ -50,7 +50,7 @@ public:
         Database::setStatementHook([this, dbPath, pattern, hold = c.hold](const QString& sql) {
             if (!tried_ && pattern.match(sql).hasMatch()) {
                 tried_ = true;
-                locker_ = std::make_unique<FileLocker>(dbPath, -1, hold);
+                locker_ = std::make_unique<FileLocker>(dbPath, hold);
             }
         });
     }
@@ -85,7 +85,7 @@ inline bool runUnderLock(const QString& dbPath, const WriteLockCase& c, const st
     lock.release();
     // Nothing of the write is left open on the file: another program gets
     // its write lock at once (the shell does not wait).
-    FileLocker after(dbPath, -1, Hold::Exclusive);
+    FileLocker after(dbPath, Hold::Exclusive);
     EXPECT_TRUE(after.locked()) << "the file is still locked after the write";
     return held;
 }

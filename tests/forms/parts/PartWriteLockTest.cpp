@@ -29,7 +29,7 @@ public:
             const bool begin = sql.startsWith(QStringLiteral("BEGIN"));
             if (begin) begun_ = true;
             if (begin ? prefix == QStringLiteral("BEGIN") : begun_ && sql.startsWith(prefix))
-                locker_ = std::make_unique<FileLocker>(path, -1, hold);
+                locker_ = std::make_unique<FileLocker>(path, hold);
         });
     }
     ~LockInTransaction() { unhook(); }
@@ -188,7 +188,7 @@ TEST(PartWriteLock, EveryWriteFailsWholeUnderAnotherProgramsLock) {
                 }
                 lock.release();
                 // Free: another program gets the file's write lock at once.
-                EXPECT_TRUE(FileLocker(run.env().dbPath(), -1, Hold::Exclusive).locked());
+                EXPECT_TRUE(FileLocker(run.env().dbPath(), Hold::Exclusive).locked());
                 if (expectLocked) {
                     EXPECT_EQ(run.file(), before);
                 } else {
