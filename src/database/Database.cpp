@@ -1041,12 +1041,11 @@ bool Database::idIsIntegerKey(const QString& table) {
     // primary key (another type, DESC in the column, WITHOUT ROWID) gets an
     // index of its own. Not a statement of the program's, so the statement
     // hook does not hear of it.
-    const QString name = sqlQuoted(table);
-    const QString sql = QStringLiteral(
-                            "SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE pk>0)=1 AND "
-                            "(SELECT COUNT(*) FROM pragma_table_info('%1') WHERE pk=1 AND name='ID' COLLATE NOCASE)=1 "
-                            "AND (SELECT COUNT(*) FROM pragma_index_list('%1') WHERE origin='pk')=0")
-                            .arg(name);
+    const QString sql = fillSql(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE pk>0)=1 AND "
+                       "(SELECT COUNT(*) FROM pragma_table_info('%1') WHERE pk=1 AND name='ID' COLLATE NOCASE)=1 "
+                       "AND (SELECT COUNT(*) FROM pragma_index_list('%1') WHERE origin='pk')=0"),
+        {table});
     Statement st;
     SQLINTEGER key = 0;
     SQLLEN ind = 0;

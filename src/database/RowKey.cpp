@@ -1,5 +1,7 @@
 #include "database/RowKey.h"
 
+#include "database/StatementMask.h"
+
 #include <QRegularExpression>
 
 namespace velmora {
@@ -8,8 +10,9 @@ QString RowKey::literalOf(const QString& column) {
     // A text goes as its bytes in hex, cast back to text (the file's UTF-8
     // bytes as they are); anything else as quote() writes it, a real with
     // as many digits as give it back exactly.
-    return QStringLiteral("CASE typeof(%1) WHEN 'text' THEN 'CAST(X'''||hex(%1)||''' AS TEXT)' ELSE quote(%1) END")
-        .arg(column);
+    return fillText(
+        QStringLiteral("CASE typeof(%1) WHEN 'text' THEN 'CAST(X'''||hex(%1)||''' AS TEXT)' ELSE quote(%1) END"),
+        {column});
 }
 
 bool RowKey::add(const QString& column, const QString& literal) {
@@ -42,7 +45,7 @@ QString RowKey::condition() const {
                              : p.literal.contains(QLatin1Char('.')) || p.literal.contains(QLatin1Char('e'))
                                  ? QStringLiteral("real")
                                  : QStringLiteral("integer");
-        terms << QStringLiteral("%1 IS %2 AND typeof(%1)='%3'").arg(p.column, p.literal, type);
+        terms << fillText(QStringLiteral("%1 IS %2 AND typeof(%1)='%3'"), {p.column, p.literal, type});
     }
     return terms.join(QStringLiteral(" AND "));
 }

@@ -24,7 +24,7 @@ QString idCondition(Database& db, const QString& table, const QString& listed, c
     // same text finds it, be it 9, 9.0 or '9'. A missing ID lists as the
     // component's word for NULL (as would that very text).
     const QString asListed = fillSql(QStringLiteral("CAST(%1 AS TEXT)='%2'"), {column, listed});
-    if (listed == QLatin1String("<NULL>")) return QStringLiteral("(%1 IS NULL OR %2)").arg(column, asListed);
+    if (listed == QLatin1String("<NULL>")) return fillText(QStringLiteral("(%1 IS NULL OR %2)"), {column, asListed});
     return asListed;
 }
 

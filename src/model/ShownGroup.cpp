@@ -31,7 +31,10 @@ ShownGroup::State ShownGroup::stateIn(ReadSteps& steps) {
 }
 
 // True where the row is not the group's, NULL and false alike.
-QString ShownGroup::otherRows() const { return QStringLiteral("(%1) IS NOT 1").arg(address_); }
+QString ShownGroup::otherRows(Database& db) const {
+    const QString row = address_.isEmpty() ? idCondition(db, QStringLiteral("GS"), id) : address_;
+    return fillText(QStringLiteral("(%1) IS NOT 1"), {row});
+}
 
 QString ShownGroup::partsCondition() const { return QStringLiteral("UGR=") + key_.literal(QStringLiteral("Nam")); }
 

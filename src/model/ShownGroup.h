@@ -37,8 +37,9 @@ struct ShownGroup {
 
     // After StillShown: the condition that reaches the group's row and no other.
     QString rowCondition() const { return address_; }
-    // After StillShown: the condition that leaves out only the group's row.
-    QString otherRows() const;
+    // The condition that leaves out only the group's row: after StillShown
+    // by its ID and key, else every row at its ID.
+    QString otherRows(Database& db) const;
     // After StillShown: its parts, for "WHERE", matched by the bytes stored
     // as its name: "UGR=<its stored name>".
     QString partsCondition() const;

@@ -3,7 +3,7 @@
 namespace velmora {
 
 StatusText& StatusText::operator=(const QString& text) {
-    QString::operator=(text);
+    text_ = text;
     if (inProgress_) {
         // The run has ended: its last text comes before the outcome.
         inProgress_ = false;
@@ -14,7 +14,7 @@ StatusText& StatusText::operator=(const QString& text) {
 }
 
 void StatusText::setProgress(const QString& text) {
-    QString::operator=(text);
+    text_ = text;
     if (!inProgress_) {
         inProgress_ = true;
         runFirst_ = text;

@@ -18,20 +18,33 @@ namespace velmora {
 // text, but of a run of progress texts only the first is news at once, and
 // the last when an outcome follows the run. The ones between would drown what
 // the pass ends with.
-class StatusText : public QString {
+//
+// It holds its text rather than being one, so every change goes through the
+// setters below and none (a clear(), an append()) escapes the news.
+class StatusText {
 public:
-    StatusText(const QString& initial = {}) : QString(initial) {}
+    StatusText(const QString& initial = {}) : text_(initial) {}
     StatusText(const StatusText& other) = default;
 
     // An outcome (or a text of its own): news, and the end of a progress run.
     StatusText& operator=(const QString& text);
-    StatusText& operator=(const StatusText& other) { return *this = static_cast<const QString&>(other); }
+    StatusText& operator=(const StatusText& other) { return *this = other.text_; }
+    // A text set before a box, set again once the box is answered. Not a
+    // no-op: once the status line has told it while the box was open and the
+    // user has answered, a text set again is told again, and a screen reader
+    // hears it. One call stands for any number of sets in a row (a text set
+    // again right after itself counts once).
+    void setAgainAfterBox(const QString& text) { *this = text; }
 
     // A progress text (see above).
     void setProgress(const QString& text);
     // The pass has ended and a box says how: its progress not told yet is no
     // news any more, and none of it is told behind the box.
     void dropProgress();
+
+    // The text set last.
+    const QString& text() const { return text_; }
+    operator const QString&() const { return text_; }
 
     // The texts to tell since the last call, oldest first.
     QStringList takeNews();
@@ -44,6 +57,7 @@ private:
     };
     void addNews(const QString& text, bool progress);
 
+    QString text_;
     // Far more than one second of work sets; a status that nobody reads
     // keeps only its latest texts.
     static constexpr qsizetype kMaxNews = 64;

@@ -69,11 +69,8 @@ void GroupRemoval::queryMembers() {
         text("Внимание! Обнаружены %1,принадлежащие к удаляемой\r\nгруппе. Удаление группы означает,что %1 будут\r\n"
              "перемещены в группу \"Архивные\"."),
         QStringLiteral("Подтвердите удаление"), BoxButtons::OkCancel, BoxIcon::Warning, 0);
-    // The text again for the further parts, after the box. Not a no-op: once
-    // the status line has told it while the box was open and the user has
-    // answered, a text set again is told again, and a screen reader hears it.
-    // One set stands for them all (a text set again right after itself counts once).
-    if (members > 1) ctx_.shared.mesO = found;
+    // The text again for the further parts.
+    if (members > 1) ctx_.shared.mesO.setAgainAfterBox(found);
     if (answer != BoxAnswer::Ok) return finish();
     moveDelay_.start();
 }
@@ -88,8 +85,8 @@ void GroupRemoval::removeGroup() {
         case ShownGroup::Gone: return int(GroupGone);
         case ShownGroup::Ambiguous: return int(IdNotUnique);
         }
-        steps.execute(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE %2").arg(category_.table,
-                                                                                group_.partsCondition()));
+        steps.execute(fillText(QStringLiteral("UPDATE %1 SET UGR='Архивные' WHERE %2"),
+                               {category_.table, group_.partsCondition()}));
         steps.executeAddressed(QStringLiteral("DELETE FROM GS WHERE ") + group_.rowCondition());
         return 0;
     });

@@ -137,7 +137,7 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         s.start();
         s.env.dialogs.queueFile(s.env.folder() + QStringLiteral("./Korvane.mdb"));
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Этот файл уже является файлом БД")));
+        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Этот файл уже является файлом БД")));
         EXPECT_TRUE(QFileInfo(s.env.dbPath()).isFile());
     }
     // Two imports within one second: the stamped name is taken.
@@ -151,8 +151,8 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         const QString before = s.env.shared.driverSql;
         s.env.boxes.clear();
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось переместить файл БД в ")))
-            << s.env.shared.mesO.toStdString();
+        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось переместить файл БД в ")))
+            << s.env.shared.mesO.text().toStdString();
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("первая"));
         EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).size(), 1);
         EXPECT_EQ(s.env.shared.driverSql, before);
@@ -163,7 +163,7 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         s.start();
         s.env.dialogs.queueFile(s.env.folder() + QStringLiteral("src/none.mdb"));
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("не является базой данных программы. Импорт не выполнен")));
+        EXPECT_TRUE(s.env.shared.mesO.text().endsWith(QStringLiteral("не является базой данных программы. Импорт не выполнен")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
         EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
     }
@@ -174,7 +174,7 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         s.env.writeFile(QStringLiteral("moved_bases"), QStringLiteral("x"));
         s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("a.mdb"), QStringLiteral("первая")));
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось создать папку ")));
+        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось создать папку ")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
     }
     // A cancelled dialog: nothing at all.
@@ -413,8 +413,8 @@ TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
         s.requestImport();
         Database::setStatementHook(nullptr);
         EXPECT_EQ(broken, 1);
-        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось скопировать файл ")));
-        EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("прежний файл БД возвращён на место")));
+        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось скопировать файл ")));
+        EXPECT_TRUE(s.env.shared.mesO.text().endsWith(QStringLiteral("прежний файл БД возвращён на место")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("старая «база»"));
         EXPECT_TRUE(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(QDir(s.env.folder()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
@@ -479,9 +479,9 @@ TEST(DatabaseImport, aFullDiskLeavesThePreviousFileInPlace) {
     ASSERT_GT(QFileInfo(source).size(), 512 * 1024);
     s.env.dialogs.queueFile(source);
     s.requestImport();
-    EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Не удалось скопировать файл ")))
-        << s.env.shared.mesO.toStdString();
-    EXPECT_TRUE(s.env.shared.mesO.endsWith(QStringLiteral("прежний файл БД возвращён на место")));
+    EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось скопировать файл ")))
+        << s.env.shared.mesO.text().toStdString();
+    EXPECT_TRUE(s.env.shared.mesO.text().endsWith(QStringLiteral("прежний файл БД возвращён на место")));
     EXPECT_EQ(chipsMarking(disk + QStringLiteral("Korvane.mdb")), QStringLiteral("старая 😀"));
     EXPECT_TRUE(QDir(disk + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
     ASSERT_EQ(page.open(), DbCode::Ok);

@@ -161,7 +161,7 @@ TEST(TableReindexer, aFileGoneDuringTheRenumberingEndsInTheErrorBox) {
         for (int step = 0; step < 2000 && !s.window->isClosedForGood(); ++step) s.env.clock.advance(10);
         EXPECT_TRUE(s.window->isClosedForGood());
         EXPECT_EQ(s.env.boxes.shown().back().text, kFailure);
-        EXPECT_TRUE(s.env.shared.mesO.startsWith(QStringLiteral("Ошибка 1003"))) << s.env.shared.mesO.toStdString();
+        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Ошибка 1003"))) << s.env.shared.mesO.text().toStdString();
         QFile::rename(aside, s.env.dbPath());
         EXPECT_EQ(s.ids(QStringLiteral("Chips")), (QStringList{"3:n3", "7:n7", "8:n8"}));
     }

@@ -6,6 +6,7 @@
 #include "forms/groups/OtherToolFiles.h"
 #include "forms/parts/PartAddForm.h"
 #include "platform/NumberBox.h"
+#include "support/NamedChildren.h"
 #include "support/StockRows.h"
 
 #include <QCheckBox>
@@ -34,15 +35,8 @@ struct TwoOnOneFile {
     Instance a, b;
 };
 
-template <class T>
-T* control(QWidget* form, const QString& name) {
-    T* c = form->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-}
-
 QLineEdit* definitionField(QWidget* form, int k, const char* which) {
-    return control<QWidget>(form, QStringLiteral("ParameterDefinitionBox%1").arg(k))
+    return namedChild<QWidget>(form, QStringLiteral("ParameterDefinitionBox%1").arg(k))
         ->findChild<QLineEdit*>(QString::fromUtf8(which));
 }
 
@@ -65,8 +59,8 @@ TEST(TwoInstancesGroups, TwoCreationsOfOneNameInTwoCasesStoreItOnce) {
             i.page(Category::Diodes).createGroupButton()->click();
             GroupCreateForm* form = i.page(Category::Diodes).groupCreateForm();
             ASSERT_TRUE(form->isVisible());
-            control<QLineEdit>(form, QStringLiteral("GroupNameBox"))->setText(name);
-            control<QPushButton>(form, QStringLiteral("AddButton"))->click();
+            namedChild<QLineEdit>(form, QStringLiteral("GroupNameBox"))->setText(name);
+            namedChild<QPushButton>(form, QStringLiteral("AddButton"))->click();
         };
         Instance& first = aFirst ? t.a : t.b;
         Instance& second = aFirst ? t.b : t.a;
@@ -102,15 +96,15 @@ TEST(TwoInstancesGroups, ARenameKeepsTheDefinitionTheOtherInstanceChanged) {
     }
     GroupEditForm* formB = t.b.page(c).groupEditForm();
     definitionField(formB, 2, "UnitBox")->setText(QStringLiteral("А"));
-    control<QPushButton>(formB, QStringLiteral("ApplyButton"))->click();
+    namedChild<QPushButton>(formB, QStringLiteral("ApplyButton"))->click();
     t.b.env.clock.advance(2000);
     EXPECT_FALSE(formB->isVisible());
     EXPECT_EQ(t.gsRow(2).value(3), QStringLiteral("I;А"));
 
     GroupEditForm* formA = t.a.page(c).groupEditForm();
     EXPECT_EQ(definitionField(formA, 2, "UnitBox")->text(), QStringLiteral("мА"));  // as A was shown
-    control<QLineEdit>(formA, QStringLiteral("GroupNameBox"))->setText(QStringLiteral("ТТЛ 😀"));
-    control<QPushButton>(formA, QStringLiteral("ApplyButton"))->click();
+    namedChild<QLineEdit>(formA, QStringLiteral("GroupNameBox"))->setText(QStringLiteral("ТТЛ 😀"));
+    namedChild<QPushButton>(formA, QStringLiteral("ApplyButton"))->click();
     t.a.env.clock.advance(2000);
     EXPECT_FALSE(formA->isVisible());
     EXPECT_EQ(t.gsRow(2), QStringList({"ТТЛ 😀", "Chips", "U;В", "I;А", "t;нс", "-", "-", "-", "-", "-", "-", "-"}));
@@ -128,8 +122,8 @@ TEST(TwoInstancesGroups, APartAddedDuringARenameGoesWithTheGroup) {
     t.a.command(c, 2, 0);
     GroupEditForm* formA = t.a.page(c).groupEditForm();
     ASSERT_TRUE(formA->isVisible());
-    control<QLineEdit>(formA, QStringLiteral("GroupNameBox"))->setText(QStringLiteral("ТТЛ 😀"));
-    control<QPushButton>(formA, QStringLiteral("ApplyButton"))->click();
+    namedChild<QLineEdit>(formA, QStringLiteral("GroupNameBox"))->setText(QStringLiteral("ТТЛ 😀"));
+    namedChild<QPushButton>(formA, QStringLiteral("ApplyButton"))->click();
     t.a.env.clock.advance(GroupEditSaving::kStepMs + GroupEditSaving::kMemberStepMs);  // no parts yet
 
     CategoryPage& pageB = t.b.page(c);
@@ -137,17 +131,17 @@ TEST(TwoInstancesGroups, APartAddedDuringARenameGoesWithTheGroup) {
     PartAddForm* add = pageB.partAddForm();
     ASSERT_TRUE(add->isVisible());
     t.b.env.clock.advance(PartAddForm::kStepMs);
-    auto* groups = control<QComboBox>(add, QStringLiteral("GroupList"));
+    auto* groups = namedChild<QComboBox>(add, QStringLiteral("GroupList"));
     const int g = groups->findText(group);
     ASSERT_GE(g, 0);
     groups->setCurrentIndex(g);
     emit groups->activated(g);
     t.b.env.clock.advance(PartAddForm::kStepMs);
-    control<QLineEdit>(add, QStringLiteral("MarkingBox"))->setText(QStringLiteral("К155ЛА3"));
-    control<NumberBox>(add, QStringLiteral("ParameterBox1"))->setText(QStringLiteral("5"));
-    control<NumberBox>(add, QStringLiteral("QuantityBox"))->setText(QStringLiteral("3"));
+    namedChild<QLineEdit>(add, QStringLiteral("MarkingBox"))->setText(QStringLiteral("К155ЛА3"));
+    namedChild<NumberBox>(add, QStringLiteral("ParameterBox1"))->setText(QStringLiteral("5"));
+    namedChild<NumberBox>(add, QStringLiteral("QuantityBox"))->setText(QStringLiteral("3"));
     t.b.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("успешно"));
-    control<QPushButton>(add, QStringLiteral("AddButton"))->click();
+    namedChild<QPushButton>(add, QStringLiteral("AddButton"))->click();
     t.b.env.clock.advance(10 * PartAddForm::kStepMs);
     ASSERT_EQ(t.file.scalar(QStringLiteral("SELECT UGR FROM Chips WHERE Nam='К155ЛА3'")), group);
 
@@ -178,9 +172,9 @@ TEST(TwoInstancesGroups, ARemovalOnAStaleListRemovesNoOtherGroup) {
     t.b.command(c, 3, 0);
     GroupEditForm* formB = t.b.page(c).groupEditForm();
     ASSERT_TRUE(formB->isVisible());
-    control<QLineEdit>(formB, QStringLiteral("GroupNameBox"))->setText(QStringLiteral("Реле"));
+    namedChild<QLineEdit>(formB, QStringLiteral("GroupNameBox"))->setText(QStringLiteral("Реле"));
     t.b.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
-    control<QPushButton>(formB, QStringLiteral("ApplyButton"))->click();
+    namedChild<QPushButton>(formB, QStringLiteral("ApplyButton"))->click();
     t.b.env.clock.advance(3000);
     ASSERT_EQ(t.gsRow(3).value(0), QStringLiteral("Реле"));
     ASSERT_EQ(t.file.scalar(QStringLiteral("SELECT UGR FROM Others WHERE ID=11")), QStringLiteral("Реле"));

@@ -6,6 +6,7 @@
 #include "pages/StockTable.h"
 #include "platform/NumberBox.h"
 #include "support/FormProbes.h"
+#include "support/NamedChildren.h"
 #include "support/StockRows.h"
 
 #include <QAction>
@@ -86,13 +87,6 @@ struct Program {
     int menuAnswer = -1;
 };
 
-template <class T>
-T* in(QWidget* form, const char* name) {
-    auto* w = form->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 // The shared Korvane.mdb with one group of chips and the chip at ID 4.
 struct SharedChips {
     SharedChips() {
@@ -115,13 +109,13 @@ TEST(TwoInstancesParts, AnEditKeepsWhatTheOtherInstanceChangedMeanwhile) {
     PartEditForm* formA = a.edit(Category::Chips, 4);
     PartEditForm* formB = b.edit(Category::Chips, 4);
 
-    in<QLineEdit>(formB, "CommentBox")->setText(QStringLiteral("от Б «ёж» 😀"));
-    in<QPushButton>(formB, "SaveButton")->click();
+    namedChild<QLineEdit>(formB, "CommentBox")->setText(QStringLiteral("от Б «ёж» 😀"));
+    namedChild<QPushButton>(formB, "SaveButton")->click();
     b.env.clock.advance(400);
     EXPECT_FALSE(formB->isVisible());
 
-    in<QLineEdit>(formA, "ValueBox2")->setText(QStringLiteral("24.5"));
-    in<QPushButton>(formA, "SaveButton")->click();
+    namedChild<QLineEdit>(formA, "ValueBox2")->setText(QStringLiteral("24.5"));
+    namedChild<QPushButton>(formA, "SaveButton")->click();
     a.env.clock.advance(400);
     EXPECT_FALSE(formA->isVisible());
 
@@ -145,9 +139,9 @@ TEST(TwoInstancesParts, TwoInstancesAddingOneChipStoreItOnce) {
     a.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("успешно"));
     b.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
     b.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("успешно"));
-    in<QPushButton>(formA, "AddButton")->click();
+    namedChild<QPushButton>(formA, "AddButton")->click();
     b.env.clock.advance(PartAddForm::kStepMs / 2);
-    in<QPushButton>(formB, "AddButton")->click();
+    namedChild<QPushButton>(formB, "AddButton")->click();
     // A's look-up, then B's, then A's insert, then B's.
     a.env.clock.advance(PartAddForm::kStepMs);
     b.env.clock.advance(PartAddForm::kStepMs);

@@ -373,23 +373,52 @@ TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {
     EXPECT_EQ(after, before);
 }
 
-TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
+// A connection with a lock timeout short enough for the waits to be over
+// soon, the schema read and a look-up prepared before any lock; and how a
+// statement that meets another program's lock waits for it.
+class DatabaseLock : public ::testing::Test {
+protected:
+    void connect(int timeoutMs, const QString& options = {}) {
+        timeoutMs_ = timeoutMs;
+        env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs) + options;
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);  // the schema is known
+        lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
+        ASSERT_TRUE(lookup->ok());
+    }
+
+    // Runs a statement that meets the lock while waits are on: it waits out
+    // the connection's one Timeout, not less and not twice. Once: it is
+    // allowed one Timeout, and the driver fails each try at once, so the
+    // component tries it again and again within that (a driver waiting a
+    // Timeout itself would use it up at the first try).
+    void expectOneTimeout(const std::function<void()>& statement) {
+        const long long waitsBefore = Database::lockWaitCount();
+        QElapsedTimer t;
+        t.start();
+        statement();
+        const qint64 took = t.elapsed();
+        EXPECT_GE(took, timeoutMs_ * 3 / 4) << "took " << took;
+        EXPECT_EQ(db.lastLockWait().allowedMs, timeoutMs_);
+        EXPECT_GE(db.lastLockWait().tries, 2);
+        EXPECT_GE(db.lastLockWait().waitedMs, timeoutMs_);
+        EXPECT_EQ(Database::lockWaitCount(), waitsBefore + 1);
+    }
+
     test::TestEnv env;
-    // The connection's own timeout, short so the bound is clear.
-    constexpr int timeoutMs = 400;
-    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs);
-    Database db(env.shared.driverSql);
-    ASSERT_EQ(db.open(), DbCode::Ok);
-    ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);  // the schema is known
-    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
-    ASSERT_TRUE(lookup->ok());
+    Database db{env.shared.driverSql};
+    std::unique_ptr<PreparedQuery> lookup;
+
+private:
+    int timeoutMs_ = 0;
+};
+
+TEST_F(DatabaseLock, ALockCostsOneTimeoutPerStatementNotTwo) {
+    ASSERT_NO_FATAL_FAILURE(connect(400));
     test::FileLocker lock(env.dbPath());
     ASSERT_TRUE(lock.locked());
     // Changes and reads in turn: each waits out the lock once, none twice and
-    // none not at all (a lock held for a moment must not fail a list). Once:
-    // it is allowed one Timeout, and the driver fails each try at once, so
-    // the component tries it again and again within that (a driver waiting
-    // a Timeout itself would use it up at the first try).
+    // none not at all (a lock held for a moment must not fail a list).
     const struct {
         const char* what;
         std::function<int()> run;
@@ -403,16 +432,7 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
     };
     for (const auto& s : statements) {
         SCOPED_TRACE(s.what);
-        const long long waitsBefore = Database::lockWaitCount();
-        QElapsedTimer t;
-        t.start();
-        EXPECT_EQ(s.run(), DbCode::ExecuteFailed);
-        const qint64 took = t.elapsed();
-        EXPECT_GE(took, timeoutMs * 3 / 4) << "took " << took;
-        EXPECT_EQ(db.lastLockWait().allowedMs, timeoutMs);
-        EXPECT_GE(db.lastLockWait().tries, 2);
-        EXPECT_GE(db.lastLockWait().waitedMs, timeoutMs);
-        EXPECT_EQ(Database::lockWaitCount(), waitsBefore + 1);
+        expectOneTimeout([&] { EXPECT_EQ(s.run(), DbCode::ExecuteFailed); });
     }
 }
 
@@ -421,30 +441,18 @@ TEST(Database, ALockCostsOneTimeoutPerStatementNotTwo) {
 // read under a lock still waits out one timeout, whole, streamed and
 // prepared alike, and rides out a lock held for a moment: it tries again
 // once the lock has gone.
-TEST(Database, ASteppedReadWaitsOutOneTimeout) {
-    test::TestEnv env;
-    constexpr int timeoutMs = 400;
-    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs) + "StepAPI=1;";
-    Database db(env.shared.driverSql);
-    ASSERT_EQ(db.open(), DbCode::Ok);
-    ASSERT_EQ(db.query("SELECT ID FROM GS").error, DbCode::Ok);
-    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
-    ASSERT_TRUE(lookup->ok());
+TEST_F(DatabaseLock, ASteppedReadWaitsOutOneTimeout) {
+    ASSERT_NO_FATAL_FAILURE(connect(400, "StepAPI=1;"));
     const auto none = [](const DbRowView&) {};
     {
         test::FileLocker lock(env.dbPath());
         ASSERT_TRUE(lock.locked());
-        // Each read fails after one timeout: not at once, and its one
-        // Timeout is used up by the component's own tries, not by the driver
-        // waiting one of its own at the first.
+        // Each read fails after one timeout, its Timeout used up by the
+        // component's own tries, not by the driver waiting one of its own at
+        // the first.
         const auto failsAfterOneTimeout = [&](const char* what, const std::function<int()>& read) {
             SCOPED_TRACE(what);
-            const long long waitsBefore = Database::lockWaitCount();
-            EXPECT_EQ(read(), DbCode::ExecuteFailed);
-            EXPECT_EQ(db.lastLockWait().allowedMs, timeoutMs);
-            EXPECT_GE(db.lastLockWait().tries, 2);
-            EXPECT_GE(db.lastLockWait().waitedMs, timeoutMs);
-            EXPECT_EQ(Database::lockWaitCount(), waitsBefore + 1);
+            expectOneTimeout([&] { EXPECT_EQ(read(), DbCode::ExecuteFailed); });
         };
         failsAfterOneTimeout("select", [&] { return db.query("SELECT Nam FROM GS").error; });
         failsAfterOneTimeout("streamed", [&] { return db.queryRows("SELECT Nam FROM GS", none).error; });
@@ -551,14 +559,8 @@ TEST(Database, AReadTransactionHoldsItsViewAgainstALaterLock) {
 
 // Every kind of statement tells a failure on another program's lock from any
 // other failure; with lock waits off the steps that follow fail at once.
-TEST(Database, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
-    test::TestEnv env;
-    constexpr int timeoutMs = 600;
-    env.shared.driverSql = test::connectionWithTimeout(databaseUri(env.dbPath()), timeoutMs);
-    Database db(env.shared.driverSql);
-    ASSERT_EQ(db.open(), DbCode::Ok);
-    auto lookup = db.prepare("SELECT Nam FROM GS WHERE Nam=?");
-    ASSERT_TRUE(lookup->ok());
+TEST_F(DatabaseLock, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
+    ASSERT_NO_FATAL_FAILURE(connect(600));
     struct Outcome {
         int error;
         bool lockedOut;
@@ -583,22 +585,21 @@ TEST(Database, AFailureOnALockIsToldAndTheStepsAfterItNeedNotWait) {
             EXPECT_EQ(db.lockWaits(), waits);
             for (const auto& s : statements) {
                 SCOPED_TRACE(std::string(s.what) + (waits ? ", waiting" : ", not waiting"));
-                const long long waitsBefore = Database::lockWaitCount();
-                QElapsedTimer t;
-                t.start();
-                const Outcome o = s.run();
-                const qint64 took = t.elapsed();
-                EXPECT_EQ(o.error, DbCode::ExecuteFailed);
-                EXPECT_TRUE(o.lockedOut);
+                const auto failsOnTheLock = [&] {
+                    const Outcome o = s.run();
+                    EXPECT_EQ(o.error, DbCode::ExecuteFailed);
+                    EXPECT_TRUE(o.lockedOut);
+                };
                 // Waiting, it waits its one Timeout; not waiting, it is
                 // tried once and not again.
-                EXPECT_EQ(db.lastLockWait().allowedMs, waits ? timeoutMs : 0);
-                EXPECT_EQ(Database::lockWaitCount(), waitsBefore + (waits ? 1 : 0));
                 if (waits) {
-                    EXPECT_GE(took, timeoutMs * 3 / 4) << "took " << took;
-                    EXPECT_GE(db.lastLockWait().tries, 2);
+                    expectOneTimeout(failsOnTheLock);
                 } else {
+                    const long long waitsBefore = Database::lockWaitCount();
+                    failsOnTheLock();
+                    EXPECT_EQ(db.lastLockWait().allowedMs, 0);
                     EXPECT_EQ(db.lastLockWait().tries, 1);
+                    EXPECT_EQ(Database::lockWaitCount(), waitsBefore);
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "PageHarness.h"
 #include "format/PrintQString.h"
+#include "support/NamedChildren.h"
 
 #include "forms/parts/PartEditForm.h"
 #include "forms/parts/PartEditValueBox.h"
@@ -16,9 +17,7 @@ constexpr int kEditCommand = 2;
 
 template <class T>
 T* formChild(CategoryPage& page, const QString& name) {
-    auto* w = page.partEditForm()->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
+    return namedChild<T>(page.partEditForm(), name);
 }
 
 TEST(CategoryPagePartEdit, TheMenuItemOpensTheFormForTheRightClickedResistor) {

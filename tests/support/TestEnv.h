@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
 #include <QTemporaryDir>
 
 namespace velmora::test {
@@ -72,3 +73,10 @@ QString builtLikeModule();
 void useBuiltLikeModule();
 
 }  // namespace velmora::test
+
+namespace velmora {
+
+// The status text as its text in test failure messages.
+inline void PrintTo(const StatusText& status, std::ostream* os) { *os << '"' << status.text().toStdString() << '"'; }
+
+}  // namespace velmora

@@ -2,7 +2,6 @@
 
 #include "database/ReadSteps.h"
 #include "database/StatementMask.h"
-#include "database/TableIds.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
@@ -92,12 +91,8 @@ void GroupEditSaving::openReported(Database& db) {
 // that another group bears is taken like any other name, also one at the
 // same ID in a file that holds an ID twice.
 QueryResult GroupEditSaving::nameHolders(ReadSteps& steps) const {
-    const QString others =
-        group_.rowCondition().isEmpty()
-            ? QStringLiteral("(%1) IS NOT 1").arg(idCondition(steps.database(), QStringLiteral("GS"), group_.id))
-            : group_.otherRows();
-    return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"), others, QStringLiteral("Nam"),
-                                   change_.name);
+    return steps.queryIgnoringCase(QStringLiteral("ID"), QStringLiteral("GS"), group_.otherRows(steps.database()),
+                                   QStringLiteral("Nam"), change_.name);
 }
 
 // The save ends after its boxes: a press while they are open is ignored.
@@ -163,11 +158,8 @@ void GroupEditSaving::memberQuery() {
     ctx_.shared.mesO = texts_.membersFound;
     const bool goOn = askAboutMembers();
     if (dropped_) return finish();
-    // The text again for the further parts, after the box. Not a no-op: once
-    // the status line has told it while the box was open and the user has
-    // answered, a text set again is told again, and a screen reader hears it.
-    // One set stands for them all (a text set again right after itself counts once).
-    if (members > 1) ctx_.shared.mesO = texts_.membersFound;
+    // The text again for the further parts.
+    if (members > 1) ctx_.shared.mesO.setAgainAfterBox(texts_.membersFound);
     if (goOn)
         composeDelay_.start();
     else

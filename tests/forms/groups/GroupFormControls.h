@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
+#include "support/NamedChildren.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QCheckBox>
@@ -22,20 +23,11 @@ namespace velmora::test {
 inline const QString kError = QStringLiteral("Ошибка");
 inline const QString kTooShort = QStringLiteral("Введите название группы. Не менее 3-х символов ");
 
-// The background a field shows when enabled.
 // The controls that the group creation and editing forms share, found by name.
-class GroupFormControls {
+class GroupFormControls : public NamedChildren {
 public:
-    virtual ~GroupFormControls() = default;
-    virtual QWidget* formWidget() const = 0;
     virtual void press() = 0;  // the form's action button
 
-    template <class T>
-    T* child(const QString& name) const {
-        auto* w = formWidget()->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
     QLineEdit* nameBox() const { return child<QLineEdit>(QStringLiteral("GroupNameBox")); }
     QCheckBox* checkBox(int k) const { return child<QCheckBox>(QStringLiteral("ParameterCheckBox%1").arg(k)); }
     ParameterDefinitionBox* box(int k) const {

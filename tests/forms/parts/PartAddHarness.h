@@ -7,6 +7,7 @@
 #include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
+#include "support/NamedChildren.h"
 #include "support/StockRows.h"
 #include "support/TestEnv.h"
 
@@ -24,7 +25,7 @@
 namespace velmora::test {
 
 // A part adding form of one category on a fresh database, on the manual clock.
-class PartAddHarness {
+class PartAddHarness : public NamedChildren {
 public:
     explicit PartAddHarness(Category c, bool useDatabase = true)
         : d(descriptor(c)), watched(env.boxes), ctx{env.clock, watched, env.dialogs, env.shared, env.folder()} {
@@ -34,12 +35,7 @@ public:
     }
     ~PartAddHarness() { form.reset(); }
 
-    template <class T>
-    T* child(const QString& name) const {
-        auto* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    QWidget* formWidget() const override { return form.get(); }
     QComboBox* groupList() const { return child<QComboBox>(QStringLiteral("GroupList")); }
     QLineEdit* markingBox() const { return child<QLineEdit>(QStringLiteral("MarkingBox")); }
     NumberBox* quantityBox() const { return child<NumberBox>(QStringLiteral("QuantityBox")); }

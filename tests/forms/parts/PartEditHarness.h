@@ -6,6 +6,7 @@
 #include "model/Category.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
+#include "support/NamedChildren.h"
 #include "support/StockRows.h"
 #include "support/TestEnv.h"
 
@@ -45,7 +46,7 @@ inline PartEditSelection shownPart(bool valueVariant, const QString& id, const Q
 }
 
 // A part editing form of one category on a fresh database, with the manual clock.
-class PartEditHarness {
+class PartEditHarness : public NamedChildren {
 public:
     explicit PartEditHarness(Category c, bool useDatabase = true)
         : d(descriptor(c)), boxes(env.boxes), ctx{env.clock, boxes, env.dialogs, env.shared, env.folder()} {
@@ -56,12 +57,7 @@ public:
     }
     ~PartEditHarness() { form.reset(); }
 
-    template <class T>
-    T* child(const QString& name) const {
-        auto* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    QWidget* formWidget() const override { return form.get(); }
     QComboBox* groupList() const { return child<QComboBox>(QStringLiteral("GroupList")); }
     QLineEdit* markingBox() const { return child<QLineEdit>(QStringLiteral("MarkingBox")); }
     QLineEdit* commentBox() const { return child<QLineEdit>(QStringLiteral("CommentBox")); }

@@ -5,6 +5,7 @@
 #include "model/Category.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
+#include "support/NamedChildren.h"
 #include "support/StockRows.h"
 #include "support/TestEnv.h"
 
@@ -25,12 +26,12 @@ namespace velmora::test {
 // A part of the text of every category's box for a count without rows.
 inline const QString kNothingMatches = QStringLiteral("удовлетворяющих условиям поиска не найдено");
 
-// The background a field shows.
+// Whether the category is one of the value variant.
 inline bool isValueVariant(Category c) { return c == Category::Resistors || c == Category::Capacitors; }
 
 // A search form of one category on a fresh database, with the handed-off
 // statements recorded.
-class SearchFormHarness {
+class SearchFormHarness : public NamedChildren {
 public:
     explicit SearchFormHarness(Category category, bool useDatabase = true) : d(descriptor(category)) {
         if (useDatabase) env.useDatabase();
@@ -39,12 +40,7 @@ public:
     }
     ~SearchFormHarness() { form.reset(); }
 
-    template <class T>
-    T* child(const QString& name) const {
-        auto* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    QWidget* formWidget() const override { return form.get(); }
     QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
     QRadioButton* radio(const QString& name) const { return child<QRadioButton>(name); }
     QComboBox* groupList() const { return child<QComboBox>(QStringLiteral("GroupList")); }
@@ -56,8 +52,7 @@ public:
     QLabel* unitLabel(int k) const { return child<QLabel>(QStringLiteral("UnitLabel%1").arg(k)); }
     QComboBox* unitList() const { return child<QComboBox>(QStringLiteral("NominalUnitList")); }
     bool shown(const QString& name) const {
-        auto* w = form->findChild<QWidget*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
+        auto* w = child<QWidget>(name);
         return w && !w->isHidden();
     }
     const QString& status() const { return env.shared.mesO; }
