@@ -1,31 +1,58 @@
 #pragma once
 
-#include "platform/ValueKindEdit.h"
+#include <QLineEdit>
 
 #include <optional>
 
 namespace velmora {
 
-// Edit box of the integer or real value kind (see ValueKindEdit): Enter
-// rewrites a complete number in plain decimal.
-class NumberBox : public ValueKindEdit {
+// Edit box of the integer or real value kind: the number box of every form.
+// Every edit by the user is tested at once: a text that is neither a number of
+// the kind nor the beginning of one (what would read with a "0" appended: a
+// lone sign or point, "1e", "$", "0x") is undone, the text going back to the
+// last accepted one and the caret to where the user left it in that text; an
+// emptied box shows "0". A text the program sets is accepted as a typed one
+// is. Enter rewrites a number in plain decimal, quietly, and goes no further:
+// it presses no button.
+class NumberBox : public QLineEdit {
     Q_OBJECT
 public:
     enum class Kind { Integer, Real };
+    // What an undone edit goes back to: the last text that reads as a number,
+    // or (the search form's value boxes) the last text that passed the test,
+    // a beginning of a number such as "-" or "1e" included.
+    enum class Undo { ToNumber, ToNumberOrBeginning };
 
-    NumberBox(Kind kind, const QString& text, QWidget* parent = nullptr);
+    NumberBox(Kind kind, const QString& initial, QWidget* parent = nullptr, Undo undo = Undo::ToNumber);
 
-    Kind kind() const { return kind_; }
-    // The number the text stands for; none for a start of a number ("-", ".", "1e", "0x").
+    // The number the text stands for; none for a beginning of a number.
     std::optional<int> integer() const;
     std::optional<double> real() const;
 
+    // Writes a text as the program does: no check, the caret kept where it was.
+    void writeQuietly(const QString& text);
+
+    // For a form that tells a value the user left alone from one he typed:
+    // writes the preset text quietly and remembers it.
+    void preset(const QString& text);
+    // Whether the box still shows the text preset last; false before any preset.
+    bool isUntouched() const { return presetText_ && text() == *presetText_; }
+
 protected:
-    bool reads(const QString& text) const override;
-    QString tidied(const QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Kind kind_;
+    // Whether the text is a whole number of the kind.
+    bool reads(const QString& text) const;
+    // Whether an undone edit may go back to the text.
+    bool accepts(const QString& text) const;
+    void onTextEdited(const QString& text);
+
+    const Kind kind_;
+    const Undo undo_;
+    QString acceptedText_;
+    int acceptedCursor_ = 0;
+    std::optional<QString> presetText_;
 };
 
 }  // namespace velmora

@@ -2,7 +2,7 @@
 
 #include "model/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "stock/QuantityBox.h"
+#include "platform/NumberBox.h"
 #include "stock/StockCategoryValues.h"
 
 #include <QLabel>
@@ -45,7 +45,7 @@ QuantityDialog::QuantityDialog(AppContext& ctx, const CategoryDescriptor& catego
     label_->setGeometry(25, 15, 209, 17);
     label_->adjustSize();
 
-    box_ = new QuantityBox(this);
+    box_ = new NumberBox(NumberBox::Kind::Integer, QStringLiteral("0"), this);
     box_->setObjectName(QStringLiteral("QuantityBox"));
     box_->setGeometry(25, 40, 75, 20);
     box_->setToolTip(QStringLiteral("Штуки"));
@@ -82,7 +82,7 @@ QString QuantityDialog::enteredQuantity() const {
 }
 
 void QuantityDialog::confirm() {
-    entered_ = box_->value();
+    entered_ = box_->integer();
     if (!entered_ || *entered_ < 0) {
         refuse(kQuantityNotValidText);
         return;

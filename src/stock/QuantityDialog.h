@@ -13,7 +13,7 @@ namespace velmora {
 
 struct AppContext;
 struct CategoryDescriptor;
-class QuantityBox;
+class NumberBox;
 
 // What the take and the put dialog share: the window, the quantity box, the
 // confirm and cancel buttons and the press sequence. The stock of the row is
@@ -33,7 +33,7 @@ public:
     QString enteredQuantity() const;
     std::optional<int> enteredValue() const { return entered_; }
 
-    QuantityBox* quantityBox() const { return box_; }
+    NumberBox* quantityBox() const { return box_; }
     QPushButton* confirmButton() const { return confirmButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
 
@@ -57,7 +57,7 @@ private:
 
     AppContext& ctx_;
     QLabel* label_ = nullptr;
-    QuantityBox* box_ = nullptr;
+    NumberBox* box_ = nullptr;
     QPushButton* confirmButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QString currentQuantity_;

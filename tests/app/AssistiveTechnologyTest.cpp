@@ -10,9 +10,9 @@
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
 #include "platform/Accessibility.h"
+#include "platform/NumberBox.h"
 #include "platform/StatusLine.h"
 #include "platform/Widgets.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 #include "stock/TestInput.h"
 

@@ -9,9 +9,9 @@
 #include "forms/search/SearchForm.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 #include "stock/PutQuantityDialog.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 #include "stock/TestInput.h"
 

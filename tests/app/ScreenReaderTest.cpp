@@ -11,10 +11,10 @@
 #include "forms/search/SearchForm.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
+#include "platform/NumberBox.h"
 #include "platform/StatusLine.h"
 #include "platform/Widgets.h"
 #include "stock/PutQuantityDialog.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,6 @@
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
 #include "platform/NumberBox.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 #include "support/FormProbes.h"
 #include "support/StockRows.h"

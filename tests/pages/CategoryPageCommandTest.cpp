@@ -1,8 +1,8 @@
 #include "PageHarness.h"
 
+#include "platform/NumberBox.h"
 #include "stock/GroupRemoval.h"
 #include "stock/PutQuantityDialog.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "PageHarness.h"
 
+#include "platform/NumberBox.h"
 #include "stock/PutQuantityDialog.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 #include "support/LooseIdTable.h"
 

@@ -3,7 +3,7 @@
 #include "support/NamedChildren.h"
 
 #include "forms/parts/PartEditForm.h"
-#include "forms/parts/PartEditValueBox.h"
+#include "platform/NumberBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -39,11 +39,11 @@ TEST(CategoryPagePartEdit, TheMenuItemOpensTheFormForTheRightClickedResistor) {
     CategoryPage& page = *h.page;
     EXPECT_EQ(formChild<QLineEdit>(page, "CommentBox")->text(), QStringLiteral("в ящике ~ №3 'верхний'"));
     EXPECT_EQ(formChild<QComboBox>(page, "GroupList")->currentText(), QStringLiteral("Углеродистые"));
-    EXPECT_EQ(formChild<PartEditValueBox>(page, "NominalBox")->text(), QStringLiteral("1.234"));
+    EXPECT_EQ(formChild<NumberBox>(page, "NominalBox")->text(), QStringLiteral("1.234"));
     EXPECT_EQ(formChild<QComboBox>(page, "NominalUnitList")->currentText(), QStringLiteral("кОм"));
-    EXPECT_EQ(formChild<PartEditValueBox>(page, "RatingBox")->text(), QStringLiteral("0.25"));
-    EXPECT_EQ(formChild<PartEditValueBox>(page, "ValueBox3")->text(), QStringLiteral("50"));
-    EXPECT_EQ(formChild<PartEditValueBox>(page, "ValueBox4")->text(), QStringLiteral("12.346"));
+    EXPECT_EQ(formChild<NumberBox>(page, "RatingBox")->text(), QStringLiteral("0.25"));
+    EXPECT_EQ(formChild<NumberBox>(page, "ValueBox3")->text(), QStringLiteral("50"));
+    EXPECT_EQ(formChild<NumberBox>(page, "ValueBox4")->text(), QStringLiteral("12.346"));
 
     // A right click on the other row changes nothing the form does.
     h.openMenuOn(second);
@@ -77,10 +77,10 @@ TEST(CategoryPagePartEdit, ANamedPartWithATildeKeepsItsCells) {
     CategoryPage& page = *h.page;
     EXPECT_EQ(formChild<QLineEdit>(page, "MarkingBox")->text(), QStringLiteral("Кварц ~ 32768"));
     EXPECT_EQ(formChild<QLineEdit>(page, "CommentBox")->text(), QStringLiteral("о'кей ~ \"да\""));
-    EXPECT_EQ(formChild<PartEditValueBox>(page, "ValueBox1")->text(), QStringLiteral("32.768"));
-    EXPECT_EQ(formChild<PartEditValueBox>(page, "ValueBox3")->text(), QStringLiteral("12.5"));
-    EXPECT_FALSE(formChild<PartEditValueBox>(page, "ValueBox2")->isEnabled());
-    formChild<PartEditValueBox>(page, "ValueBox3")->setText(QStringLiteral("15"));
+    EXPECT_EQ(formChild<NumberBox>(page, "ValueBox1")->text(), QStringLiteral("32.768"));
+    EXPECT_EQ(formChild<NumberBox>(page, "ValueBox3")->text(), QStringLiteral("12.5"));
+    EXPECT_FALSE(formChild<NumberBox>(page, "ValueBox2")->isEnabled());
+    formChild<NumberBox>(page, "ValueBox3")->setText(QStringLiteral("15"));
     formChild<QPushButton>(page, "SaveButton")->click();
     h.env.clock.advance(300);
     EXPECT_TRUE(h.status() == QStringLiteral("Параметры элемента успешно исправлены"));
@@ -126,7 +126,7 @@ TEST_P(EveryEditingPage, TheMenuItemEditsTheRightClickedPartOnly) {
     CategoryPage& page = *h.page;
     EXPECT_EQ(formChild<QLineEdit>(page, "CommentBox")->text(), comment);
     EXPECT_EQ(formChild<QComboBox>(page, "GroupList")->currentText(), group);
-    EXPECT_EQ(formChild<PartEditValueBox>(page, "ValueBox3")->text(), QStringLiteral("12.346"));
+    EXPECT_EQ(formChild<NumberBox>(page, "ValueBox3")->text(), QStringLiteral("12.346"));
     if (!value) EXPECT_EQ(formChild<QLineEdit>(page, "MarkingBox")->text(), c.marking);
 
     // The other row right-clicked meanwhile; only the comment is changed.

@@ -2,8 +2,8 @@
 
 #include "forms/search/SearchForm.h"
 
+#include "platform/NumberBox.h"
 #include "stock/PutQuantityDialog.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"

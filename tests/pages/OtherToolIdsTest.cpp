@@ -14,7 +14,6 @@
 #include "forms/parts/PartEditValues.h"
 #include "platform/NumberBox.h"
 #include "stock/PutQuantityDialog.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 
 #include <QComboBox>

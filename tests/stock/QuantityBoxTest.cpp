@@ -1,14 +1,23 @@
-#include "stock/QuantityBox.h"
+#include "model/Category.h"
+#include "platform/NumberBox.h"
+#include "stock/TakeQuantityDialog.h"
+#include "support/TestEnv.h"
 #include "TestInput.h"
-
 
 #include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
 
+// The quantity box as the quantity dialogs build it.
+struct QuantityBox {
+    test::TestEnv env{false};
+    TakeQuantityDialog dialog{env.ctx, descriptor(Category::Others)};
+    NumberBox& box = *dialog.quantityBox();
+};
+
 // Replaces the whole text by typing, key by key, as a user would.
-void retype(QuantityBox& box, const QString& keys) {
+void retype(NumberBox& box, const QString& keys) {
     box.selectAll();
     test::typeKeys(&box, keys);
 }
@@ -23,10 +32,11 @@ class QuantityBoxTyping : public ::testing::TestWithParam<TypingCase> {};
 
 TEST_P(QuantityBoxTyping, KeepsOnlyNumbersAndTheirBeginnings) {
     const TypingCase& c = GetParam();
-    QuantityBox box;
+    QuantityBox quantity;
+    NumberBox& box = quantity.box;
     retype(box, QString::fromUtf8(c.keys));
     EXPECT_EQ(box.text(), QString::fromUtf8(c.shown));
-    EXPECT_EQ(box.value(), c.value);
+    EXPECT_EQ(box.integer(), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,17 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"-2147483648", "-2147483648", -2147483647 - 1}));
 
 TEST(QuantityBox, StartsAtZeroAndAnEmptiedBoxShowsZero) {
-    QuantityBox box;
+    QuantityBox quantity;
+    NumberBox& box = quantity.box;
     EXPECT_EQ(box.text(), "0");
     retype(box, "45");
     box.selectAll();
     test::pressKey(&box, Qt::Key_Delete);
     EXPECT_EQ(box.text(), "0");
-    EXPECT_EQ(box.value(), 0);
+    EXPECT_EQ(box.integer(), 0);
 }
 
 TEST(QuantityBox, RefusedKeyLeavesTextAndCaret) {
-    QuantityBox box;
+    QuantityBox quantity;
+    NumberBox& box = quantity.box;
     retype(box, "12");
     box.setCursorPosition(1);
     test::typeKeys(&box, "a");
@@ -79,7 +91,8 @@ struct EnterCase {
 class QuantityBoxEnter : public ::testing::TestWithParam<EnterCase> {};
 
 TEST_P(QuantityBoxEnter, RewritesInPlainDecimal) {
-    QuantityBox box;
+    QuantityBox quantity;
+    NumberBox& box = quantity.box;
     retype(box, QString::fromUtf8(GetParam().keys));
     test::pressKey(&box, Qt::Key_Return);
     EXPECT_EQ(box.text(), QString::fromUtf8(GetParam().after));

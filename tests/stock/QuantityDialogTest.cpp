@@ -1,6 +1,6 @@
 #include "model/Category.h"
+#include "platform/NumberBox.h"
 #include "stock/PutQuantityDialog.h"
-#include "stock/QuantityBox.h"
 #include "stock/TakeQuantityDialog.h"
 #include "support/TestEnv.h"
 #include "TestInput.h"

@@ -5,11 +5,11 @@
 #include "forms/parts/PartEditNominalRow.h"
 #include "forms/parts/PartEditParameterRow.h"
 #include "forms/parts/PartEditRatingRow.h"
-#include "forms/parts/PartEditValueBox.h"
 #include "forms/parts/PartEditValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NumberBox.h"
 #include "platform/Text.h"
 
 #include <QComboBox>
@@ -124,7 +124,7 @@ void PartEditForm::buildControls() {
             label->setGeometry(15, top, 58, 17);
         };
         rightLabel("NominalSymbolLabel", values_.nominalSymbol, 125);
-        nominalBox_ = new PartEditValueBox(this);
+        nominalBox_ = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this);
         nominalBox_->setObjectName(QStringLiteral("NominalBox"));
         nominalBox_->setGeometry(75, 120, 70, 20);
         nominalBox_->setToolTip(values_.nominalTip);
@@ -136,7 +136,7 @@ void PartEditForm::buildControls() {
         nominalUnitList_->setCurrentIndex(-1);
 
         rightLabel("RatingSymbolLabel", values_.ratingSymbol, 155);
-        ratingBox_ = new PartEditValueBox(this);
+        ratingBox_ = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this);
         ratingBox_->setObjectName(QStringLiteral("RatingBox"));
         ratingBox_->setGeometry(75, 150, 70, 20);
         ratingBox_->setToolTip(values_.ratingTip);
@@ -185,7 +185,7 @@ void PartEditForm::buildParameter(int k) {
     symbol->setObjectName(QStringLiteral("SymbolLabel%1").arg(k));
     symbol->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     symbol->setGeometry(box.x() - 60, box.y() + 5, 58, 17);
-    auto* valueBox = new PartEditValueBox(this);
+    auto* valueBox = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this);
     valueBox->setObjectName(QStringLiteral("ValueBox%1").arg(k));
     valueBox->setGeometry(QRect(box, QSize(70, 20)));
     valueBox->setToolTip(QStringLiteral("Параметр %1").arg(k));

@@ -26,10 +26,10 @@ namespace velmora {
 struct AppContext;
 struct CategoryDescriptor;
 struct PartEditValues;
+class NumberBox;
 class PartEditNominalRow;
 class PartEditParameterRow;
 class PartEditRatingRow;
-class PartEditValueBox;
 
 // The part the form is opened for, as the page's selected row shows it. The
 // form takes it whole at opening and uses nothing else of the page later.
@@ -161,9 +161,9 @@ private:
     QLabel* groupLabel_ = nullptr;
     QLineEdit* markingBox_ = nullptr;
     QLineEdit* commentBox_ = nullptr;
-    PartEditValueBox* nominalBox_ = nullptr;
+    NumberBox* nominalBox_ = nullptr;
     QComboBox* nominalUnitList_ = nullptr;
-    PartEditValueBox* ratingBox_ = nullptr;
+    NumberBox* ratingBox_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     std::array<std::unique_ptr<PartEditParameterRow>, 10> rows_;

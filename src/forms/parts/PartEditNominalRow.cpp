@@ -1,11 +1,11 @@
 #include "forms/parts/PartEditNominalRow.h"
 
 #include "database/StatementMask.h"
-#include "forms/parts/PartEditValueBox.h"
 #include "forms/parts/PartEditValues.h"
 #include "model/Category.h"
 #include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 
 #include <QComboBox>
@@ -23,7 +23,7 @@ constexpr double kRoundable = 9.0e16;
 }  // namespace
 
 PartEditNominalRow::PartEditNominalRow(MessageBoxes& boxes, const CategoryDescriptor& category,
-                                       const PartEditValues& values, PartEditValueBox* box, QComboBox* unitList)
+                                       const PartEditValues& values, NumberBox* box, QComboBox* unitList)
     : boxes_(boxes),
       factors_(category.nominalFactors),
       highest_(values.highestNominal),
@@ -46,7 +46,7 @@ void PartEditNominalRow::preset(const std::optional<double>& nominal) {
 void PartEditNominalRow::check(const std::function<void()>& next) {
     const int unit = unitList_->currentIndex();
     if (unit < 0 || unit > 2) return;
-    const double typed = box_->value().value_or(0.0);
+    const double typed = box_->real().value_or(0.0);
     const bool kept = box_->isUntouched() && unit == presetUnit_;
     const auto fail = [this] {
         boxes_.show(error_, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
@@ -60,7 +60,7 @@ void PartEditNominalRow::check(const std::function<void()>& next) {
     double number = typed;
     if (!kept) {
         box_->writeQuietly(textFromNumber(roundToStep(typed, kStep)));
-        number = box_->value().value_or(0.0);
+        number = box_->real().value_or(0.0);
     }
     const double n = number * factors_[unit];
     if (!(n <= highest_ && n >= kLowest)) {

@@ -11,7 +11,7 @@ class QComboBox;
 namespace velmora {
 
 class MessageBoxes;
-class PartEditValueBox;
+class NumberBox;
 struct CategoryDescriptor;
 struct PartEditValues;
 
@@ -21,7 +21,7 @@ struct PartEditValues;
 class PartEditNominalRow {
 public:
     PartEditNominalRow(MessageBoxes& boxes, const CategoryDescriptor& category, const PartEditValues& values,
-                       PartEditValueBox* box, QComboBox* unitList);
+                       NumberBox* box, QComboBox* unitList);
 
     // The unit that fits N (no value counts as 0) and the number in it.
     void preset(const std::optional<double>& nominal);
@@ -45,7 +45,7 @@ private:
     std::array<double, 3> factors_;
     double highest_;
     QString error_;
-    PartEditValueBox* box_;
+    NumberBox* box_;
     QComboBox* unitList_;
     int presetUnit_ = -1;
     double nominal_ = 0.0;

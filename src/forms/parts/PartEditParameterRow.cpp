@@ -1,8 +1,8 @@
 #include "forms/parts/PartEditParameterRow.h"
 
-#include "forms/parts/PartEditValueBox.h"
 #include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 
 #include <QLabel>
@@ -20,7 +20,7 @@ const QString kRangeOrZeroError = QStringLiteral(
 }  // namespace
 
 PartEditParameterRow::PartEditParameterRow(MessageBoxes& boxes, int parameter, bool refusesZero,
-                                           QLabel* symbolLabel, PartEditValueBox* valueBox, QLabel* unitLabel)
+                                           QLabel* symbolLabel, NumberBox* valueBox, QLabel* unitLabel)
     : boxes_(boxes),
       parameter_(parameter),
       refusesZero_(refusesZero),
@@ -54,7 +54,7 @@ void PartEditParameterRow::check(const std::function<void()>& next) {
     }
     // The bounds hold the number as typed; beyond them nothing is rounded, so
     // a huge or endless number fails here like any other.
-    const std::optional<double> typed = valueBox_->value();
+    const std::optional<double> typed = valueBox_->real();
     bool passes = typed && *typed <= kHighest && *typed >= kLowest;
     const double rounded = passes ? roundToStep(*typed) : 0.0;
     // A first parameter that only rounds to 0 would be stored as 0 all the same.
@@ -74,7 +74,7 @@ void PartEditParameterRow::check(const std::function<void()>& next) {
 QString PartEditParameterRow::statementValue() const {
     if (!inUse_) return QStringLiteral("0");
     if (valueBox_->isUntouched()) return QStringLiteral("Par") + QString::number(parameter_);
-    return textFromNumber(valueBox_->value().value_or(0.0));
+    return textFromNumber(valueBox_->real().value_or(0.0));
 }
 
 }  // namespace velmora

@@ -9,7 +9,7 @@ class QLabel;
 namespace velmora {
 
 class MessageBoxes;
-class PartEditValueBox;
+class NumberBox;
 
 // One free parameter of the part editing form: shows what the chosen group
 // defines for it (enabled and captioned, or greyed when unused), and checks
@@ -19,7 +19,7 @@ class PartEditParameterRow {
 public:
     // `refusesZero`: the first parameter of a named part may not be 0.
     PartEditParameterRow(MessageBoxes& boxes, int parameter, bool refusesZero, QLabel* symbolLabel,
-                         PartEditValueBox* valueBox, QLabel* unitLabel);
+                         NumberBox* valueBox, QLabel* unitLabel);
 
     // The group does not use the parameter: grey the controls; texts stay.
     void disable();
@@ -37,7 +37,7 @@ public:
     // The value the statement writes: "0" unused, the stored column for a value
     // left as preset, else the checked number.
     QString statementValue() const;
-    PartEditValueBox* valueBox() const { return valueBox_; }
+    NumberBox* valueBox() const { return valueBox_; }
 
     static constexpr double kLowest = -10000000.0;
     static constexpr double kHighest = 10000000.0;
@@ -47,7 +47,7 @@ private:
     int parameter_;
     bool refusesZero_;
     QLabel* symbolLabel_;
-    PartEditValueBox* valueBox_;
+    NumberBox* valueBox_;
     QLabel* unitLabel_;
     bool inUse_ = false;
 };

@@ -1,20 +1,20 @@
 #include "forms/parts/PartEditRatingRow.h"
 
-#include "forms/parts/PartEditValueBox.h"
 #include "forms/parts/PartEditValues.h"
 #include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 
 namespace velmora {
 
 PartEditRatingRow::PartEditRatingRow(MessageBoxes& boxes, double highest, const PartEditValues& values,
-                                     PartEditValueBox* box)
+                                     NumberBox* box)
     : boxes_(boxes), highest_(highest), error_(values.ratingError), box_(box) {}
 
 void PartEditRatingRow::check(const std::function<void()>& next) {
     // The range holds the number as typed, before it is rounded.
-    const std::optional<double> typed = box_->value();
+    const std::optional<double> typed = box_->real();
     if (!(typed && *typed <= highest_ && *typed >= kLowest)) {
         boxes_.show(error_, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Warning);
         paintField(box_, kInvalidFieldColour);

@@ -7,14 +7,14 @@
 namespace velmora {
 
 class MessageBoxes;
-class PartEditValueBox;
+class NumberBox;
 struct PartEditValues;
 
 // The rating of a resistor (watts) or capacitor (volts) on the part editing
 // form, checked when the part is saved. The form presets the box itself.
 class PartEditRatingRow {
 public:
-    PartEditRatingRow(MessageBoxes& boxes, double highest, const PartEditValues& values, PartEditValueBox* box);
+    PartEditRatingRow(MessageBoxes& boxes, double highest, const PartEditValues& values, NumberBox* box);
 
     // The typed number must lie within 0.001 and the category's highest
     // rating; it is then shown rounded to 0.001 and `next` runs the rest of
@@ -33,7 +33,7 @@ private:
     MessageBoxes& boxes_;
     double highest_;
     QString error_;
-    PartEditValueBox* box_;
+    NumberBox* box_;
     QString rating_;
     bool kept_ = false;
 };

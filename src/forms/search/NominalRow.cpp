@@ -1,9 +1,9 @@
 #include "forms/search/NominalRow.h"
 
 #include "forms/search/ConditionRow.h"
-#include "forms/search/RealValueBox.h"
 #include "numbers/NumberText.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 
 #include <QComboBox>
@@ -32,13 +32,13 @@ void NominalRow::check(const std::function<void()>& next) {
     };
     // A number whose hundredths do not fit a 64-bit count cannot be rounded:
     // it is out of every range anyway.
-    const double typed = c_.value->value().value_or(0.0);
+    const double typed = c_.value->real().value_or(0.0);
     if (!(std::fabs(typed / 0.01) < 9.2e18)) {
         fail();
         return;
     }
-    c_.value->setValue(roundToStep(typed, 0.01));
-    const double n = c_.value->value().value_or(0.0) * factors_[static_cast<std::size_t>(unit)];
+    c_.value->setText(textFromNumber(roundToStep(typed, 0.01)));
+    const double n = c_.value->real().value_or(0.0) * factors_[static_cast<std::size_t>(unit)];
     nominal_ = n;
     if (n <= upperBound_ && n >= kLowerBound) {
         next();

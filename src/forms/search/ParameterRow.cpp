@@ -2,7 +2,7 @@
 
 #include "forms/search/ConditionRow.h"
 #include "forms/search/RangeCheck.h"
-#include "forms/search/RealValueBox.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 
 #include <QLabel>
@@ -61,7 +61,7 @@ void ParameterRow::setVisible(bool visible) {
 
 double ParameterRow::searchValue() const {
     if (!inUse()) return kUnusedValue;
-    return c_.value->value().value_or(0.0);
+    return c_.value->real().value_or(0.0);
 }
 
 }  // namespace velmora

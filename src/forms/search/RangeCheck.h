@@ -7,13 +7,13 @@
 namespace velmora {
 
 class MessageBoxes;
-class RealValueBox;
+class NumberBox;
 
 // One link of the search's check chain: a value from `low` to `high`, tested
 // as typed, is written back rounded to 0.001, the rest of the chain runs and
 // then the box turns white; any other value, or none, shows `failure` and
 // then highlights the box, and the chain ends there.
-void checkInRange(MessageBoxes& boxes, RealValueBox* box, double low, double high, const QString& failure,
+void checkInRange(MessageBoxes& boxes, NumberBox* box, double low, double high, const QString& failure,
                   const std::function<void()>& next);
 
 }  // namespace velmora

@@ -2,7 +2,7 @@
 
 #include "forms/search/ConditionRow.h"
 #include "forms/search/RangeCheck.h"
-#include "forms/search/RealValueBox.h"
+#include "platform/NumberBox.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +24,6 @@ void RatingRow::setVisible(bool visible) {
     c_.conditionButton->setVisible(visible);
 }
 
-double RatingRow::value() const { return c_.value->value().value_or(0.0); }
+double RatingRow::value() const { return c_.value->real().value_or(0.0); }
 
 }  // namespace velmora

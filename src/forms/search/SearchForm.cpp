@@ -5,7 +5,6 @@
 #include "forms/search/NominalRow.h"
 #include "forms/search/ParameterRow.h"
 #include "forms/search/RatingRow.h"
-#include "forms/search/RealValueBox.h"
 #include "forms/search/SearchFormValues.h"
 #include "model/AppContext.h"
 #include "model/Category.h"
@@ -14,6 +13,7 @@
 #include "numbers/NumberText.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NumberBox.h"
 #include "platform/TabOrder.h"
 #include "platform/Text.h"
 
@@ -258,10 +258,10 @@ void SearchForm::buildRows() {
                                        QRect(75, k == 1 ? at.firstConditionTop : top, 25, 20),
                                        QStringLiteral("Условие поиска"), 8);
         c.conditionButton->setObjectName(QStringLiteral("ConditionButton") + n);
-        c.value = new RealValueBox(this);
+        c.value = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this,
+                                NumberBox::Undo::ToNumberOrBeginning);
         c.value->setObjectName(QStringLiteral("ValueBox") + n);
         c.value->setGeometry(105, top, 70, 20);
-        c.value->setText(QStringLiteral("0.000"));
         c.value->setToolTip(hint);
         nameParameterBox(c.value, hint);
         if (valueVariant_ && k == 1) {

@@ -24,9 +24,9 @@ struct CategoryDescriptor;
 struct SearchFormValues;
 class ConditionRow;
 class NominalRow;
+class NumberBox;
 class ParameterRow;
 class RatingRow;
-class RealValueBox;
 
 // The window in which the user finds parts of one category: by conditions on
 // the parameters of one group, by a piece of the marking (named variant) or

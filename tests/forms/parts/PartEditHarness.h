@@ -2,8 +2,8 @@
 
 #include "database/StatementMask.h"
 #include "forms/parts/PartEditForm.h"
-#include "forms/parts/PartEditValueBox.h"
 #include "model/Category.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
 #include "support/NamedChildren.h"
@@ -61,10 +61,10 @@ public:
     QComboBox* groupList() const { return child<QComboBox>(QStringLiteral("GroupList")); }
     QLineEdit* markingBox() const { return child<QLineEdit>(QStringLiteral("MarkingBox")); }
     QLineEdit* commentBox() const { return child<QLineEdit>(QStringLiteral("CommentBox")); }
-    PartEditValueBox* nominalBox() const { return child<PartEditValueBox>(QStringLiteral("NominalBox")); }
+    NumberBox* nominalBox() const { return child<NumberBox>(QStringLiteral("NominalBox")); }
     QComboBox* unitList() const { return child<QComboBox>(QStringLiteral("NominalUnitList")); }
-    PartEditValueBox* ratingBox() const { return child<PartEditValueBox>(QStringLiteral("RatingBox")); }
-    PartEditValueBox* valueBox(int k) const { return child<PartEditValueBox>(QStringLiteral("ValueBox%1").arg(k)); }
+    NumberBox* ratingBox() const { return child<NumberBox>(QStringLiteral("RatingBox")); }
+    NumberBox* valueBox(int k) const { return child<NumberBox>(QStringLiteral("ValueBox%1").arg(k)); }
     QLabel* symbolLabel(int k) const { return child<QLabel>(QStringLiteral("SymbolLabel%1").arg(k)); }
     QLabel* unitLabel(int k) const { return child<QLabel>(QStringLiteral("UnitLabel%1").arg(k)); }
     QPushButton* saveButton() const { return child<QPushButton>(QStringLiteral("SaveButton")); }

@@ -130,7 +130,7 @@ TEST_P(EveryCategory, BuildsItsWindowAndControls) {
     const int first = value ? 3 : 1;
     for (int k = 1; k <= 10; ++k) {
         const bool built = k >= first;
-        EXPECT_EQ(f.findChild<PartEditValueBox*>(QStringLiteral("ValueBox%1").arg(k)) != nullptr, built) << k;
+        EXPECT_EQ(f.findChild<NumberBox*>(QStringLiteral("ValueBox%1").arg(k)) != nullptr, built) << k;
         if (!built) continue;
         const int left = k <= 5 ? 75 : 270;
         const int top = 120 + 30 * ((k - 1) % 5);

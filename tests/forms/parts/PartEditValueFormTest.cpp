@@ -474,7 +474,7 @@ TEST_F(ResistorForm, CancelHidesAndTheLoadingGoesOn) {
 
 TEST_F(ResistorForm, ValueBoxesTakeOnlyNumbers) {
     h.openAndLoad(resistor());
-    PartEditValueBox* box = h.valueBox(3);
+    NumberBox* box = h.valueBox(3);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     box->setFocus();
     box->selectAll();
@@ -490,7 +490,7 @@ TEST_F(ResistorForm, ValueBoxesTakeOnlyNumbers) {
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("-"));
     EXPECT_EQ(box->text(), QStringLiteral("-"));
-    EXPECT_FALSE(box->value().has_value());
+    EXPECT_FALSE(box->real().has_value());
     QApplication::sendEvent(box, &enter);
     EXPECT_EQ(box->text(), QStringLiteral("-"));
     // The unit is chosen from the list, never typed.

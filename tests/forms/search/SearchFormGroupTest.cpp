@@ -164,7 +164,7 @@ TEST(ValueGroup, TheFixedLinesKeepTheirCaptionsWhateverTheGroupHolds) {
 
 TEST(ValueBox, TakesOnlyWhatCanBecomeANumber) {
     SearchFormHarness h(Category::Chips);
-    RealValueBox* box = h.valueBox(1);
+    NumberBox* box = h.valueBox(1);
     box->setEnabled(true);
     box->setText("12");
     box->setCursorPosition(2);
@@ -174,9 +174,9 @@ TEST(ValueBox, TakesOnlyWhatCanBecomeANumber) {
     EXPECT_EQ(box->text(), QStringLiteral("12"));
     QTest::keyClicks(box, ".5e");
     EXPECT_EQ(box->text(), QStringLiteral("12.5e")) << "the beginning of a number stays";
-    EXPECT_FALSE(box->value().has_value());
+    EXPECT_FALSE(box->real().has_value());
     QTest::keyClicks(box, "1");
-    EXPECT_EQ(box->value(), 125.0);
+    EXPECT_EQ(box->real(), 125.0);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(box->text(), QStringLiteral("0")) << "an emptied box shows 0";

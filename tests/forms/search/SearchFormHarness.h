@@ -1,8 +1,8 @@
 #pragma once
 
-#include "forms/search/RealValueBox.h"
 #include "forms/search/SearchForm.h"
 #include "model/Category.h"
+#include "platform/NumberBox.h"
 #include "platform/Widgets.h"
 #include "support/FormProbes.h"
 #include "support/NamedChildren.h"
@@ -46,7 +46,7 @@ public:
     QComboBox* groupList() const { return child<QComboBox>(QStringLiteral("GroupList")); }
     QLineEdit* markingBox() const { return child<QLineEdit>(QStringLiteral("MarkingBox")); }
     QLineEdit* commentBox() const { return child<QLineEdit>(QStringLiteral("CommentBox")); }
-    RealValueBox* valueBox(int k) const { return child<RealValueBox>(QStringLiteral("ValueBox%1").arg(k)); }
+    NumberBox* valueBox(int k) const { return child<NumberBox>(QStringLiteral("ValueBox%1").arg(k)); }
     QPushButton* conditionButton(int k) const { return button(QStringLiteral("ConditionButton%1").arg(k)); }
     QLabel* symbolLabel(int k) const { return child<QLabel>(QStringLiteral("SymbolLabel%1").arg(k)); }
     QLabel* unitLabel(int k) const { return child<QLabel>(QStringLiteral("UnitLabel%1").arg(k)); }

@@ -1,7 +1,7 @@
 #include "SearchFormHarness.h"
 
 #include "pages/PageHarness.h"
-#include "stock/QuantityBox.h"
+#include "platform/NumberBox.h"
 #include "stock/TakeQuantityDialog.h"
 
 namespace velmora::test {
