@@ -123,6 +123,27 @@ TEST(IniFile, aLineBreakOrNulIsNeverWritten) {
     EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), odd);
 }
 
+// Nor can a line hold blanks at either end of a value, or quotes around it:
+// the read takes them off, so a folder named with a trailing blank would be
+// read back as another folder. Such a value is refused like a line break, or
+// read back as it was written.
+TEST(IniFile, aValueIsReadBackAsWrittenOrNotWrittenAtAll) {
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+    for (const QString& value : {QStringLiteral("/копии «склада» "), QStringLiteral("/копии/\t"),
+                                 QStringLiteral(" /копии/"), QStringLiteral("\"/копии «1»\""),
+                                 QStringLiteral("'/копии'")}) {
+        SCOPED_TRACE(value.toStdString());
+        if (ini.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), value))
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")).toStdString(),
+                      value.toStdString());
+        else
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")),
+                      QStringLiteral("/данные/Склад «Иван»/"));
+    }
+}
+
 // A real full disk: the file stays whole and the system says why; once
 // there is room again the write goes through.
 TEST(IniFile, aFullDiskLeavesTheFileWhole) {
