@@ -522,3 +522,57 @@ TEST(DatabaseImport, delayedStepsRunningWhileTheDialogIsOpenChangeNothingOfTheIm
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// The file in place is in WAL mode (another tool switched it) and the
+// program's page has it open. Another program (a second instance) commits a
+// stock change after the import found the file at rest and before it is
+// moved aside: the change sits in "Korvane.mdb-wal", which stays behind under
+// the path's name. The copy put at the path must be the chosen file as it is,
+// and the other program's committed change must stay with the file it was
+// made in (the one moved aside), not be lost or land in the imported one.
+TEST(DatabaseImport, aWalLeftBehindUnderThePathNeverPairsWithTheImportedFile) {
+    ImportShell s;
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+    s.start();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {s.env.dbPath(), QStringLiteral("PRAGMA journal_mode=WAL; "
+                                                                "UPDATE Chips SET Nam='старая «база»' WHERE ID=1")}),
+              0);
+    // A page of the program lists: its connection stays open on the file.
+    Database page(s.env.shared.driverSql);
+    ASSERT_EQ(page.open(), DbCode::Ok);
+    ASSERT_EQ(page.query(QStringLiteral("SELECT Nam FROM Chips WHERE ID=1")).fields(0).value(0),
+              QStringLiteral("старая «база»"));
+    const QString source = makeSource(s.env, QStringLiteral("Копия «склада».mdb"), QStringLiteral("новая «база» 😀"));
+    int commits = 0;
+    FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString&) {
+        if (operation == QLatin1String("move") && from == s.env.dbPath() && commits++ == 0)
+            EXPECT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                        {s.env.dbPath(), QStringLiteral("UPDATE Chips SET Nam='чужая правка', Val=77 "
+                                                                        "WHERE ID=1")}),
+                      0);
+        return true;
+    });
+    s.env.dialogs.queueFile(source);
+    s.requestImport();
+    FileTools::setFaultSeam(nullptr);
+    ASSERT_EQ(commits, 1);
+
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    // The imported file is the chosen one, whole.
+    EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("новая «база» 😀"));
+    EXPECT_EQ(firstField(s.env.dbPath(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    // The other program's committed change is in the file moved aside.
+    page.close();
+    const QStringList moved = QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files);
+    ASSERT_EQ(moved.size(), 1);
+    const QString aside = s.env.folder() + QStringLiteral("moved_bases/") + moved.first();
+    EXPECT_EQ(chipsMarking(aside), QStringLiteral("чужая правка"));
+    EXPECT_EQ(firstField(aside, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+}  // namespace
+}  // namespace velmora::test
