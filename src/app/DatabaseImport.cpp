@@ -29,13 +29,23 @@ bool sameFile(const QString& a, const QString& b) {
 // stays behind under the path's name, where SQLite would pair it with the
 // copy put there: so no program may be writing the file, a dead writer's
 // journal is rolled back into it first (taking the write lock does that),
-// and its WAL is written into it.
+// and a WAL is written into it and the file leaves WAL mode, which SQLite
+// allows only while no other connection has it open (a WAL left under the
+// path would be read as the imported file's, and another program's later
+// commits with it). The program's own connections let it go first.
 bool atRest(const QString& path) {
+    Database::disconnectAll();
     const QString connection = connectionStringFor(path);
     Database db(connection);
     if (db.open() != DbCode::Ok) return true;  // junk: there is nothing whole to keep
     const QueryResult wal = db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     if (wal.lockedOut || (wal.ok() && wal.fields(0).value(0) != QLatin1String("0"))) return false;
+    const QueryResult mode = db.query(QStringLiteral("PRAGMA journal_mode"));
+    if (mode.ok() && mode.fields(0).value(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        const QueryResult left = db.query(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (!left.ok() || left.fields(0).value(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            return false;
+    }
     return !runWriteTransaction(db, [](WriteSteps&) { return 1; }).lockedOut;
 }
 }  // namespace

@@ -59,6 +59,11 @@ struct Statement {
 std::uint64_t connectionEpoch = 0;
 // Connections made so far, which number them (Database::generation()).
 std::uint64_t connectionsMade = 0;
+// Every component there is, for disconnectAll().
+std::set<Database*>& components() {
+    static std::set<Database*> all;
+    return all;
+}
 // Statements that waited for another program's lock (Database::lockWaitCount()).
 long long lockWaitsSoFar = 0;
 
@@ -910,9 +915,14 @@ struct Database::Impl {
 static_assert(!std::is_constructible_v<Database, QString&&>);
 static_assert(std::is_constructible_v<Database, const QString&>);
 
-Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driverSql_(&driverSql) {}
+Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driverSql_(&driverSql) {
+    components().insert(this);
+}
 
-Database::~Database() { d->disconnect(); }
+Database::~Database() {
+    components().erase(this);
+    d->disconnect();
+}
 
 int Database::open() {
     if (d->connected && current()) return DbCode::Ok;
@@ -996,6 +1006,12 @@ ExecResult Database::endTransaction(const QString& sql, bool announced) {
 }
 
 void Database::reconnectAll() { ++connectionEpoch; }
+
+void Database::disconnectAll() {
+    ++connectionEpoch;
+    for (Database* db : components())
+        if (!db->d->inWrite) db->d->disconnect();
+}
 
 void Database::setStatementHook(StatementHook hook) { statementHook() = std::move(hook); }
 

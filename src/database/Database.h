@@ -159,6 +159,10 @@ public:
     // Makes every component connect afresh at its next open(), even to an
     // unchanged Driver_SQL (a file imported onto the same path).
     static void reconnectAll();
+    // The same, and every component outside a write transaction lets its file
+    // go now: nothing of the program holds the file open until the next
+    // open() (a file about to be put aside).
+    static void disconnectAll();
     const QList<int>& openErrors() const { return openErrors_; }
     void close();
 

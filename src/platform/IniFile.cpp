@@ -59,6 +59,18 @@ bool isSection(const QString& line, QString* name = nullptr) {
     return true;
 }
 
+bool enclosedInQuotes(const QString& v) {
+    return v.size() >= 2 && ((v.startsWith('"') && v.endsWith('"')) || (v.startsWith('\'') && v.endsWith('\'')));
+}
+
+// A read takes the blanks off the ends of a value and then one pair of
+// quotes around it: a value it would change so (a folder whose name ends in
+// a blank) is written in quotes of its own, and read back as it was.
+QString storedForm(const QString& value) {
+    if (value.trimmed() != value || enclosedInQuotes(value)) return '"' + value + '"';
+    return value;
+}
+
 bool keyOf(const QString& line, QString* key, QString* value) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) return false;
@@ -92,8 +104,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     for (int i = header + 1; i < end; ++i) {
         QString k, v;
         if (keyOf(lines[i], &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
-            if (v.size() >= 2 && ((v.startsWith('"') && v.endsWith('"')) || (v.startsWith('\'') && v.endsWith('\''))))
-                v = v.mid(1, v.size() - 2);
+            if (enclosedInQuotes(v)) v = v.mid(1, v.size() - 2);
             return v;
         }
     }
@@ -181,7 +192,7 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
     for (const auto& [key, value] : entries) {
         int header = 0, end = 0;
         sectionRange(lines, section, &header, &end);
-        const QString entry = key + '=' + value;
+        const QString entry = key + '=' + storedForm(value);
         if (header < 0) {
             if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) put(lines.size(), QString());
             put(lines.size(), '[' + section + ']');

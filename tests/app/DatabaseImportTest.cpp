@@ -359,7 +359,7 @@ TEST(DatabaseImport, whatAnotherProgramsWalHoldsComesAlong) {
     const QString source = makeSource(s.env, QStringLiteral("Копия «склада» 😀.mdb"), QStringLiteral("в файле"));
     QProcess viewer;
     viewer.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), source});
-    ASSERT_TRUE(viewer.waitForStarted());
+    ASSERT_TRUE(viewer.waitForStarted(-1));
     viewer.write("PRAGMA journal_mode=WAL;\nPRAGMA wal_autocheckpoint=0;\n"
                  "UPDATE Chips SET Nam='в журнале «WAL» 😀' WHERE ID=1;\n"
                  "INSERT INTO Chips (ID, Nam, UGR, Val) VALUES (2, 'К155ЛА3', '-', 12);\n"
