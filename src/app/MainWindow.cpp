@@ -44,6 +44,21 @@ PartsMenuTexts partsMenuTexts(Category c) {
     return {"", "", ""};
 }
 
+QString menuItemText(Category c, MenuCommand command) {
+    const PartsMenuTexts part = partsMenuTexts(c);
+    switch (command) {
+    case MenuCommand::TakePart: return QString::fromUtf8(part.take);
+    case MenuCommand::PutPart: return QString::fromUtf8(part.add);
+    case MenuCommand::EditPart: return QString::fromUtf8(part.edit);
+    case MenuCommand::ZeroStock: return QStringLiteral("Обнулить кол-во");
+    case MenuCommand::ClearComment: return QStringLiteral("Убрать комментарий");
+    case MenuCommand::DeletePart: return QStringLiteral("Удалить");
+    case MenuCommand::EditGroup: return QStringLiteral("Править группу");
+    case MenuCommand::RemoveGroup: return QStringLiteral("Удалить группу");
+    }
+    return {};
+}
+
 }  // namespace
 
 int MainWindow::runMenu(QMenu& menu, const QPoint& position) {
@@ -115,21 +130,18 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildMenus() {
     for (const CategoryDescriptor& d : categories()) {
-        const PartsMenuTexts texts = partsMenuTexts(d.category);
-        auto* parts = new QMenu(this);
-        parts->setObjectName(d.table + QStringLiteral("PartsMenu"));
-        for (const char* item : {texts.take, texts.add, texts.edit, "Обнулить кол-во", "Убрать комментарий", "Удалить"})
-            parts->addAction(QString::fromUtf8(item));
-        auto* group = new QMenu(this);
-        group->setObjectName(d.table + QStringLiteral("GroupMenu"));
-        group->addAction(QStringLiteral("Править группу"));
-        group->addAction(QStringLiteral("Удалить группу"));
-        menus_[std::size_t(d.category)] = {parts, group};
+        for (const auto& [kind, name] :
+             {std::pair(MenuKind::Parts, "PartsMenu"), std::pair(MenuKind::Group, "GroupMenu")}) {
+            auto* menu = new QMenu(this);
+            menu->setObjectName(d.table + QLatin1String(name));
+            for (MenuCommand command : menuCommands(kind)) menu->addAction(menuItemText(d.category, command));
+            menus_[std::size_t(d.category)][std::size_t(kind)] = menu;
+        }
     }
 }
 
 QMenu* MainWindow::menu(Category category, MenuKind kind) const {
-    return menus_[std::size_t(category)][kind == MenuKind::Parts ? 0 : 1];
+    return menus_[std::size_t(category)][std::size_t(kind)];
 }
 
 PageBase* MainWindow::categoryPage(Category category) const { return categoryPages_[std::size_t(category)]; }

@@ -2,6 +2,7 @@
 
 #include "app/CategoryPages.h"
 #include "model/Category.h"
+#include "model/MenuCommand.h"
 #include "platform/Clock.h"
 #include "platform/StatusLine.h"
 
@@ -34,7 +35,7 @@ class TableReindexer;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    enum class MenuKind { Parts, Group };
+    using MenuKind = PageMenu;
     // Shows a popup menu at a screen position and returns the index of the
     // chosen item, or -1 when it was dismissed. The default is runMenu().
     using MenuRunner = std::function<int(QMenu& menu, const QPoint& position)>;

@@ -14,6 +14,9 @@ enum class Variant { Value, Named };
 // rating, fixed; a group defines the rest.
 inline constexpr int kFixedParameters = 2;
 
+// The ten parameter columns of a category's table and of GS, in order.
+inline const QString kParameterColumns = QStringLiteral("Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10");
+
 // The fixed values of one category.
 struct CategoryDescriptor {
     Category category;

@@ -1,7 +1,7 @@
 #include "model/GroupDefinitionsQuery.h"
 
 #include "database/StatementMask.h"
-#include "model/Records.h"
+#include "model/Category.h"
 
 namespace velmora {
 

@@ -1,7 +1,5 @@
 #include "model/ListedRow.h"
 
-#include "model/Records.h"
-
 namespace velmora {
 
 namespace {

@@ -9,6 +9,7 @@
 #include "forms/search/SearchForm.h"
 #include "model/AppContext.h"
 #include "model/ListedRow.h"
+#include "model/MenuCommand.h"
 #include "pages/StockTable.h"
 #include "pages/StockTableModel.h"
 #include "platform/Widgets.h"
@@ -236,24 +237,19 @@ void CategoryPage::pageCommand(int command) {
     // A command belongs to the menu of the row split last; after a switch to
     // the other list it would address a row of the wrong kind.
     if (selectedRowCells_.isEmpty() || selectedRowMode_ != listMode_) return;
-    if (listMode_ == PartsList) {
-        switch (command) {
-        case 0: openQuantityDialog(takeDialog_, takeTarget_); break;
-        case 1: openQuantityDialog(putDialog_, putTarget_); break;
-        case 2: openPartEditForm(); break;
-        case 3: changeStep(Change::Zero, partTarget()); break;
-        case 4: changeStep(Change::ClearComment, partTarget()); break;
-        case 5: changeStep(Change::Delete, partTarget()); break;
-        default: break;
-        }
-        return;
-    }
-    switch (command) {
-    case 0: openGroupEditForm(); break;
-    case 1:
+    const auto chosen = menuCommand(listMode_ == PartsList ? PageMenu::Parts : PageMenu::Group, command);
+    if (!chosen) return;
+    switch (*chosen) {
+    case MenuCommand::TakePart: openQuantityDialog(takeDialog_, takeTarget_); break;
+    case MenuCommand::PutPart: openQuantityDialog(putDialog_, putTarget_); break;
+    case MenuCommand::EditPart: openPartEditForm(); break;
+    case MenuCommand::ZeroStock: changeStep(Change::Zero, partTarget()); break;
+    case MenuCommand::ClearComment: changeStep(Change::ClearComment, partTarget()); break;
+    case MenuCommand::DeletePart: changeStep(Change::Delete, partTarget()); break;
+    case MenuCommand::EditGroup: openGroupEditForm(); break;
+    case MenuCommand::RemoveGroup:
         if (const auto id = groupIdOfSelectedRow()) groupRemoval_->remove(*id, groupNameOfSelectedRow());
         break;
-    default: break;
     }
 }
 

@@ -60,7 +60,8 @@ public:
     CategoryPage(AppContext& ctx, const CategoryDescriptor& d, QWidget* parent = nullptr);
     ~CategoryPage() override;
 
-    // Entry 1: the index of the chosen parts or group menu item.
+    // Entry 1: the index of the chosen item of the parts menu (a parts list)
+    // or of the group menu (a groups list), as menuCommand() names it.
     void pageCommand(int command) override;
     // Entry 2: 0 the database is there, 1 it is missing (the cover panel shows).
     void startupResult(int result) override;

@@ -1,6 +1,6 @@
 #include "forms/groups/DefinitionLoader.h"
 
-#include "model/Records.h"
+#include "model/ParameterDefinition.h"
 
 namespace velmora {
 

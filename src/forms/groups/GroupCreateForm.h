@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/groups/GroupFormFields.h"
 #include "platform/Widgets.h"
 
 #include <QString>
@@ -7,18 +8,13 @@
 #include <array>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace velmora {
 
 struct AppContext;
 struct CategoryDescriptor;
-struct GroupCreateValues;
-class FixedDefinitionBox;
 class GroupInsertion;
-class ParameterGrid;
 
 // The window in which the user defines a new group of one category: a name and
 // the definitions of its ten parameters, stored as one new row of GS. One form
@@ -43,26 +39,17 @@ public:
 
     // The held definitions of parameters 1..10 ("symbol;unit" or "-"; empty
     // while a parameter has not been collected yet).
-    const std::array<QString, 10>& heldDefinitions() const { return held_; }
+    const std::array<QString, 10>& heldDefinitions() const { return fields_.held; }
     // True while a group insertion is running (a press is then ignored).
     bool isInserting() const;
 
 private:
     void addPressed();
     void startInsertion();
-    QString nameText() const;
 
-    AppContext& ctx_;
-    const CategoryDescriptor& category_;
-    const GroupCreateValues& values_;
-
-    QLabel* nameLabel_ = nullptr;
-    QLineEdit* nameBox_ = nullptr;
-    std::array<FixedDefinitionBox*, 2> fixedBoxes_{};
-    ParameterGrid* grid_ = nullptr;
+    GroupFormFields fields_;
     QPushButton* addButton_ = nullptr;
 
-    std::array<QString, 10> held_;
     int presses_ = 0;
     std::unique_ptr<GroupInsertion> insertion_;
 };

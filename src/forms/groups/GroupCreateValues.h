@@ -1,11 +1,9 @@
 #pragma once
 
-#include "forms/groups/FixedDefinitionBox.h"
+#include "forms/groups/GroupFormFields.h"
 #include "model/Category.h"
 
 #include <QString>
-
-#include <array>
 
 namespace velmora {
 
@@ -13,14 +11,8 @@ namespace velmora {
 // else of the form is the same for all six.
 struct GroupCreateValues {
     Category category;
-    QString caption;
-    int icon;              // window icon number
-    QString nameLabel;
-    int nameLabelLeft, nameLabelWidth;
-    QString nameTip;       // tooltip of the name box
+    GroupFormShown shown;
     QString successText;
-    // Value variant only: what the two fixed boxes show.
-    std::array<FixedDefinitionShown, 2> fixedShown;
     // Tab goes in the order the controls are made (check box 1 before the
     // name box); elsewhere it follows the layout.
     bool tabInCreationOrder = true;

@@ -2,6 +2,7 @@
 
 #include "forms/groups/GroupEditSaving.h"
 #include "forms/groups/GroupEditValues.h"
+#include "forms/groups/GroupFormFields.h"
 #include "platform/Widgets.h"
 
 #include <QString>
@@ -9,8 +10,6 @@
 #include <array>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace velmora {
@@ -18,8 +17,6 @@ namespace velmora {
 struct AppContext;
 struct CategoryDescriptor;
 class DefinitionLoader;
-class FixedDefinitionBox;
-class ParameterGrid;
 
 // The window in which the user renames a group of one category and redefines
 // its parameters; saving also settles what becomes of the group's parts. One
@@ -41,7 +38,7 @@ public:
     void open(const GroupSnapshot& group);
 
     // The definitions of parameters 1..10 that the next save writes.
-    const std::array<QString, 10>& heldDefinitions() const { return held_; }
+    const std::array<QString, 10>& heldDefinitions() const { return fields_.held; }
     bool isSaving() const { return saving_->isRunning(); }
     const GroupEditTexts& texts() const { return texts_; }
 
@@ -56,14 +53,8 @@ private:
     void highlightName();
 
     AppContext& ctx_;
-    const CategoryDescriptor& category_;
-    const GroupEditValues& values_;
     const GroupEditTexts texts_;
-
-    QLabel* nameLabel_ = nullptr;
-    QLineEdit* nameBox_ = nullptr;
-    std::array<FixedDefinitionBox*, 2> fixedBoxes_{};
-    ParameterGrid* grid_ = nullptr;
+    GroupFormFields fields_;
     QPushButton* applyButton_ = nullptr;
     std::unique_ptr<DefinitionLoader> loader_;
     std::unique_ptr<GroupEditSaving> saving_;
@@ -72,7 +63,6 @@ private:
     int turn_ = 0;          // counts openings and presses
     int savedOpening_ = 0;  // the opening whose save runs
     GroupSnapshot group_;
-    std::array<QString, 10> held_;
     // The definitions as the form showed them once the group was loaded.
     std::array<QString, 10> shown_;
 };

@@ -6,35 +6,39 @@ namespace velmora {
 
 namespace {
 
-const QRect kValueLabel(40, 20, 197, 17);
-const QRect kNamedLabel(60, 20, 152, 17);
+// The name label as drawn; larger where its text needs more room.
+const QPoint kValueLabel(40, 20);
+const QSize kValueLabelSize(197, 17);
+const QPoint kNamedLabel(60, 20);
+const QSize kNamedLabelSize(152, 17);
 
 const std::array<GroupEditValues, 6> kValues{{
-    {Category::Resistors, QStringLiteral("Правка группы резисторов"), 6,
-     QStringLiteral("Тип резистора (название группы)"), kValueLabel,
-     QStringLiteral("Обычный,подстроечный,переменный и т.д"),
-     {{{QStringLiteral("R"), QStringLiteral("Сопротивление"), QStringLiteral("Ом,кОм,МОм"),
-        QStringLiteral("Ом,кОм,МОм")},
-       {QStringLiteral("P"), QStringLiteral("Мощность"), QStringLiteral("Вт"), QStringLiteral("Ватт")}}}},
+    {Category::Resistors,
+     {QStringLiteral("Правка группы резисторов"), 6, QStringLiteral("Тип резистора (название группы)"), kValueLabel,
+      kValueLabelSize, QStringLiteral("Обычный,подстроечный,переменный и т.д"),
+      {{{QStringLiteral("R"), QStringLiteral("Сопротивление"), QStringLiteral("Ом,кОм,МОм"),
+         QStringLiteral("Ом,кОм,МОм")},
+        {QStringLiteral("P"), QStringLiteral("Мощность"), QStringLiteral("Вт"), QStringLiteral("Ватт")}}}}},
     // The capacitor box shows a Cyrillic "С"; what is stored is Latin.
-    {Category::Capacitors, QStringLiteral("Правка группы конденсаторов"), 13,
-     QStringLiteral("Тип конденсатора (название группы)"), kValueLabel,
-     QStringLiteral("Обычный,подстроечный,переменный и т.д"),
-     {{{QStringLiteral("С"), QStringLiteral("Ёмкость"), QStringLiteral("пФ,нФ,мкФ"),
-        QStringLiteral("пФ,нФ,мкФ")},
-       {QStringLiteral("U"), QStringLiteral("Рабочее напряжение"), QStringLiteral("В"),
-        QStringLiteral("Вольты")}}}},
-    {Category::Diodes, QStringLiteral("Правка группы диодов"), 19, QStringLiteral("Тип диода (название группы)"),
-     kNamedLabel, QStringLiteral("Выпрямительный,импульсный,стабилитрон и т.д"), {}},
-    {Category::Transistors, QStringLiteral("Правка группы транзисторов"), 26,
-     QStringLiteral("Тип транзистора (название группы)"), kNamedLabel, QStringLiteral("Полевой N,P-N-P и т.д"),
-     {}},
-    {Category::Chips, QStringLiteral("Правка группы микросхем"), 33,
-     QStringLiteral("Тип микросхемы (название группы)"), kNamedLabel,
-     QStringLiteral("ТТЛ,микроконтроллеры,стабилизаторы и т.д"), {}},
-    {Category::Others, QStringLiteral("Правка группы элементов"), 41,
-     QStringLiteral("Тип элемента (название группы)"), kNamedLabel,
-     QStringLiteral("Трансформаторы,кварцы,предохранители и т.д"), {}},
+    {Category::Capacitors,
+     {QStringLiteral("Правка группы конденсаторов"), 13, QStringLiteral("Тип конденсатора (название группы)"),
+      kValueLabel, kValueLabelSize, QStringLiteral("Обычный,подстроечный,переменный и т.д"),
+      {{{QStringLiteral("С"), QStringLiteral("Ёмкость"), QStringLiteral("пФ,нФ,мкФ"),
+         QStringLiteral("пФ,нФ,мкФ")},
+        {QStringLiteral("U"), QStringLiteral("Рабочее напряжение"), QStringLiteral("В"),
+         QStringLiteral("Вольты")}}}}},
+    {Category::Diodes,
+     {QStringLiteral("Правка группы диодов"), 19, QStringLiteral("Тип диода (название группы)"), kNamedLabel,
+      kNamedLabelSize, QStringLiteral("Выпрямительный,импульсный,стабилитрон и т.д"), {}}},
+    {Category::Transistors,
+     {QStringLiteral("Правка группы транзисторов"), 26, QStringLiteral("Тип транзистора (название группы)"),
+      kNamedLabel, kNamedLabelSize, QStringLiteral("Полевой N,P-N-P и т.д"), {}}},
+    {Category::Chips,
+     {QStringLiteral("Правка группы микросхем"), 33, QStringLiteral("Тип микросхемы (название группы)"),
+      kNamedLabel, kNamedLabelSize, QStringLiteral("ТТЛ,микроконтроллеры,стабилизаторы и т.д"), {}}},
+    {Category::Others,
+     {QStringLiteral("Правка группы элементов"), 41, QStringLiteral("Тип элемента (название группы)"),
+      kNamedLabel, kNamedLabelSize, QStringLiteral("Трансформаторы,кварцы,предохранители и т.д"), {}}},
 }};
 
 }  // namespace
@@ -58,8 +62,6 @@ GroupEditTexts::GroupEditTexts(const CategoryDescriptor& d) {
     membersMoved = t("Внесены изменения в члены группы (%1,группа,правка)");
     saved = t("Параметры группы (%1) успешно изменены");
     notFound = t("Группа не найдена (%1,группа,правка)");
-    tooLong = fillText(QStringLiteral("Допустимая длина имени %1 символов. Исправьте "),
-                       {QString::number(d.groupNameMax)});
 }
 
 }  // namespace velmora

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "forms/groups/FixedDefinitionBox.h"
+#include "forms/groups/GroupFormFields.h"
 #include "model/Category.h"
 
-#include <QRect>
 #include <QString>
-
-#include <array>
 
 namespace velmora {
 
@@ -14,13 +11,7 @@ namespace velmora {
 // else of the form is the same for all six.
 struct GroupEditValues {
     Category category;
-    QString caption;
-    int icon;             // window icon number
-    QString nameLabel;
-    QRect nameLabelPlace; // as drawn; widened when its text needs more room
-    QString nameTip;      // tooltip of the name box
-    // Value variant only: what the two fixed boxes show.
-    std::array<FixedDefinitionShown, 2> fixedShown;
+    GroupFormShown shown;
 };
 
 const GroupEditValues& groupEditValues(Category category);
@@ -29,7 +20,6 @@ const GroupEditValues& groupEditValues(Category category);
 struct GroupEditTexts {
     explicit GroupEditTexts(const CategoryDescriptor& d);
     QString nameFree, nameTaken, error, membersFound, noMembers, membersMoved, saved, notFound;
-    QString tooLong;  // the name-too-long box, with the category's limit
 };
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 #include "forms/groups/ParameterGrid.h"
 
 #include "forms/groups/ParameterDefinitionBox.h"
-#include "model/Records.h"
+#include "model/ParameterDefinition.h"
 
 #include <QCheckBox>
 

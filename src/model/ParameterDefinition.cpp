@@ -1,4 +1,4 @@
-#include "model/Records.h"
+#include "model/ParameterDefinition.h"
 
 #include "database/StatementMask.h"
 
