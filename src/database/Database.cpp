@@ -766,6 +766,10 @@ struct Database::Impl {
     FileIdentity file;
     bool inRead = false;
     bool inWrite = false;  // inside a write transaction of runWriteTransaction
+    // Let go by disconnectAll(): as a stale connection, made again at the
+    // next statement, and a step scheduled on it still sees its number.
+    bool released = false;
+    std::uint64_t releasedGeneration = 0;
     bool stepping = false;  // connected with StepAPI=1
     bool readLockHeld = false;
     // The connection's own lock timeout (the connection string's Timeout),
@@ -812,6 +816,7 @@ struct Database::Impl {
             env = SQL_NULL_HENV;
         }
         connected = false;
+        released = false;
         connectedWith.clear();
         generation = 0;
         path.clear();
@@ -973,10 +978,12 @@ bool Database::isConnected() const {
 
 bool Database::current() const { return isConnected() && (d->path.isEmpty() || identityOf(d->path) == d->file); }
 
-std::uint64_t Database::generation() const { return d->connected ? d->generation : 0; }
+std::uint64_t Database::generation() const {
+    return d->connected ? d->generation : d->released ? d->releasedGeneration : 0;
+}
 
 int Database::renewed() {
-    if (!d->connected) return NotConnected;
+    if (!d->connected) return d->released ? open() : NotConnected;
     // Inside a transaction the connection is the transaction's.
     if (d->inRead || d->inWrite || current()) return DbCode::Ok;
     return open();
@@ -1009,8 +1016,14 @@ void Database::reconnectAll() { ++connectionEpoch; }
 
 void Database::disconnectAll() {
     ++connectionEpoch;
-    for (Database* db : components())
-        if (!db->d->inWrite) db->d->disconnect();
+    for (Database* db : components()) {
+        Impl& c = *db->d;
+        if (!c.connected || c.inWrite) continue;
+        const std::uint64_t was = c.generation;
+        c.disconnect();
+        c.released = true;
+        c.releasedGeneration = was;
+    }
 }
 
 void Database::setStatementHook(StatementHook hook) { statementHook() = std::move(hook); }
@@ -1241,7 +1254,7 @@ QueryResult PreparedQuery::run(const QString& parameter) {
 }
 
 int Database::beginRead() {
-    if (!d->connected) return NotConnected;
+    if (!d->connected && !d->released) return NotConnected;
     if (d->inRead) return DbCode::Ok;
     if (const int renewal = renewed(); renewal != DbCode::Ok) return renewal;
     Statement st;

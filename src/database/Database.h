@@ -160,8 +160,10 @@ public:
     // unchanged Driver_SQL (a file imported onto the same path).
     static void reconnectAll();
     // The same, and every component outside a write transaction lets its file
-    // go now: nothing of the program holds the file open until the next
-    // open() (a file about to be put aside).
+    // go now (a file about to be put aside): nothing of the program holds it
+    // open until a component's next statement or open() connects again, as
+    // for a stale connection; a step scheduled on a connection let go finds
+    // it replaced, as after a reconnect.
     static void disconnectAll();
     const QList<int>& openErrors() const { return openErrors_; }
     void close();
