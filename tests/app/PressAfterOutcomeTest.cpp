@@ -131,6 +131,48 @@ TEST(PressAfterOutcome, aFormWhoseSavedOutcomeStillShowsTakesNoInputUntilItHides
     }
 }
 
+// The same correction, typed and pressed while the first save still talks to
+// the database, before its outcome stands (the group form after "Да" to the
+// members question, the part form right after its press): it is carried out,
+// refused with a box, or not taken at all (the form greyed); never dropped
+// while the form hides with the success of the first value.
+TEST(PressAfterOutcome, aCorrectionPressedWhileTheFirstSaveRunsIsNotDroppedWithoutAWord) {
+    const QString first = QStringLiteral("Реле «Омрон»");
+    const QString correction = QStringLiteral("Реле «РЭС-9»");
+    for (const Standing& c : standingCases()) {
+        SCOPED_TRACE(caseName(c.category, c.form));
+        const bool groupForm = c.form == std::string("group editing");
+        Desk desk;
+        ManualClock& clock = desk.shell.env.clock;
+        FormWindow* form = c.save(desk, first);
+        ASSERT_NE(form, nullptr);
+        auto* box = form->findChild<QLineEdit*>(QString::fromLatin1(c.box));
+        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(box && button);
+
+        // Group form: past the members question ("Да"), before the write;
+        // part form: before its duplicate test.
+        clock.advance(groupForm ? 300 : 50);
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_EQ(desk.shell.env.boxes.shown().size(), groupForm ? 1u : 0u);
+        ASSERT_NE(c.stored(desk), first);  // not written yet
+        const std::size_t boxesBefore = desk.shell.env.boxes.shown().size();
+        typeAndPress(box, correction, button);
+        const bool taken = box->text() == correction;
+
+        for (int t = 0; t < 5000 && form->isVisible(); t += 10) clock.advance(10);
+        clock.advance(3000);
+        if (taken) {
+            // Carried out, or a box about it.
+            const bool said = desk.shell.env.boxes.shown().size() > boxesBefore;
+            EXPECT_TRUE(c.stored(desk) == correction || said)
+                << "typed and pressed \"" << correction.toStdString() << "\", the file holds \""
+                << c.stored(desk).toStdString() << "\", the form " << (form->isVisible() ? "shows" : "hid")
+                << ", no box said why";
+        }
+    }
+}
+
 // ---- a press right after a box is carried out
 
 // A refusal box leaves its form a highlight to paint 100 ms later: the
