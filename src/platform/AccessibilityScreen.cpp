@@ -28,6 +28,11 @@ bool isTextMove(QAccessible::Event type) {
     return type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged;
 }
 
+// Greyed, or in a greyed window.
+bool takesNoInput(const QObject* object) {
+    return object && object->isWidgetType() && !static_cast<const QWidget*>(object)->isEnabled();
+}
+
 }  // namespace
 
 AccessibilityScreen& AccessibilityScreen::instance() {
@@ -84,6 +89,7 @@ bool AccessibilityScreen::eventFilter(QObject* watched, QEvent* event) {
 void AccessibilityScreen::screen(QAccessibleEvent* event, bool toPlatform) {
     const QAccessible::Event type = event->type();
     QObject* object = event->object();
+    if ((type == QAccessible::Focus || isTextMove(type)) && takesNoInput(object)) return;
     if (type == QAccessible::Focus) {
         if (auto* view = qobject_cast<QTableView*>(object)) {
             auto held = std::find_if(heldTables_.begin(), heldTables_.end(),

@@ -29,7 +29,10 @@ namespace velmora {
 //   arrow keys move to it;
 // - a control given the focus back by a menu or list that closes, which Qt
 //   does not tell where the control kept it meanwhile, is told of;
-// - a focus event of another control drops a table's focus still waiting.
+// - a focus event of another control drops a table's focus still waiting;
+// - a control that takes no input (greyed, or in a form greyed while its save
+//   talks to the database) has no focus or caret to tell: Qt tells the focus
+//   a greyed form takes from its control as if the control took it.
 // Everything else goes out at once, in order.
 class AccessibilityScreen : public QObject {
     Q_OBJECT

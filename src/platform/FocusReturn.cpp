@@ -21,6 +21,8 @@ QPointer<QWidget> paintedInvalid;
 bool boxClosed = false;
 // Boxes open now: the keys and clicks inside a box are not the user's next action.
 int openBoxes = 0;
+// The field a box closed on could not take the focus: its window took no input.
+QPointer<QWidget> awaitedField;
 
 // Ends what was noted at the user's next key or click.
 class InputWatch : public QObject {
@@ -32,6 +34,7 @@ public:
             if (openBoxes == 0) {
                 paintedInvalid = nullptr;
                 boxClosed = false;
+                awaitedField = nullptr;
             }
             break;
         default: break;
@@ -158,6 +161,12 @@ bool focusField(QWidget* field) {
     return true;
 }
 
+bool focusAwaitedField(const QWidget* window) {
+    if (!awaitedField || awaitedField->window() != window || !focusField(awaitedField)) return false;
+    awaitedField = nullptr;
+    return true;
+}
+
 void notePaintedField(QWidget* field, bool invalid) {
     watchInput();
     if (!invalid) {
@@ -165,9 +174,10 @@ void notePaintedField(QWidget* field, bool invalid) {
         return;
     }
     if (boxClosed && openBoxes == 0) {
-        // The box that has just closed was about this field.
+        // The box that has just closed was about this field; greyed, the
+        // field takes the focus once its window takes input again.
         boxClosed = false;
-        focusField(field);
+        if (!focusField(field)) awaitedField = field;
         return;
     }
     paintedInvalid = field;
@@ -178,12 +188,16 @@ FocusReturn::FocusReturn()
     watchInput();
     paintedInvalid = nullptr;
     boxClosed = false;
+    awaitedField = nullptr;
     ++openBoxes;
 }
 
 FocusReturn::~FocusReturn() {
     --openBoxes;
-    if (field_ && focusField(field_)) return;
+    if (field_) {
+        if (focusField(field_)) return;
+        awaitedField = field_;
+    }
     boxClosed = openBoxes == 0;
     giveFocusBack(window_, control_);
 }

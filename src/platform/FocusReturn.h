@@ -35,6 +35,13 @@ void notePaintedField(QWidget* field, bool invalid);
 // selected. Returns false, changing nothing, where it cannot take the focus.
 bool focusField(QWidget* field);
 
+// A box about a field of `window` closed while the window took no input (a
+// form in its database conversation), so the field could not take the focus
+// then: it takes it now, as focusField() gives it, unless the user has pressed
+// a key or clicked, or another box has shown, since. False where there is none
+// or it still cannot take the focus.
+bool focusAwaitedField(const QWidget* window);
+
 // Gives the keyboard back to `control` in `window` after something over it
 // has closed: the window is activated and the control gets the focus. The
 // window system's answer may come late, or not at all (a dialog closed with a

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -370,7 +371,8 @@ void FormWindow::showEvent(QShowEvent* event) {
 }
 
 void FormWindow::setShown(int visible) {
-    setEnabled(true);
+    standing_ = false;
+    updateInput();
     if (visible == 0) {
         hide();
         return;
@@ -384,7 +386,11 @@ void FormWindow::setShown(int visible) {
     raise();
     activateWindow();
     // A form shown again keeps the focus where the user left it.
-    if (opening) focusFirstField();
+    if (opening) {
+        focusFirstField();
+        // Greyed, it has no field to take the focus yet.
+        openedMeanwhile_ = conversing_;
+    }
 }
 
 void FormWindow::setTabFollowsLayout(const QList<QWidget*>& actions) {
@@ -406,7 +412,35 @@ bool FormWindow::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
-void FormWindow::standUntilHidden() { setEnabled(false); }
+void FormWindow::updateInput() { setEnabled(!conversing_ && !standing_); }
+
+void FormWindow::takeNoInput() {
+    if (conversing_) return;
+    conversing_ = true;
+    // Greying the form takes the focus from its control.
+    keptFocus_ = focusWidget();
+    openedMeanwhile_ = false;
+    updateInput();
+}
+
+void FormWindow::takeInputAgain() {
+    if (!conversing_) return;
+    conversing_ = false;
+    updateInput();
+    const QPointer<QWidget> kept = std::exchange(keptFocus_, nullptr);
+    const bool opened = std::exchange(openedMeanwhile_, false);
+    if (!isVisible() || !isEnabled()) return;
+    if (focusAwaitedField(this)) return;
+    if (opened || !kept || !kept->isEnabled() || !kept->isVisibleTo(this))
+        focusFirstField();
+    else
+        kept->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::standUntilHidden() {
+    standing_ = true;
+    updateInput();
+}
 
 void FormWindow::focusFirstField() {
     orderTabs();
@@ -435,7 +469,10 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) setEnabled(true);
+    if (!event->spontaneous()) {
+        standing_ = false;
+        updateInput();
+    }
     if (previousActive_ && previousActive_ != this && previousActive_->isVisible())
         giveFocusBack(previousActive_, previousActive_->focusWidget());
     previousActive_ = nullptr;

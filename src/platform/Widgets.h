@@ -109,9 +109,20 @@ public:
     // (orderTabsByLayout), `actions` after the fields. Without it, Tab goes
     // in the order the controls were made, or as chainTabs() set it.
     void setTabFollowsLayout(const QList<QWidget*>& actions);
+    // A press has started the form's database conversation: until
+    // takeInputAgain() the form takes no input (greyed, as while an outcome
+    // stands), so nothing typed or pressed meanwhile is lost behind it.
+    // Showing or hiding the form does not end that.
+    void takeNoInput();
+    // The conversation has ended and the form stays open: it takes input
+    // again, the focus back on the control that had it (on the field a box of
+    // the conversation was about, on the first field where the form was opened
+    // afresh meanwhile). A hidden form, or one whose outcome stands, only
+    // forgets the conversation. Nothing while the form takes input.
+    void takeInputAgain();
     // The form's outcome stands until it hides: meanwhile it takes no input
     // (greyed: nothing the user types or presses is lost behind it). Showing
-    // or hiding the form ends that.
+    // or hiding the form ends that; the end of its conversation does not.
     void standUntilHidden();
 
 protected:
@@ -127,8 +138,15 @@ protected:
 
 private:
     void orderTabs();
+    // Greyed while a conversation runs or an outcome stands.
+    void updateInput();
 
     QPointer<QWidget> previousActive_;
+    bool conversing_ = false;
+    bool standing_ = false;
+    // Where the focus goes back to when the conversation ends.
+    QPointer<QWidget> keptFocus_;
+    bool openedMeanwhile_ = false;
     bool hidesOnEscape_ = true;
     bool tabFollowsLayout_ = false;
     QList<QPointer<QWidget>> actions_;

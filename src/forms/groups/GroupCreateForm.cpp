@@ -24,6 +24,7 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
 
     insertion_ = std::make_unique<GroupInsertion>(ctx, category.table, values.successText);
     connect(insertion_.get(), &GroupInsertion::nameRefused, this, &GroupCreateForm::highlightName);
+    connect(insertion_.get(), &GroupInsertion::ended, this, &FormWindow::takeInputAgain);
 }
 
 GroupCreateForm::~GroupCreateForm() = default;
@@ -36,7 +37,8 @@ bool GroupCreateForm::isInserting() const { return insertion_->isRunning(); }
 
 void GroupCreateForm::addPressed() {
     insertion_->highlightNow();
-    // One group per press: a press while the previous one is still storing is ignored.
+    // One group per press: the form takes no input while one is stored, and
+    // a press that reaches it all the same is ignored.
     if (insertion_->isRunning()) return;
     // What follows a box is this press's only while no other press came behind it.
     const int press = ++presses_;
@@ -48,6 +50,10 @@ void GroupCreateForm::addPressed() {
     if (press == presses_) paintField(fields_.nameBox(), kValidFieldColour);
 }
 
-void GroupCreateForm::startInsertion() { insertion_->start(fields_.nameBox()->text(), fields_.held); }
+void GroupCreateForm::startInsertion() {
+    // Nothing typed or pressed while it talks to the database could reach this group.
+    takeNoInput();
+    insertion_->start(fields_.nameBox()->text(), fields_.held);
+}
 
 }  // namespace velmora

@@ -42,6 +42,9 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
     // Written, the save only lets its text be read before the form hides: a
     // name typed and pressed meanwhile could not be saved any more.
     connect(saving_.get(), &GroupEditSaving::outcomeStanding, this, &FormWindow::standUntilHidden);
+    // Ended without hiding the form (a refusal, a not-found or error text, the
+    // user's "Отмена"), the save leaves it taking input again.
+    connect(saving_.get(), &GroupEditSaving::ended, this, &FormWindow::takeInputAgain);
     // The success text is in the status line: the form hides with it, then
     // the page refreshes. A save that ends as the form opens again does not
     // hide the new opening.
@@ -83,8 +86,8 @@ GroupChange GroupEditForm::changeOf(const QString& name) const {
 void GroupEditForm::highlightName() { paintField(fields_.nameBox(), kInvalidFieldColour); }
 
 void GroupEditForm::applyPressed() {
-    // One save at a time: a press while the previous one still talks to the
-    // database is ignored.
+    // One save at a time: the form takes no input while one talks to the
+    // database, and a press that reaches it all the same is ignored.
     if (opening_ == 0 || saving_->isRunning()) return;
     // What follows a box is this press's only while the form was neither
     // pressed nor opened again behind it.
@@ -103,7 +106,10 @@ void GroupEditForm::applyPressed() {
     } else {
         // The save writes the name that passed the checks of this press.
         fields_.grid().collect(fields_.held, [this, name] {
-            if (saving_->start(group_, changeOf(name))) savedOpening_ = opening_;
+            if (!saving_->start(group_, changeOf(name))) return;
+            savedOpening_ = opening_;
+            // Nothing typed or pressed while it talks to the database could reach this save.
+            takeNoInput();
         });
     }
     if (ownTurn()) paintField(fields_.nameBox(), kValidFieldColour);

@@ -61,15 +61,22 @@ void GroupEditSaving::cancel() {
     finish();
 }
 
-void GroupEditSaving::finish() {
+void GroupEditSaving::stop() {
     running_ = false;
     dropped_ = false;
 }
 
+void GroupEditSaving::finish() {
+    stop();
+    emit ended();
+}
+
 void GroupEditSaving::complete() {
-    finish();
+    stop();
     ctx_.shared.mesO = texts_.saved;
+    // The form hides with the success before it could take input again.
     emit saved();
+    emit ended();
 }
 
 BoxAnswer GroupEditSaving::showBox(const BoxRequest& request) {

@@ -68,6 +68,8 @@ signals:
     void outcomeStanding();
     // The save has ended with its success text: the form is done.
     void saved();
+    // The save's conversation has ended, whatever its outcome (after saved()).
+    void ended();
 
 private:
     enum class MemberMove { None, CarryOver, Archive };
@@ -75,7 +77,9 @@ private:
 
     void openReported(Database& db);
     void reportError(int code);
+    // Ends the save: stop() and ended().
     void finish();
+    void stop();
     // The success text and saved().
     void complete();
     // A box of this save; afterwards, dropped_ says whether the save was

@@ -62,7 +62,10 @@ void GroupInsertion::report(const QString& text) {
 
 void GroupInsertion::reportError(int code) { report(QStringLiteral("Ошибка %1").arg(code)); }
 
-void GroupInsertion::finish() { running_ = false; }
+void GroupInsertion::finish() {
+    running_ = false;
+    emit ended();
+}
 
 bool GroupInsertion::openReported() {
     if (db_.open() == DbCode::Ok) return true;
@@ -109,6 +112,8 @@ void GroupInsertion::refuseName() {
     ctx_.boxes.show(fillText(kDuplicateText, {name_}), QStringLiteral("Совпадение найдено"), BoxButtons::Ok,
                     BoxIcon::Question);
     highlightDelay_.start();
+    // Only the highlight is left, and a press paints it at once.
+    emit ended();
 }
 
 void GroupInsertion::insert() {

@@ -38,6 +38,9 @@ public:
 
 signals:
     void nameRefused();
+    // The run's database conversation has ended: after its result box, or
+    // after the box that refused the name (its highlight may still come).
+    void ended();
 
 private:
     enum Refusal { NameTaken = 1 };

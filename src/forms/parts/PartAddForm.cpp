@@ -384,7 +384,8 @@ void PartAddForm::addPressed() {
         repaintDelay_.stop();
         highlightQuantity();
     }
-    // One conversation at a time: a press while the last one runs is ignored.
+    // One conversation at a time: the form takes no input while one runs,
+    // and a press that reaches it all the same is ignored.
     if (storing_) return;
     // Fields that pass turn white only after everything their pass started,
     // so in the reverse order of their checks.
@@ -431,6 +432,8 @@ void PartAddForm::beginStore() {
     // with what they held at this press, whatever the form shows by then.
     for (int k = firstRow_; k <= 10; ++k) rows_[std::size_t(k - 1)]->take();
     storing_ = true;
+    // Nothing typed or pressed while it talks to the database could reach this part.
+    takeNoInput();
     // Nothing can run without the connection; the next press tries again.
     if (!openReported(storeDb_, true)) return finish();
     lookUpDelay_.start();
@@ -526,6 +529,8 @@ void PartAddForm::executeMerge() {
     if (done.refusal == kLimitReached) {
         ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
         repaintDelay_.start();
+        // Only the highlight is left, and a press paints it at once.
+        takeInputAgain();
         return;
     }
     if (done.refusal == kGroupGone || done.refusal == kTwice) return endRefused(done.refusal);
@@ -607,6 +612,9 @@ void PartAddForm::end(const QString& text) {
     finish();
 }
 
-void PartAddForm::finish() { storing_ = false; }
+void PartAddForm::finish() {
+    storing_ = false;
+    takeInputAgain();
+}
 
 }  // namespace velmora

@@ -57,7 +57,7 @@ public:
     // Whether the definitions of the chosen group have arrived.
     bool groupChosen() const { return groupChosen_; }
     // True from a press whose checks passed until its database conversation
-    // has ended; a press meanwhile is ignored.
+    // has ended; the form takes no input meanwhile.
     bool isStoring() const { return storing_; }
     // The row of parameter k (1..10); none for the nominal and the rating.
     PartAddParameterRow* parameterRow(int k) const { return rows_[std::size_t(k - 1)]; }

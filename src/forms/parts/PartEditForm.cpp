@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace velmora {
 
@@ -424,10 +425,17 @@ void PartEditForm::startConversation() {
     for (int position = firstRow(); position < 10; ++position)
         if (parameterChanged(position)) save_.anyChanged = true;
     saving_ = true;
+    // Nothing typed or pressed while it talks to the database could reach this save.
+    takeNoInput();
     duplicateDelay_.start();
     if (saveConnection_.open() != DbCode::Ok)
         for (int code : saveConnection_.openErrors())
             ctx_.shared.mesO = fillText(values_.saveError, {QString::number(code)});
+}
+
+void PartEditForm::endSave() {
+    saving_ = false;
+    takeInputAgain();
 }
 
 void PartEditForm::duplicateStep() {
@@ -561,7 +569,9 @@ void PartEditForm::updateStep() {
         return 0;
     });
     if (result.refusal == kDuplicate) showDuplicates(duplicates);
-    endSave();
+    saving_ = false;
+    // Once its outcome is told, the form takes input again, unless it stands until the form hides.
+    const auto ended = qScopeGuard([this] { takeInputAgain(); });
     if (result.notConnected() || result.refusal == kDuplicate) return;
     // Two rows at one ID that show the part, or the group: as when a
     // statement would change both.

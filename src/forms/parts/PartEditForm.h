@@ -78,7 +78,7 @@ public:
     bool groupChosen() const { return groupChosen_; }
     // The part's values are in their boxes; before that a save is ignored.
     bool isPreset() const { return preset_; }
-    // A save is talking to the database; another press is ignored meanwhile.
+    // A save is talking to the database; the form takes no input meanwhile.
     bool isSaving() const { return saving_; }
 
 signals:
@@ -139,7 +139,8 @@ private:
     // and rating, in `group` (groupAfterSave()).
     QueryResult findDuplicates(ReadSteps& steps, const ShownPartCheck::Found& part, const QString& group) const;
     void showDuplicates(const QueryResult& found);
-    void endSave() { saving_ = false; }
+    // The save has ended and left the form open.
+    void endSave();
     // Whether parameter row `position` is to be written: the user changed
     // it, or it is to be cleared.
     bool parameterChanged(int position) const;

@@ -231,11 +231,14 @@ TEST_F(TransistorForm, ASaveAddressesThePartItWasStartedFor) {
     EXPECT_EQ(h.partRow(18).value(1), QStringLiteral("КТ315Б"));
 }
 
-TEST_F(TransistorForm, CancelDoesNotStopASaveUnderWay) {
+// While the save runs the form takes no input ("Отмена" greyed), but the
+// window's close box still hides it: the save goes on all the same.
+TEST_F(TransistorForm, ClosingTheFormDoesNotStopASaveUnderWay) {
     h.openAndLoad(transistor());
     h.commentBox()->setText(QStringLiteral("после отмены"));
     h.press();
-    h.child<QPushButton>(QStringLiteral("CancelButton"))->click();
+    EXPECT_FALSE(h.child<QPushButton>(QStringLiteral("CancelButton"))->isEnabled());
+    h.form->close();
     EXPECT_FALSE(h.form->isVisible());
     h.env.clock.advance(300);
     EXPECT_EQ(h.partRow(17).value(4), QStringLiteral("после отмены"));
