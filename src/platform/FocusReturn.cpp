@@ -61,7 +61,8 @@ bool canTakeFocus(const QWidget* w) {
 class FocusWatch : public QObject {
 public:
     // Longer than the window system takes to answer an activation.
-    static constexpr int kLifetimeMs = 1500;
+    static constexpr int kDefaultLifetimeMs = 1500;
+    static inline int lifetimeMs = kDefaultLifetimeMs;
 
     static void start(QWidget* window, QWidget* control) {
         static QPointer<FocusWatch> current;
@@ -83,7 +84,7 @@ private:
         : window_(window), control_(control), since_(userInputCount()) {
         setParent(qApp);
         window->installEventFilter(this);
-        QTimer::singleShot(kLifetimeMs, this, [this] { end(); });
+        QTimer::singleShot(lifetimeMs, this, [this] { end(); });
         checkSoon();
     }
 
@@ -145,6 +146,8 @@ void giveFocusBack(QWidget* window, QWidget* control) {
     if (canTakeFocus(control) && control->window() == window) control->setFocus(Qt::ActiveWindowFocusReason);
     FocusWatch::start(window, control);
 }
+
+void setFocusReturnWait(int ms) { FocusWatch::lifetimeMs = ms > 0 ? ms : FocusWatch::kDefaultLifetimeMs; }
 
 bool focusField(QWidget* field) {
     if (!canTakeFocus(field)) return false;

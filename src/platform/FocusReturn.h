@@ -53,4 +53,9 @@ bool focusAwaitedField(const QWidget* window);
 // (a box over it) is left alone.
 void giveFocusBack(QWidget* window, QWidget* control);
 
+// How long giveFocusBack() waits for the window system's late answer (1.5 s
+// by default). A test on a machine of unknown speed sets it long, so only the
+// events it sends end the wait; 0 or less puts the default back.
+void setFocusReturnWait(int ms);
+
 }  // namespace velmora

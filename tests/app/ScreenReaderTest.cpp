@@ -16,6 +16,7 @@
 #include "platform/Widgets.h"
 #include "stock/PutQuantityDialog.h"
 #include "stock/TakeQuantityDialog.h"
+#include "support/PatientFocusReturn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,6 +100,7 @@ TEST(ScreenReader, afterAFileDialogTheWindowIsActiveWithTheFocusOnItsButtonHowev
          }},
     };
     enum class Timing { Late, Lost };
+    const PatientFocusReturn patient;
     for (const Opener& o : openers) {
         for (Timing timing : {Timing::Late, Timing::Lost}) {
             SCOPED_TRACE(std::string(o.name) + (timing == Timing::Late ? ", activation late" : ", activation lost"));

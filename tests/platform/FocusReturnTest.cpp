@@ -1,6 +1,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
+#include "support/PatientFocusReturn.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ void whenOpen(std::function<void(QWidget*)> keys) {
 // window, no activation reaches the program, which has no active window at
 // all. The window is made active all the same.
 TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
+    const test::PatientFocusReturn patient;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/Папка копий «БД» XXXXXX"));
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -133,6 +135,7 @@ TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
 // and the scripted ones alike; a field painted before the user's next key
 // belongs to no later box.
 TEST(FocusReturn, aBoxAboutAFieldLeavesTheFocusOnThatField) {
+    const test::PatientFocusReturn patient;
     QtMessageBoxes real;
     ScriptedMessageBoxes scripted;
     struct Case {
