@@ -37,6 +37,9 @@ void typeAndPress(QLineEdit* box, const QString& text, QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+const QString kFirst = QStringLiteral("Реле «Омрон»");
+const QString kCorrection = QStringLiteral("Реле «РЭС-9»");
+
 // ---- a form that still shows its outcome takes no input
 
 // A save that is written stands for a moment before its form hides (the
@@ -96,47 +99,52 @@ std::vector<Standing> standingCases() {
     return cases;
 }
 
-TEST(PressAfterOutcome, aFormWhoseSavedOutcomeStillShowsTakesNoInputUntilItHides) {
-    const QString first = QStringLiteral("Реле «Омрон»");
-    const QString correction = QStringLiteral("Реле «РЭС-9»");
+// Runs `body` once per standing case, on its form pressed to save kFirst.
+void forEachStanding(const std::function<void(const Standing&, Desk&, FormWindow*, QLineEdit*, QPushButton*)>& body) {
     for (const Standing& c : standingCases()) {
         SCOPED_TRACE(caseName(c.category, c.form));
-        const bool groupForm = c.form == std::string("group editing");
         Desk desk;
-        ManualClock& clock = desk.shell.env.clock;
-        FormWindow* form = c.save(desk, first);
+        FormWindow* form = c.save(desk, kFirst);
         ASSERT_NE(form, nullptr);
         auto* box = form->findChild<QLineEdit*>(QString::fromLatin1(c.box));
         auto* button = form->findChild<QPushButton*>(QString::fromLatin1(c.button));
         ASSERT_TRUE(box && button);
+        body(c, desk, form, box, button);
+    }
+}
+
+TEST(PressAfterOutcome, aFormWhoseSavedOutcomeStillShowsTakesNoInputUntilItHides) {
+    forEachStanding([](const Standing& c, Desk& desk, FormWindow* form, QLineEdit* box, QPushButton* button) {
+        const bool groupForm = c.form == std::string("group editing");
+        ManualClock& clock = desk.shell.env.clock;
 
         // Up to the moment the save is written and its outcome stands.
         const auto status = [&desk] { return QString(desk.shell.env.shared.mesO); };
         for (int t = 0; t < 3000 && status() != c.standing(form); t += 10) clock.advance(10);
         ASSERT_EQ(status(), c.standing(form));
         ASSERT_TRUE(form->isVisible());
-        EXPECT_EQ(c.stored(desk), first);
+        EXPECT_EQ(c.stored(desk), kFirst);
 
-        typeAndPress(box, correction, button);
+        typeAndPress(box, kCorrection, button);
         EXPECT_FALSE(box->isEnabled());
         EXPECT_FALSE(button->isEnabled());
-        EXPECT_EQ(box->text(), first);
+        EXPECT_EQ(box->text(), kFirst);
 
         // It hides with the success of what was written, and nothing else follows.
         for (int t = 0; t < 3000 && form->isVisible(); t += 10) clock.advance(10);
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(status(), c.saved(form));
         clock.advance(3000);
-        EXPECT_EQ(c.stored(desk), first);
+        EXPECT_EQ(c.stored(desk), kFirst);
         EXPECT_EQ(desk.shell.env.boxes.shown().size(), groupForm ? 1u : 0u);
 
         // Opened again, the form takes input as before.
-        ASSERT_TRUE(chooseFromRowMenu(desk, c.category, groupForm, first, groupForm ? 0 : 2, 2000));
+        ASSERT_TRUE(chooseFromRowMenu(desk, c.category, groupForm, kFirst, groupForm ? 0 : 2, 2000));
         ASSERT_TRUE(form->isVisible());
         EXPECT_TRUE(box->isEnabled());
         EXPECT_TRUE(button->isEnabled());
         form->hide();
-    }
+    });
 }
 
 // The same correction, typed and pressed while the first save still talks to
@@ -145,46 +153,34 @@ TEST(PressAfterOutcome, aFormWhoseSavedOutcomeStillShowsTakesNoInputUntilItHides
 // refused with a box, or not taken at all (the form greyed); never dropped
 // while the form hides with the success of the first value.
 TEST(PressAfterOutcome, aCorrectionPressedWhileTheFirstSaveRunsIsNotDroppedWithoutAWord) {
-    const QString first = QStringLiteral("Реле «Омрон»");
-    const QString correction = QStringLiteral("Реле «РЭС-9»");
-    for (const Standing& c : standingCases()) {
-        SCOPED_TRACE(caseName(c.category, c.form));
+    forEachStanding([](const Standing& c, Desk& desk, FormWindow* form, QLineEdit* box, QPushButton* button) {
         const bool groupForm = c.form == std::string("group editing");
-        Desk desk;
         ManualClock& clock = desk.shell.env.clock;
-        FormWindow* form = c.save(desk, first);
-        ASSERT_NE(form, nullptr);
-        auto* box = form->findChild<QLineEdit*>(QString::fromLatin1(c.box));
-        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(c.button));
-        ASSERT_TRUE(box && button);
 
         // Group form: past the members question ("Да"), before the write;
         // part form: before its duplicate test.
         clock.advance(groupForm ? 300 : 50);
         ASSERT_TRUE(form->isVisible());
         ASSERT_EQ(desk.shell.env.boxes.shown().size(), groupForm ? 1u : 0u);
-        ASSERT_NE(c.stored(desk), first);  // not written yet
+        ASSERT_NE(c.stored(desk), kFirst);  // not written yet
         const std::size_t boxesBefore = desk.shell.env.boxes.shown().size();
-        typeAndPress(box, correction, button);
-        const bool taken = box->text() == correction;
+        typeAndPress(box, kCorrection, button);
+        const bool taken = box->text() == kCorrection;
 
         for (int t = 0; t < 5000 && form->isVisible(); t += 10) clock.advance(10);
         clock.advance(3000);
         if (taken) {
             // Carried out, or a box about it.
             const bool said = desk.shell.env.boxes.shown().size() > boxesBefore;
-            EXPECT_TRUE(c.stored(desk) == correction || said)
-                << "typed and pressed \"" << correction.toStdString() << "\", the file holds \""
+            EXPECT_TRUE(c.stored(desk) == kCorrection || said)
+                << "typed and pressed \"" << kCorrection.toStdString() << "\", the file holds \""
                 << c.stored(desk).toStdString() << "\", the form " << (form->isVisible() ? "shows" : "hid")
                 << ", no box said why";
         }
-    }
+    });
 }
 
 // ---- a form takes no input while its save talks to the database
-
-const QString kFirst = QStringLiteral("Реле «Омрон»");
-const QString kCorrection = QStringLiteral("Реле «РЭС-9»");
 
 QString quoted(const QString& text) {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
@@ -219,7 +215,8 @@ struct Conversation {
     bool hides;
 };
 
-PartAddForm* openAddForm(Desk& desk, Category c) {
+// The adding form opened from the page, the group chosen and its definitions in.
+PartAddForm* openAddFormOnGroup(Desk& desk, Category c) {
     CategoryPage* page = desk.show(c);
     page->putButton()->click();
     desk.shell.env.clock.advance(1000);
@@ -228,6 +225,11 @@ PartAddForm* openAddForm(Desk& desk, Category c) {
     groups->setCurrentIndex(groups->findText(kGroup));
     emit groups->activated(groups->currentIndex());
     desk.shell.env.clock.advance(1000);
+    return form;
+}
+
+PartAddForm* openAddForm(Desk& desk, Category c) {
+    PartAddForm* form = openAddFormOnGroup(desk, c);
     const auto fill = [form](const char* name, const QString& text) {
         form->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
     };
@@ -505,14 +507,7 @@ std::vector<Aftermath> aftermathCases() {
         {"part adding", Category::Others, "QuantityBox", "AddButton",
          [](Desk& desk) -> FormWindow* {
              desk.shell.env.exec(QStringLiteral("UPDATE Others SET Val=9999999 WHERE ID=3"));
-             CategoryPage* page = desk.show(Category::Others);
-             page->putButton()->click();
-             desk.shell.env.clock.advance(1000);
-             PartAddForm* form = page->partAddForm();
-             auto* groups = form->findChild<QComboBox*>(QStringLiteral("GroupList"));
-             groups->setCurrentIndex(groups->findText(kGroup));
-             emit groups->activated(groups->currentIndex());
-             desk.shell.env.clock.advance(1000);
+             PartAddForm* form = openAddFormOnGroup(desk, Category::Others);
              form->findChild<QLineEdit*>(QStringLiteral("MarkingBox"))->setText(QStringLiteral("Простой"));
              form->findChild<QLineEdit*>(QStringLiteral("QuantityBox"))->setText(QStringLiteral("5"));
              form->findChild<QPushButton*>(QStringLiteral("AddButton"))->click();
