@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,44 @@ TEST(PressAfterOutcome, aFormTakesNoInputWhileItsSaveTalksToTheDatabase) {
         typeInto(box, kCorrection);
         EXPECT_EQ(box->text(), kCorrection);
         form->hide();
+    }
+}
+
+// Escape hides a form as its close box does, also while its save talks to
+// the database: the form hides at once and the save goes on to its end, as
+// when the form is closed by its close box.
+TEST(PressAfterOutcome, escapeHidesAFormWhoseSaveRunsAsItsCloseBoxDoes) {
+    const std::vector<std::pair<const char*, std::function<void(FormWindow*)>>> ways = {
+        {"close box", [](FormWindow* form) { form->windowHandle()->close(); }},
+        {"Escape", [](FormWindow* form) { QTest::keyClick(form->windowHandle(), Qt::Key_Escape); }},
+    };
+    for (const Conversation& c : conversationCases()) {
+        for (const auto& [way, hide] : ways) {
+            SCOPED_TRACE(caseName(c.category, c.form) + ", " + way);
+            Desk desk;
+            FormWindow* form = c.open(desk);
+            ASSERT_NE(form, nullptr);
+            auto* button = form->findChild<QPushButton*>(QString::fromLatin1(c.button));
+            ASSERT_TRUE(button);
+            form->activateWindow();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), form);
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Space);
+            if (c.meanwhile) c.meanwhile(desk);
+            desk.shell.env.clock.advance(10);
+            ASSERT_FALSE(form->isEnabled()) << "the save has ended already";
+
+            hide(form);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(form->isVisible());
+
+            // The save goes on to its end all the same.
+            desk.shell.env.clock.advance(5000);
+            EXPECT_EQ(desk.shell.env.boxes.pendingExpectations(), 0u);
+            EXPECT_EQ(c.stored(desk), c.expected);
+            form->hide();
+        }
     }
 }
 
