@@ -359,6 +359,15 @@ FormWindow::FormWindow(const QString& objectName, const QString& caption, const 
 
 bool FormWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) noteFormUsed(this);
+    // Greyed (a save running, an outcome standing), the form takes no keys,
+    // but Escape still hides it, as its close box does; the save goes on.
+    if (event->type() == QEvent::KeyPress && !isEnabled()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (hidesOnEscape_) close();
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 

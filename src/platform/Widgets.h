@@ -112,7 +112,8 @@ public:
     // A press has started the form's database conversation: until
     // takeInputAgain() the form takes no input (greyed, as while an outcome
     // stands), so nothing typed or pressed meanwhile is lost behind it.
-    // Showing or hiding the form does not end that.
+    // Showing or hiding the form does not end that. Escape and the close box
+    // still hide it.
     void takeNoInput();
     // The conversation has ended and the form stays open: it takes input
     // again, the focus back on the control that had it (on the field a box of

@@ -203,7 +203,9 @@ void PartEditForm::buildParameter(int k) {
 void PartEditForm::open(const PartEditSelection& part) {
     // No step of the previous opening may run on into this one: no preset of
     // another part once this one is ready, no hiding after its save. A save
-    // under way ends with its own part.
+    // that has taken its values ends with its own part; one still before its
+    // duplicate test ends unwritten with that opening, its boxes now this
+    // part's (as a group form opened again drops its save).
     for (Delay* step : {&listDelay_, &groupPresetDelay_, &groupChangeDelay_, &valuePresetDelay_,
                         &definitionsDelay_, &hideDelay_})
         step->stop();
