@@ -2,9 +2,13 @@
 
 #include "platform/StatusLine.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 
 namespace velmora {
 
@@ -59,6 +63,41 @@ protected:
     }
 };
 
+// Qt wraps a box's text only where a line may break (at a blank, after a
+// "/"); a longer run of other characters, a folder name without a blank, is
+// cut where the box can grow no wider (a small or scaled screen). Such a run
+// may break between any two of its characters: a zero-width space, drawn as
+// nothing, stands between them.
+constexpr qsizetype kUnbrokenRun = 24;
+const QChar kBreak(0x200B);
+
+QString breakableEverywhere(const QString& text) {
+    QString shown;
+    qsizetype runStart = 0;
+    const auto addRun = [&](qsizetype end) {
+        const QString run = text.mid(runStart, end - runStart);
+        if (run.size() <= kUnbrokenRun) {
+            shown += run;
+            return;
+        }
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
+        qsizetype from = 0;
+        for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+            if (from > 0) shown += kBreak;
+            shown += run.mid(from, to - from);
+            from = to;
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isSpace()) continue;
+        addRun(i);
+        shown += text.at(i);
+        runStart = i + 1;
+    }
+    addRun(text.size());
+    return shown;
+}
+
 }  // namespace
 
 OpenBox::OpenBox(const QString& text) : text_(text) { StatusLine::noteBoxShown(text_); }
@@ -69,7 +108,18 @@ BoxAnswer firstAnswer(BoxButtons set) { return buttonsOf(set).front().answer; }
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
     const OpenBox open(request.text);
     QWidget* owner = FocusReturn::currentWindow();
-    QMessageBox box(iconOf(request.icon), request.caption, request.text, QMessageBox::NoButton, owner);
+    QMessageBox box(iconOf(request.icon), request.caption, breakableEverywhere(request.text), QMessageBox::NoButton,
+                    owner);
+    // A text is shown as written, whatever "<" it holds (a folder's name).
+    box.setTextFormat(Qt::PlainText);
+    // A screen reader reads the text as it was written.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setAccessibleName(request.text);
+    // What the user selects in the text and copies comes without the breaks.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, &box, [clipboard] {
+        if (const QString copied = clipboard->text(); copied.contains(kBreak))
+            clipboard->setText(QString(copied).remove(kBreak));
+    });
     const auto set = buttonsOf(request.buttons);
     std::vector<QPushButton*> buttons;
     for (const auto& b : set) buttons.push_back(box.addButton(QString::fromUtf8(b.text), b.role));

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/IndexProgressWindow.h"
+#include "app/SettingsPage.h"
 #include "forms/groups/GroupCreateForm.h"
 #include "forms/groups/GroupEditForm.h"
 #include "forms/parts/PartAddForm.h"
@@ -8,6 +9,7 @@
 #include "forms/search/SearchForm.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
 #include "stock/PutQuantityDialog.h"
 #include "stock/TakeQuantityDialog.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -423,6 +426,28 @@ TEST(TextFit, aControlCutByTheEdgeOfItsWindowIsReported) {
     ASSERT_EQ(clipped.size(), 1u) << describe(clipped).toStdString();
     EXPECT_EQ(clipped[0].control, QStringLiteral("Подсказка"));
     EXPECT_EQ(clipped[0].room, 120 - 25);
+}
+
+
+// The box that refuses a folder the settings file cannot hold shows the
+// folder whole, a long one without a blank to wrap at included.
+TEST(TextFit, theFolderRefusalBoxShowsALongFolderWhole) {
+    Shell s;
+    QtMessageBoxes boxes;
+    const QString folder = QStringLiteral(
+        "/home/мастерская/Документы/Склад 2026/"
+        "Резервные_копии_«Вельмора»_за_декабрь_и_январь_ящик_№3_полка_верхняя_левая_секция_Б\nBase_Path=/nowhere/");
+    std::vector<ClippedText> clipped;
+    int checked = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        clipped = clippedTexts(box, &checked);
+        box->close();
+    });
+    EXPECT_TRUE(SettingsPage::refusesFolder(boxes, SettingsPage::kBackupFolderField, folder));
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(clipped.empty()) << describe(clipped).toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/MessageBoxes.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +37,40 @@ TEST(QtMessageBoxes, aYesNoBoxIsAnsweredOnlyByItsButtons) {
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
     EXPECT_EQ(boxes.show(QStringLiteral("Удалить «все»?"), QStringLiteral("Вопрос"), BoxButtons::OkCancel),
               BoxAnswer::Cancel);
+}
+
+// A long run without a blank (a folder name) may wrap anywhere in a box, so
+// no screen cuts it; a screen reader and a copy of it still get the text as written.
+TEST(QtMessageBoxes, aLongFolderNameWrapsButReadsAndCopiesAsWritten) {
+    QtMessageBoxes boxes;
+    const QString text = QStringLiteral(
+        "Невозможно сохранить путь к резервной копии!\r\nВ нём есть перевод строки или символ NUL:\r\n"
+        "\"/home/мастерская/Склад 2026/Копии_«Вельмора»_💾_за_декабрь_и_январь_ящик_№3⏎Base_Path=/nowhere/\"");
+    QString shown, heard, copied;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        shown = label->text();
+        heard = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        // The text selected with the mouse and copied.
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mouseMove(label, QPoint(label->width() - 1, label->height() - 1));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, label->height() - 1));
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        box->close();
+    });
+    boxes.show(text, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+    // Breakable between any two characters of the long run, and nowhere in the short words.
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), text);
+    EXPECT_TRUE(shown.contains(QStringLiteral("К\u200Bо\u200Bп\u200Bи\u200Bи")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("💾")));  // not split in two halves
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Невозможно сохранить путь")));
+    EXPECT_EQ(heard, text);
+    EXPECT_TRUE(copied.contains(QStringLiteral("Копии_«Вельмора»_💾_за_декабрь"))) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(QChar(0x200B)));
 }
 
 }  // namespace
