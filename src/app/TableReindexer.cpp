@@ -108,8 +108,7 @@ void TableReindexer::start() {
 void TableReindexer::showErrorBox() {
     // The status tells what went wrong: it is on screen before the box.
     ctx_.shared.mesO = failure_;
-    if (showStatusNow_)
-        showStatusNow_();
+    showStatusNow_();
     ctx_.boxes.show(QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД."),
                     QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
 }
@@ -252,7 +251,13 @@ void TableReindexer::runStatement() {
         renumber(plan);
     if (plans_[size_t(plan)].outcome == Plan::Done) {
         ++executed_;
-        ctx_.shared.mesO.setProgress(fillText(QStringLiteral("%1 шт индексов исправлено"), {QString::number(executed_)}));
+        const QString count = fillText(QStringLiteral("%1 шт индексов исправлено"), {QString::number(executed_)});
+        // The count is a run of its own: its first is told as the renumbering
+        // begins, not lost among the tables read before.
+        if (executed_ == 1)
+            ctx_.shared.mesO.beginProgress(count);
+        else
+            ctx_.shared.mesO.setProgress(count);
     }
     runDelayA_.start();
 }
@@ -298,13 +303,16 @@ void TableReindexer::renumber(int index) {
 
 void TableReindexer::closingBox() {
     db_.setLockWaits(true);
-    // The box says how the pass ended; a count told behind it would cut it.
-    ctx_.shared.mesO.dropProgress();
-    if (failed_)
+    // The last count is told before the box that says how the pass ended; a
+    // count told behind it would cut it.
+    ctx_.shared.mesO.endProgress();
+    if (failed_) {
         showErrorBox();
-    else
+    } else {
+        showStatusNow_();
         ctx_.boxes.show(QStringLiteral("Таблицы успешно проиндексированы!"), QStringLiteral("Завершено"), BoxButtons::Ok,
                         BoxIcon::Information);
+    }
     finalClose_();
 }
 

@@ -21,10 +21,10 @@ public:
     static const QStringList& tables();
 
     // `finalClose` closes the main window for good; `showStatusNow` puts
-    // the current status text on screen at once (before a box that the
-    // status explains).
+    // the current status text on screen and tells its news at once (before a
+    // box that the status explains, so nothing of it is told behind the box).
     TableReindexer(AppContext& ctx, IndexProgressWindow& window, std::function<void()> finalClose,
-                   std::function<void()> showStatusNow = {});
+                   std::function<void()> showStatusNow);
 
     // Shows the progress window and goes through the tables; a further start
     // only shows the window again.

@@ -9,8 +9,11 @@
 
 namespace velmora {
 
-NumberBox::NumberBox(Kind kind, const QString& initial, QWidget* parent, Undo undo)
-    : QLineEdit(initial, parent), kind_(kind), undo_(undo), acceptedText_(initial) {
+NumberBox::NumberBox(Kind kind, const QString& initial, QWidget* parent)
+    : NumberBox(kind, initial, parent, Rules{}) {}
+
+NumberBox::NumberBox(Kind kind, const QString& initial, QWidget* parent, Rules rules)
+    : QLineEdit(initial, parent), kind_(kind), rules_(rules), acceptedText_(initial) {
     acceptedCursor_ = cursorPosition();
     // A text set by the program counts as accepted too, so an undone edit goes
     // back to it and not to an older text.
@@ -35,12 +38,17 @@ std::optional<double> NumberBox::real() const {
     return std::nullopt;
 }
 
-void NumberBox::writeQuietly(const QString& text) {
-    const int caret = cursorPosition();
+void NumberBox::write(const QString& text, int caret) {
     setText(text);
     setCursorPosition(std::min<int>(caret, int(text.size())));
     acceptedText_ = text;
     acceptedCursor_ = cursorPosition();
+}
+
+void NumberBox::writeQuietly(const QString& text) { write(text, cursorPosition()); }
+
+void NumberBox::writeNumber(const QString& text) {
+    write(text, rules_.writtenCaret == WrittenCaret::Kept ? cursorPosition() : int(text.size()));
 }
 
 void NumberBox::preset(const QString& text) {
@@ -55,7 +63,7 @@ bool NumberBox::reads(const QString& text) const {
 bool NumberBox::accepts(const QString& text) const {
     if (reads(text)) return true;
     // The empty text is no beginning: an emptied box shows "0" instead.
-    return undo_ == Undo::ToNumberOrBeginning && !text.isEmpty() && reads(text + QLatin1Char('0'));
+    return rules_.undo == Undo::ToNumberOrBeginning && !text.isEmpty() && reads(text + QLatin1Char('0'));
 }
 
 void NumberBox::onTextEdited(const QString& text) {

@@ -19,11 +19,20 @@ class NumberBox : public QLineEdit {
 public:
     enum class Kind { Integer, Real };
     // What an undone edit goes back to: the last text that reads as a number,
-    // or (the search form's value boxes) the last text that passed the test,
-    // a beginning of a number such as "-" or "1e" included.
+    // or the last text that passed the test, a beginning of a number such as
+    // "-" or "1e" included.
     enum class Undo { ToNumber, ToNumberOrBeginning };
+    // Where the caret goes when the program writes a number it worked out
+    // (`writeNumber`): to the end of the text, or kept at its index.
+    enum class WrittenCaret { ToEnd, Kept };
+    // The rules in which the boxes of the forms differ.
+    struct Rules {
+        Undo undo = Undo::ToNumber;
+        WrittenCaret writtenCaret = WrittenCaret::ToEnd;
+    };
 
-    NumberBox(Kind kind, const QString& initial, QWidget* parent = nullptr, Undo undo = Undo::ToNumber);
+    NumberBox(Kind kind, const QString& initial, QWidget* parent = nullptr);
+    NumberBox(Kind kind, const QString& initial, QWidget* parent, Rules rules);
 
     // The number the text stands for; none for a beginning of a number.
     std::optional<int> integer() const;
@@ -31,6 +40,9 @@ public:
 
     // Writes a text as the program does: no check, the caret kept where it was.
     void writeQuietly(const QString& text);
+    // Writes a number the program worked out (a value rounded for a check),
+    // the caret placed by the box's rule.
+    void writeNumber(const QString& text);
 
     // For a form that tells a value the user left alone from one he typed:
     // writes the preset text quietly and remembers it.
@@ -47,9 +59,10 @@ private:
     // Whether an undone edit may go back to the text.
     bool accepts(const QString& text) const;
     void onTextEdited(const QString& text);
+    void write(const QString& text, int caret);
 
     const Kind kind_;
-    const Undo undo_;
+    const Rules rules_;
     QString acceptedText_;
     int acceptedCursor_ = 0;
     std::optional<QString> presetText_;

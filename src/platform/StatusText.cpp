@@ -4,47 +4,42 @@ namespace velmora {
 
 StatusText& StatusText::operator=(const QString& text) {
     text_ = text;
-    if (inProgress_) {
-        // The run has ended: its last text comes before the outcome.
-        inProgress_ = false;
-        if (!runLatest_.isEmpty()) addNews(runLatest_, true);
-    }
-    addNews(text, false);
+    // The run has ended: its last text comes before the outcome.
+    endProgress();
+    addNews(text);
     return *this;
 }
 
 void StatusText::setProgress(const QString& text) {
-    text_ = text;
     if (!inProgress_) {
-        inProgress_ = true;
-        runFirst_ = text;
-        runLatest_.clear();
-        addNews(text, true);
+        beginProgress(text);
         return;
     }
+    text_ = text;
     runLatest_ = text == runFirst_ ? QString() : text;
 }
 
-void StatusText::dropProgress() {
-    news_.removeIf([](const News& n) { return n.progress; });
-    inProgress_ = false;
+void StatusText::beginProgress(const QString& text) {
+    text_ = text;
+    inProgress_ = true;
+    runFirst_ = text;
     runLatest_.clear();
+    addNews(text);
 }
 
-void StatusText::addNews(const QString& text, bool progress) {
+void StatusText::endProgress() {
+    if (!inProgress_) return;
+    inProgress_ = false;
+    if (!runLatest_.isEmpty()) addNews(runLatest_);
+}
+
+void StatusText::addNews(const QString& text) {
     // A list writes its text once per row: one outcome.
-    if (!news_.isEmpty() && news_.constLast().text == text) {
-        news_.last().progress = news_.constLast().progress && progress;
-        return;
-    }
-    news_.append({text, progress});
+    if (!news_.isEmpty() && news_.constLast() == text) return;
+    news_.append(text);
     if (news_.size() > kMaxNews) news_.removeFirst();
 }
 
-QStringList StatusText::takeNews() {
-    QStringList texts;
-    for (const News& n : std::exchange(news_, {})) texts << n.text;
-    return texts;
-}
+QStringList StatusText::takeNews() { return std::exchange(news_, {}); }
 
 }  // namespace velmora

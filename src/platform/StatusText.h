@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +15,8 @@ namespace velmora {
 // A text that only tells how far a running pass has come (a count going up,
 // the table being read) is progress, not an outcome: it is shown like any
 // text, but of a run of progress texts only the first is news at once, and
-// the last when an outcome follows the run. The ones between would drown what
-// the pass ends with.
+// the last when an outcome or the end of the pass follows the run. The ones
+// between would drown what the pass ends with.
 //
 // It holds its text rather than being one, so every change goes through the
 // setters below and none (a clear(), an append()) escapes the news.
@@ -36,11 +35,15 @@ public:
     // again right after itself counts once).
     void setAgainAfterBox(const QString& text) { *this = text; }
 
-    // A progress text (see above).
+    // A progress text (see above): it goes on the run going on, or begins one.
     void setProgress(const QString& text);
-    // The pass has ended and a box says how: its progress not told yet is no
-    // news any more, and none of it is told behind the box.
-    void dropProgress();
+    // A progress text that begins a run of its own (the next stage of a pass):
+    // news at once; the run going on ends without its last text told.
+    void beginProgress(const QString& text);
+    // The pass has ended: the last text of its run not told yet is news now.
+    // Before a box that says how it ended, the status line must tell it at
+    // once, so nothing of the pass is told behind the box.
+    void endProgress();
 
     // The text set last.
     const QString& text() const { return text_; }
@@ -51,17 +54,13 @@ public:
     bool hasNews() const { return !news_.isEmpty(); }
 
 private:
-    struct News {
-        QString text;
-        bool progress;
-    };
-    void addNews(const QString& text, bool progress);
+    void addNews(const QString& text);
 
     QString text_;
     // Far more than one second of work sets; a status that nobody reads
     // keeps only its latest texts.
     static constexpr qsizetype kMaxNews = 64;
-    QList<News> news_;
+    QStringList news_;
     // The progress run going on: its first text, and its latest one not told.
     bool inProgress_ = false;
     QString runFirst_;

@@ -31,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -392,31 +391,34 @@ TEST(ScreenReader, aTextABoxHasShownIsNotAnnouncedAgain) {
 }
 
 // The renumbering at exit, 51 resistors to renumber: its texts count up
-// four times a second. A screen reader hears at most the first and the last
-// count, the pass's failure once, and then the box that ends the pass (which
-// speaks for itself), with nothing announced behind it while it is open or
-// after it. The status line still shows every count.
-TEST(ScreenReader, theRenumberingAtExitTellsItsCountFirstAndLastOnlyAndNothingAfterItsBox) {
+// four times a second. A screen reader hears that the pass has begun, the
+// first count and the last, the pass's failure once, and then the box that
+// ends the pass (which speaks for itself), with nothing announced behind it
+// while it is open or after it. The status line still shows every count.
+TEST(ScreenReader, theRenumberingAtExitTellsItsFirstAndLastCountBeforeItsBoxAndNothingAfterIt) {
+    const QString success = QStringLiteral("Таблицы успешно проиндексированы!");
     const struct {
         const char* name;
+        int rows;         // resistors to renumber
         QString failure;  // told before the box, empty for none
         QString box;
         QString caption;
     } cases[] = {
-        {"renumbered", {}, QStringLiteral("Таблицы успешно проиндексированы!"), QStringLiteral("Завершено")},
-        {"a table refused after the counts", QStringLiteral("Ошибка 1005 (индексирование)"),
+        {"renumbered", 51, {}, success, QStringLiteral("Завершено")},
+        {"one row renumbered: its count is the first and the last", 1, {}, success, QStringLiteral("Завершено")},
+        {"a table refused after the counts", 51, QStringLiteral("Ошибка 1005 (индексирование)"),
          QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД."), QStringLiteral("Ошибка")},
     };
-    const int rows = 51;
-    const QString lastCount = QStringLiteral("%1 шт индексов исправлено").arg(rows);
     const QString firstCount = QStringLiteral("1 шт индексов исправлено");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const int rows = c.rows;
+        const QString lastCount = QStringLiteral("%1 шт индексов исправлено").arg(rows);
         Shell shell(true, false);
         shell.settings(QStringLiteral("[Main]\nBUP=0\nIND=1\n"));
         insertGroup(shell.env, 2, QStringLiteral("Постоянные «МЛТ» 😀"), QStringLiteral("Resistors"),
                     {QStringLiteral("R;Ом,кОм,МОм")});
-        // IDs 3 to 53 after the row at 1: each one moves down by one.
+        // IDs 3, 4, ... after the row at 1: each one moves down by one.
         for (int i = 0; i < rows; ++i)
             insertPart(shell.env, QStringLiteral("Resistors"), i + 3, QStringLiteral("МЛТ-0,25 «%1» 😀").arg(i),
                        QStringLiteral("Постоянные «МЛТ» 😀"), i, QStringLiteral("Ж'ёлтый"), {QString::number(i * 100)});
@@ -468,25 +470,18 @@ TEST(ScreenReader, theRenumberingAtExitTellsItsCountFirstAndLastOnlyAndNothingAf
             EXPECT_FALSE(e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification)
                 << "announced after the box: " << e.name.toStdString();
         }
-        // ... and before it, of the counts at most the first and the last, each once.
+        // ... and before it: the pass under way (the table pass's first text,
+        // its other tables being progress too), the first count, the last
+        // count, the failure once.
         std::vector<HeardEvent> before(listener.events.begin(), listener.events.begin() + std::ptrdiff_t(boxAt));
         QStringList told;
         for (const HeardEvent& e : before)
             if (e.object == line && e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification)
                 told << e.name;
-        const QString all = told.join(QStringLiteral(" | "));
-        // The pass is under way: its first text.
-        EXPECT_EQ(told.value(0), QStringLiteral("Получен индекс 53 таблицы Resistors")) << all.toStdString();
-        QStringList toldCounts = told.filter(QStringLiteral("шт индексов исправлено"));
-        EXPECT_LE(toldCounts.size(), 2) << all.toStdString();
-        EXPECT_EQ(toldCounts.removeDuplicates(), 0) << all.toStdString();
-        EXPECT_TRUE(std::all_of(toldCounts.begin(), toldCounts.end(),
-                                [&](const QString& count) { return count == firstCount || count == lastCount; }))
-            << all.toStdString();
-        // The table pass reads seven tables: its texts are progress too.
-        EXPECT_LE(told.filter(QStringLiteral("Получен индекс")).size(), 2) << all.toStdString();
-        EXPECT_EQ(told.count(c.failure), c.failure.isEmpty() ? 0 : 1) << all.toStdString();
-        EXPECT_FALSE(told.contains(c.box)) << all.toStdString();
+        QStringList expected{QStringLiteral("Получен индекс %1 таблицы Resistors").arg(rows + 2), firstCount};
+        if (rows > 1) expected << lastCount;
+        if (!c.failure.isEmpty()) expected << c.failure;
+        EXPECT_EQ(told, expected) << told.join(QStringLiteral(" | ")).toStdString();
     }
 }
 

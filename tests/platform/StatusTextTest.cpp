@@ -8,12 +8,12 @@ using namespace velmora;
 
 // What the status line takes to tell, tick by tick, of outcomes and progress
 // texts set in between: every outcome once, in order; of a run of progress
-// texts its first at once and its last before the outcome that ends the run;
-// none of the progress still queued once a box ends the pass. The text read
-// is always the one set last.
+// texts its first at once and its last before the outcome or the end of the
+// pass that ends the run; of a run ended by the next run begun, only its
+// first. The text read is always the one set last.
 TEST(StatusText, tellsOutcomesAndOnlyTheFirstAndLastOfAProgressRun) {
-    // "=x" an outcome, "+x" a progress text, "drop" the pass ends with a box,
-    // "take" a tick of the status line.
+    // "=x" an outcome, "+x" a progress text, "*x" a progress text beginning a
+    // run of its own, "end" the pass ends, "take" a tick of the status line.
     struct Case {
         const char* name;
         std::vector<const char*> steps;
@@ -32,15 +32,27 @@ TEST(StatusText, tellsOutcomesAndOnlyTheFirstAndLastOfAProgressRun) {
         {"a run that sets its first text again",
          {"+Таблица пуста", "+Таблица пуста", "=Готово", "take"},
          {{"Таблица пуста", "Готово"}}},
-        {"a box ends the pass: no progress told after it, outcomes kept",
-         {"=Начато", "+1 шт", "+2 шт", "drop", "take", "take"},
-         {{"Начато"}, {}}},
-        {"a box after the run's first was told and its last queued",
-         {"+1 шт", "take", "+2 шт", "=Ошибка 5", "drop", "take"},
-         {{"1 шт"}, {"Ошибка 5"}}},
-        {"a new run after a box",
-         {"+1 шт", "take", "+2 шт", "drop", "+Получен индекс 3", "+Получен индекс 4", "take"},
-         {{"1 шт"}, {"Получен индекс 3"}}},
+        {"the end of the pass: the run's last is told at once, nothing after it",
+         {"=Начато", "+1 шт", "+2 шт", "+3 шт", "end", "take", "take"},
+         {{"Начато", "1 шт", "3 шт"}, {}}},
+        {"the end of the pass after an outcome ended the run",
+         {"+1 шт", "take", "+2 шт", "=Ошибка 5", "end", "take"},
+         {{"1 шт"}, {"2 шт", "Ошибка 5"}}},
+        {"the end of a pass with no run going on",
+         {"=Готово", "take", "end", "take"},
+         {{"Готово"}, {}}},
+        {"the end of a run of one text",
+         {"*1 шт", "take", "end", "take"},
+         {{"1 шт"}, {}}},
+        {"a run begun anew: the one before ends untold",
+         {"+Получен индекс 3", "+Получен индекс 4", "take", "*1 шт", "+2 шт", "+3 шт", "take", "end", "take"},
+         {{"Получен индекс 3"}, {"1 шт"}, {"3 шт"}}},
+        {"a run begun anew after an outcome",
+         {"+Получен индекс 3", "+Получен индекс 4", "=Ошибка 5", "*1 шт", "+2 шт", "end", "take"},
+         {{"Получен индекс 3", "Получен индекс 4", "Ошибка 5", "1 шт", "2 шт"}}},
+        {"a new run after the end of a pass",
+         {"+1 шт", "take", "+2 шт", "end", "+Получен индекс 3", "+Получен индекс 4", "take"},
+         {{"1 шт"}, {"2 шт", "Получен индекс 3"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,11 +64,14 @@ TEST(StatusText, tellsOutcomesAndOnlyTheFirstAndLastOfAProgressRun) {
             const QString s = QString::fromUtf8(step);
             if (s == QLatin1String("take")) {
                 taken.push_back(status.takeNews());
-            } else if (s == QLatin1String("drop")) {
-                status.dropProgress();
+            } else if (s == QLatin1String("end")) {
+                status.endProgress();
             } else if (s.startsWith('+')) {
                 last = s.mid(1);
                 status.setProgress(last);
+            } else if (s.startsWith('*')) {
+                last = s.mid(1);
+                status.beginProgress(last);
             } else {
                 last = s.mid(1);
                 status = last;

@@ -37,7 +37,7 @@ void NominalRow::check(const std::function<void()>& next) {
         fail();
         return;
     }
-    c_.value->setText(textFromNumber(roundToStep(typed, 0.01)));
+    c_.value->writeNumber(textFromNumber(roundToStep(typed, 0.01)));
     const double n = c_.value->real().value_or(0.0) * factors_[static_cast<std::size_t>(unit)];
     nominal_ = n;
     if (n <= upperBound_ && n >= kLowerBound) {

@@ -15,7 +15,7 @@ void checkInRange(MessageBoxes& boxes, NumberBox* box, double low, double high, 
         paintField(box, kInvalidFieldColour);
         return;
     }
-    box->setText(textFromNumber(roundToStep(*v, 0.001)));
+    box->writeNumber(textFromNumber(roundToStep(*v, 0.001)));
     next();
     paintField(box, kValidFieldColour);
 }

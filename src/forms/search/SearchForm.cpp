@@ -258,8 +258,7 @@ void SearchForm::buildRows() {
                                        QRect(75, k == 1 ? at.firstConditionTop : top, 25, 20),
                                        QStringLiteral("Условие поиска"), 8);
         c.conditionButton->setObjectName(QStringLiteral("ConditionButton") + n);
-        c.value = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this,
-                                NumberBox::Undo::ToNumberOrBeginning);
+        c.value = new NumberBox(NumberBox::Kind::Real, QStringLiteral("0.000"), this, values_.valueBoxRules);
         c.value->setObjectName(QStringLiteral("ValueBox") + n);
         c.value->setGeometry(105, top, 70, 20);
         c.value->setToolTip(hint);

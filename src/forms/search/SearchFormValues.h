@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Category.h"
+#include "platform/NumberBox.h"
 
 #include <QRect>
 #include <QString>
@@ -42,6 +43,9 @@ struct SearchFormValues {
     // The names of the controls in the order Tab goes through them; empty:
     // Tab follows the layout of the view shown.
     QStringList tabOrder;
+
+    // How the ten value boxes take keys and show a value rounded by a search.
+    NumberBox::Rules valueBoxRules;
 };
 
 const SearchFormValues& searchFormValues(Category category);
