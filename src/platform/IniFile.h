@@ -16,6 +16,11 @@ namespace velmora {
 // it reports false and, through `reason`, the system's words for why.
 // A value that would not stay on its one line (see fitsOnALine) is never
 // written: the write fails, the file untouched.
+// Quotes: a read takes the blanks off both ends of a value, then one pair of
+// double or single quotes around what is left. So a value with a blank at an
+// end, or one enclosed in quotes itself, is written inside double quotes of
+// its own (the folder `/srv/Склад ` as `Backup_Path="/srv/Склад "`), and
+// every value reads back exactly as it was written.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;

@@ -15,10 +15,9 @@ GroupRemoval::GroupRemoval(AppContext& ctx, const CategoryDescriptor& category, 
       ctx_(ctx),
       category_(category),
       db_(ctx.shared.driverSql),
-      queryDelay_(ctx.clock, kQueryDelayMs, [this] { queryMembers(); }),
-      // The parts move in the delete's transaction, after both waits.
-      moveDelay_(ctx.clock, kMoveDelayMs, [this] { deleteDelay_.start(); }),
-      deleteDelay_(ctx.clock, kDeleteDelayMs, [this] { removeGroup(); }) {}
+      requests_(ctx.clock, RequestLine::Order::Queue) {
+    requests_.setOnEnd([this] { group_ = {}; });
+}
 
 // Status texts name the category: %1 plural, %2 genitive plural, %3 a code.
 QString GroupRemoval::text(const char* mask) const {
@@ -26,41 +25,34 @@ QString GroupRemoval::text(const char* mask) const {
 }
 
 void GroupRemoval::remove(const QString& id, const QString& groupName) {
-    // One removal at a time: its steps all address the group it started with.
-    if (running_) {
-        const std::pair<QString, QString> request{id, groupName};
-        const bool joins = id == group_.id && groupName == group_.name;
-        if (!joins && std::find(waiting_.begin(), waiting_.end(), request) == waiting_.end())
-            waiting_.push_back(request);
-        return;
-    }
-    if (groupName == kArchiveGroup) {
+    // Every step of a removal addresses the group it was asked for.
+    const ShownGroup group{id, groupName, category_.table};
+    requests_.submit([this, group] { start(group); }, id + QLatin1Char('\n') + groupName);
+}
+
+void GroupRemoval::start(const ShownGroup& group) {
+    if (group.name == kArchiveGroup) {
         ctx_.boxes.show(QStringLiteral("Удаление группы \"Архивные\" запрещено."), QStringLiteral("Запрещено"),
                         BoxButtons::Ok, BoxIcon::Error);
         return;
     }
-    running_ = true;
-    group_ = ShownGroup{id, groupName, category_.table};
+    group_ = group;
     if (db_.open() != DbCode::Ok) {
         for (int code : db_.openErrors()) reportError(code);
-        finish();
         return;
     }
-    queryDelay_.start();
+    requests_.after(kQueryDelayMs, [this] { queryMembers(); });
 }
 
 void GroupRemoval::queryMembers() {
     const QueryResult r = db_.query(group_.partsQuery(db_));
-    if (r.error == Database::NotConnected) return finish();
-    if (!r.ok() && r.error != DbCode::NoData) {
-        reportError(r.error);
-        return finish();
-    }
+    if (r.error == Database::NotConnected) return;
+    if (!r.ok() && r.error != DbCode::NoData) return reportError(r.error);
     // Only the parts of the group as listed: none when another group holds its ID now.
     const qsizetype members = r.ok() ? group_.partsIn(r) : 0;
     if (members == 0) {
         ctx_.shared.mesO = text("Связанных %2 не обнаружено (удаление)");
-        deleteDelay_.start();
+        requests_.after(kDeleteDelayMs, [this] { removeGroup(); });
         return;
     }
     const QString found = text("Найдены связанные с группой %1 (удаление группы,%1)");
@@ -71,8 +63,9 @@ void GroupRemoval::queryMembers() {
         QStringLiteral("Подтвердите удаление"), BoxButtons::OkCancel, BoxIcon::Warning, 0);
     // The text again for the further parts.
     if (members > 1) ctx_.shared.mesO.setAgainAfterBox(found);
-    if (answer != BoxAnswer::Ok) return finish();
-    moveDelay_.start();
+    if (answer != BoxAnswer::Ok) return;
+    // The parts move in the delete's transaction, after both waits.
+    requests_.after(kMoveDelayMs, [this] { requests_.after(kDeleteDelayMs, [this] { removeGroup(); }); });
 }
 
 // The group and its parts go together at the delete's moment: archiving
@@ -101,20 +94,10 @@ void GroupRemoval::removeGroup() {
         if (!r.committed()) failureText_ = ctx_.shared.mesO;
     }
     emit groupRemoved();
-    finish();
 }
 
 void GroupRemoval::reportError(int code) {
     ctx_.shared.mesO = fillText(QStringLiteral("Ошибка %1 (%2,группа,правка)"), {QString::number(code), category_.nounPlural});
-}
-
-void GroupRemoval::finish() {
-    running_ = false;
-    group_ = {};
-    if (waiting_.empty()) return;
-    const auto [id, name] = waiting_.front();
-    waiting_.pop_front();
-    remove(id, name);
 }
 
 }  // namespace velmora

@@ -2,13 +2,10 @@
 
 #include "database/Database.h"
 #include "model/ShownGroup.h"
-#include "platform/Clock.h"
+#include "platform/RequestLine.h"
 
 #include <QObject>
 #include <QString>
-
-#include <deque>
-#include <utility>
 
 namespace velmora {
 
@@ -20,7 +17,9 @@ struct CategoryDescriptor;
 // transaction that first checks that the row at the listed ID still holds
 // the listed group. Progress and failures go to Mes_O; the success text only
 // after the commit. One removal runs at a time: a request while one runs is
-// carried out after it, one for the group it removes joins it.
+// carried out after it, in its turn, one for the group it removes or will
+// remove joins that one; each ends (carried out, refused, cancelled, failed)
+// before the next starts.
 class GroupRemoval : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +28,7 @@ public:
     // Starts removing the group listed at `id` as `groupName`; every step of
     // this removal uses these two, whatever the list shows later.
     void remove(const QString& id, const QString& groupName);
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return requests_.isRunning(); }
     // What the last removal wrote when it failed or found no group; empty
     // after a success. The refresh that follows must not hide it.
     const QString& failureText() const { return failureText_; }
@@ -49,24 +48,21 @@ signals:
 private:
     enum Refusal { GroupGone = 1, IdNotUnique };
 
+    // The steps of one removal, each a step of its request.
+    void start(const ShownGroup& group);
     void queryMembers();
     void removeGroup();
     void reportError(int code);
-    void finish();
     QString text(const char* mask) const;
 
     AppContext& ctx_;
     const CategoryDescriptor& category_;
     Database db_;
-    Delay queryDelay_;
-    Delay moveDelay_;
-    Delay deleteDelay_;
+    RequestLine requests_;
+    // The group of the running removal.
     ShownGroup group_;
-    // The requests that came while a removal ran, the ID and name of each.
-    std::deque<std::pair<QString, QString>> waiting_;
     QString failureText_;
     bool lockedOut_ = false;
-    bool running_ = false;
 };
 
 }  // namespace velmora

@@ -380,6 +380,56 @@ TEST(GroupRemoval, ARemovalThatCannotBeDoneWholeChangesNothing) {
 // remove another group: a removal under way ends with its own group alone
 // and the request runs after it, as one between its steps does; a refused
 // one has ended, so the request runs at once. Each removal tells the page once.
+// However a removal ends (refused, answered Cancel, its group gone, carried
+// out), the removals asked behind it run in their turn, each as if asked
+// alone, and none is left over to run unasked at the next removal.
+TEST(GroupRemoval, EveryWayARemovalEndsStartsTheNextInItsTurn) {
+    struct Case {
+        const char* how;
+        QString asked;  // asked second, while "Первая" is removed
+        std::function<void(RemovalFixture&)> meanwhile;
+        bool askedRemains;
+    };
+    const Case cases[] = {
+        {"refused", kArchive, {}, true},
+        {"answered Cancel", QStringLiteral("Реле «Омрон» 😀"),
+         [](RemovalFixture& f) { f.env.boxes.expect(BoxAnswer::Cancel, kOthers.confirm); }, true},
+        {"its group gone meanwhile", QStringLiteral("Кварцы \"HC-49\""),
+         [](RemovalFixture& f) { f.env.exec("DELETE FROM GS WHERE Nam='Кварцы \"HC-49\"'"); }, false},
+        {"carried out", QStringLiteral("Кварцы \"HC-49\""), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        RemovalFixture f;
+        for (const char* name : {"Архивные", "Первая", "Вторая", "Кварцы \"HC-49\""}) f.addGroup(name);
+        f.addGroup("Реле «Омрон» 😀");
+        f.addParts("Реле «Омрон» 😀", 1);
+        if (c.asked == kArchive) f.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("запрещено"));
+        f.remove("Первая");
+        f.env.clock.advance(100);
+        f.remove(c.asked);
+        f.remove("Вторая");
+        if (c.meanwhile) c.meanwhile(f);
+        f.env.clock.runAll();
+
+        EXPECT_FALSE(f.groupExists("Первая"));
+        EXPECT_EQ(f.groupExists(c.asked), c.askedRemains);
+        EXPECT_FALSE(f.groupExists("Вторая"));
+        EXPECT_EQ(f.env.shared.mesO, kOthers.success);
+        EXPECT_FALSE(f.removal.isRunning());
+
+        // A removal asked days later removes its own group, and nothing else.
+        f.addGroup("Поздняя");
+        const int removedBefore = f.removed.count();
+        f.remove("Поздняя");
+        f.env.clock.runAll();
+        EXPECT_FALSE(f.groupExists("Поздняя"));
+        EXPECT_EQ(f.removed.count(), removedBefore + 1);
+        EXPECT_TRUE(f.groupExists(kArchive));
+        EXPECT_TRUE(f.groupExists("Реле «Омрон» 😀"));
+    }
+}
+
 TEST(GroupRemoval, ARequestWhileABoxIsOpenRemovesNoGroupTwiceOrInstead) {
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused);

@@ -1,0 +1,84 @@
+#include "platform/RequestLine.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace velmora {
+
+RequestLine::RequestLine(Clock& clock, Order order) : clock_(clock), order_(order) {}
+
+RequestLine::~RequestLine() { dropPending(); }
+
+void RequestLine::submit(Step start, const QString& key) {
+    if (order_ == Order::Queue && !key.isEmpty()) {
+        const bool asked = (running_ && !running_->cancelled && running_->key == key) ||
+                           std::any_of(line_.begin(), line_.end(), [&](const Waiting& w) { return w.key == key; });
+        if (asked) return;
+    }
+    if (order_ == Order::Latest) line_.clear();
+    line_.push_back({std::move(start), key});
+    if (!running_) return startNext();
+    // Replaced: only between its steps; one under way ends when it returns.
+    if (order_ == Order::Latest) cancel();
+}
+
+void RequestLine::after(int ms, Step next) {
+    Q_ASSERT(running_ && running_->stepsUnderWay > 0);
+    if (!running_ || running_->cancelled) return;
+    const std::uint64_t token = ++token_;
+    const std::uint64_t serial = running_->serial;
+    running_->pending[token] = clock_.schedule(ms, [this, token, serial, next = std::move(next)] {
+        if (!running_ || running_->serial != serial || running_->pending.erase(token) == 0) return;
+        runStep(next);
+    });
+}
+
+void RequestLine::cancel() {
+    if (!running_) return;
+    dropPending();
+    running_->cancelled = true;
+    settle();
+}
+
+void RequestLine::clear() {
+    line_.clear();
+    cancel();
+}
+
+void RequestLine::startNext() {
+    if (running_ || line_.empty()) return;
+    Waiting next = std::move(line_.front());
+    line_.pop_front();
+    running_ = Running{next.key, ++serial_};
+    if (onStart_) onStart_();
+    runStep(next.start);
+}
+
+void RequestLine::runStep(const Step& step) {
+    const std::uint64_t serial = running_->serial;
+    ++running_->stepsUnderWay;
+    step();
+    if (!running_ || running_->serial != serial) return;
+    --running_->stepsUnderWay;
+    settle();
+}
+
+void RequestLine::settle() {
+    if (!running_ || running_->stepsUnderWay > 0) return;
+    if (running_->cancelled || running_->pending.empty()) end();
+}
+
+void RequestLine::end() {
+    running_.reset();
+    if (onEnd_) onEnd_();
+    startNext();
+}
+
+void RequestLine::dropPending() {
+    if (!running_) return;
+    for (const auto& [token, timer] : running_->pending) clock_.cancel(timer);
+    running_->pending.clear();
+}
+
+}  // namespace velmora
