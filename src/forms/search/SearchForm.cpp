@@ -517,7 +517,7 @@ void SearchForm::startTextSearch(const TextSearch& search) {
 void SearchForm::startCount(const Statements& statements, int delayMs) {
     openSearchConnection();
     // The count and the page's statement use what the press took.
-    searches_.after(delayMs, [this, statements] { runCount(statements); });
+    searches_.afterKeepingTime(delayMs, [this, statements] { runCount(statements); });
 }
 
 bool SearchForm::openSearchConnection() {

@@ -140,10 +140,8 @@ TEST_F(NamedParameterSearch, TwoPressesWithinTheDelayGiveOneCountWithTheSecondsV
     h.valueBox(3)->setText("60");
     h.setCondition(3, "<=");
     h.pressParameterFind();
-    h.env.clock.advance(SearchForm::kParameterSearchDelayMs - 1);
-    EXPECT_TRUE(h.handed.isEmpty()) << "the second press replaced the first's search";
-    h.env.clock.advance(1);
-    ASSERT_EQ(h.handed.size(), 1) << "the count comes 300 ms after the second press";
+    h.env.clock.advance(100);
+    ASSERT_EQ(h.handed.size(), 1) << "the count comes 300 ms after the first press";
     EXPECT_EQ(h.handedIds(), QStringList({"2", "4"}));
     h.env.clock.advance(1000);
     EXPECT_EQ(h.handed.size(), 1);

@@ -107,13 +107,15 @@ const Path kPaths[] = {
          s.typeAndPress(Typed::Refused);
      },
      nullptr, true, false},
-    {"replaced within the delay by an accepted press: only its search runs, its own delay after it",
+    {"replaced within the delay by an accepted press: only its search runs, when the first would have",
      [](Search& s) {
          s.typeAndPress(Typed::Finds);
          s.h.env.clock.advance(s.kind.delayMs / 2);
          s.typeAndPress(Typed::Other);
-         s.h.env.clock.advance(s.kind.delayMs - 1);
+         s.h.env.clock.advance(s.kind.delayMs - s.kind.delayMs / 2 - 1);
          EXPECT_TRUE(s.h.handed.isEmpty());
+         s.h.env.clock.advance(1);
+         EXPECT_EQ(s.h.handed.size(), 1) << "the second press does not put the count off";
      },
      &kOther, false, false},
     {"pressed twice behind the count's box: the latest runs after the box",
