@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace velmora {
@@ -36,6 +37,11 @@ void QtClock::cancel(TimerId id) {
     it->second->stop();
     it->second->deleteLater();
     d->timers.erase(it);
+}
+
+int QtClock::remaining(TimerId id) const {
+    const auto it = d->timers.find(id);
+    return it == d->timers.end() ? -1 : std::max(0, it->second->remainingTime());
 }
 
 QDateTime QtClock::localNow() const { return QDateTime::currentDateTime(); }

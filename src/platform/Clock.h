@@ -20,6 +20,9 @@ public:
     virtual TimerId schedule(int ms, std::function<void()> callback) = 0;
     // Cancels a scheduled callback; an unknown or fired id is ignored.
     virtual void cancel(TimerId id) = 0;
+    // Milliseconds until a scheduled callback is due (0 when due now); -1 for
+    // an unknown, fired or cancelled id.
+    virtual int remaining(TimerId id) const = 0;
     // Local date and time (for date stamps).
     virtual QDateTime localNow() const = 0;
 };
@@ -31,6 +34,7 @@ public:
     ~QtClock() override;
     TimerId schedule(int ms, std::function<void()> callback) override;
     void cancel(TimerId id) override;
+    int remaining(TimerId id) const override;
     QDateTime localNow() const override;
 
 private:

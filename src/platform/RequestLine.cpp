@@ -19,8 +19,16 @@ void RequestLine::submit(Step start, const QString& key) {
     if (order_ == Order::Latest) line_.clear();
     line_.push_back({std::move(start), key});
     if (!running_) return startNext();
-    // Replaced: only between its steps; one under way ends when it returns.
-    if (order_ == Order::Latest) cancel();
+    if (order_ != Order::Latest) return;
+    // Replaced: at once between its steps; one under way ends when it returns.
+    if (running_->stepsUnderWay == 0) {
+        for (const auto& [token, timer] : running_->pending) {
+            const int in = clock_.remaining(timer);
+            if (in >= 0 && (line_.back().replacedStepIn < 0 || in < line_.back().replacedStepIn))
+                line_.back().replacedStepIn = in;
+        }
+    }
+    cancel();
 }
 
 void RequestLine::after(int ms, Step next) {
@@ -32,6 +40,11 @@ void RequestLine::after(int ms, Step next) {
         if (!running_ || running_->serial != serial || running_->pending.erase(token) == 0) return;
         runStep(next);
     });
+}
+
+void RequestLine::afterKeepingTime(int ms, Step next) {
+    const int kept = running_ ? running_->replacedStepIn : -1;
+    after(kept >= 0 && kept < ms ? kept : ms, std::move(next));
 }
 
 void RequestLine::cancel() {
@@ -50,7 +63,7 @@ void RequestLine::startNext() {
     if (running_ || line_.empty()) return;
     Waiting next = std::move(line_.front());
     line_.pop_front();
-    running_ = Running{next.key, ++serial_};
+    running_ = Running{next.key, next.replacedStepIn, ++serial_};
     if (onStart_) onStart_();
     runStep(next.start);
 }

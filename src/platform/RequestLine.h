@@ -47,6 +47,10 @@ public:
     // Inside a step of the running request: it goes on with `next` `ms`
     // milliseconds later. Ignored for a cancelled request.
     void after(int ms, Step next);
+    // The same, except where this request replaced one that was waiting for
+    // its next step: then `next` comes when that step would have come, so a
+    // later press does not put off what the earlier one was waiting for.
+    void afterKeepingTime(int ms, Step next);
     // Ends the running request: its steps to come are dropped (one under way
     // ends it when it returns). The next in line starts then.
     void cancel();
@@ -67,9 +71,11 @@ private:
     struct Waiting {
         Step start;
         QString key;
+        int replacedStepIn = -1;  // ms left of the step of the request it replaced
     };
     struct Running {
         QString key;
+        int replacedStepIn = -1;
         std::uint64_t serial = 0;
         int stepsUnderWay = 0;
         bool cancelled = false;

@@ -38,7 +38,9 @@ namespace velmora {
 
 void paintField(QWidget* field, const QColor& colour) {
     QPalette p = field->palette();
-    p.setColor(QPalette::Base, colour);
+    // Only while it takes input: greyed, with its form or alone, it is drawn
+    // as every disabled box is, and shows its colour again once enabled.
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, colour);
     field->setPalette(p);
     field->setAutoFillBackground(true);
     // A field painted invalid around a box gets the focus once the box has closed.

@@ -18,7 +18,10 @@ namespace velmora {
 inline const QColor kInvalidFieldColour(108, 237, 255);
 inline const QColor kValidFieldColour(255, 255, 255);
 
-// Paints the background of an edit box or similar field.
+// Paints the background of an edit box or similar field while it takes
+// input; disabled (its form greyed during a save, say) it is drawn as any
+// disabled box, and the colour, painted before or meanwhile, shows again when
+// it is enabled.
 void paintField(QWidget* field, const QColor& colour);
 
 // "MS Sans Serif" at the given point size; "Tahoma" 8 for tooltips. Where the

@@ -157,6 +157,35 @@ TEST(RequestLine, QueuedRequestAskedDuringAStepRunsAfterIt) {
 
 // Two steps to come at once (a highlight and the next statement): the
 // request ends after the last of them.
+// A later request that replaces one waiting for its step keeps that step's
+// time where it asks to: a second press does not put the first's count off.
+TEST(RequestLine, AReplacingRequestCanKeepTheReplacedStepsTime) {
+    Line l(RequestLine::Order::Latest);
+    const auto counted = [&l](const QString& name, bool keep) {
+        return [&l, name, keep] {
+            const auto next = [&l, name] { l.log << name + QStringLiteral("@") + QString::number(l.clock.elapsed()); };
+            if (keep)
+                l.line.afterKeepingTime(300, next);
+            else
+                l.line.after(300, next);
+        };
+    };
+    l.line.submit(counted(QStringLiteral("a"), true));
+    l.clock.advance(100);
+    l.line.submit(counted(QStringLiteral("b"), true));
+    l.clock.advance(100);
+    l.line.submit(counted(QStringLiteral("c"), true));
+    l.clock.advance(1000);
+    // Alone, or after a request under way, a request takes its own time.
+    l.line.submit(counted(QStringLiteral("d"), true));
+    l.clock.advance(1000);
+    l.line.submit(counted(QStringLiteral("e"), true));
+    l.clock.advance(100);
+    l.line.submit(counted(QStringLiteral("f"), false));
+    l.clock.advance(1000);
+    EXPECT_EQ(l.log, words("+ - + - + c@300 - + d@1500 - + - + f@2600 -"));
+}
+
 TEST(RequestLine, EndsOnlyWhenNoStepIsToCome) {
     Line l(RequestLine::Order::Queue);
     l.line.submit([&] {

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,52 @@ TEST(FormWindow, hidingReactivatesTheWindowOfTheLatestOpeningRequest) {
         ASSERT_EQ(activeAfterEvents(), &form);
         c.hide(form);
         EXPECT_EQ(activeAfterEvents(), page.get());
+    }
+}
+
+// A greyed form draws every box as disabled, whatever colour a check painted
+// it, and each box shows its colour again once the form takes input; so does
+// a colour painted while the form was greyed.
+TEST(FormWindow, aGreyedFormDrawsEveryBoxDisabledAndGivesThePaintedColoursBack) {
+    struct Case {
+        const char* name;
+        std::function<void(FormWindow&)> grey, back;
+    };
+    const Case cases[] = {
+        {"its save runs", [](FormWindow& f) { f.takeNoInput(); }, [](FormWindow& f) { f.takeInputAgain(); }},
+        {"its outcome stands", [](FormWindow& f) { f.standUntilHidden(); }, [](FormWindow& f) { f.setShown(1); }},
+    };
+    // The colour a box is drawn with now (the palette's group follows its state).
+    const auto drawn = [](const QLineEdit& box) { return box.palette().color(QPalette::Base); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormWindow form(QStringLiteral("PartAddForm"), QStringLiteral("Добавление «детали» ⚡"), QRect(50, 50, 300, 200));
+        QLineEdit invalid(QStringLiteral("КТ315«Б»"), &form), valid(QStringLiteral("12"), &form),
+            later(QStringLiteral("🔇"), &form), untouched(QStringLiteral("-"), &form);
+        paintField(&invalid, kInvalidFieldColour);
+        paintField(&valid, kValidFieldColour);
+        form.setShown(1);
+        const QColor enabledBase = drawn(untouched);
+
+        c.grey(form);
+        ASSERT_FALSE(untouched.isEnabled());
+        const QColor greyed = drawn(untouched);
+        ASSERT_NE(greyed, enabledBase) << "the style draws a disabled box apart";
+        paintField(&later, kInvalidFieldColour);
+        for (const QLineEdit* box : {&invalid, &valid, &later}) {
+            SCOPED_TRACE(box->text().toStdString());
+            EXPECT_EQ(drawn(*box), greyed);
+            EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Base),
+                      untouched.palette().color(QPalette::Disabled, QPalette::Base));
+        }
+
+        c.back(form);
+        ASSERT_TRUE(untouched.isEnabled());
+        EXPECT_EQ(drawn(invalid), kInvalidFieldColour);
+        EXPECT_EQ(drawn(valid), kValidFieldColour);
+        EXPECT_EQ(drawn(later), kInvalidFieldColour);
+        EXPECT_EQ(drawn(untouched), enabledBase);
+        form.setShown(0);
     }
 }
 

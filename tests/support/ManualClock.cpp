@@ -19,6 +19,11 @@ void ManualClock::cancel(TimerId id) {
     keys_.erase(it);
 }
 
+int ManualClock::remaining(TimerId id) const {
+    const auto it = keys_.find(id);
+    return it == keys_.end() ? -1 : int(it->second.due - now_);
+}
+
 QDateTime ManualClock::localNow() const { return start_.addMSecs(now_); }
 
 void ManualClock::advance(std::int64_t ms) {

@@ -18,6 +18,7 @@ public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 12), QTime(9, 5, 7)));
     TimerId schedule(int ms, std::function<void()> callback) override;
     void cancel(TimerId id) override;
+    int remaining(TimerId id) const override;
     QDateTime localNow() const override;
 
     void advance(std::int64_t ms);

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 
 #include <functional>
 
@@ -93,9 +92,7 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
       groupListDelay_(ctx.clock, kGroupListDelayMs, [this] { loadGroupList(); }),
       definitionsDelay_(ctx.clock, kDefinitionsDelayMs, [this] { loadDefinitions(); }),
       rowReset_(ctx.clock, 1, [this] { rowResetTick(); }),
-      parameterDelay_(ctx.clock, kParameterSearchDelayMs, [this] { runCount(parameterJob_); }),
-      markingDelay_(ctx.clock, kTextSearchDelayMs, [this] { runCount(markingJob_); }),
-      commentDelay_(ctx.clock, kTextSearchDelayMs, [this] { runCount(commentJob_); }) {
+      searches_(ctx.clock, RequestLine::Order::Latest) {
     setWindowIcon(velmora::windowIcon(values_.icon));
 
     const QString& table = category.table;
@@ -205,7 +202,8 @@ void SearchForm::buildParameterPanel() {
     parameterFindButton_ = makeButton(this, "ParameterFindButton", QStringLiteral("Найти"), QRect(150, 360, 75, 25),
                                       values_.parameterFindHint, 11);
     connect(parameterBackButton_, &QPushButton::clicked, &switch_, &SearchModeSwitch::back);
-    connect(parameterFindButton_, &QPushButton::clicked, this, &SearchForm::parameterFindPressed);
+    connect(parameterFindButton_, &QPushButton::clicked, this,
+            [this] { searches_.submit([this] { checkParameters(); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{groupLabel_, groupList_, parameterBackButton_, parameterFindButton_})
         w->hide();
 }
@@ -231,7 +229,9 @@ void SearchForm::buildTextPanels() {
     textFindButton_ = makeButton(this, "TextFindButton", QStringLiteral("Найти"), QRect(145, 60, 75, 25),
                                  values_.textFindHint, 11);
     textBackButton_ = makeButton(this, "TextBackButton", QStringLiteral("Назад"), at.textBackButton, kBackHint, 11);
-    connect(textFindButton_, &QPushButton::clicked, this, &SearchForm::textFindPressed);
+    // The search the button starts is the one its panel shows at the press.
+    connect(textFindButton_, &QPushButton::clicked, this,
+            [this] { searches_.submit([this, mode = switch_.textMode()] { checkText(mode); }); });
     connect(textBackButton_, &QPushButton::clicked, &switch_, &SearchModeSwitch::back);
     for (QWidget* w : std::initializer_list<QWidget*>{commentLabel_, commentBox_, textFindButton_, textBackButton_})
         w->hide();
@@ -424,8 +424,7 @@ void SearchForm::loadDefinitions() {
 
 // ---- the parameter search
 
-void SearchForm::parameterFindPressed() {
-    if (counting_) return;
+void SearchForm::checkParameters() {
     if (!groupChosen_) {
         ctx_.boxes.show(values_.noGroupBox, kError, BoxButtons::Ok, BoxIcon::Warning);
         paintField(groupList_, kInvalidFieldColour);
@@ -462,20 +461,17 @@ void SearchForm::parametersPassed() {
     }
     arguments << groupList_->currentText();
     for (int k = 1; k <= 10; ++k) arguments << conditionOf(k);
-    parameterJob_ = {fillSql(parameterCountMask_, arguments), fillSql(parameterResultMask_, arguments)};
-    openSearchConnection();
-    parameterDelay_.start();
+    startCount({fillSql(parameterCountMask_, arguments), fillSql(parameterResultMask_, arguments)},
+               kParameterSearchDelayMs);
 }
 
 // ---- the marking and comment searches
 
-void SearchForm::textFindPressed() {
-    if (counting_) return;
+void SearchForm::checkText(std::optional<int> mode) {
     if (valueVariant_) {
         commentSearch();
         return;
     }
-    const auto mode = switch_.textMode();
     if (mode == 0)
         markingSearch();
     else if (mode == 1)
@@ -484,17 +480,15 @@ void SearchForm::textFindPressed() {
 
 void SearchForm::markingSearch() {
     startTextSearch({markingBox_, category_.markingMax, kNoMarking, values_.markingTooLongBox, values_.markingDashBox,
-                     markingCountMask_, markingResultMask_},
-                    markingJob_, markingDelay_);
+                     markingCountMask_, markingResultMask_});
 }
 
 void SearchForm::commentSearch() {
-    startTextSearch({commentBox_, kCommentLongest, kNoComment, kCommentTooLong, {}, commentCountMask_,
-                     commentResultMask_},
-                    commentJob_, commentDelay_);
+    startTextSearch(
+        {commentBox_, kCommentLongest, kNoComment, kCommentTooLong, {}, commentCountMask_, commentResultMask_});
 }
 
-void SearchForm::startTextSearch(const TextSearch& search, Job& job, Delay& delay) {
+void SearchForm::startTextSearch(const TextSearch& search) {
     const QString text = search.box->text();
     const qsizetype length = characterCount(text);
     if (length < 1) {
@@ -513,13 +507,17 @@ void SearchForm::startTextSearch(const TextSearch& search, Job& job, Delay& dela
     }
     // "%" and "_" typed by the user stay wildcards; a quote is found as it is.
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    job = {fillSql(search.countMask, {pattern}), fillSql(search.resultMask, {pattern})};
-    openSearchConnection();
-    delay.start();
+    startCount({fillSql(search.countMask, {pattern}), fillSql(search.resultMask, {pattern})}, kTextSearchDelayMs);
     paintField(search.box, kValidFieldColour);
 }
 
 // ---- the count and the hand-off
+
+void SearchForm::startCount(const Statements& statements, int delayMs) {
+    openSearchConnection();
+    // The count and the page's statement use what the press took.
+    searches_.afterKeepingTime(delayMs, [this, statements] { runCount(statements); });
+}
 
 bool SearchForm::openSearchConnection() {
     if (searchConnection_.open() == DbCode::Ok) return true;
@@ -527,14 +525,9 @@ bool SearchForm::openSearchConnection() {
     return false;
 }
 
-void SearchForm::runCount(const Job& pending) {
-    // The search ends with its own statement once its box is closed; a press
-    // of "Найти" until then is ignored, as while any search is counted.
-    const Job job = pending;
-    const auto done = qScopeGuard([this, was = counting_] { counting_ = was; });
-    counting_ = true;
+void SearchForm::runCount(const Statements& statements) {
     // Only whether anything matches counts: the first row tells.
-    const QueryResult r = searchConnection_.queryFirstRow(job.count);
+    const QueryResult r = searchConnection_.queryFirstRow(statements.count);
     if (r.error != Database::NotConnected) {
         if (!r.rows.isEmpty()) {
             setStatus(values_.foundStatus);
@@ -547,10 +540,12 @@ void SearchForm::runCount(const Job& pending) {
             reportError(r.error);
         }
     }
+    // Pressed again behind the box: that press decides what the page lists.
+    if (searches_.isCancelled()) return;
     // The page lists the result whatever the count found; its list waits for
     // a lock only if this count did not.
     countLockedOut_ = r.lockedOut;
-    emit searchQuery(job.result);
+    emit searchQuery(statements.result);
 }
 
 }  // namespace velmora

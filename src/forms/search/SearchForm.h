@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "forms/search/SearchModeSwitch.h"
 #include "platform/Clock.h"
+#include "platform/RequestLine.h"
 #include "platform/Widgets.h"
 
 #include <QString>
@@ -35,6 +36,12 @@ class RatingRow;
 // was found, and then hands its page one finished SELECT, which the page
 // lists. One form serves all six categories; in the value variant the first
 // two parameters are the nominal with its unit and the rating.
+//
+// Each press of a "Найти" that searches is one request of the form's line,
+// and the last press decides: a press replaces a search still waiting for its
+// count, and a press the checks refuse leaves nothing of it to run. A press
+// while the count's box is open waits for the box and then runs; the search
+// that showed the box then hands nothing to the page.
 //
 // Control names: "MarkingRadio", "ParametersRadio", "CommentRadio",
 // "ChoiceFindButton", "GroupLabel", "GroupList", "ParameterBackButton",
@@ -73,7 +80,8 @@ signals:
     void searchQuery(const QString& select);
 
 private:
-    struct Job {
+    // The two statements of one search, filled at its press.
+    struct Statements {
         QString count, result;
     };
     // What differs between the marking and the comment search.
@@ -97,14 +105,16 @@ private:
     void loadGroupList();
     void groupPicked();
     void loadDefinitions();
-    void parameterFindPressed();
+    // The steps of a search press: the checks, then its count.
+    void checkParameters();
     void parametersPassed();
-    void textFindPressed();
+    void checkText(std::optional<int> mode);
     void markingSearch();
     void commentSearch();
-    void startTextSearch(const TextSearch& search, Job& job, Delay& delay);
+    void startTextSearch(const TextSearch& search);
+    void startCount(const Statements& statements, int delayMs);
     bool openSearchConnection();
-    void runCount(const Job& job);
+    void runCount(const Statements& statements);
 
     void reportError(int code);
     void setStatus(const QString& text);
@@ -126,13 +136,12 @@ private:
 
     bool groupChosen_ = false;
     bool countLockedOut_ = false;
-    bool counting_ = false;  // from a count until its statement has gone to the page
     int rowResetCounter_ = 0;
     Delay groupListDelay_;
     Delay definitionsDelay_;
     Ticker rowReset_;
-    Delay parameterDelay_, markingDelay_, commentDelay_;
-    Job parameterJob_, markingJob_, commentJob_;
+    // The search presses, the latest deciding.
+    RequestLine searches_;
 
     QRadioButton* markingRadio_ = nullptr;
     QRadioButton* parametersRadio_ = nullptr;
