@@ -14,46 +14,36 @@ namespace velmora {
 GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& category, QWidget* parent)
     : FormWindow(QStringLiteral("GroupCreateForm"), groupCreateValues(category.category).shown.caption,
                  GroupFormFields::kFormPlace, parent),
-      fields_(*this, ctx.boxes, category, groupCreateValues(category.category).shown,
-              {category.fixedDefinition1Create, category.fixedDefinition2Create}) {
+      fields_(*this, ctx.clock, ctx.boxes, category, groupCreateValues(category.category).shown,
+              {category.fixedDefinition1Create, category.fixedDefinition2Create}),
+      requests_(ctx.clock, RequestLine::Order::Queue) {
     const GroupCreateValues& values = groupCreateValues(category.category);
     addButton_ = fields_.makeActionButton(QStringLiteral("AddButton"), QStringLiteral("Добавить группу"),
                                           QStringLiteral("Создать группу с нужными параметрами"));
-    connect(addButton_, &QPushButton::clicked, this, &GroupCreateForm::addPressed);
+    connect(addButton_, &QPushButton::clicked, this, [this] { requests_.submit([this] { press(); }); });
     if (!values.tabInCreationOrder) setTabFollowsLayout({addButton_});
 
-    insertion_ = std::make_unique<GroupInsertion>(ctx, category.table, values.successText);
-    connect(insertion_.get(), &GroupInsertion::nameRefused, this, &GroupCreateForm::highlightName);
-    connect(insertion_.get(), &GroupInsertion::ended, this, &FormWindow::takeInputAgain);
+    insertion_ = std::make_unique<GroupInsertion>(ctx, category.table, values.successText, requests_);
+    connect(insertion_.get(), &GroupInsertion::nameRefused, this, [this] { fields_.highlightNameLater(); });
+    // However the press ended, the form stays open and takes input again.
+    requests_.setOnEnd([this] { takeInputAgain(); });
 }
 
 GroupCreateForm::~GroupCreateForm() = default;
 
 void GroupCreateForm::open(int visible) { setShown(visible); }
 
-void GroupCreateForm::highlightName() { paintField(fields_.nameBox(), kInvalidFieldColour); }
+void GroupCreateForm::highlightName() { fields_.highlightName(); }
 
-bool GroupCreateForm::isInserting() const { return insertion_->isRunning(); }
-
-void GroupCreateForm::addPressed() {
-    insertion_->highlightNow();
-    // One group per press: the form takes no input while one is stored, and
-    // a press that reaches it all the same is ignored.
-    if (insertion_->isRunning()) return;
-    // What follows a box is this press's only while no other press came behind it.
-    const int press = ++presses_;
-    if (fields_.refusesNameLength(fields_.nameBox()->text())) {
-        if (press == presses_) highlightName();
-        return;
-    }
-    fields_.grid().collect(fields_.held, [this] { startInsertion(); });
-    if (press == presses_) paintField(fields_.nameBox(), kValidFieldColour);
-}
-
-void GroupCreateForm::startInsertion() {
-    // Nothing typed or pressed while it talks to the database could reach this group.
-    takeNoInput();
-    insertion_->start(fields_.nameBox()->text(), fields_.held);
+void GroupCreateForm::press() {
+    const std::optional<QString> name = fields_.pressedName(requests_);
+    if (!name) return;
+    fields_.grid().collect(fields_.held, [this, name] {
+        // Nothing typed or pressed while it talks to the database could reach this group.
+        takeNoInput();
+        insertion_->start(*name, fields_.held);
+    });
+    if (!pressedAgain()) paintField(fields_.nameBox(), kValidFieldColour);
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/groups/GroupFormFields.h"
+#include "platform/RequestLine.h"
 #include "platform/Widgets.h"
 
 #include <QString>
@@ -24,6 +25,11 @@ class GroupInsertion;
 // Control names: "GroupNameBox", "NameLabel", "ParameterCheckBox<k>",
 // "ParameterDefinitionBox<k>", "FixedDefinitionBox<k>" (value variant, k = 1, 2),
 // "AddButton".
+//
+// Each press is a request of the form's line: its checks (with their
+// boxes), then its insertion. A press behind one under way waits its turn.
+// While the insertion talks to the database the form takes no input; when
+// the press ends, however it ends, the form takes input again.
 class GroupCreateForm : public FormWindow {
     Q_OBJECT
 public:
@@ -31,7 +37,8 @@ public:
     ~GroupCreateForm() override;
 
     // Entry 0: 0 hides the form, any other value shows it and brings it to the
-    // front. Nothing else changes: what the user typed stays.
+    // front. Nothing else changes: what the user typed stays, and an
+    // insertion under way goes on with what it was pressed with.
     void open(int visible);
 
     // Paints the name box as a failed field.
@@ -40,17 +47,18 @@ public:
     // The held definitions of parameters 1..10 ("symbol;unit" or "-"; empty
     // while a parameter has not been collected yet).
     const std::array<QString, 10>& heldDefinitions() const { return fields_.held; }
-    // True while a group insertion is running (a press is then ignored).
-    bool isInserting() const;
+    // True while a press is under way: its checks, then its insertion.
+    bool isInserting() const { return requests_.isRunning(); }
 
 private:
-    void addPressed();
-    void startInsertion();
+    void press();
+    // The user pressed again while a box of this press was open: what is
+    // left of this press does not paint the name box the next one paints.
+    bool pressedAgain() const { return requests_.waiting() > 0; }
 
     GroupFormFields fields_;
     QPushButton* addButton_ = nullptr;
-
-    int presses_ = 0;
+    RequestLine requests_;
     std::unique_ptr<GroupInsertion> insertion_;
 };
 

@@ -17,11 +17,14 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
                  GroupFormFields::kFormPlace, parent),
       ctx_(ctx),
       texts_(category),
-      fields_(*this, ctx.boxes, category, groupEditValues(category.category).shown,
-              {category.fixedDefinition1Edit, category.fixedDefinition2Edit}) {
+      fields_(*this, ctx.clock, ctx.boxes, category, groupEditValues(category.category).shown,
+              {category.fixedDefinition1Edit, category.fixedDefinition2Edit}),
+      requests_(ctx.clock, RequestLine::Order::Queue) {
     applyButton_ = fields_.makeActionButton(QStringLiteral("ApplyButton"), QStringLiteral("Внести изменения"),
                                             QStringLiteral("Внести изменения в параметры группы"));
-    connect(applyButton_, &QPushButton::clicked, this, &GroupEditForm::applyPressed);
+    connect(applyButton_, &QPushButton::clicked, this, [this] {
+        if (opened_) requests_.submit([this] { press(); });
+    });
     setTabFollowsLayout({applyButton_});
 
     // The fixed parameters of the value variant take nothing from the loader.
@@ -37,29 +40,37 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
         if (typed(k)) fields_.grid().box(k)->setUnit(text);
     });
 
-    saving_ = std::make_unique<GroupEditSaving>(ctx_, category, texts_);
-    connect(saving_.get(), &GroupEditSaving::nameTaken, this, &GroupEditForm::highlightName);
+    saving_ = std::make_unique<GroupEditSaving>(ctx_, category, texts_, requests_);
+    connect(saving_.get(), &GroupEditSaving::nameRefused, this, [this] { fields_.highlightNameLater(); });
     // Written, the save only lets its text be read before the form hides: a
     // name typed and pressed meanwhile could not be saved any more.
     connect(saving_.get(), &GroupEditSaving::outcomeStanding, this, &FormWindow::standUntilHidden);
-    // Ended without hiding the form (a refusal, a not-found or error text, the
-    // user's "Отмена"), the save leaves it taking input again.
-    connect(saving_.get(), &GroupEditSaving::ended, this, &FormWindow::takeInputAgain);
     // The success text is in the status line: the form hides with it, then
-    // the page refreshes. A save that ends as the form opens again does not
-    // hide the new opening.
+    // the page refreshes. Opened again meanwhile, it stays for that opening.
     connect(saving_.get(), &GroupEditSaving::saved, this, [this] {
-        if (savedOpening_ == opening_) setShown(0);
+        if (!askedAgain()) setShown(0);
         emit groupUpdated();
     });
+    // Ended without hiding the form (a refusal, a not-found or error text, the
+    // user's "Отмена"), a request leaves it taking input again.
+    requests_.setOnEnd([this] { takeInputAgain(); });
 }
 
 GroupEditForm::~GroupEditForm() = default;
 
 void GroupEditForm::open(const GroupSnapshot& group) {
-    ++opening_;
-    ++turn_;
-    saving_->cancel();
+    // A save under way ends first: the form comes to the front now, greyed,
+    // and shows the group once that save has ended.
+    if (requests_.isRunning()) setShown(1);
+    requests_.submit([this, group] { load(group); });
+    // A save that is written and only keeps its text ends now, with its success.
+    saving_->endHold();
+}
+
+void GroupEditForm::load(const GroupSnapshot& group) {
+    opened_ = true;
+    // A highlight the last save left was about another name.
+    fields_.dropNameHighlight();
     group_ = group;
     setShown(1);
     loader_->load(group.definitions);
@@ -83,36 +94,24 @@ GroupChange GroupEditForm::changeOf(const QString& name) const {
     return change;
 }
 
-void GroupEditForm::highlightName() { paintField(fields_.nameBox(), kInvalidFieldColour); }
-
-void GroupEditForm::applyPressed() {
-    // One save at a time: the form takes no input while one talks to the
-    // database, and a press that reaches it all the same is ignored.
-    if (opening_ == 0 || saving_->isRunning()) return;
-    // What follows a box is this press's only while the form was neither
-    // pressed nor opened again behind it.
-    const int turn = ++turn_;
-    const auto ownTurn = [this, turn] { return turn_ == turn; };
-    const QString name = fields_.nameBox()->text();
-    if (fields_.refusesNameLength(name)) {
-        if (ownTurn()) highlightName();
-        return;
-    }
+void GroupEditForm::press() {
+    const std::optional<QString> pressed = fields_.pressedName(requests_);
+    if (!pressed) return;
+    const QString& name = *pressed;
     // The archive group keeps its name, and no group takes it.
     if (name == kArchiveGroup || group_.name == kArchiveGroup) {
         ctx_.boxes.show(QStringLiteral("Эту группу править нельзя"), QStringLiteral("Запрещено"), BoxButtons::Ok,
                         BoxIcon::Error);
-        if (ownTurn()) setShown(0);
+        if (!askedAgain()) setShown(0);
     } else {
-        // The save writes the name that passed the checks of this press.
+        // The save writes the group and the name that passed the checks of this press.
         fields_.grid().collect(fields_.held, [this, name] {
-            if (!saving_->start(group_, changeOf(name))) return;
-            savedOpening_ = opening_;
             // Nothing typed or pressed while it talks to the database could reach this save.
             takeNoInput();
+            saving_->start(group_, changeOf(name));
         });
     }
-    if (ownTurn()) paintField(fields_.nameBox(), kValidFieldColour);
+    if (!askedAgain()) paintField(fields_.nameBox(), kValidFieldColour);
 }
 
 }  // namespace velmora

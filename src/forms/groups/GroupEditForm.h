@@ -3,6 +3,7 @@
 #include "forms/groups/GroupEditSaving.h"
 #include "forms/groups/GroupEditValues.h"
 #include "forms/groups/GroupFormFields.h"
+#include "platform/RequestLine.h"
 #include "platform/Widgets.h"
 
 #include <QString>
@@ -26,6 +27,14 @@ class DefinitionLoader;
 // Control names: "GroupNameBox", "NameLabel", "ParameterCheckBox<k>",
 // "ParameterDefinitionBox<k>", "FixedDefinitionBox<k>" (value variant, k = 1, 2),
 // "ApplyButton".
+//
+// Its presses and its openings are requests of one line, each carried out in
+// its turn. A press is its checks (with their boxes), then its save; the save
+// runs to its end with the group and values taken at the press, and the form
+// takes no input meanwhile. An opening while a save runs brings the form to
+// the front at once and loads the group once the save has ended: the save's
+// boxes, highlight and outcome never reach the new opening's fields, and its
+// success does not hide it.
 class GroupEditForm : public FormWindow {
     Q_OBJECT
 public:
@@ -34,12 +43,14 @@ public:
 
     // Entry 0: shows the form and loads the group. The group is kept as it is
     // now: every later save addresses it, whatever the page shows meanwhile.
-    // A save of the previous opening that has not written yet is dropped.
+    // A save of the previous opening goes on to its end first.
     void open(const GroupSnapshot& group);
 
     // The definitions of parameters 1..10 that the next save writes.
     const std::array<QString, 10>& heldDefinitions() const { return fields_.held; }
-    bool isSaving() const { return saving_->isRunning(); }
+    // True while a press or an opening is under way: a press's checks, its
+    // save, and the moment a written save keeps its text.
+    bool isSaving() const { return requests_.isRunning(); }
     const GroupEditTexts& texts() const { return texts_; }
 
 signals:
@@ -47,21 +58,24 @@ signals:
     void groupUpdated();
 
 private:
-    void applyPressed();
+    void load(const GroupSnapshot& group);
+    void press();
     // The press's values, with what differs from what the form showed.
     GroupChange changeOf(const QString& name) const;
-    void highlightName();
+    // The user pressed or opened the form again while a box of this request
+    // was open: what is left of it does not touch the fields or hide the
+    // form, which the next request has.
+    bool askedAgain() const { return requests_.waiting() > 0; }
 
     AppContext& ctx_;
     const GroupEditTexts texts_;
     GroupFormFields fields_;
     QPushButton* applyButton_ = nullptr;
     std::unique_ptr<DefinitionLoader> loader_;
+    RequestLine requests_;
     std::unique_ptr<GroupEditSaving> saving_;
 
-    int opening_ = 0;       // counts the openings; 0 before the first
-    int turn_ = 0;          // counts openings and presses
-    int savedOpening_ = 0;  // the opening whose save runs
+    bool opened_ = false;
     GroupSnapshot group_;
     // The definitions as the form showed them once the group was loaded.
     std::array<QString, 10> shown_;

@@ -7,6 +7,7 @@
 #include "model/Category.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
+#include "platform/RequestLine.h"
 
 namespace velmora {
 
@@ -19,7 +20,8 @@ const QString kGroupUpdate = QStringLiteral("UPDATE GS SET %1 WHERE %2");
 
 }  // namespace
 
-GroupEditSaving::GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, const GroupEditTexts& texts)
+GroupEditSaving::GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, const GroupEditTexts& texts,
+                                 RequestLine& requests)
     : ctx_(ctx),
       d_(d),
       texts_(texts),
@@ -27,63 +29,38 @@ GroupEditSaving::GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, c
       warnRenamed_(stringResource(d.strWarnRenamed)),
       groupConnection_(ctx.shared.driverSql),
       memberConnection_(ctx.shared.driverSql),
-      nameQueryDelay_(ctx.clock, kStepMs, [this] { nameQuery(); }),
-      highlightDelay_(ctx.clock, kStepMs, [this] { emit nameTaken(); }),
-      memberQueryDelay_(ctx.clock, kMemberStepMs, [this] { memberQuery(); }),
-      composeDelay_(ctx.clock, kStepMs, [this] { composeUpdate(); }),
-      executeDelay_(ctx.clock, kStepMs, [this] { executeUpdate(); }),
-      endDelay_(ctx.clock, kStatusShownMs, [this] { complete(); }) {}
+      requests_(requests) {}
 
-bool GroupEditSaving::start(const GroupSnapshot& group, const GroupChange& change) {
-    if (running_) return false;
-    running_ = true;
-    // The last save's name box highlight is not this one's.
-    highlightDelay_.stop();
+void GroupEditSaving::start(const GroupSnapshot& group, const GroupChange& change) {
     group_ = ShownGroup{group.id, group.name, d_.table};
     change_ = change;
+    move_ = MemberMove::None;
+    update_.clear();
+    holding_ = false;
     openReported(groupConnection_);
-    nameQueryDelay_.start();
-    return true;
-}
-
-void GroupEditSaving::cancel() {
-    for (Delay* d : {&nameQueryDelay_, &highlightDelay_, &memberQueryDelay_, &composeDelay_, &executeDelay_})
-        d->stop();
-    if (endDelay_.isPending()) {
-        endDelay_.stop();
-        return complete();
-    }
-    // A step waiting for its box goes no further once it is closed.
-    if (boxesOpen_ > 0) {
-        dropped_ = true;
-        return;
-    }
-    finish();
-}
-
-void GroupEditSaving::stop() {
-    running_ = false;
-    dropped_ = false;
-}
-
-void GroupEditSaving::finish() {
-    stop();
-    emit ended();
+    requests_.after(kStepMs, [this] { nameQuery(); });
 }
 
 void GroupEditSaving::complete() {
-    stop();
+    holding_ = false;
     ctx_.shared.mesO = texts_.saved;
     // The form hides with the success before it could take input again.
     emit saved();
-    emit ended();
 }
 
-BoxAnswer GroupEditSaving::showBox(const BoxRequest& request) {
-    ++boxesOpen_;
-    const BoxAnswer answer = ctx_.boxes.show(request);
-    --boxesOpen_;
-    return answer;
+void GroupEditSaving::holdMembersMoved() {
+    ctx_.shared.mesO = texts_.membersMoved;
+    // Opened again meanwhile: the new opening follows the success at once.
+    if (requests_.waiting() > 0) return complete();
+    holding_ = true;
+    emit outcomeStanding();
+    requests_.after(kStatusShownMs, [this] { complete(); });
+}
+
+void GroupEditSaving::endHold() {
+    if (!holding_) return;
+    complete();
+    requests_.cancel();
 }
 
 void GroupEditSaving::reportError(int code) { ctx_.shared.mesO = fillText(texts_.error, {QString::number(code)}); }
@@ -102,16 +79,14 @@ QueryResult GroupEditSaving::nameHolders(ReadSteps& steps) const {
                                    QStringLiteral("Nam"), change_.name);
 }
 
-// The save ends after its boxes: a press while they are open is ignored.
+// One box for each group that has the name; the save ends after the last.
 void GroupEditSaving::refuseName(qsizetype holders) {
-    for (qsizetype i = 0; i < holders && !dropped_; ++i) {
-        showBox({QStringLiteral("Выбранное имя зарезервировано. Используйте другое "), QStringLiteral("Ошибка"),
-                 BoxButtons::Ok, BoxIcon::Warning});
-        if (dropped_) break;
-        highlightDelay_.start();
+    for (qsizetype i = 0; i < holders; ++i) {
+        ctx_.boxes.show(QStringLiteral("Выбранное имя зарезервировано. Используйте другое "), QStringLiteral("Ошибка"),
+                        BoxButtons::Ok, BoxIcon::Warning);
+        emit nameRefused();
         ctx_.shared.mesO = texts_.nameTaken;
     }
-    finish();
 }
 
 void GroupEditSaving::nameQuery() {
@@ -126,17 +101,16 @@ void GroupEditSaving::nameQuery() {
     if (found.error == DbCode::NoData) {
         ctx_.shared.mesO = texts_.nameFree;
         openReported(memberConnection_);
-        memberQueryDelay_.start();
+        requests_.after(kMemberStepMs, [this] { memberQuery(); });
         return;
     }
     if (found.ok()) return refuseName(found.rows.size());
-    finish();
     if (found.error != Database::NotConnected) reportError(found.error);
 }
 
 bool GroupEditSaving::askAboutMembers() {
     const bool kept = !renamed();
-    const BoxAnswer answer = showBox(
+    const BoxAnswer answer = ctx_.boxes.show(
         {kept ? warnKept_ : warnRenamed_, QStringLiteral("Внимание"), BoxButtons::YesNoCancel, BoxIcon::Warning, 0});
     if (answer == BoxAnswer::Yes)
         move_ = kept ? MemberMove::None : MemberMove::CarryOver;
@@ -150,7 +124,6 @@ bool GroupEditSaving::askAboutMembers() {
 void GroupEditSaving::memberQuery() {
     const QueryResult rows = memberConnection_.query(group_.partsQuery(memberConnection_));
     if (!rows.ok() && rows.error != DbCode::NoData) {
-        finish();
         if (rows.error != Database::NotConnected) reportError(rows.error);
         return;
     }
@@ -159,18 +132,15 @@ void GroupEditSaving::memberQuery() {
     if (members == 0) {
         ctx_.shared.mesO = texts_.noMembers;
         move_ = MemberMove::None;
-        composeDelay_.start();
+        requests_.after(kStepMs, [this] { composeUpdate(); });
         return;
     }
     ctx_.shared.mesO = texts_.membersFound;
     const bool goOn = askAboutMembers();
-    if (dropped_) return finish();
     // The text again for the further parts.
     if (members > 1) ctx_.shared.mesO.setAgainAfterBox(texts_.membersFound);
-    if (goOn)
-        composeDelay_.start();
-    else
-        finish();
+    // Cancelled, the save ends here with nothing written.
+    if (goOn) requests_.after(kStepMs, [this] { composeUpdate(); });
 }
 
 void GroupEditSaving::composeUpdate() {
@@ -183,7 +153,7 @@ void GroupEditSaving::composeUpdate() {
             columns << fillSql(QStringLiteral("Par%1='%2'"), {QString::number(k), change_.definitions[k - 1]});
     update_ = columns.join(QLatin1Char(','));
     openReported(groupConnection_);
-    executeDelay_.start();
+    requests_.after(kStepMs, [this] { executeUpdate(); });
 }
 
 void GroupEditSaving::endUnchanged() {
@@ -193,7 +163,6 @@ void GroupEditSaving::endUnchanged() {
     ReadSteps steps(groupConnection_);
     const ShownGroup::State state = group_.stateIn(steps);
     if (!steps.failed() && state == ShownGroup::StillShown) return complete();
-    finish();
     if (steps.error() == Database::NotConnected) return;
     if (steps.failed()) return reportError(steps.error());
     if (state == ShownGroup::Ambiguous) return reportError(DbCode::ExecuteFailed);
@@ -224,7 +193,6 @@ void GroupEditSaving::executeUpdate() {
     });
     if (done.refusal == NameInUse) return refuseName(1);
     if (!done.committed()) {
-        finish();
         if (done.notConnected()) return;
         if (done.error != DbCode::Ok) return reportError(done.error);
         // An ID the file holds twice addresses no one group: the update would fail.
@@ -233,13 +201,8 @@ void GroupEditSaving::executeUpdate() {
         ctx_.shared.mesO = texts_.notFound;
         return;
     }
-    if (move_ != MemberMove::None || moved > 0) {
-        // Seen in the status line before the save ends with its success text.
-        ctx_.shared.mesO = texts_.membersMoved;
-        endDelay_.start();
-        emit outcomeStanding();
-        return;
-    }
+    // Seen in the status line before the save ends with its success text.
+    if (move_ != MemberMove::None || moved > 0) return holdMembersMoved();
     complete();
 }
 

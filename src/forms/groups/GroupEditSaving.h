@@ -3,8 +3,6 @@
 #include "database/Database.h"
 #include "forms/groups/GroupEditValues.h"
 #include "model/ShownGroup.h"
-#include "platform/Clock.h"
-#include "platform/MessageBoxes.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +14,7 @@ namespace velmora {
 struct AppContext;
 struct CategoryDescriptor;
 class ReadSteps;
+class RequestLine;
 
 // The group an editing form was opened on, taken from the page's row once.
 struct GroupSnapshot {
@@ -33,13 +32,17 @@ struct GroupChange {
     std::array<bool, 10> changed{};
 };
 
-// The database conversation that saves an edited group, each step after a
-// one-shot delay: is the new name free among all groups, which parts belong
-// to the group (the user decides what becomes of them), then one write
+// The database conversation that saves an edited group, each step some time
+// after the one before: is the new name free among all groups, which parts
+// belong to the group (the user decides what becomes of them), then one write
 // transaction that checks again that the row at the group's ID still holds
 // the group as opened and that no other group has taken the new name, moves
 // the parts that name the group at that moment and updates its GS row by its
 // ID. With nothing to write it writes nothing and ends as a save does.
+//
+// Its steps are steps of the editing form's running request: the save ends
+// where a step returns with no step to come, and the request with it,
+// whatever the outcome. Nothing drops a save once it has started.
 class GroupEditSaving : public QObject {
     Q_OBJECT
 public:
@@ -49,27 +52,23 @@ public:
     // text: the status line shows Mes_O once a second.
     static constexpr int kStatusShownMs = 1000;
 
-    GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, const GroupEditTexts& texts);
+    GroupEditSaving(AppContext& ctx, const CategoryDescriptor& d, const GroupEditTexts& texts, RequestLine& requests);
 
-    // Starts a save of `group` with the values taken now; nothing is read
-    // again later. Refused (false) while a save is under way, its boxes and
-    // its last status text included.
-    bool start(const GroupSnapshot& group, const GroupChange& change);
-    bool isRunning() const { return running_; }
-    // Drops the steps still to come, before anything is written; a save
-    // whose box is open ends when the box is closed, whatever the answer. A
-    // save already written ends at once, with its success text and saved().
-    void cancel();
+    // Inside a step of the form's running request: saves `group` with the
+    // values taken at the press; nothing is read again later.
+    void start(const GroupSnapshot& group, const GroupChange& change);
+    // A save that has written and only keeps "members moved" in the status
+    // line ends now, with its success text and saved(), and its request with
+    // it. Nothing otherwise.
+    void endHold();
 
 signals:
-    // 100 ms after the box that says another group has the new name.
-    void nameTaken();
+    // After each box that says another group has the new name.
+    void nameRefused();
     // The changes are written and "members moved" stands until saved().
     void outcomeStanding();
     // The save has ended with its success text: the form is done.
     void saved();
-    // The save's conversation has ended, whatever its outcome (after saved()).
-    void ended();
 
 private:
     enum class MemberMove { None, CarryOver, Archive };
@@ -77,14 +76,10 @@ private:
 
     void openReported(Database& db);
     void reportError(int code);
-    // Ends the save: stop() and ended().
-    void finish();
-    void stop();
     // The success text and saved().
     void complete();
-    // A box of this save; afterwards, dropped_ says whether the save was
-    // dropped while it was open.
-    BoxAnswer showBox(const BoxRequest& request);
+    // "members moved", kept a while before complete().
+    void holdMembersMoved();
     bool renamed() const { return change_.name != group_.name; }
     // False when the user cancelled.
     bool askAboutMembers();
@@ -105,21 +100,14 @@ private:
     const QString warnKept_, warnRenamed_;
     Database groupConnection_;
     Database memberConnection_;
-    Delay nameQueryDelay_;
-    Delay highlightDelay_;
-    Delay memberQueryDelay_;
-    Delay composeDelay_;
-    Delay executeDelay_;
-    // Keeps "members moved" in the status line before the save ends.
-    Delay endDelay_;
+    RequestLine& requests_;
 
-    bool running_ = false;
-    bool dropped_ = false;
-    int boxesOpen_ = 0;
-    MemberMove move_ = MemberMove::None;
+    // The running save: what it was pressed with, and how far it has come.
     ShownGroup group_;
     GroupChange change_;
+    MemberMove move_ = MemberMove::None;
     QString update_;  // the changed columns, "Nam='..',Par2='..'"
+    bool holding_ = false;
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include "forms/groups/ParameterGrid.h"
 #include "model/Category.h"
 #include "platform/MessageBoxes.h"
+#include "platform/RequestLine.h"
 #include "platform/Text.h"
 #include "platform/Widgets.h"
 
@@ -13,9 +14,13 @@
 
 namespace velmora {
 
-GroupFormFields::GroupFormFields(FormWindow& form, MessageBoxes& boxes, const CategoryDescriptor& category,
-                                 const GroupFormShown& shown, const std::array<QString, 2>& fixedHeld)
-    : form_(form), boxes_(boxes), category_(category) {
+GroupFormFields::GroupFormFields(FormWindow& form, Clock& clock, MessageBoxes& boxes,
+                                 const CategoryDescriptor& category, const GroupFormShown& shown,
+                                 const std::array<QString, 2>& fixedHeld)
+    : form_(form),
+      boxes_(boxes),
+      category_(category),
+      nameHighlight_(clock, kNameHighlightMs, [this] { highlightName(); }) {
     form.setWindowIcon(windowIcon(shown.icon));
     // Before the label measures its text.
     form.setFont(uiFont(8));
@@ -56,6 +61,26 @@ QPushButton* GroupFormFields::makeActionButton(const QString& objectName, const 
     button->setGeometry(560, 345, 210, 40);
     button->setToolTip(tip);
     return button;
+}
+
+void GroupFormFields::highlightName() { paintField(nameBox_, kInvalidFieldColour); }
+
+void GroupFormFields::highlightNameLater() { nameHighlight_.start(); }
+
+void GroupFormFields::highlightNameNow() {
+    if (!nameHighlight_.isPending()) return;
+    nameHighlight_.stop();
+    highlightName();
+}
+
+void GroupFormFields::dropNameHighlight() { nameHighlight_.stop(); }
+
+std::optional<QString> GroupFormFields::pressedName(const RequestLine& requests) {
+    highlightNameNow();
+    const QString name = nameBox_->text();
+    if (!refusesNameLength(name)) return name;
+    if (requests.waiting() == 0) highlightName();
+    return std::nullopt;
 }
 
 bool GroupFormFields::refusesNameLength(const QString& name) const {

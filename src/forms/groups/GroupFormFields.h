@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/groups/FixedDefinitionBox.h"
+#include "platform/Clock.h"
 
 #include <QPoint>
 #include <QRect>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +21,7 @@ struct CategoryDescriptor;
 class FormWindow;
 class MessageBoxes;
 class ParameterGrid;
+class RequestLine;
 
 // What a group form of one category shows; the rest is the same for all six.
 struct GroupFormShown {
@@ -44,10 +47,13 @@ class GroupFormFields {
 public:
     // Where both forms stand on the screen.
     static constexpr QRect kFormPlace{75, 75, 817, 597};
+    // A name refused by a box of the database conversation is painted this
+    // long after the box.
+    static constexpr int kNameHighlightMs = 100;
 
     // `fixedHeld`: what the value variant stores for parameters 1 and 2,
     // whatever its fixed boxes show.
-    GroupFormFields(FormWindow& form, MessageBoxes& boxes, const CategoryDescriptor& category,
+    GroupFormFields(FormWindow& form, Clock& clock, MessageBoxes& boxes, const CategoryDescriptor& category,
                     const GroupFormShown& shown, const std::array<QString, 2>& fixedHeld);
 
     QPushButton* makeActionButton(const QString& objectName, const QString& text, const QString& tip);
@@ -55,6 +61,21 @@ public:
     // Shows the length box when `name` is too long or too short for a group
     // of the category; true when it did.
     bool refusesNameLength(const QString& name) const;
+    // The name a press of the form's line `requests` starts with, as the name
+    // box holds it; none when its length is refused. A highlight still to
+    // come is painted first; a refused name is highlighted after its box,
+    // unless the user asked the form for something else behind the box.
+    std::optional<QString> pressedName(const RequestLine& requests);
+
+    // Paints the name box as a failed field.
+    void highlightName();
+    // After the box that refused the name: the highlight comes a moment
+    // later. It belongs to no press: the press has ended with its box.
+    void highlightNameLater();
+    // The next press paints a highlight still to come at once, before it
+    // paints the name box itself; an opening on another group drops it.
+    void highlightNameNow();
+    void dropNameHighlight();
 
     QLineEdit* nameBox() const { return nameBox_; }
     ParameterGrid& grid() const { return *grid_; }
@@ -72,6 +93,7 @@ private:
     QLineEdit* nameBox_ = nullptr;
     std::array<FixedDefinitionBox*, 2> fixedBoxes_{};
     ParameterGrid* grid_ = nullptr;
+    Delay nameHighlight_;
 };
 
 }  // namespace velmora

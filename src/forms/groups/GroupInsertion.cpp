@@ -5,6 +5,7 @@
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "platform/MessageBoxes.h"
+#include "platform/RequestLine.h"
 
 namespace velmora {
 
@@ -31,28 +32,19 @@ const QString kDuplicateText = QStringLiteral(
 
 }  // namespace
 
-GroupInsertion::GroupInsertion(AppContext& ctx, QString ugr, QString successText)
+GroupInsertion::GroupInsertion(AppContext& ctx, QString ugr, QString successText, RequestLine& requests)
     : ctx_(ctx),
       ugr_(std::move(ugr)),
       successText_(std::move(successText)),
       db_(ctx.shared.driverSql),
-      startDelay_(ctx.clock, kStepMs, [this] { lowIdCheck(); }),
-      nameCheckDelay_(ctx.clock, kStepMs, [this] { nameCheck(); }),
-      insertDelay_(ctx.clock, kStepMs, [this] { insert(); }),
-      highlightDelay_(ctx.clock, kStepMs, [this] { highlight(); }) {}
+      requests_(requests) {}
 
-bool GroupInsertion::start(const QString& name, const std::array<QString, 10>& definitions) {
-    if (running_) return false;
-    running_ = true;
+void GroupInsertion::start(const QString& name, const std::array<QString, 10>& definitions) {
     name_ = name;
     definitions_ = definitions;
-    // A database that cannot be reached ends the run with one box.
-    if (!openReported()) {
-        finish();
-        return true;
-    }
-    startDelay_.start();
-    return true;
+    // A database that cannot be reached ends the conversation with one box.
+    if (!openReported()) return;
+    requests_.after(kStepMs, [this] { lowIdCheck(); });
 }
 
 void GroupInsertion::report(const QString& text) {
@@ -62,11 +54,6 @@ void GroupInsertion::report(const QString& text) {
 
 void GroupInsertion::reportError(int code) { report(QStringLiteral("Ошибка %1").arg(code)); }
 
-void GroupInsertion::finish() {
-    running_ = false;
-    emit ended();
-}
-
 bool GroupInsertion::openReported() {
     if (db_.open() == DbCode::Ok) return true;
     // One box for one failed action: the failing step's code.
@@ -75,21 +62,17 @@ bool GroupInsertion::openReported() {
 }
 
 std::optional<bool> GroupInsertion::check(const QString& sql) {
-    if (!openReported()) {
-        finish();
-        return std::nullopt;
-    }
+    if (!openReported()) return std::nullopt;
     const QueryResult answer = db_.query(sql);
     if (answer.error == DbCode::Ok || answer.error == DbCode::NoData) return answer.error == DbCode::Ok;
     if (answer.error != Database::NotConnected) reportError(answer.error);
-    finish();
     return std::nullopt;
 }
 
 // Decides nothing any more: the insert decides the ID rule again inside its
-// transaction. A failure still ends the run here.
+// transaction. A failure still ends the conversation here.
 void GroupInsertion::lowIdCheck() {
-    if (check(kLowIdCheck).has_value()) nameCheckDelay_.start();
+    if (check(kLowIdCheck).has_value()) requests_.after(kStepMs, [this] { nameCheck(); });
 }
 
 // A name the category has already, letter case aside, is taken.
@@ -99,25 +82,22 @@ QueryResult GroupInsertion::nameHolders(ReadSteps& steps) const {
 }
 
 void GroupInsertion::nameCheck() {
-    if (!openReported()) return finish();
+    if (!openReported()) return;
     ReadSteps steps(db_);
     const QueryResult found = nameHolders(steps);
-    if (found.error == DbCode::NoData) return insertDelay_.start();
+    if (found.error == DbCode::NoData) return requests_.after(kStepMs, [this] { insert(); });
     if (found.ok()) return refuseName();
     if (found.error != Database::NotConnected) reportError(found.error);
-    finish();
 }
 
 void GroupInsertion::refuseName() {
     ctx_.boxes.show(fillText(kDuplicateText, {name_}), QStringLiteral("Совпадение найдено"), BoxButtons::Ok,
                     BoxIcon::Question);
-    highlightDelay_.start();
-    // Only the highlight is left, and a press paints it at once.
-    emit ended();
+    emit nameRefused();
 }
 
 void GroupInsertion::insert() {
-    if (!openReported()) return finish();
+    if (!openReported()) return;
     QStringList values{name_};
     for (const auto& d : definitions_) values << d;
     values << ugr_;
@@ -136,18 +116,6 @@ void GroupInsertion::insert() {
         report(successText_);
     else if (!done.notConnected())
         reportError(done.error);
-    finish();
-}
-
-void GroupInsertion::highlightNow() {
-    if (!highlightDelay_.isPending()) return;
-    highlightDelay_.stop();
-    highlight();
-}
-
-void GroupInsertion::highlight() {
-    finish();
-    emit nameRefused();
 }
 
 }  // namespace velmora

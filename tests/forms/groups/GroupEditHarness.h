@@ -22,6 +22,18 @@
 
 namespace velmora::test {
 
+// Group `id` as the file holds it now, as a page takes it from its row.
+inline GroupSnapshot storedGroup(TestEnv& env, int id) {
+    const auto rows = env.rows(QStringLiteral("SELECT Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 "
+                                              "FROM GS WHERE ID=%1").arg(id));
+    EXPECT_EQ(rows.size(), 1) << id;
+    GroupSnapshot group;
+    group.id = QString::number(id);
+    group.name = rows.value(0).value(0);
+    for (int k = 1; k <= 10; ++k) group.definitions[k - 1] = rows.value(0).value(k);
+    return group;
+}
+
 // A group editing form of one category on a fresh database, with helpers to
 // arrange groups and parts and to read them back.
 class GroupEditHarness : public GroupFormControls {
@@ -58,16 +70,7 @@ public:
     void addPart(int id, const QString& ugr) { addPart(d.table, id, ugr); }
 
     // Opens the form on the stored group `id`, as the page does from its row.
-    void open(int id) {
-        const auto rows = env.rows(QStringLiteral("SELECT ID,Nam,Par1,Par2,Par3,Par4,Par5,Par6,Par7,Par8,Par9,Par10 "
-                                                  "FROM GS WHERE ID=%1").arg(id));
-        ASSERT_EQ(rows.size(), 1);
-        GroupSnapshot group;
-        group.id = QString::number(id);
-        group.name = rows.front().value(1);
-        for (int k = 1; k <= 10; ++k) group.definitions[k - 1] = rows.front().value(1 + k);
-        form->open(group);
-    }
+    void open(int id) { form->open(storedGroup(env, id)); }
 
     // The stored row of GS `id`: Nam, UGR, Par1..Par10.
     QStringList gsRow(int id) {

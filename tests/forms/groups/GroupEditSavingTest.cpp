@@ -604,36 +604,45 @@ TEST(GroupEditSaving, APressWhileASaveRunsIsIgnored) {
     EXPECT_TRUE(h.env.boxes.shown().empty());
 }
 
-// Opening the form again drops what is still to come of the last opening's
-// save: it neither writes that group nor touches the new opening, whose own
-// save then runs.
-TEST(GroupEditSaving, ReopeningDropsTheUnwrittenSaveOfTheLastOpening) {
-    H h(Category::Resistors);
-    h.addGroup(2, QStringLiteral("Подстроечные"), {});
-    h.addGroup(3, QStringLiteral("Переменные"), {});
+// Opening the form again while its save runs leaves that save to its end:
+// it writes the group and name it was pressed with, says so and tells the
+// page; the form, brought to the front at once, shows the new group once the
+// save has ended, and is not hidden by its success. Its own save then runs.
+TEST(GroupEditSaving, ReopeningCarriesOutTheSaveOfTheLastOpeningFirst) {
     // Before the name check, before the member query, right before the write.
     for (const int reopenAt : {H::kNameQueryAt - 1, H::kNameQueryAt, H::kMemberQueryAt + H::kUpdateAfterAnswer - 1}) {
         SCOPED_TRACE(reopenAt);
-        h.env.boxes.clear();
+        H h(Category::Resistors);
+        const Statuses s = statusesOf(h.d);
+        h.addGroup(2, QStringLiteral("Подстроечные"), {});
+        h.addGroup(3, QStringLiteral("Переменные"), {});
         h.open(2);
         h.nameBox()->setText(QStringLiteral("Многооборотные"));
         h.press();
         h.env.clock.advance(reopenAt);
         h.open(3);  // the user opens another group meanwhile
-        h.env.clock.runAll();
-        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Подстроечные"));
-        EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Переменные"));
-        EXPECT_TRUE(h.env.boxes.shown().empty());
         EXPECT_TRUE(h.form->isVisible());
+        EXPECT_FALSE(h.form->isEnabled());
+        EXPECT_EQ(h.nameBox()->text(), QStringLiteral("Многооборотные"));
+        h.env.clock.runAll();
+        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Многооборотные"));
+        EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Переменные"));
+        EXPECT_EQ(h.env.shared.mesO, s.saved);
+        EXPECT_TRUE(h.env.boxes.shown().empty());
+        EXPECT_EQ(h.updates, 1);
+        EXPECT_TRUE(h.form->isVisible());
+        EXPECT_TRUE(h.form->isEnabled());
         EXPECT_FALSE(h.form->isSaving());
-        EXPECT_EQ(h.updates, 0);
+        EXPECT_EQ(h.nameBox()->text(), QStringLiteral("Переменные"));
+
+        h.nameBox()->setText(QStringLiteral("Ползунковые"));
+        h.press();
+        h.env.clock.runAll();
+        EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Ползунковые"));
+        EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Многооборотные"));
+        EXPECT_EQ(h.updates, 2);
+        EXPECT_FALSE(h.form->isVisible());
     }
-    h.nameBox()->setText(QStringLiteral("Ползунковые"));
-    h.press();
-    h.env.clock.runAll();
-    EXPECT_EQ(h.gsRow(3).value(0), QStringLiteral("Ползунковые"));
-    EXPECT_EQ(h.gsRow(2).value(0), QStringLiteral("Подстроечные"));
-    EXPECT_EQ(h.updates, 1);
 }
 
 TEST(GroupEditSaving, NoDatabaseEndsTheSaveWithTheConnectionError) {
