@@ -11,14 +11,18 @@
 
 namespace velmora {
 
-QString DatabaseCopy::makeSideFile(const QString& target) {
-    // Made new (never one that is there already), with the permissions of
-    // any new file of the user's.
+QString DatabaseCopy::makeSideFile(const QString& target, SideAccess access) {
+    // Made new (never one that is there already). A name no other copy uses:
+    // one left by a copy that never ended (the machine stopped) is never
+    // taken for anything, and may be removed by hand.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16,
                                                                      QLatin1Char('0'));
         QFile side(name);
-        if (side.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        const bool made = access == SideAccess::OwnerOnly ? side.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)
+                                                          : side.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (made)
             return name;
         if (!QFileInfo::exists(name))
             return {};  // the folder is missing or may not be written
@@ -26,7 +30,7 @@ QString DatabaseCopy::makeSideFile(const QString& target) {
     return {};
 }
 
-bool DatabaseCopy::make(const QString& source, const QString& target) {
+QString DatabaseCopy::copyBeside(const QString& source, const QString& target, SideAccess access) {
     // The file's own bytes could catch another program in the middle of a
     // write, miss what its WAL holds, and opening and closing a descriptor of
     // it would drop the locks of the program's own connections: SQLite copies
@@ -35,9 +39,9 @@ bool DatabaseCopy::make(const QString& source, const QString& target) {
     // first, so a bad one never replaces anything; the side file is this
     // copy's own (the engine writes into an empty one), so another instance
     // copying to the same name at the same moment never removes or replaces it.
-    const QString part = makeSideFile(target);
+    const QString part = makeSideFile(target, access);
     if (part.isEmpty())
-        return false;
+        return {};
     bool copied = false;
     {
         const QString from = connectionStringFor(source);
@@ -59,12 +63,28 @@ bool DatabaseCopy::make(const QString& source, const QString& target) {
                  single(QStringLiteral("PRAGMA journal_mode=DELETE")) == QStringList{QStringLiteral("delete")} &&
                  single(QStringLiteral("PRAGMA integrity_check")) == QStringList{QStringLiteral("ok")};
     }
+    if (!copied) {
+        QFile::remove(part);
+        return {};
+    }
+    return part;
+}
+
+QString DatabaseCopy::makeBeside(const QString& source, const QString& target) {
+    return copyBeside(source, target, SideAccess::OwnerOnly);
+}
+
+bool DatabaseCopy::make(const QString& source, const QString& target) {
+    const QString part = copyBeside(source, target, SideAccess::AsAnyNewFile);
+    if (part.isEmpty())
+        return false;
     // A file of the same name, left by an earlier copy or just made by
     // another instance, is replaced in one step.
-    copied = copied && FileTools::replaceFile(part, target);
-    if (!copied)
+    if (!FileTools::replaceFile(part, target)) {
         QFile::remove(part);
-    return copied && QFileInfo(target).isFile();
+        return false;
+    }
+    return QFileInfo(target).isFile();
 }
 
 }  // namespace velmora

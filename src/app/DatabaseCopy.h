@@ -16,10 +16,19 @@ public:
     // is left.
     static bool make(const QString& source, const QString& target);
 
+    // The same copy, checked whole, left in its side file beside `target`
+    // for the caller to put in place: its path, or "" when any of it failed
+    // (no side file is left then). The side file may be read and written by
+    // its owner alone, whatever the copied file allowed, until the caller
+    // gives it the permissions it is to have.
+    static QString makeBeside(const QString& source, const QString& target);
+
 private:
+    enum class SideAccess { AsAnyNewFile, OwnerOnly };
+    static QString copyBeside(const QString& source, const QString& target, SideAccess access);
     // An empty side file beside `target`, made for this copy alone; "" when
     // none can be made there.
-    static QString makeSideFile(const QString& target);
+    static QString makeSideFile(const QString& target, SideAccess access);
 };
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,14 +26,12 @@ bool sameFile(const QString& a, const QString& b) {
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
-// Whether the file at the path can be put aside whole. Its journal or WAL
-// stays behind under the path's name, where SQLite would pair it with the
-// copy put there: so no program may be writing the file, a dead writer's
-// journal is rolled back into it first (taking the write lock does that),
-// and a WAL is written into it and the file leaves WAL mode, which SQLite
-// allows only while no other connection has it open (a WAL left under the
-// path would be read as the imported file's, and another program's later
-// commits with it). The program's own connections let it go first.
+// Whether the file at the path can be put aside whole by itself: no program
+// may be writing it, a dead writer's journal is rolled back into it (taking
+// the write lock does that), and a WAL is written into it and the file leaves
+// WAL mode, which SQLite allows only while no other connection has it open;
+// another program's later commits then go into the file, not into a WAL
+// under the path. The program's own connections let it go first.
 bool atRest(const QString& path) {
     Database::disconnectAll();
     const QString connection = connectionStringFor(path);
@@ -47,6 +46,60 @@ bool atRest(const QString& path) {
             return false;
     }
     return !runWriteTransaction(db, [](WriteSteps&) { return 1; }).lockedOut;
+}
+
+// What SQLite finds under a database file's path besides the file.
+const QStringList kCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+// What was moved aside for an import, put back when the copy cannot follow.
+struct Aside {
+    enum File { None, Linked, Moved };
+    QString target;
+    QString moved;
+    File file = None;
+    QStringList companions;
+
+    // True when everything is back under the path as it was.
+    bool putBack() {
+        bool back = true;
+        for (const QString& suffix : companions)
+            back = FileTools::moveFile(moved + suffix, target + suffix) && back;
+        companions.clear();
+        if (file == Linked)
+            back = QFile::remove(moved) && back;
+        else if (file == Moved)
+            back = FileTools::moveFile(moved, target) && back;
+        file = None;
+        return back;
+    }
+};
+
+QString copyFailedText(const QString& chosen, bool previousInPlace) {
+    return fillText(previousInPlace ? QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен, прежний файл "
+                                                     "БД возвращён на место")
+                                    : QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен"),
+                    {chosen});
+}
+
+QString notMovedText(const QString& to) {
+    return fillText(QStringLiteral("Не удалось переместить файл БД в %1. Импорт не выполнен"), {to});
+}
+
+// A database of the program that SQLite cannot open where it lies: in WAL
+// mode without its index, or with a dead writer's journal, it has a file to
+// write beside it or into it first. Anything else is not the program's.
+QString unusableText(const QString& chosen) {
+    if (StartupCheck::storedState(chosen) == StartupCheck::FileState::Usable) {
+        const QFileInfo file(chosen);
+        if (!QFileInfo(file.absolutePath()).isWritable())
+            return fillText(QStringLiteral("Файл %1 не удаётся прочитать: папка %2 недоступна для записи. "
+                                           "Импорт не выполнен"),
+                            {chosen, QDir::toNativeSeparators(file.absolutePath())});
+        if (!file.isWritable())
+            return fillText(QStringLiteral("Файл %1 не удаётся прочитать: он недоступен для записи. Импорт не выполнен"),
+                            {chosen});
+    }
+    return fillText(QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен"), {chosen});
 }
 }  // namespace
 
@@ -90,12 +143,39 @@ bool DatabaseImport::importFile() {
         return false;
     }
     if (chosenState == StartupCheck::FileState::Unusable) {
-        ctx_.shared.mesO = fillText(QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен"),
-                                    {*chosen});
+        ctx_.shared.mesO = unusableText(*chosen);
         return false;
     }
-    QString moved;
-    if (QFileInfo(target).isFile()) {
+    const bool inPlace = QFileInfo(target).isFile();
+    // Whoever could read the file in place can read the one that replaces
+    // it, and nobody else; with none there, as the chosen file allowed.
+    const int permissions = FileTools::permissionBits(inPlace ? target : *chosen);
+    // The copy is made and checked whole before anything at the path
+    // changes, so a stop at any moment leaves the file in place as it was.
+    // SQLite copies what it reads in the chosen file, so what another
+    // program's WAL holds of it comes along. A copy that some program locked
+    // at once is still a good copy.
+    const QString copy = DatabaseCopy::makeBeside(*chosen, target);
+    // A file system that keeps no permissions of its own files (FAT) gives
+    // every file the same ones, and refuses to change them.
+    const bool made = !copy.isEmpty() && StartupCheck::databaseState(copy) == StartupCheck::FileState::Usable &&
+                      (FileTools::setPermissionBits(copy, permissions) || FileTools::permissionBits(copy) == permissions) &&
+                      FileTools::syncToDisk(copy);
+    if (!made) {
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+        ctx_.shared.mesO = copyFailedText(*chosen, inPlace);
+        return false;
+    }
+    if (putInPlace(copy, target, *chosen))
+        return true;
+    QFile::remove(copy);
+    return false;
+}
+
+bool DatabaseImport::putInPlace(const QString& copy, const QString& target, const QString& chosen) {
+    const bool inPlace = QFileInfo(target).isFile();
+    if (inPlace) {
         while (!atRest(target)) {
             if (ctx_.boxes.show(StartupCheck::kBusyText, StartupCheck::kBusyCaption, BoxButtons::OkCancel,
                                 BoxIcon::Warning) != BoxAnswer::Ok) {
@@ -104,35 +184,55 @@ bool DatabaseImport::importFile() {
                 return false;
             }
         }
-        const QString folder = target.chopped(StartupCheck::kDatabaseFileName.size()) + QStringLiteral("moved_bases");
+    }
+    // SQLite pairs whatever journal, WAL or WAL index lies under the path
+    // with the file there, whether or not they are its own (the file in place
+    // may have been deleted and only they left): they go aside with it, and
+    // nothing under the path is left to meet the copy.
+    QStringList companions;
+    for (const QString& suffix : kCompanions)
+        if (QFileInfo::exists(target + suffix))
+            companions << suffix;
+    const QString targetFolder = target.chopped(StartupCheck::kDatabaseFileName.size());
+    Aside aside;
+    if (inPlace || !companions.isEmpty()) {
+        const QString folder = targetFolder + QStringLiteral("moved_bases");
         if (!FileTools::makeFolder(folder)) {
             ctx_.shared.mesO = fillText(QStringLiteral("Не удалось создать папку %1. Импорт не выполнен"), {folder});
             return false;
         }
-        moved =
-            FileTools::join(folder, dateStamp(ctx_.clock.localNow()) + QStringLiteral("_moved_base.mdb"));
-        if (!FileTools::moveFile(target, moved) || !FileTools::exists(moved)) {
-            ctx_.shared.mesO = fillText(QStringLiteral("Не удалось переместить файл БД в %1. Импорт не выполнен"), {moved});
-            return false;
+        aside.target = target;
+        aside.moved = FileTools::join(folder, dateStamp(ctx_.clock.localNow()) + QStringLiteral("_moved_base.mdb"));
+        if (inPlace) {
+            // The file in place gets its name in "moved_bases" while it stays
+            // in place, and leaves the path only as the copy takes it: at no
+            // moment is the path without a whole database. A file system
+            // without second names (FAT) moves it aside first.
+            if (FileTools::linkFile(target, aside.moved))
+                aside.file = Aside::Linked;
+            else if (!QFileInfo::exists(aside.moved) && FileTools::moveFile(target, aside.moved))
+                aside.file = Aside::Moved;
+            if (aside.file == Aside::None || !FileTools::exists(aside.moved)) {
+                aside.putBack();
+                ctx_.shared.mesO = notMovedText(aside.moved);
+                return false;
+            }
         }
+        for (const QString& suffix : companions) {
+            if (!FileTools::moveFile(target + suffix, aside.moved + suffix)) {
+                aside.putBack();
+                ctx_.shared.mesO = notMovedText(aside.moved + suffix);
+                return false;
+            }
+            aside.companions << suffix;
+        }
+        FileTools::syncToDisk(folder);
     }
-    // SQLite copies what it reads in the chosen file, so what another
-    // program's WAL holds of it comes along. A copy that some program locked
-    // at once is still a good copy.
-    if (!DatabaseCopy::make(*chosen, target) ||
-        StartupCheck::databaseState(target) == StartupCheck::FileState::Unusable) {
-        // A full disk leaves no copy; a file that is not the program's
-        // database goes: the previous file goes back.
-        QFile::remove(target);
-        if (!moved.isEmpty() && FileTools::moveFile(moved, target)) {
-            ctx_.shared.mesO = fillText(
-                QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен, прежний файл БД возвращён на место"),
-                {*chosen});
-        } else {
-            ctx_.shared.mesO = fillText(QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен"), {*chosen});
-        }
+    if (!FileTools::replaceFile(copy, target)) {
+        ctx_.shared.mesO = copyFailedText(chosen, aside.putBack() && inPlace);
         return false;
     }
+    FileTools::syncToDisk(targetFolder);
     ctx_.shared.mesO = QStringLiteral("База данных импортирована успешно");
     return true;
 }

@@ -7,7 +7,10 @@ namespace velmora {
 struct AppContext;
 
 // Puts a chosen database file in the place named by "Setup.ini"; a file
-// already there is first moved into "moved_bases" under a date stamp.
+// already there is first moved into "moved_bases" under a date stamp. Only a
+// whole, checked copy ever takes the path, and it takes it in one step: a
+// stop at any moment leaves a whole database there, the previous one or the
+// imported one, with nothing beside it that SQLite would pair with it.
 class DatabaseImport {
 public:
     explicit DatabaseImport(AppContext& ctx) : ctx_(ctx) {}
@@ -21,6 +24,11 @@ public:
 
 private:
     bool importFile();
+    // Puts the checked copy (a side file beside the target) at the target
+    // path, the file there and whatever journal, WAL or WAL index lies under
+    // the path moved aside first. False when it did not: then everything is
+    // back as it was and Mes_O says why; the copy is the caller's to remove.
+    bool putInPlace(const QString& copy, const QString& target, const QString& chosen);
     QString setupValue(const QString& key) const;
     AppContext& ctx_;
 };

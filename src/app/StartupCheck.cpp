@@ -2,6 +2,7 @@
 
 #include "app/PageContainer.h"
 #include "database/Database.h"
+#include "database/StatementMask.h"
 #include "model/AppContext.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
@@ -16,6 +17,17 @@ constexpr int kVisitTicks = 8;
 constexpr int kVisitIndexes = 8;  // seven pages and the index with no page
 
 bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
+
+StartupCheck::FileState tablesState(const QString& connection) {
+    Database db(connection);
+    if (db.open() != DbCode::Ok) return StartupCheck::FileState::Unusable;
+    const QueryResult r = db.query(QStringLiteral(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
+        "('Resistors','Capacitors','Diodes','Transistors','Chips','Others','GS')"));
+    if (r.lockedOut) return StartupCheck::FileState::Busy;
+    return r.ok() && r.fields(0).value(0) == QStringLiteral("7") ? StartupCheck::FileState::Usable
+                                                                 : StartupCheck::FileState::Unusable;
+}
 }  // namespace
 
 StartupCheck::FileState StartupCheck::databaseState(const QString& path) {
@@ -24,14 +36,12 @@ StartupCheck::FileState StartupCheck::databaseState(const QString& path) {
     // drop every lock the program's connections hold on the file. An empty
     // file reads as a database without tables, junk fails the read; both are
     // only read, so nothing is written into them.
-    const QString connection = connectionStringFor(path);
-    Database db(connection);
-    if (db.open() != DbCode::Ok) return FileState::Unusable;
-    const QueryResult r = db.query(QStringLiteral(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
-        "('Resistors','Capacitors','Diodes','Transistors','Chips','Others','GS')"));
-    if (r.lockedOut) return FileState::Busy;
-    return r.ok() && r.fields(0).value(0) == QStringLiteral("7") ? FileState::Usable : FileState::Unusable;
+    return tablesState(connectionStringFor(path));
+}
+
+StartupCheck::FileState StartupCheck::storedState(const QString& path) {
+    if (!isFile(path)) return FileState::Unusable;
+    return tablesState(fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path) + QStringLiteral("?immutable=1")}));
 }
 
 StartupCheck::FileState StartupCheck::stateAskingWhileBusy(MessageBoxes& boxes, const QString& path) {

@@ -33,6 +33,10 @@ public:
     // cannot be read now; or anything else (missing, a folder, zero bytes, junk).
     enum class FileState { Usable, Busy, Unusable };
     static FileState databaseState(const QString& path);
+    // The same for the file as it lies on the disk, read without its journal
+    // or WAL and without a lock, writing nothing beside it: whether a file
+    // SQLite cannot open where it lies is the program's database all the same.
+    static FileState storedState(const QString& path);
 
     // The state of `path`, asking the user whether to check again while it
     // is busy. Busy when the user gave up waiting.

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmora {
 
 namespace FileTools {
@@ -41,7 +45,33 @@ bool replaceFile(const QString& from, const QString& to) {
     return !error;
 }
 
-bool makeFolder(const QString& path) { return QDir().mkpath(path); }
+bool linkFile(const QString& from, const QString& to) {
+    if (!exists(from) || QFileInfo::exists(to)) return false;
+    if (!allowed("move", from, to)) return false;
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+int permissionBits(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 0777);
+}
+
+bool setPermissionBits(const QString& path, int bits) {
+    if (bits < 0 || !allowed("permissions", path, {})) return false;
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(bits & 0777)) == 0;
+}
+
+bool syncToDisk(const QString& path) {
+    if (!allowed("sync", path, {})) return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool makeFolder(const QString& path) { return allowed("folder", path, {}) && QDir().mkpath(path); }
 
 QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
 

@@ -14,8 +14,24 @@ bool moveFile(const QString& from, const QString& to);
 // Moves, putting `from` in the place of an existing target in one step: the
 // target is at no moment missing, and two such moves onto one name both land.
 bool replaceFile(const QString& from, const QString& to);
-// Test seam: while set, moveFile and replaceFile ("move") ask it first and fail when it
-// returns false (a full disk, a file held open). Pass nullptr to clear.
+// Gives the file at `from` the name `to` as well, so it stays there when
+// another file takes its place at `from`. Fails when `to` exists, and where
+// the file system keeps no second name of a file (FAT).
+bool linkFile(const QString& from, const QString& to);
+// The permission bits (read, write, run for owner, group and others) of the
+// file at `path`; -1 when there is none.
+int permissionBits(const QString& path);
+bool setPermissionBits(const QString& path, int bits);
+// Writes what the system holds of the file or folder at `path` (a folder:
+// its names) to the disk, so a crash of the machine cannot undo it. It opens
+// the file: never a database file a connection may hold, as closing any
+// descriptor of a file drops every lock the process holds on it.
+bool syncToDisk(const QString& path);
+// Test seam: while set, every step above that changes a file asks it first
+// and fails when it returns false (a full disk, a file held open): moveFile,
+// replaceFile and linkFile as "move", setPermissionBits as "permissions",
+// syncToDisk as "sync", makeFolder as "folder" (`to` empty). Pass nullptr to
+// clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
 void setFaultSeam(FaultSeam seam);
 // Creates the folder with every missing parent; true when it exists afterwards.

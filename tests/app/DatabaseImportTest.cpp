@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "ImportTestSupport.h"
 
 #include "app/DatabaseImport.h"
 #include "app/SettingsPage.h"
@@ -7,6 +7,7 @@
 #include "database/StatementMask.h"
 #include "platform/FileTools.h"
 #include "support/FileLocker.h"
+#include "support/Mounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,46 +22,6 @@
 
 namespace velmora::test {
 namespace {
-
-const QString kImported = QStringLiteral("База данных импортирована успешно");
-
-// A database file elsewhere, told apart by the Nam of its Chips row 1.
-QString makeSource(TestEnv& env, const QString& name, const QString& marking) {
-    const QString folder = env.folder() + QStringLiteral("src/");
-    QDir().mkpath(folder);
-    const QString path = folder + name;
-    EXPECT_TRUE(makeDatabase(path));
-    const QString connection = connectionStringFor(path);
-    Database db(connection);
-    EXPECT_EQ(db.open(), DbCode::Ok);
-    EXPECT_TRUE(db.execute(QStringLiteral("UPDATE Chips SET Nam='%1' WHERE ID=1").arg(marking)).ok());
-    return path;
-}
-
-QString chipsMarking(const QString& path) {
-    const QString connection = connectionStringFor(path);
-    Database db(connection);
-    if (db.open() != DbCode::Ok)
-        return {};
-    const QueryResult r = db.query(QStringLiteral("SELECT Nam FROM Chips WHERE ID=1"));
-    return r.ok() ? r.fields(0).value(0) : QString();
-}
-
-QString firstField(const QString& path, const QString& sql) {
-    const QString connection = connectionStringFor(path);
-    Database db(connection);
-    if (db.open() != DbCode::Ok)
-        return {};
-    const QueryResult r = db.query(sql);
-    return r.ok() ? r.fields(0).value(0) : QString();
-}
-
-struct ImportShell : Shell {
-    ImportShell(bool withDatabase = true) : Shell(withDatabase) {
-        settings(QStringLiteral("[Main]\nBase_Path=\n"));
-    }
-    void requestImport() { window->settingsPage().importButton()->click(); }
-};
 
 TEST(DatabaseImport, noSetupIniAndNoDatabaseCopiesIntoTheProgramFolder) {
     ImportShell s(false);
@@ -431,32 +392,13 @@ TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
 namespace velmora::test {
 namespace {
 
-// A small file system of its own, unmounted again whatever the test did.
-class SmallDisk {
-public:
-    SmallDisk(const QString& folder, int kilobytes) : folder_(folder) {
-        QDir().mkpath(folder);
-        mounted_ = QProcess::execute(QStringLiteral("mount"),
-                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                      QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder}) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) QProcess::execute(QStringLiteral("umount"), {folder_});
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    QString folder_;
-    bool mounted_ = false;
-};
-
 // The real thing where the machine lets the test mount a file system: the
 // imported file does not fit beside the one in place.
 TEST(DatabaseImport, aFullDiskLeavesThePreviousFileInPlace) {
     ImportShell s;
     const QString disk = s.env.folder() + QStringLiteral("Малый диск; 1/");
-    SmallDisk small(disk, 512);
-    if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here; the fault seam test covers this";
+    Mount small;
+    if (!small.smallDisk(disk, 512)) GTEST_SKIP() << "no tmpfs can be mounted here; the fault seam test covers this";
     s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(disk));
     s.env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\nBase_Path=%1\n").arg(disk));
     ASSERT_TRUE(makeDatabase(disk + QStringLiteral("Korvane.mdb")));

@@ -1,0 +1,450 @@
+#include "ImportTestSupport.h"
+
+#include "app/DatabaseImport.h"
+#include "database/StatementMask.h"
+#include "platform/FileTools.h"
+#include "support/DeadWriter.h"
+#include "support/Mounts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <stdexcept>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velmora::test {
+namespace {
+
+const QStringList kCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+const QString kCopyFailed = QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен");
+const QString kCopyFailedPreviousBack =
+    QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен, прежний файл БД возвращён на место");
+
+// Puts `chips` parts on the Chips page of the file, named after `marking`,
+// and `others` rows on the Others page, with quotes and an emoji.
+void fill(const QString& path, const QString& marking, int chips, int others) {
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    const QString rows = QStringLiteral(
+        "INSERT OR REPLACE INTO %2 (ID, Nam, UGR, Val, Comment) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+        "SELECT i+1 FROM n WHERE i<%1) SELECT i, '%3 №'||i, 'Логика «И»', i, 'склад ''Ивана'' 😀' FROM n");
+    ASSERT_TRUE(db.execute(fillSql(rows, {QString::number(chips), QStringLiteral("Chips"), marking})).ok());
+    if (others > 0)
+        ASSERT_TRUE(db.execute(fillSql(rows, {QString::number(others), QStringLiteral("Others"), marking})).ok());
+}
+
+// A backup copy of 300 parts in a folder of its own.
+QString makeBackup(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("Копия «склада» 😀.mdb");
+    EXPECT_TRUE(makeDatabase(path));
+    fill(path, QStringLiteral("К155ЛА3 «новая»"), 300, 0);
+    return path;
+}
+
+// What the Chips page lists of the file at `path`, SQLite pairing with it
+// whatever lies under its path.
+QList<QStringList> listed(const QString& path) {
+    return rowsIn(path, QStringLiteral("SELECT ID, Nam, UGR, Val, Comment FROM Chips ORDER BY ID"));
+}
+
+QString integrity(const QString& path) { return firstField(path, QStringLiteral("PRAGMA integrity_check")); }
+
+// The journal, WAL and WAL index lying under the path now.
+QStringList companionsOf(const QString& path) {
+    QStringList found;
+    for (const QString& suffix : kCompanions)
+        if (QFileInfo::exists(path + suffix)) found << suffix;
+    return found;
+}
+
+std::map<QString, QByteArray> bytesOf(const QString& path, const QStringList& suffixes) {
+    std::map<QString, QByteArray> bytes;
+    for (const QString& suffix : suffixes) {
+        QFile f(path + suffix);
+        bytes[suffix] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+    return bytes;
+}
+
+// Byte copies of the file at `path` and what lies under its path, as "Korvane.mdb" in `folder`.
+QString copyAsItLies(const QString& path, const QString& folder) {
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("Korvane.mdb");
+    for (const QString& suffix : QStringList{QString()} + kCompanions)
+        if (QFileInfo::exists(path + suffix)) EXPECT_TRUE(QFile::copy(path + suffix, copy + suffix));
+    return copy;
+}
+
+// What the pages listed of the file at `path` before anything happened to it,
+// read from a byte copy, so nothing under the path changes by the reading.
+QList<QStringList> listedAsItLies(const QString& path, const QString& scratch) {
+    return listed(copyAsItLies(path, scratch));
+}
+
+QStringList sideFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+
+// The file moved aside into "moved_bases"; "" when there is not exactly one.
+QString movedFile(const QString& folder) {
+    const QStringList moved = QDir(folder + QStringLiteral("moved_bases")).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+    return moved.size() == 1 ? folder + QStringLiteral("moved_bases/") + moved.first() : QString();
+}
+
+struct PlacedShell : ImportShell {
+    PlacedShell() {
+        // The check after the import would say nothing else at once.
+        settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(env.folder()));
+    }
+};
+
+// A journal or WAL left under the path of the database, with the file there
+// or deleted by the user (damaged, to be restored from a backup): the import
+// moves them aside with it before the copy takes the path, so the pages list
+// the backup's parts and only them; a copy that cannot be made leaves all of
+// it as it was.
+TEST(DatabaseImport, nothingLeftUnderThePathPairsWithTheImportedFile) {
+    for (const bool inPlace : {true, false}) {
+        for (const Leftover leftover :
+             {Leftover::None, Leftover::Journal, Leftover::WalAndIndex, Leftover::Wal, Leftover::Index}) {
+            for (const bool copyFails : {false, true}) {
+                SCOPED_TRACE(std::string(inPlace ? "file in place, " : "no file in place, ") +
+                             leftoverName(leftover) + (copyFails ? ", the copy fails" : ", imported"));
+                PlacedShell s;
+                s.start();
+                const QString target = s.env.dbPath();
+                fill(target, QStringLiteral("старая «база»"), 18, 3000);
+                ASSERT_TRUE(leaveBehind(target, leftover));
+                const QList<QStringList> old = listedAsItLies(target, s.env.folder() + QStringLiteral("было/"));
+                ASSERT_EQ(old.size(), leftover == Leftover::WalAndIndex || leftover == Leftover::Wal ? 19 : 18);
+                if (!inPlace) ASSERT_TRUE(QFile::remove(target));
+                const QStringList left = leftoverSuffixes(leftover);
+                const std::map<QString, QByteArray> leftBytes = bytesOf(target, left);
+                const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+                const QList<QStringList> backupRows = listed(backup);
+                ASSERT_EQ(backupRows.size(), 300);
+
+                Database::setStatementHook([&](const QString& sql) {
+                    if (copyFails && sql.startsWith(QStringLiteral("VACUUM INTO")))
+                        throw std::runtime_error("database or disk is full");
+                });
+                const QString moved = s.env.folder() + QStringLiteral("moved_bases/") +
+                                      dateStamp(s.env.clock.localNow()) + QStringLiteral("_moved_base.mdb");
+                s.env.dialogs.queueFile(backup);
+                s.requestImport();
+                Database::setStatementHook(nullptr);
+
+                EXPECT_EQ(sideFiles(s.env.folder()), QStringList());
+                if (copyFails) {
+                    EXPECT_EQ(s.env.shared.mesO, (inPlace ? kCopyFailedPreviousBack : kCopyFailed).arg(backup));
+                    EXPECT_EQ(bytesOf(target, left), leftBytes);
+                    EXPECT_EQ(companionsOf(target), left);
+                    EXPECT_EQ(QFileInfo::exists(target), inPlace);
+                    if (inPlace) EXPECT_EQ(listed(target), old);
+                    EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+                    continue;
+                }
+                EXPECT_EQ(s.env.shared.mesO, kImported);
+                // Looked at before anything reads the file.
+                EXPECT_EQ(companionsOf(target), QStringList());
+                EXPECT_EQ(listed(target), backupRows);
+                EXPECT_EQ(integrity(target), QStringLiteral("ok"));
+                if (inPlace) {
+                    EXPECT_EQ(listed(moved), old);
+                    EXPECT_EQ(integrity(moved), QStringLiteral("ok"));
+                } else {
+                    EXPECT_FALSE(QFileInfo::exists(moved));
+                    // Nothing is lost: what was left lies in "moved_bases" as it was.
+                    EXPECT_EQ(bytesOf(moved, left), leftBytes);
+                    if (leftover == Leftover::None)
+                        EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+                }
+            }
+        }
+    }
+}
+
+// A step of putting the copy in place fails: everything moved aside for it
+// goes back under the path, the copy is removed, and the text says so.
+TEST(DatabaseImport, aStepOfPuttingTheCopyInPlaceThatFailsPutsEverythingBack) {
+    struct Case {
+        const char* label;
+        bool inPlace;
+        Leftover leftover;
+        // The move that fails: from the path with this ending ("" the file in
+        // place, ".part" the copy).
+        QString failing;
+        QString text;  // %1 the chosen file, %2 where the failed move was to go
+    };
+    const QString notMoved = QStringLiteral("Не удалось переместить файл БД в %2. Импорт не выполнен");
+    const QList<Case> cases = {
+        {"the second of the leftovers", false, Leftover::WalAndIndex, QStringLiteral("-shm"), notMoved},
+        {"the file in place", true, Leftover::None, QString(), notMoved},
+        {"the copy, no file in place", false, Leftover::Journal, QStringLiteral(".part"), kCopyFailed},
+        {"the copy, a file in place", true, Leftover::None, QStringLiteral(".part"), kCopyFailedPreviousBack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PlacedShell s;
+        s.start();
+        const QString target = s.env.dbPath();
+        fill(target, QStringLiteral("старая «база»"), 18, 3000);
+        ASSERT_TRUE(leaveBehind(target, c.leftover));
+        if (!c.inPlace) ASSERT_TRUE(QFile::remove(target));
+        const QStringList left = leftoverSuffixes(c.leftover);
+        const std::map<QString, QByteArray> before = bytesOf(target, QStringList{QString()} + left);
+        const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+        int failed = 0;
+        FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString&) {
+            const bool fails = operation == QLatin1String("move") &&
+                               (c.failing == QLatin1String(".part") ? from.endsWith(c.failing) : from == target + c.failing);
+            failed += fails;
+            return !fails;
+        });
+        const QString moved = s.env.folder() + QStringLiteral("moved_bases/") + dateStamp(s.env.clock.localNow()) +
+                              QStringLiteral("_moved_base.mdb");
+        s.env.dialogs.queueFile(backup);
+        s.requestImport();
+        FileTools::setFaultSeam(nullptr);
+        EXPECT_GE(failed, 1);
+        const QString destination = c.failing.startsWith('-') ? moved + c.failing : moved;
+        EXPECT_EQ(s.env.shared.mesO, fillText(c.text, {backup, destination}));
+        EXPECT_EQ(bytesOf(target, QStringList{QString()} + left), before);
+        EXPECT_EQ(companionsOf(target), left);
+        EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(sideFiles(s.env.folder()), QStringList());
+    }
+}
+
+// Where the file system keeps no second name of a file (FAT), the file in
+// place is moved aside first, then the copy put there.
+TEST(DatabaseImport, withoutSecondNamesTheFileInPlaceIsMovedAsideFirst) {
+    PlacedShell s;
+    s.start();
+    const QString target = s.env.dbPath();
+    fill(target, QStringLiteral("старая «база»"), 18, 0);
+    const QList<QStringList> old = listed(target);
+    const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+    QStringList moves;
+    FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString& to) {
+        if (operation != QLatin1String("move")) return true;
+        moves << QFileInfo(from).fileName() + QStringLiteral(" > ") + QFileInfo(to).fileName();
+        return moves.size() > 1;  // no second name
+    });
+    const QString moved = dateStamp(s.env.clock.localNow()) + QStringLiteral("_moved_base.mdb");
+    s.env.dialogs.queueFile(backup);
+    s.requestImport();
+    FileTools::setFaultSeam(nullptr);
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    ASSERT_EQ(moves.size(), 3);
+    EXPECT_EQ(moves.mid(0, 2), QStringList(2, QStringLiteral("Korvane.mdb > ") + moved));
+    EXPECT_TRUE(moves[2].endsWith(QStringLiteral(".part > Korvane.mdb")));
+    EXPECT_EQ(listed(target), listed(backup));
+    EXPECT_EQ(listed(movedFile(s.env.folder())), old);
+}
+
+// The file put in place may be read by whom the file it replaces allowed
+// (an owner-only database stays owner-only); with none there, by whom the
+// chosen file allowed. The copy is never readable by others while it is made.
+TEST(DatabaseImport, theFilePutInPlaceKeepsThePermissionsOfTheFileItReplaces) {
+    struct Case {
+        int inPlace;  // -1: no file in place
+        int chosen;
+        int expected;
+    };
+    for (const Case& c : {Case{0600, 0644, 0600}, Case{0640, 0600, 0640}, Case{0644, 0600, 0644}, Case{-1, 0600, 0600},
+                          Case{-1, 0640, 0640}}) {
+        SCOPED_TRACE(QStringLiteral("in place %1, chosen %2").arg(c.inPlace, 0, 8).arg(c.chosen, 0, 8).toStdString());
+        PlacedShell s;
+        s.start();
+        const QString target = s.env.dbPath();
+        if (c.inPlace < 0)
+            ASSERT_TRUE(QFile::remove(target));
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.inPlace)), 0);
+        const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+        ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), mode_t(c.chosen)), 0);
+        QList<int> whileMade;
+        Database::setStatementHook([&](const QString& sql) {
+            if (sql == QLatin1String("PRAGMA integrity_check"))
+                for (const QString& side : sideFiles(s.env.folder()))
+                    whileMade << FileTools::permissionBits(s.env.folder() + side);
+        });
+        s.env.dialogs.queueFile(backup);
+        s.requestImport();
+        Database::setStatementHook(nullptr);
+        EXPECT_EQ(s.env.shared.mesO, kImported);
+        EXPECT_EQ(whileMade, QList<int>{0600});
+        EXPECT_EQ(FileTools::permissionBits(target), c.expected);
+        EXPECT_EQ(listed(target), listed(backup));
+        if (c.inPlace >= 0)
+            EXPECT_EQ(FileTools::permissionBits(movedFile(s.env.folder())), c.inPlace);
+    }
+}
+
+// A database of the program that SQLite cannot open where it lies, because
+// it must write beside it or into it first (a WAL without its index, a dead
+// writer's journal), is refused with that cause, not as a file of another
+// kind; what it can read there is imported as usual.
+TEST(DatabaseImport, aDatabaseThatCannotBeReadWhereItLiesIsRefusedWithItsCause) {
+    const QString folderCause =
+        QStringLiteral("Файл %1 не удаётся прочитать: папка %2 недоступна для записи. Импорт не выполнен");
+    const QString fileCause = QStringLiteral("Файл %1 не удаётся прочитать: он недоступен для записи. Импорт не выполнен");
+    const QString notOurs = QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен");
+    struct Case {
+        const char* label;
+        ReadOnlyPlace::Kind sealed;
+        Leftover leftover;
+        bool junk;
+        QString text;  // "" imported
+    };
+    const QList<Case> cases = {
+        {"WAL mode without its index, read-only folder", ReadOnlyPlace::Folder, Leftover::Wal, false, folderCause},
+        {"a dead writer's journal, read-only folder", ReadOnlyPlace::Folder, Leftover::Journal, false, folderCause},
+        {"a dead writer's journal, read-only file", ReadOnlyPlace::File, Leftover::Journal, false, fileCause},
+        {"junk, read-only folder", ReadOnlyPlace::Folder, Leftover::None, true, notOurs},
+        {"a file at rest, read-only folder", ReadOnlyPlace::Folder, Leftover::None, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PlacedShell s;
+        s.start();
+        const QString folder = s.env.folder() + QStringLiteral("Компакт-диск «Архив»");
+        const QString chosen = folder + QStringLiteral("/Копия склада 😀.mdb");
+        ReadOnlyPlace place(c.sealed == ReadOnlyPlace::Folder ? folder : chosen, c.sealed);
+        QDir().mkpath(folder);
+        if (c.junk) {
+            ASSERT_TRUE(foreignFiles().first().make(chosen));
+        } else {
+            ASSERT_TRUE(makeDatabase(chosen));
+            fill(chosen, QStringLiteral("с диска"), 18, 3000);
+            ASSERT_TRUE(leaveBehind(chosen, c.leftover));
+        }
+        if (!place.seal()) GTEST_SKIP() << "no place here can be made read-only for this process";
+        s.env.dialogs.queueFile(chosen);
+        s.requestImport();
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(s.env.shared.mesO, kImported);
+            EXPECT_EQ(listed(s.env.dbPath()).size(), 18);
+        } else {
+            EXPECT_EQ(s.env.shared.mesO, fillText(c.text, {chosen, folder}));
+            EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+            EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// Runs the import in a child process, killed (as by kill -9) right before its
+// `step`th step: a file operation or a statement. True when it was killed
+// there, false when the import ended before that step (having succeeded).
+bool importKilledAt(TestEnv& env, const QString& chosen, int step) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int seen = 0;
+        const auto next = [&] {
+            if (++seen == step) ::raise(SIGKILL);
+        };
+        FileTools::setFaultSeam([&](const QString&, const QString&, const QString&) {
+            next();
+            return true;
+        });
+        Database::setStatementHook([&](const QString&) { next(); });
+        env.dialogs.queueFile(chosen);
+        DatabaseImport import(env.ctx);
+        ::_exit(import.run() ? 0 : 3);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import failed or crashed, status " << status;
+    return false;
+}
+
+// The program killed at any step of an import leaves a whole database at the
+// path, the previous one or the imported one, never one paired with a
+// journal or WAL of another file; nothing is lost, and an import afterwards
+// goes as usual, whatever side file the stop left.
+TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
+    struct Scenario {
+        const char* label;
+        bool inPlace;
+        Leftover leftover;
+    };
+    for (const Scenario& sc : {Scenario{"a file in place", true, Leftover::None},
+                               Scenario{"a file in place with a dead writer's journal", true, Leftover::Journal},
+                               Scenario{"a journal with no file in place", false, Leftover::Journal},
+                               Scenario{"a WAL with no file in place", false, Leftover::WalAndIndex}}) {
+        SCOPED_TRACE(sc.label);
+        // What lies in the folder at the start, copied afresh for each stop.
+        QTemporaryDir start(QDir::tempPath() + QStringLiteral("/Склад до импорта «Ё» XXXXXX"));
+        const QString before = start.path() + QStringLiteral("/Korvane.mdb");
+        ASSERT_TRUE(makeDatabase(before));
+        fill(before, QStringLiteral("старая «база»"), 18, 3000);
+        ASSERT_TRUE(leaveBehind(before, sc.leftover));
+        const QList<QStringList> oldView = listedAsItLies(before, start.path() + QStringLiteral("/прочитано/"));
+        if (!sc.inPlace) ASSERT_TRUE(QFile::remove(before));
+        const QString backup = makeBackup(start.path() + QStringLiteral("/Резервные копии/"));
+        const QList<QStringList> newView = listed(backup);
+
+        int steps = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(step);
+            TestEnv env(false);
+                const QString target = env.dbPath();
+            copyAsItLies(before, env.folder());
+            const bool killed = importKilledAt(env, backup, step);
+
+            const QStringList under = companionsOf(target);
+            if (!QFileInfo::exists(target)) {
+                EXPECT_FALSE(sc.inPlace) << "no database in place";
+            } else {
+                const QList<QStringList> view = listed(target);
+                EXPECT_EQ(integrity(target), QStringLiteral("ok"));
+                EXPECT_TRUE((sc.inPlace && view == oldView) || view == newView) << view.size() << " rows";
+                if (view == newView) {
+                    EXPECT_EQ(under, QStringList());
+                    if (sc.inPlace) EXPECT_EQ(listed(movedFile(env.folder())), oldView);
+                }
+            }
+            if (!killed) {
+                steps = step - 1;
+                EXPECT_EQ(listed(target), newView);
+                break;
+            }
+            // The next import: the stop left nothing in its way.
+            env.clock.advance(1000);
+            env.dialogs.queueFile(backup);
+            DatabaseImport again(env.ctx);
+            EXPECT_TRUE(again.run());
+            EXPECT_EQ(companionsOf(target), QStringList());
+            EXPECT_EQ(listed(target), newView);
+            EXPECT_EQ(integrity(target), QStringLiteral("ok"));
+            EXPECT_LE(sideFiles(env.folder()).size(), 1);
+            if (step > 200) {
+                ADD_FAILURE() << "the import never ends";
+                break;
+            }
+        }
+        EXPECT_GE(steps, 8);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
