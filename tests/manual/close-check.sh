@@ -1,77 +1,74 @@
 #!/bin/bash
 # Manual check (not part of CI): does the window system's close, sent in the
-# first seconds after start, bring the backup question? Starts Xvfb (and
-# openbox with WM=1), runs the program N times from a copied folder with BUP=1
-# and a database, and each time sends WM_DELETE_WINDOW as the window system
-# does (straight to the window, or through openbox with wmctrl -c) at a random
-# moment 0 to 1.4 s after the status "БД успешно подключена" is due (1 s after
-# the window is mapped), then waits up to 14 s for a shown "Копия БД" window.
-# LOAD=n runs n busy loops beside it. Prints each try and the count lost.
-# Needs Debian's xvfb, openbox, wmctrl and python3-xlib.
+# first seconds after start, bring the backup question? Runs the program N
+# times from a copied folder with BUP=1 and a database, and each time sends
+# WM_DELETE_WINDOW as the window system does, straight to the program's own
+# window (or through openbox with WM=1), at a random moment 0 to SPREAD s
+# (default 1.4) after the status "БД успешно подключена"; then waits up to 14 s
+# for the program's "Копия БД" box. A try whose close brought nothing is
+# LOST: its windows and (with gdb) its threads' stacks are kept in the run
+# folder, a second close follows 10 s later, and whether the program still
+# runs is told.
+#
 #   usage: close-check.sh BUILD_DIR [N]
+#   A11Y=1   a private session bus, the AT-SPI bus and registry, Qt's bridge
+#            always on, and a reader that reads the status line over the bus
+#            every 50 ms; the close is timed from the status it reads
+#            (without it, from the window's mapping: the status is due 1 s
+#            after it)
+#   WM=1     openbox, and the close through it (wmctrl -c)
+#   LOAD=n   n busy workers beside it (stress-ng, else shell loops)
+#   SPREAD=s the close 0 to s seconds after the status
+#
+# Everything runs on an X display of its own (Xvfb picks a free one) and the
+# program is found by its process id, never by its title alone: another
+# session's Xvfb on a fixed display number would otherwise take the
+# program, its closes and its boxes, and a window of another instance
+# (another session's, or one left running) would be taken for this one's.
+# Needs Debian's xvfb, python3-xlib; with A11Y dbus, at-spi2-core,
+# python3-gi and gir1.2-atspi-2.0; with WM openbox and wmctrl.
 set -e
 BUILD=${1:?usage: close-check.sh BUILD_DIR [N]}
+BUILD=$(cd "$BUILD" && pwd)
 N=${2:-12}
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+if [ -n "$A11Y" ] && [ -z "$CLOSE_CHECK_BUS" ]; then
+    # The private session bus lives as long as the check.
+    exec env CLOSE_CHECK_BUS=1 dbus-run-session -- "$0" "$@"
+fi
+
 RUN=$(mktemp -d /tmp/close-check.XXXXXX)
 APP="$RUN/папка программы"
 mkdir -p "$APP" "$RUN/копии"
 cp "$BUILD/velmora" "$BUILD/Korvane.mdb" "$BUILD"/libvelmora_like.so "$APP/"
 printf '[Main]\r\nBase_Path=%s/\r\nBackup_Path=%s/копии/\r\nBUP=1\r\nIND=0\r\n' "$APP" "$RUN" >"$APP/Settings.ini"
 
-export DISPLAY=${CLOSE_DISPLAY:-:58}
-Xvfb "$DISPLAY" -screen 0 1280x800x24 >"$RUN/xvfb.log" 2>&1 & echo $! >"$RUN/pids"
-sleep 1
-[ -z "$WM" ] || { openbox >"$RUN/openbox.log" 2>&1 & echo $! >>"$RUN/pids"; sleep 1; }
-for i in $(seq 1 "${LOAD:-0}"); do (exec timeout 3600 sh -c 'while :; do :; done') & echo $! >>"$RUN/pids"; done
+PIDS=()
+stop() { for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; done; }
+trap stop EXIT
 
-/usr/bin/python3 - "$APP" "$N" "${WM:+wmctrl}" <<'PY'
-import random, subprocess, sys, time
-from Xlib import X, display, protocol
-app, tries, via_wm = sys.argv[1], int(sys.argv[2]), sys.argv[3] == 'wmctrl'
-d = display.Display()
-NAME, UTF8 = d.intern_atom('_NET_WM_NAME'), d.intern_atom('UTF8_STRING')
-PROTOCOLS, DELETE = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
+# A display no other X server holds: Xvfb writes the number it took.
+Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 & PIDS+=($!)
+for i in $(seq 100); do [ -s "$RUN/display" ] && break; sleep 0.1; done
+[ -s "$RUN/display" ] || { echo "Xvfb did not start: $(cat "$RUN/xvfb.log")" >&2; exit 1; }
+export DISPLAY=:$(tr -d '[:space:]' <"$RUN/display")
+echo "display $DISPLAY, run folder $RUN"
 
-def shown(title, w=None):
-    w = w or d.screen().root
-    try:
-        n = w.get_full_property(NAME, UTF8)
-        if n and n.value.decode() == title and w.get_attributes().map_state == X.IsViewable:
-            return w
-        for c in w.query_tree().children:
-            found = shown(title, c)
-            if found:
-                return found
-    except Exception:
-        pass
-    return None
+if [ -n "$WM" ]; then openbox >"$RUN/openbox.log" 2>&1 & PIDS+=($!); sleep 1; fi
+if [ -n "$A11Y" ]; then
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$RUN/atspi.log" 2>&1 & PIDS+=($!)
+    sleep 1
+    /usr/libexec/at-spi2-registryd >"$RUN/registryd.log" 2>&1 & PIDS+=($!)
+    sleep 1
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
+if [ "${LOAD:-0}" -gt 0 ]; then
+    if command -v stress-ng >/dev/null; then
+        stress-ng --cpu "$LOAD" --timeout 3600 >/dev/null 2>&1 & PIDS+=($!)
+    else
+        for i in $(seq 1 "$LOAD"); do (exec timeout 3600 sh -c 'while :; do :; done') & PIDS+=($!); done
+    fi
+fi
 
-def wait_for(title, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        w = shown(title)
-        if w:
-            return w
-        time.sleep(0.05)
-    return None
-
-lost = 0
-for i in range(tries):
-    p = subprocess.Popen(['./velmora'], cwd=app, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = wait_for('Вельмора 1.0', 60)
-    delay = random.uniform(0, 1.4)
-    time.sleep(1 + delay)
-    if via_wm:
-        subprocess.run(['wmctrl', '-c', 'Вельмора 1.0'])
-    elif window:
-        window.send_event(protocol.event.ClientMessage(window=window, client_type=PROTOCOLS,
-                                                       data=(32, [DELETE, X.CurrentTime, 0, 0, 0])))
-        d.flush()
-    asked = window is not None and wait_for('Копия БД', 14) is not None
-    lost += not asked
-    print(i + 1, '%.3f s after the status' % delay, 'asked' if asked else 'LOST', flush=True)
-    p.kill()
-    p.wait()
-print('lost %d of %d' % (lost, tries))
-PY
-kill $(tac "$RUN/pids") 2>/dev/null
+/usr/bin/python3 "$HERE/close-check.py" "$APP" "$N" "$RUN"
