@@ -873,14 +873,14 @@ struct Database::Impl {
     // held until its statement is closed (nesting in any transaction of the
     // caller's). Its statement's second run then sees the same rows too.
     // Database::releaseReadLock() lets it go.
-    void holdReadLock(bool announced) {
+    void holdReadLock(bool hookHears) {
         if (!stepping || inRead) return;
         Statement st;
-        readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), announced));
+        readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), hookHears));
     }
 
-    // Tells the statement hook; false when the hook broke the statement.
-    bool announce(const QString& sql) {
+    // Tells the statement hook of `sql`; false when the hook broke the statement.
+    bool tellStatementHook(const QString& sql) {
         try {
             beforeStatement(sql);
             return true;
@@ -890,11 +890,12 @@ struct Database::Impl {
         }
     }
 
-    // Runs `sql` directly on a fresh statement handle.
-    SQLRETURN run(Statement& st, const QString& sql, bool announced = true) {
+    // Runs `sql` directly on a fresh statement handle; with `hookHears`, the
+    // statement hook is told of it first.
+    SQLRETURN run(Statement& st, const QString& sql, bool hookHears = true) {
         broken.reset();
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
-        if (announced && !announce(sql)) return SQL_ERROR;
+        if (hookHears && !tellStatementHook(sql)) return SQL_ERROR;
         QByteArray text = storedBytes(sql);
         return SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     }
@@ -996,7 +997,7 @@ void Database::reconnect() {
 
 void Database::markWrite(bool inside) { d->inWrite = inside; }
 
-ExecResult Database::endTransaction(const QString& sql, bool announced) {
+ExecResult Database::endTransaction(const QString& sql, bool hookHears) {
     ExecResult result;
     if (!d->connected) {
         result.error = NotConnected;
@@ -1004,7 +1005,7 @@ ExecResult Database::endTransaction(const QString& sql, bool announced) {
     }
     {
         Statement st;
-        const SQLRETURN rc = d->run(st, sql, announced);
+        const SQLRETURN rc = d->run(st, sql, hookHears);
         if (succeeded(rc) || rc == SQL_NO_DATA) return result;
         d->ranInto(result, st, rc);
     }  // the statement goes before its connection
@@ -1137,11 +1138,11 @@ QueryResult Database::streamRows(const QString& sql, const RowHandler& handler, 
     });
 }
 
-void Database::releaseReadLock(QueryResult& result, bool announced) {
+void Database::releaseReadLock(QueryResult& result, bool hookHears) {
     if (!d->readLockHeld) return;
     d->readLockHeld = false;
     // A retry's is not told to the hook: it heard of it the first time.
-    const ExecResult released = endTransaction(QStringLiteral("RELEASE velmora_read"), announced);
+    const ExecResult released = endTransaction(QStringLiteral("RELEASE velmora_read"), hookHears);
     if (released.ok() || (result.error != DbCode::Ok && result.error != DbCode::NoData)) return;
     // The rows were read, but a read whose end failed is no success: the
     // connection has been made again, and a write transaction it was part
@@ -1218,7 +1219,7 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         noteFailure(result, diagnosticOf(SQL_HANDLE_STMT, h), false);
     } else {
         d.broken.reset();
-        if (!d.announce(sql_)) {
+        if (!d.tellStatementHook(sql_)) {
             noteFailure(result, *d.broken, false);
         } else {
             result = d.untilUnlocked([&](bool) {

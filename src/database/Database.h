@@ -283,11 +283,11 @@ private:
     // Ends a transaction or savepoint with `sql` (ROLLBACK, RELEASE). One the
     // driver refuses leaves the connection inside it, holding the file's lock
     // for everyone: the connection is then made again. The result says how
-    // the statement went.
-    ExecResult endTransaction(const QString& sql, bool announced = true);
+    // the statement went; with `hookHears`, the statement hook is told of it.
+    ExecResult endTransaction(const QString& sql, bool hookHears = true);
     // Lets go of the savepoint that held a read's lock; a release that
-    // fails fails the read (`announced`: told to the statement hook).
-    void releaseReadLock(QueryResult& result, bool announced);
+    // fails fails the read (`hookHears`: told to the statement hook).
+    void releaseReadLock(QueryResult& result, bool hookHears);
     // Whether a write transaction is running on the connection: it is not
     // made afresh under it.
     void markWrite(bool inside);
