@@ -783,8 +783,16 @@ struct Database::Impl {
     LockWait lastWait;
     // Whether LIKE folds Cyrillic case on this connection: -1 not asked yet.
     int likeFolds = -1;
-    // Per table, whether its ID is the integer key (idIsIntegerKey).
-    QHash<QString, bool> integerKeys;
+    // Per table, whether its ID is the integer key (idIsIntegerKey), as the
+    // schema of the version it was asked at declares it.
+    struct KeyAnswer {
+        bool integerKey = false;
+        qint64 schema = -1;
+    };
+    QHash<QString, KeyAnswer> integerKeys;
+    // The schema version read inside the running transaction, -1 before: no
+    // other program can change the schema until the transaction ends.
+    qint64 transactionSchema = -1;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
     // What the statement the hook broke last reports.
@@ -824,6 +832,24 @@ struct Database::Impl {
         busyNow = -1;
         likeFolds = -1;
         integerKeys.clear();
+        transactionSchema = -1;
+    }
+
+    // The file's schema version (SQLite's schema_version, which every change
+    // of a table's declaration raises), -1 when it cannot be read. Inside a
+    // transaction it is read once. Not a statement of the program's, so the
+    // statement hook does not hear of it.
+    qint64 schemaVersion() {
+        const bool held = inRead || inWrite;
+        if (held && transactionSchema >= 0) return transactionSchema;
+        Statement st;
+        SQLBIGINT version = 0;
+        SQLLEN ind = 0;
+        if (!succeeded(run(st, QStringLiteral("PRAGMA schema_version"), false)) || !succeeded(SQLFetch(st.h)) ||
+            !succeeded(SQLGetData(st.h, 1, SQL_C_SBIGINT, &version, 0, &ind)) || ind == SQL_NULL_DATA)
+            return -1;
+        if (held) transactionSchema = version;
+        return version;
     }
 
     // The driver is connected with the shortest Timeout and SQLite's busy
@@ -995,7 +1021,10 @@ void Database::reconnect() {
     open();
 }
 
-void Database::markWrite(bool inside) { d->inWrite = inside; }
+void Database::markWrite(bool inside) {
+    d->inWrite = inside;
+    d->transactionSchema = -1;
+}
 
 ExecResult Database::endTransaction(const QString& sql, bool hookHears) {
     ExecResult result;
@@ -1066,7 +1095,15 @@ bool Database::likeFoldsCase() {
 
 bool Database::idIsIntegerKey(const QString& table) {
     if (!d->connected) return false;
-    if (const auto known = d->integerKeys.constFind(table); known != d->integerKeys.constEnd()) return *known;
+    // Another program may declare the table anew while this connection
+    // lasts: an answer holds for the schema version it was asked at. Where
+    // the version cannot be read, ID is not taken for the key: the
+    // statements for any other ID find the rows all the same.
+    const qint64 schema = d->schemaVersion();
+    if (schema < 0) return false;
+    if (const auto known = d->integerKeys.constFind(table);
+        known != d->integerKeys.constEnd() && known->schema == schema)
+        return known->integerKey;
     // SQLite makes an INTEGER PRIMARY KEY the rowid itself; any other
     // primary key (another type, DESC in the column, WITHOUT ROWID) gets an
     // index of its own. Not a statement of the program's, so the statement
@@ -1082,7 +1119,7 @@ bool Database::idIsIntegerKey(const QString& table) {
     if (!succeeded(d->run(st, sql, false)) || !succeeded(SQLFetch(st.h)) ||
         !succeeded(SQLGetData(st.h, 1, SQL_C_SLONG, &key, 0, &ind)) || ind == SQL_NULL_DATA)
         return false;  // asked again next time
-    d->integerKeys.insert(table, key == 1);
+    d->integerKeys.insert(table, {key == 1, schema});
     return key == 1;
 }
 
@@ -1262,12 +1299,14 @@ int Database::beginRead() {
     const SQLRETURN rc = d->run(st, QStringLiteral("BEGIN"));
     if (!succeeded(rc) && rc != SQL_NO_DATA) return DbCode::ExecuteFailed;
     d->inRead = true;
+    d->transactionSchema = -1;
     return DbCode::Ok;
 }
 
 void Database::endRead() {
     if (!d->connected || !d->inRead) return;
     d->inRead = false;
+    d->transactionSchema = -1;
     // A read changed nothing; rolling back also ends a transaction whose
     // first read failed on a lock.
     endTransaction(QStringLiteral("ROLLBACK"));

@@ -193,7 +193,10 @@ public:
     // rowid: an integer in every row, each row's own, and found through the
     // key's index. Anything else (ID as text, a real, untyped, without a key,
     // a key of another type) is not, nor is a table that cannot be read.
-    // Asked of the file once per connection and table.
+    // Asked of the file once per table and schema version: another program
+    // may declare the table anew while the connection lasts. The version is
+    // read at each call, once per transaction inside one, so an answer asked
+    // inside a transaction holds until it ends.
     bool idIsIntegerKey(const QString& table);
 
     // Prepares `sql` (one "?" for the text parameter) on the open connection.

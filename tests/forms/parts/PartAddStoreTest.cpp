@@ -1,5 +1,6 @@
 #include "PartAddHarness.h"
 
+#include "forms/groups/OtherToolFiles.h"
 #include "platform/FileTools.h"
 #include "platform/Text.h"
 
@@ -413,6 +414,34 @@ TEST(PartAddStore, TheFirstPartOfAnEmptyTableGetsIdOne) {
     h.parameterBox(1)->setText(QStringLiteral("2"));
     h.store(QStringLiteral("успешно"));
     EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT ID FROM Transistors WHERE Nam='П416'")), QStringLiteral("1"));
+}
+
+// Another program declares the table anew while the form's connection
+// lasts (a table editor's "modify table": ID TEXT, the rows kept) and stores
+// parts at '9' and '10': the next parts get 11 and 12, each an ID of its
+// own, never a second 10 beside the other program's.
+TEST(PartAddStore, ATableDeclaredAnewMeanwhileStillGivesEachPartAnIdOfItsOwn) {
+    Ready h(Category::Others);
+    h.typePart(QStringLiteral("КТ315Б «ёж»"), QStringLiteral("1"), QStringLiteral("первый"));
+    h.store(QStringLiteral("успешно"));
+    ASSERT_EQ(h.env.scalar(QStringLiteral("SELECT ID FROM Others WHERE Nam='КТ315Б «ёж»'")), QStringLiteral("2"));
+
+    declareId(h.env, QStringLiteral("Others"), QStringLiteral("ID TEXT"));
+    h.env.exec(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val) VALUES ('9','Чужой 9','Кварцы',1),"
+                              "('10','Чужой «10» 😀','Кварцы',1)"));
+    for (const QString& marking : {QStringLiteral("КТ361Г"), QStringLiteral("Д'Арк 😀")}) {
+        h.open();
+        h.choose(QStringLiteral("Кварцы"));
+        h.typePart(marking, QStringLiteral("1"), QStringLiteral("-"));
+        h.store(QStringLiteral("успешно"));
+    }
+    EXPECT_EQ(h.env.rows(QStringLiteral("SELECT ID,Nam FROM Others ORDER BY CAST(ID AS INTEGER)")),
+              (QList<QStringList>{{"1", "-"},
+                                  {"2", "КТ315Б «ёж»"},
+                                  {"9", "Чужой 9"},
+                                  {"10", "Чужой «10» 😀"},
+                                  {"11", "КТ361Г"},
+                                  {"12", "Д'Арк 😀"}}));
 }
 
 TEST(PartAddStore, AMissingDatabaseIsReportedAtThePress) {
