@@ -896,11 +896,12 @@ struct Database::Impl {
     // While rows are stepped out of the file as they are fetched (StepAPI=1)
     // a read row by row held the file's read lock until its last row was
     // handed over; a read in blocks keeps it so with a savepoint of its own,
-    // held until its statement is closed (nesting in any transaction of the
-    // caller's). Its statement's second run then sees the same rows too.
+    // held until its statement is closed; inside a transaction of the
+    // caller's (a read's, a write's) the transaction holds it. Its
+    // statement's second run then sees the same rows too.
     // Database::releaseReadLock() lets it go.
     void holdReadLock(bool hookHears) {
-        if (!stepping || inRead) return;
+        if (!stepping || inRead || inWrite) return;
         Statement st;
         readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), hookHears));
     }
@@ -1164,7 +1165,7 @@ QueryResult Database::streamRows(const QString& sql, const RowHandler& handler, 
                     QByteArray text = storedBytes(sql);
                     return succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
                 };
-                const bool sameRows = d->inRead || d->readLockHeld;
+                const bool sameRows = d->inRead || d->inWrite || d->readLockHeld;
                 stream.runInBlocks(st.h, result, handler, again, sameRows);
             } else {
                 stream.run(st.h, result, handler, limit);

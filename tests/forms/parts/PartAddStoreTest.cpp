@@ -184,6 +184,36 @@ TEST_P(EveryNamedForm, AddsToTheStoredPartAfterTheQuestion) {
 INSTANTIATE_TEST_SUITE_P(Categories, EveryNamedForm, ::testing::ValuesIn(kNamed),
                          [](const auto& info) { return descriptor(info.param.category).table.toStdString(); });
 
+// A save reads the chosen group where it reads the group's parts: a new
+// part and a merge each run one look-up, then one change of one check and
+// one write, and no statement of their own for the group or a read's lock.
+TEST(PartAddStore, TheGroupIsCheckedInTheStatementsThatReadItsParts) {
+    for (const Category c : {Category::Others, Category::Capacitors}) {
+        Ready h(c);
+        SCOPED_TRACE(h.d.table.toStdString());
+        h.addPart(5, QStringLiteral("ZQ «32»"), QStringLiteral("Кварцы"), "12", QStringLiteral("старый"),
+                  {"4700", "0.25"});
+        for (const bool merge : {false, true}) {
+            h.typePart(merge ? QStringLiteral("zq «32»") : QStringLiteral("Новый «ёж» 😀"), QStringLiteral("5"),
+                       QStringLiteral("-"), merge ? QStringLiteral("4.7") : QStringLiteral("3.3"));
+            if (merge) h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
+            QStringList ran;
+            Database::setStatementHook([&ran](const QString& sql) { ran << sql; });
+            h.store(QStringLiteral("успешно"));
+            Database::setStatementHook(nullptr);
+            ASSERT_EQ(ran.size(), 5) << ran.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(ran.mid(1, 1), QStringList{QStringLiteral("BEGIN IMMEDIATE")});
+            EXPECT_TRUE(ran[3].startsWith(merge ? QStringLiteral("UPDATE") : QStringLiteral("INSERT")));
+            EXPECT_EQ(ran[4], QStringLiteral("COMMIT"));
+            for (const QString& lookUp : {ran[0], ran[2]})
+                EXPECT_TRUE(lookUp.contains(QStringLiteral(" FROM GS ")) && lookUp.contains(h.d.table))
+                    << lookUp.toStdString();
+        }
+        EXPECT_EQ(h.env.scalar(fillText(QStringLiteral("SELECT Val FROM %1 WHERE ID=5"), {h.d.table})),
+                  QStringLiteral("17"));
+    }
+}
+
 TEST(PartAddMerge, CancelWritesNothing) {
     Ready h(Category::Others);
     h.addPart(5, QStringLiteral("ZQ"), QStringLiteral("Кварцы"), "12", QStringLiteral("-"), {});
