@@ -783,8 +783,16 @@ struct Database::Impl {
     LockWait lastWait;
     // Whether LIKE folds Cyrillic case on this connection: -1 not asked yet.
     int likeFolds = -1;
-    // Per table, whether its ID is the integer key (idIsIntegerKey).
-    QHash<QString, bool> integerKeys;
+    // Per table, whether its ID is the integer key (idIsIntegerKey), as the
+    // schema of the version it was asked at declares it.
+    struct KeyAnswer {
+        bool integerKey = false;
+        qint64 schema = -1;
+    };
+    QHash<QString, KeyAnswer> integerKeys;
+    // The schema version read inside the running transaction, -1 before: no
+    // other program can change the schema until the transaction ends.
+    qint64 transactionSchema = -1;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
     // What the statement the hook broke last reports.
@@ -824,6 +832,24 @@ struct Database::Impl {
         busyNow = -1;
         likeFolds = -1;
         integerKeys.clear();
+        transactionSchema = -1;
+    }
+
+    // The file's schema version (SQLite's schema_version, which every change
+    // of a table's declaration raises), -1 when it cannot be read. Inside a
+    // transaction it is read once. Not a statement of the program's, so the
+    // statement hook does not hear of it.
+    qint64 schemaVersion() {
+        const bool held = inRead || inWrite;
+        if (held && transactionSchema >= 0) return transactionSchema;
+        Statement st;
+        SQLBIGINT version = 0;
+        SQLLEN ind = 0;
+        if (!succeeded(run(st, QStringLiteral("PRAGMA schema_version"), false)) || !succeeded(SQLFetch(st.h)) ||
+            !succeeded(SQLGetData(st.h, 1, SQL_C_SBIGINT, &version, 0, &ind)) || ind == SQL_NULL_DATA)
+            return -1;
+        if (held) transactionSchema = version;
+        return version;
     }
 
     // The driver is connected with the shortest Timeout and SQLite's busy
@@ -870,17 +896,18 @@ struct Database::Impl {
     // While rows are stepped out of the file as they are fetched (StepAPI=1)
     // a read row by row held the file's read lock until its last row was
     // handed over; a read in blocks keeps it so with a savepoint of its own,
-    // held until its statement is closed (nesting in any transaction of the
-    // caller's). Its statement's second run then sees the same rows too.
+    // held until its statement is closed; inside a transaction of the
+    // caller's (a read's, a write's) the transaction holds it. Its
+    // statement's second run then sees the same rows too.
     // Database::releaseReadLock() lets it go.
-    void holdReadLock(bool announced) {
-        if (!stepping || inRead) return;
+    void holdReadLock(bool hookHears) {
+        if (!stepping || inRead || inWrite) return;
         Statement st;
-        readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), announced));
+        readLockHeld = succeeded(run(st, QStringLiteral("SAVEPOINT velmora_read"), hookHears));
     }
 
-    // Tells the statement hook; false when the hook broke the statement.
-    bool announce(const QString& sql) {
+    // Tells the statement hook of `sql`; false when the hook broke the statement.
+    bool tellStatementHook(const QString& sql) {
         try {
             beforeStatement(sql);
             return true;
@@ -890,11 +917,12 @@ struct Database::Impl {
         }
     }
 
-    // Runs `sql` directly on a fresh statement handle.
-    SQLRETURN run(Statement& st, const QString& sql, bool announced = true) {
+    // Runs `sql` directly on a fresh statement handle; with `hookHears`, the
+    // statement hook is told of it first.
+    SQLRETURN run(Statement& st, const QString& sql, bool hookHears = true) {
         broken.reset();
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h))) return SQL_INVALID_HANDLE;
-        if (announced && !announce(sql)) return SQL_ERROR;
+        if (hookHears && !tellStatementHook(sql)) return SQL_ERROR;
         QByteArray text = storedBytes(sql);
         return SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     }
@@ -994,9 +1022,12 @@ void Database::reconnect() {
     open();
 }
 
-void Database::markWrite(bool inside) { d->inWrite = inside; }
+void Database::markWrite(bool inside) {
+    d->inWrite = inside;
+    d->transactionSchema = -1;
+}
 
-ExecResult Database::endTransaction(const QString& sql, bool announced) {
+ExecResult Database::endTransaction(const QString& sql, bool hookHears) {
     ExecResult result;
     if (!d->connected) {
         result.error = NotConnected;
@@ -1004,7 +1035,7 @@ ExecResult Database::endTransaction(const QString& sql, bool announced) {
     }
     {
         Statement st;
-        const SQLRETURN rc = d->run(st, sql, announced);
+        const SQLRETURN rc = d->run(st, sql, hookHears);
         if (succeeded(rc) || rc == SQL_NO_DATA) return result;
         d->ranInto(result, st, rc);
     }  // the statement goes before its connection
@@ -1065,7 +1096,15 @@ bool Database::likeFoldsCase() {
 
 bool Database::idIsIntegerKey(const QString& table) {
     if (!d->connected) return false;
-    if (const auto known = d->integerKeys.constFind(table); known != d->integerKeys.constEnd()) return *known;
+    // Another program may declare the table anew while this connection
+    // lasts: an answer holds for the schema version it was asked at. Where
+    // the version cannot be read, ID is not taken for the key: the
+    // statements for any other ID find the rows all the same.
+    const qint64 schema = d->schemaVersion();
+    if (schema < 0) return false;
+    if (const auto known = d->integerKeys.constFind(table);
+        known != d->integerKeys.constEnd() && known->schema == schema)
+        return known->integerKey;
     // SQLite makes an INTEGER PRIMARY KEY the rowid itself; any other
     // primary key (another type, DESC in the column, WITHOUT ROWID) gets an
     // index of its own. Not a statement of the program's, so the statement
@@ -1081,7 +1120,7 @@ bool Database::idIsIntegerKey(const QString& table) {
     if (!succeeded(d->run(st, sql, false)) || !succeeded(SQLFetch(st.h)) ||
         !succeeded(SQLGetData(st.h, 1, SQL_C_SLONG, &key, 0, &ind)) || ind == SQL_NULL_DATA)
         return false;  // asked again next time
-    d->integerKeys.insert(table, key == 1);
+    d->integerKeys.insert(table, {key == 1, schema});
     return key == 1;
 }
 
@@ -1126,7 +1165,7 @@ QueryResult Database::streamRows(const QString& sql, const RowHandler& handler, 
                     QByteArray text = storedBytes(sql);
                     return succeeded(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
                 };
-                const bool sameRows = d->inRead || d->readLockHeld;
+                const bool sameRows = d->inRead || d->inWrite || d->readLockHeld;
                 stream.runInBlocks(st.h, result, handler, again, sameRows);
             } else {
                 stream.run(st.h, result, handler, limit);
@@ -1137,11 +1176,11 @@ QueryResult Database::streamRows(const QString& sql, const RowHandler& handler, 
     });
 }
 
-void Database::releaseReadLock(QueryResult& result, bool announced) {
+void Database::releaseReadLock(QueryResult& result, bool hookHears) {
     if (!d->readLockHeld) return;
     d->readLockHeld = false;
     // A retry's is not told to the hook: it heard of it the first time.
-    const ExecResult released = endTransaction(QStringLiteral("RELEASE velmora_read"), announced);
+    const ExecResult released = endTransaction(QStringLiteral("RELEASE velmora_read"), hookHears);
     if (released.ok() || (result.error != DbCode::Ok && result.error != DbCode::NoData)) return;
     // The rows were read, but a read whose end failed is no success: the
     // connection has been made again, and a write transaction it was part
@@ -1218,7 +1257,7 @@ QueryResult PreparedQuery::run(const QString& parameter) {
         noteFailure(result, diagnosticOf(SQL_HANDLE_STMT, h), false);
     } else {
         d.broken.reset();
-        if (!d.announce(sql_)) {
+        if (!d.tellStatementHook(sql_)) {
             noteFailure(result, *d.broken, false);
         } else {
             result = d.untilUnlocked([&](bool) {
@@ -1261,12 +1300,14 @@ int Database::beginRead() {
     const SQLRETURN rc = d->run(st, QStringLiteral("BEGIN"));
     if (!succeeded(rc) && rc != SQL_NO_DATA) return DbCode::ExecuteFailed;
     d->inRead = true;
+    d->transactionSchema = -1;
     return DbCode::Ok;
 }
 
 void Database::endRead() {
     if (!d->connected || !d->inRead) return;
     d->inRead = false;
+    d->transactionSchema = -1;
     // A read changed nothing; rolling back also ends a transaction whose
     // first read failed on a lock.
     endTransaction(QStringLiteral("ROLLBACK"));

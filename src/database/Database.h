@@ -193,7 +193,10 @@ public:
     // rowid: an integer in every row, each row's own, and found through the
     // key's index. Anything else (ID as text, a real, untyped, without a key,
     // a key of another type) is not, nor is a table that cannot be read.
-    // Asked of the file once per connection and table.
+    // Asked of the file once per table and schema version: another program
+    // may declare the table anew while the connection lasts. The version is
+    // read at each call, once per transaction inside one, so an answer asked
+    // inside a transaction holds until it ends.
     bool idIsIntegerKey(const QString& table);
 
     // Prepares `sql` (one "?" for the text parameter) on the open connection.
@@ -283,11 +286,11 @@ private:
     // Ends a transaction or savepoint with `sql` (ROLLBACK, RELEASE). One the
     // driver refuses leaves the connection inside it, holding the file's lock
     // for everyone: the connection is then made again. The result says how
-    // the statement went.
-    ExecResult endTransaction(const QString& sql, bool announced = true);
+    // the statement went; with `hookHears`, the statement hook is told of it.
+    ExecResult endTransaction(const QString& sql, bool hookHears = true);
     // Lets go of the savepoint that held a read's lock; a release that
-    // fails fails the read (`announced`: told to the statement hook).
-    void releaseReadLock(QueryResult& result, bool announced);
+    // fails fails the read (`hookHears`: told to the statement hook).
+    void releaseReadLock(QueryResult& result, bool hookHears);
     // Whether a write transaction is running on the connection: it is not
     // made afresh under it.
     void markWrite(bool inside);

@@ -17,6 +17,10 @@ QList<uint> foldedCodePoints(const QString& text) {
 
 bool equalIgnoringCase(const QString& a, const QString& b) { return foldedCodePoints(a) == foldedCodePoints(b); }
 
+QString likeCondition(const QString& column, const QString& text) {
+    return fillText(QStringLiteral("%1 LIKE '%2' ESCAPE '\\'"), {column, sqlQuoted(likeLiteral(text))});
+}
+
 void ReadSteps::fail(int error, bool lockedOut) {
     if (failed()) return;
     error_ = error;
@@ -38,8 +42,8 @@ QueryResult ReadSteps::queryIgnoringCase(const QString& columns, const QString& 
                                          const QString& column, const QString& text) {
     const QString where = condition.isEmpty() ? QString() : condition + QStringLiteral(" AND ");
     if (db_.likeFoldsCase())
-        return query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIKE '%5' ESCAPE '\\'"),
-                              {columns, table, where, column, sqlQuoted(likeLiteral(text))}));
+        return queryAddressed(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4"),
+                                       {columns, table, where, likeCondition(column, text)}));
     // The compared column comes last, read only to be compared here.
     QueryResult all = query(fillText(QStringLiteral("SELECT %1,%2 FROM %3%4"),
                                      {columns, column, table,

@@ -27,7 +27,8 @@ public:
     // equals `text` ignoring letter case, in Cyrillic as in Latin. Without
     // the LIKE module on the connection the rows of `condition` are read
     // and compared folded here, so the answer is the same. `condition` may
-    // be empty.
+    // be empty. The rows found (a name or marking taken: a few at most) are
+    // read one at a time.
     QueryResult queryIgnoringCase(const QString& columns, const QString& table, const QString& condition,
                                   const QString& column, const QString& text);
 
@@ -60,5 +61,8 @@ private:
 // Whether `a` and `b` are equal ignoring letter case, folded as the LIKE
 // module folds (one code point at a time).
 bool equalIgnoringCase(const QString& a, const QString& b);
+// "<column> LIKE <text as literal> ESCAPE '\'": true where `column` equals
+// `text` ignoring letter case, on a connection with the LIKE module.
+QString likeCondition(const QString& column, const QString& text);
 
 }  // namespace velmora

@@ -53,9 +53,11 @@ ShownPartCheck::Found ShownPartCheck::find(ReadSteps& steps, const QString& list
             if (!key.add(keyed[i], f.value(first + i))) return {};
         found.key = key;
     }
-    if (shownRows != 1) return {shownRows == 0 ? Gone : Ambiguous, {}, {}};
+    if (shownRows != 1) return {shownRows == 0 ? Gone : Ambiguous, {}, {}, {}};
     found.state = Shown;
     found.address = at + QStringLiteral(" AND ") + found.key.condition();
+    found.otherRows =
+        fillText(QStringLiteral("CASE WHEN %1 THEN (%2) IS NOT 1 ELSE 1 END"), {at, found.key.condition()});
     return found;
 }
 

@@ -36,6 +36,10 @@ public:
         RowKey key;
         // The condition that reaches that row and no other: its ID and its key.
         QString address;
+        // The condition that holds for every row but that one (a row without
+        // an ID included); its key is compared only at the row's ID, so a
+        // statement that reads many rows pays for little more than the ID.
+        QString otherRows;
     };
 
     explicit ShownPartCheck(const CategoryDescriptor& d);

@@ -5,6 +5,7 @@
 #include "database/RowKey.h"
 #include "database/StatementMask.h"
 #include "database/TableIds.h"
+#include "database/WriteTransaction.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -90,20 +91,43 @@ TEST(TableIds, ARowWithoutAnIdIsFoundByTheWordItIsListedWith) {
     EXPECT_EQ(found.fields(0).value(0), QStringLiteral("без номера"));
 }
 
-// Asked once per connection: a table declared anew by another program is
-// taken for what it is once the connection is made again.
-TEST(TableIds, WhetherIdIsTheKeyIsAskedAgainOnANewConnection) {
+// Another program may declare a table anew while a connection lasts (a
+// table editor's "modify table"): whether ID is the key follows the file on
+// that same connection, outside a transaction and inside a change, so a row
+// is found as listed and a new ID follows the largest as a number.
+TEST(TableIds, WhetherIdIsTheKeyFollowsATableDeclaredAnewWhileConnected) {
     test::TestEnv env;
     env.useDatabase();
+    env.exec(QStringLiteral("INSERT INTO Chips (ID,Nam,UGR,Val) VALUES (9,'К9 «ёж»','Г',1),(10,'К''10 😀','Г',1)"));
+    const auto redeclare = [&env](const QString& id, const QString& storedAs) {
+        env.exec(fillText(QStringLiteral("CREATE TABLE Anew (%1, Nam TEXT, UGR TEXT, Val INTEGER, Comment TEXT)"), {id}));
+        env.exec(fillText(QStringLiteral("INSERT INTO Anew SELECT %1,Nam,UGR,Val,Comment FROM Chips"), {storedAs}));
+        env.exec(QStringLiteral("DROP TABLE Chips"));
+        env.exec(QStringLiteral("ALTER TABLE Anew RENAME TO Chips"));
+    };
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
     ASSERT_TRUE(db.idIsIntegerKey(QStringLiteral("Chips")));
-    env.exec(QStringLiteral("DROP TABLE Chips"));
-    env.exec(QStringLiteral("CREATE TABLE Chips (ID TEXT, Nam TEXT, UGR TEXT, Val INTEGER, Comment TEXT)"));
-    EXPECT_TRUE(db.idIsIntegerKey(QStringLiteral("Chips")));
-    Database::reconnectAll();
-    ASSERT_EQ(db.open(), DbCode::Ok);
+
+    // Without a type, each ID kept as the text the other program wrote.
+    redeclare(QStringLiteral("ID"), QStringLiteral("CAST(ID AS TEXT)"));
     EXPECT_FALSE(db.idIsIntegerKey(QStringLiteral("Chips")));
+    EXPECT_EQ(db.query(QStringLiteral("SELECT Nam FROM Chips WHERE ") + idCondition(db, QStringLiteral("Chips"), QStringLiteral("9")))
+                  .rows.value(0).fields,
+              QStringList{QStringLiteral("К9 «ёж»")});
+    EXPECT_EQ(db.query(QStringLiteral("SELECT ") + nextIdExpression(db, QStringLiteral("Chips"))).fields(0),
+              QStringList{QStringLiteral("11")});
+
+    // The key again: asked inside a change, the answer is the file's.
+    redeclare(QStringLiteral("ID INTEGER PRIMARY KEY"), QStringLiteral("ID"));
+    const WriteResult changed = runWriteTransaction(db, [&db](WriteSteps& steps) {
+        EXPECT_TRUE(db.idIsIntegerKey(QStringLiteral("Chips")));
+        steps.execute(QStringLiteral("UPDATE Chips SET Val=5 WHERE ") + idCondition(db, QStringLiteral("Chips"), QStringLiteral("10")));
+        return 0;
+    });
+    EXPECT_TRUE(changed.committed());
+    EXPECT_EQ(changed.affected, 1);
+    EXPECT_EQ(env.scalar(QStringLiteral("SELECT Val FROM Chips WHERE Nam='К''10 😀'")), QStringLiteral("5"));
     EXPECT_TRUE(db.idIsIntegerKey(QStringLiteral("Others")));
 }
 

@@ -1,4 +1,5 @@
 #include "database/Database.h"
+#include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
 #include "support/BreakStatements.h"
 #include "support/FileLocker.h"
@@ -255,8 +256,8 @@ TEST(WriteTransaction, AStatementAddressedToOneRowThatChangesMoreUndoesEverythin
 }
 
 // The end of a transaction that the driver refuses (a ROLLBACK after a
-// refusal or a failed step, a COMMIT and then its ROLLBACK, the release of a
-// read's savepoint inside the change) leaves no connection inside it: nothing
+// refusal or a failed step, a COMMIT and then its ROLLBACK) leaves no
+// connection inside it: nothing
 // is written, the file is free for everyone at once, and the next change
 // goes through on the connection made again.
 TEST(WriteTransaction, AnEndTheDriverRefusesLeavesNoConnectionInsideTheTransaction) {
@@ -278,14 +279,6 @@ TEST(WriteTransaction, AnEndTheDriverRefusesLeavesNoConnectionInsideTheTransacti
          DbCode::ExecuteFailed, 0},
         {"the COMMIT broken, and then its ROLLBACK", {"COMMIT", "ROLLBACK"},
          [](WriteSteps& steps) { steps.execute(kTake); return 0; }, DbCode::ExecuteFailed, 0},
-        {"a check's read lock not released", {"RELEASE velmora_read"},
-         [](WriteSteps& steps) {
-             steps.execute(kTake);
-             EXPECT_EQ(steps.query("SELECT Comment FROM Others WHERE ID=2").error, DbCode::ExecuteFailed);
-             steps.execute("UPDATE Others SET Comment='после «проверки» 😀' WHERE ID=2");
-             return 0;
-         },
-         DbCode::ExecuteFailed, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,6 +305,35 @@ TEST(WriteTransaction, AnEndTheDriverRefusesLeavesNoConnectionInsideTheTransacti
         EXPECT_TRUE(again.committed());
         EXPECT_EQ(f.stock(), "4");
     }
+}
+
+// Inside a change the transaction holds the file: a whole read takes no lock
+// of its own (no savepoint, nothing to release that could fail), and still
+// reads every row whole, a field too long for its buffer among them.
+TEST(WriteTransaction, AReadInsideAChangeTakesNoLockOfItsOwn) {
+    WriteFixture f;
+    const QString longText = QStringLiteral("Длинный «комментарий» д'Арк 😀 ").repeated(40);
+    f.env.exec("INSERT INTO Others (ID,Nam,UGR,Val,Comment) WITH RECURSIVE c(x) AS (SELECT 3 UNION ALL "
+               "SELECT x+1 FROM c WHERE x<150) SELECT x,'Деталь '||x,'Реле',x,'к'||x FROM c");
+    f.env.exec(fillSql("UPDATE Others SET Comment='%1' WHERE ID=100", {longText}));
+    ASSERT_EQ(f.db.open(), DbCode::Ok);
+    const QString select = "SELECT ID,Comment FROM Others WHERE ID>=2 ORDER BY ID";
+    QStringList ran;
+    Database::setStatementHook([&ran](const QString& sql) { ran << sql; });
+    const WriteResult done = runWriteTransaction(f.db, [&](WriteSteps& steps) {
+        const QueryResult read = steps.query(select);
+        EXPECT_EQ(read.error, DbCode::Ok);
+        EXPECT_EQ(read.rows.size(), 149);
+        EXPECT_EQ(read.fields(98), (QStringList{"100", longText}));
+        EXPECT_EQ(read.fields(148), (QStringList{"150", "к150"}));
+        steps.execute(kTake);
+        return 0;
+    });
+    Database::setStatementHook(nullptr);
+    EXPECT_TRUE(done.committed());
+    EXPECT_EQ(ran, (QStringList{"BEGIN IMMEDIATE", select, kTake, "COMMIT"}));
+    EXPECT_EQ(f.stock(), "4");
+    EXPECT_TRUE(f.fileIsFree());
 }
 
 // A change finds the file at the path no longer the one its connection

@@ -53,9 +53,17 @@ const Schema kSchemas[] = {
 // in stock and the comment "первый", the part "КТ361Г" (1 кОм, 0.5) in
 // kRelays with 5 and "второй".
 struct OddFile : PageHarness {
-    OddFile(Category c, const Schema& schema) : PageHarness(c) {
-        for (const QString& table : {QStringLiteral("GS"), d.table})
-            declareId(env, table, QString::fromUtf8(schema.declaration));
+    OddFile(Category c, const Schema& schema) : PageHarness(c) { lay(schema); }
+
+    // Lays the program's file out as `schema` says, as another tool would
+    // while the program runs: the rows are taken out, the tables declared
+    // anew with the rows left (the placeholders), the groups and parts stored.
+    void lay(const Schema& schema) {
+        const QString declaration = QString::fromUtf8(schema.declaration);
+        for (const QString& table : {QStringLiteral("GS"), d.table}) {
+            env.exec(fillText(QStringLiteral("DELETE FROM %1 WHERE UGR<>'-'"), {table}));
+            if (declaration != QString::fromUtf8(kSchemas[0].declaration)) declareId(env, table, declaration);
+        }
         const QString groups[] = {kQuartz, kRelays};
         const char* const parts[][5] = {{"КТ315Б", "40", "первый", "4700", "0.25"},
                                         {"КТ361Г", "5", "второй", "1000", "0.5"}};
@@ -228,30 +236,56 @@ const Command kCommands[] = {
      [](OddFile& f) { return QStringLiteral("Группа (%1) удалена успешно").arg(f.d.nounPlural); }},
 };
 
+// Carries out `command` on `f`, laid out as `schema`, and checks what it left.
+void checkCommand(OddFile& f, const Schema& schema, const Command& command) {
+    Rows parts = f.partRows();
+    Rows groups = f.groupRows();
+    ASSERT_EQ(parts.size(), 2);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(parts[0][Id], QString::fromUtf8(schema.partIds[0]).remove(QLatin1Char('\'')));
+    f.env.shared.mesO.takeNews();
+    command.run(f);
+    f.env.clock.runAll();
+    command.expect(f, parts, groups);
+    EXPECT_EQ(f.partRows(), parts);
+    EXPECT_EQ(f.groupRows(), groups);
+    // Told in the status line, whatever the list's refresh tells after it.
+    const QString outcome = command.status(f);
+    if (!outcome.isEmpty()) EXPECT_TRUE(f.env.shared.mesO.takeNews().contains(outcome));
+    EXPECT_EQ(f.env.boxes.pendingExpectations(), 0u);
+    if (QLatin1String(command.name).startsWith(QLatin1String("add it to the other")))
+        EXPECT_EQ(f.partRows().last().value(Id), QString::fromUtf8(schema.nextId));
+}
+
 TEST(OtherToolIds, EveryCommandReachesTheRowListedAndNoOther) {
     for (const Category c : {Category::Others, Category::Resistors}) {
         for (const Schema& schema : kSchemas) {
             for (const Command& command : kCommands) {
                 OddFile f(c, schema);
                 SCOPED_TRACE(f.d.table.toStdString() + ", " + schema.name + ": " + command.name);
-                Rows parts = f.partRows();
-                Rows groups = f.groupRows();
-                ASSERT_EQ(parts.size(), 2);
-                ASSERT_EQ(groups.size(), 2);
-                EXPECT_EQ(parts[0][Id], QString::fromUtf8(schema.partIds[0]).remove(QLatin1Char('\'')));
-                f.env.shared.mesO.takeNews();
-                command.run(f);
-                f.env.clock.runAll();
-                command.expect(f, parts, groups);
-                EXPECT_EQ(f.partRows(), parts);
-                EXPECT_EQ(f.groupRows(), groups);
-                // Told in the status line, whatever the list's refresh tells after it.
-                const QString outcome = command.status(f);
-                if (!outcome.isEmpty()) EXPECT_TRUE(f.env.shared.mesO.takeNews().contains(outcome));
-                EXPECT_EQ(f.env.boxes.pendingExpectations(), 0u);
-                if (QLatin1String(command.name).startsWith(QLatin1String("add it to the other")))
-                    EXPECT_EQ(f.partRows().last().value(Id), QString::fromUtf8(schema.nextId));
+                checkCommand(f, schema, command);
             }
+        }
+    }
+}
+
+// Another tool declares the tables anew while the program runs (a table
+// editor's "modify table"): a command carried out on the program's own file
+// and then again on the file of the other tool's making, on the same
+// connections, reaches the row listed and no other the second time too, and
+// a new part gets an ID of its own.
+TEST(OtherToolIds, EveryCommandStillReachesTheRowListedOnceAnotherToolDeclaredTheTablesAnew) {
+    for (const Schema& schema : kSchemas) {
+        if (&schema == &kSchemas[0]) continue;
+        for (const Command& command : kCommands) {
+            OddFile f(Category::Others, kSchemas[0]);
+            SCOPED_TRACE(std::string(schema.name) + ": " + command.name);
+            {
+                SCOPED_TRACE("on the program's own file");
+                checkCommand(f, kSchemas[0], command);
+            }
+            f.lay(schema);
+            checkCommand(f, schema, command);
         }
     }
 }

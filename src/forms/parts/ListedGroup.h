@@ -53,8 +53,28 @@ struct ListedGroup {
     // inside the write transaction that does so.
     Found findIn(ReadSteps& steps, const QString& category) const;
 
+    // The group as findIn() finds it, and with it its parts that
+    // `partCondition` picks (on the parts' columns, named "p.Nam", "p.ID";
+    // empty: all) and, unless `marking` is empty, whose marking equals
+    // `marking` ignoring letter case. Where the file holds the group once at
+    // its ID, as the very text listed (nearly always), one statement reads
+    // the parts and checks the group; otherwise (a name that may be stored
+    // in other bytes, an ID held twice, a group gone or renamed) the group's
+    // row is read and compared first, as findIn() does.
+    struct Members {
+        Found group;
+        // `partColumns` ("p.Val", "p.ID") of each part: NoData where none
+        // is found or the group is not There; a failed step's code.
+        QueryResult parts;
+    };
+    Members membersIn(ReadSteps& steps, const QString& category, const QStringList& partColumns,
+                      const QString& partCondition, const QString& marking = {}) const;
+
 private:
     QString rowCondition(Database& db, const QString& category) const;
+    // Whether the listed name can only have been listed from a text of its
+    // very bytes.
+    bool namedAsListed() const;
 };
 
 }  // namespace velmora

@@ -439,20 +439,20 @@ void PartAddForm::beginStore() {
     lookUpDelay_.start();
 }
 
-QueryResult PartAddForm::findIdentical(ReadSteps& steps, const QString& group, const QString& columns,
-                                       const QString& also) const {
-    // The group is the cheap condition, tested before any marking is compared;
-    // its stored name is compared, whatever bytes it is stored in.
-    const QString where = QStringLiteral("UGR=") + group + also;
-    if (valueVariant_)
-        return steps.query(fillText(QStringLiteral("SELECT %1 FROM %2 WHERE %3"),
-                                    {columns, category_.table, valueKey() + QStringLiteral(" AND ") + where}));
-    return steps.queryIgnoringCase(columns, category_.table, where, QStringLiteral("Nam"), entry_.marking);
+ListedGroup::Members PartAddForm::findIdentical(ReadSteps& steps, const QStringList& columns,
+                                               const QString& also) const {
+    // The group is checked in the same statement that reads its parts.
+    if (valueVariant_) {
+        const QString key = valueKey(QStringLiteral("p."));
+        return entry_.group.membersIn(steps, category_.table, columns,
+                                      also.isEmpty() ? key : key + QStringLiteral(" AND ") + also);
+    }
+    return entry_.group.membersIn(steps, category_.table, columns, also, entry_.marking);
 }
 
-QString PartAddForm::valueKey() const {
-    return fillText(QStringLiteral("Par1=(%1*10) AND Par2=%2"),
-                    {textFromNumber(entry_.nominal), textFromNumber(entry_.rating)});
+QString PartAddForm::valueKey(const QString& table) const {
+    return fillText(QStringLiteral("%3Par1=(%1*10) AND %3Par2=%2"),
+                    {textFromNumber(entry_.nominal), textFromNumber(entry_.rating), table});
 }
 
 void PartAddForm::keepFound(const QueryResult& found) {
@@ -469,11 +469,7 @@ void PartAddForm::lookUp() {
     ReadSteps steps(storeDb_);
     // A group gone, or held twice at its ID, has no part to merge with: the
     // insert's transaction refuses it.
-    const ListedGroup::Found group = entry_.group.findIn(steps, category_.table);
-    QueryResult answer;
-    answer.error = DbCode::NoData;
-    if (group.state == ListedGroup::Found::There || steps.failed())
-        answer = findIdentical(steps, group.storedName, QStringLiteral("Val,ID"));
+    const QueryResult answer = findIdentical(steps, {QStringLiteral("p.Val"), QStringLiteral("p.ID")}).parts;
     if (answer.error == Database::NotConnected) return finish();
     if (answer.error == DbCode::NoData) {
         rows_[std::size_t(firstRow_ - 1)]->checkTaken();
@@ -506,11 +502,14 @@ void PartAddForm::executeMerge() {
     // to the part found, in the group chosen, and only while it is still
     // what it was found by: the statement holds its ID and that key.
     const WriteResult done = runWriteTransaction(storeDb_, [this](WriteSteps& steps) {
-        const ListedGroup::Found group = entry_.group.findIn(steps, category_.table);
+        Database& db = steps.database();
+        const QStringList columns{QStringLiteral("p.ID"), RowKey::literalOf(QStringLiteral("p.Nam"))};
+        const QString listedAt = idCondition(db, category_.table, storedId_, QStringLiteral("p.ID"));
+        const ListedGroup::Members found = findIdentical(steps, columns, listedAt);
+        const ListedGroup::Found& group = found.group;
         if (group.state != ListedGroup::Found::There) return refusalFor(group);
-        const QString at = QStringLiteral(" AND ") + idCondition(steps.database(), category_.table, storedId_);
-        const QString columns = QStringLiteral("ID,") + RowKey::literalOf(QStringLiteral("Nam"));
-        const QueryResult still = findIdentical(steps, group.storedName, columns, at);
+        const QString at = QStringLiteral(" AND ") + idCondition(db, category_.table, storedId_);
+        const QueryResult& still = found.parts;
         if (still.error == DbCode::NoData) return int(kPartGone);
         if (!still.ok()) return 0;
         if (still.rows.size() > 1) return int(kTwice);
@@ -583,10 +582,12 @@ void PartAddForm::executeStore() {
     // Both checks again with the file held: the group may have been renamed
     // or removed, and another instance may have stored the part meanwhile.
     const WriteResult done = runWriteTransaction(storeDb_, [this, &identical](WriteSteps& steps) {
-        // The group still there at its listed ID, under the listed name.
-        const ListedGroup::Found group = entry_.group.findIn(steps, category_.table);
+        // The group still there at its listed ID, under the listed name, and
+        // no identical part in it.
+        const ListedGroup::Members found = findIdentical(steps, {QStringLiteral("p.Val"), QStringLiteral("p.ID")});
+        const ListedGroup::Found& group = found.group;
         if (group.state != ListedGroup::Found::There) return steps.failed() ? 0 : refusalFor(group);
-        identical = findIdentical(steps, group.storedName, QStringLiteral("Val,ID"));
+        identical = found.parts;
         if (identical.ok()) return int(kIdenticalFound);
         // The new ID is the numeric maximum plus one: a file made by another
         // tool may hold ID as text, where "9" is the larger.

@@ -106,13 +106,13 @@ private:
     bool checkQuantity();
     void beginStore();
     void lookUp();
-    // The stored parts identical to the entry (the marking ignoring letter
-    // case) in `group` (an SQL literal of its stored name), with `columns`;
-    // `also` narrows the condition.
-    QueryResult findIdentical(ReadSteps& steps, const QString& group, const QString& columns,
-                              const QString& also = {}) const;
-    // The value variant's key of an identical part: its nominal and rating.
-    QString valueKey() const;
+    // The chosen group, and its stored parts identical to the entry (the
+    // marking ignoring letter case) with `columns` ("p.ID"); the
+    // condition `also` (on "p.<column>") narrows them.
+    ListedGroup::Members findIdentical(ReadSteps& steps, const QStringList& columns, const QString& also = {}) const;
+    // The value variant's key of an identical part: its nominal and rating,
+    // of the columns of `table` (an alias and its dot, or none).
+    QString valueKey(const QString& table = {}) const;
     // Keeps the first identical part found (the lowest ID; its columns
     // "Val,ID") for the merge.
     void keepFound(const QueryResult& found);

@@ -526,9 +526,8 @@ QString PartEditForm::groupAfterSave(const ShownPartCheck::Found& part, const Li
 QueryResult PartEditForm::findDuplicates(ReadSteps& steps, const ShownPartCheck::Found& part,
                                          const QString& group) const {
     // Every part but this one row: another at its ID, in a file that holds
-    // an ID twice, is a part like any other. (Its address is NULL, not
-    // false, for a row without an ID.)
-    const QString others = fillText(QStringLiteral("UGR=%1 AND (%2) IS NOT 1"), {group, part.address});
+    // an ID twice, is a part like any other.
+    const QString others = fillText(QStringLiteral("UGR=%1 AND %2"), {group, part.otherRows});
     if (isValueVariant()) {
         // A nominal or rating left as preset is compared as this row stores it.
         const QString nominal = save_.nominalKept ? part.key.literal(QStringLiteral("Par1")) : save_.nominal;

@@ -1,5 +1,6 @@
 #include "PartAddHarness.h"
 
+#include "forms/groups/OtherToolFiles.h"
 #include "platform/FileTools.h"
 #include "platform/Text.h"
 
@@ -182,6 +183,36 @@ TEST_P(EveryNamedForm, AddsToTheStoredPartAfterTheQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(Categories, EveryNamedForm, ::testing::ValuesIn(kNamed),
                          [](const auto& info) { return descriptor(info.param.category).table.toStdString(); });
+
+// A save reads the chosen group where it reads the group's parts: a new
+// part and a merge each run one look-up, then one change of one check and
+// one write, and no statement of their own for the group or a read's lock.
+TEST(PartAddStore, TheGroupIsCheckedInTheStatementsThatReadItsParts) {
+    for (const Category c : {Category::Others, Category::Capacitors}) {
+        Ready h(c);
+        SCOPED_TRACE(h.d.table.toStdString());
+        h.addPart(5, QStringLiteral("ZQ «32»"), QStringLiteral("Кварцы"), "12", QStringLiteral("старый"),
+                  {"4700", "0.25"});
+        for (const bool merge : {false, true}) {
+            h.typePart(merge ? QStringLiteral("zq «32»") : QStringLiteral("Новый «ёж» 😀"), QStringLiteral("5"),
+                       QStringLiteral("-"), merge ? QStringLiteral("4.7") : QStringLiteral("3.3"));
+            if (merge) h.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("уже существует"));
+            QStringList ran;
+            Database::setStatementHook([&ran](const QString& sql) { ran << sql; });
+            h.store(QStringLiteral("успешно"));
+            Database::setStatementHook(nullptr);
+            ASSERT_EQ(ran.size(), 5) << ran.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(ran.mid(1, 1), QStringList{QStringLiteral("BEGIN IMMEDIATE")});
+            EXPECT_TRUE(ran[3].startsWith(merge ? QStringLiteral("UPDATE") : QStringLiteral("INSERT")));
+            EXPECT_EQ(ran[4], QStringLiteral("COMMIT"));
+            for (const QString& lookUp : {ran[0], ran[2]})
+                EXPECT_TRUE(lookUp.contains(QStringLiteral(" FROM GS ")) && lookUp.contains(h.d.table))
+                    << lookUp.toStdString();
+        }
+        EXPECT_EQ(h.env.scalar(fillText(QStringLiteral("SELECT Val FROM %1 WHERE ID=5"), {h.d.table})),
+                  QStringLiteral("17"));
+    }
+}
 
 TEST(PartAddMerge, CancelWritesNothing) {
     Ready h(Category::Others);
@@ -413,6 +444,34 @@ TEST(PartAddStore, TheFirstPartOfAnEmptyTableGetsIdOne) {
     h.parameterBox(1)->setText(QStringLiteral("2"));
     h.store(QStringLiteral("успешно"));
     EXPECT_EQ(h.env.scalar(QStringLiteral("SELECT ID FROM Transistors WHERE Nam='П416'")), QStringLiteral("1"));
+}
+
+// Another program declares the table anew while the form's connection
+// lasts (a table editor's "modify table": ID TEXT, the rows kept) and stores
+// parts at '9' and '10': the next parts get 11 and 12, each an ID of its
+// own, never a second 10 beside the other program's.
+TEST(PartAddStore, ATableDeclaredAnewMeanwhileStillGivesEachPartAnIdOfItsOwn) {
+    Ready h(Category::Others);
+    h.typePart(QStringLiteral("КТ315Б «ёж»"), QStringLiteral("1"), QStringLiteral("первый"));
+    h.store(QStringLiteral("успешно"));
+    ASSERT_EQ(h.env.scalar(QStringLiteral("SELECT ID FROM Others WHERE Nam='КТ315Б «ёж»'")), QStringLiteral("2"));
+
+    declareId(h.env, QStringLiteral("Others"), QStringLiteral("ID TEXT"));
+    h.env.exec(QStringLiteral("INSERT INTO Others (ID,Nam,UGR,Val) VALUES ('9','Чужой 9','Кварцы',1),"
+                              "('10','Чужой «10» 😀','Кварцы',1)"));
+    for (const QString& marking : {QStringLiteral("КТ361Г"), QStringLiteral("Д'Арк 😀")}) {
+        h.open();
+        h.choose(QStringLiteral("Кварцы"));
+        h.typePart(marking, QStringLiteral("1"), QStringLiteral("-"));
+        h.store(QStringLiteral("успешно"));
+    }
+    EXPECT_EQ(h.env.rows(QStringLiteral("SELECT ID,Nam FROM Others ORDER BY CAST(ID AS INTEGER)")),
+              (QList<QStringList>{{"1", "-"},
+                                  {"2", "КТ315Б «ёж»"},
+                                  {"9", "Чужой 9"},
+                                  {"10", "Чужой «10» 😀"},
+                                  {"11", "КТ361Г"},
+                                  {"12", "Д'Арк 😀"}}));
 }
 
 TEST(PartAddStore, AMissingDatabaseIsReportedAtThePress) {

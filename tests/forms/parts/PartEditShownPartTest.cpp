@@ -1,5 +1,6 @@
 #include "PartEditHarness.h"
 #include "support/FileLocker.h"
+#include "support/LooseIdTable.h"
 
 #include "forms/parts/PartEditValues.h"
 
@@ -254,6 +255,44 @@ TEST(PartEditShownPart, TheDuplicateMarkingTestIgnoresLetterCase) {
     h.expectBox(QStringLiteral("уже существует"));
     h.save();
     EXPECT_EQ(h.partRow(4).value(1), QStringLiteral("КТ315Б"));
+}
+
+// A file of another tool may hold parts without an ID (listed as "<NULL>"):
+// the duplicate test leaves out the part being saved, and only it; another
+// part without an ID, or one at an ID, is a duplicate like any other.
+TEST(PartEditShownPart, ThePartBeingSavedIsNoDuplicateOfItselfAlsoWithoutAnId) {
+    struct Case {
+        const char* typed;
+        bool duplicate;
+    };
+    const Case cases[] = {{"кт361а", true}, {"Кт3102", true}, {"КТ315б", false}, {"КТ315Б «ёж»", false}};
+    for (const Case& k : cases) {
+        PartEditHarness h(Category::Others);
+        SCOPED_TRACE(k.typed);
+        rebuildWithLooseId(h.env, h.d.table, kLooseIds[2]);
+        h.addGroup(2, kGroup, {"U;В", "I;мА"});
+        const char* const parts[][3] = {{"NULL", "КТ315Б", "второй"}, {"NULL", "КТ361А", "первый"},
+                                        {"3", "КТ3102", "третий"}};
+        for (const auto& part : parts)
+            h.env.exec(fillText(QStringLiteral("INSERT INTO %1 (ID,Nam,UGR,Val,Comment,Par1,Par2) "
+                                               "VALUES (%2,%3,%4,5,%5,3,4)"),
+                                {h.d.table, QString::fromUtf8(part[0]), sqlText(QString::fromUtf8(part[1])),
+                                 sqlText(kGroup), sqlText(QString::fromUtf8(part[2]))}));
+        const QList<QStringList> before = h.allParts();
+        h.openAndLoad(shownPart(false, QStringLiteral("<NULL>"), kGroup, QStringLiteral("второй"), {"3", "4"}));
+        ASSERT_TRUE(h.form->isPreset());
+        h.markingBox()->setText(QString::fromUtf8(k.typed));
+        if (k.duplicate) h.expectBox(QStringLiteral("уже существует"));
+        h.save();
+        QList<QStringList> after = before;
+        if (!k.duplicate) {
+            EXPECT_EQ(h.status(), partEditValues(Category::Others).success);
+            for (QStringList& row : after)
+                if (row.value(4) == QStringLiteral("второй")) row[1] = QString::fromUtf8(k.typed);
+        }
+        EXPECT_EQ(h.allParts(), after);
+        EXPECT_EQ(h.env.boxes.pendingExpectations(), 0u);
+    }
 }
 
 }  // namespace
