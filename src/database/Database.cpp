@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -55,17 +57,24 @@ struct Statement {
     }
 };
 
+// The program talks to the database from its one GUI thread, but a copy of
+// the file (the backup, the import) may be made from another thread: what
+// every component shares is safe to touch from any of them.
 // Bumped by reconnectAll(); a connection made under an older epoch is stale.
-std::uint64_t connectionEpoch = 0;
+std::atomic<std::uint64_t> connectionEpoch = 0;
 // Connections made so far, which number them (Database::generation()).
-std::uint64_t connectionsMade = 0;
+std::atomic<std::uint64_t> connectionsMade = 0;
 // Every component there is, for disconnectAll().
 std::set<Database*>& components() {
     static std::set<Database*> all;
     return all;
 }
+std::mutex& componentsLock() {
+    static std::mutex lock;
+    return lock;
+}
 // Statements that waited for another program's lock (Database::lockWaitCount()).
-long long lockWaitsSoFar = 0;
+std::atomic<long long> lockWaitsSoFar = 0;
 
 // Small on purpose: the driver pads every chunk it fills to its full size, so a
 // large buffer costs its whole size for every short field read.
@@ -949,11 +958,15 @@ static_assert(!std::is_constructible_v<Database, QString&&>);
 static_assert(std::is_constructible_v<Database, const QString&>);
 
 Database::Database(const QString& driverSql) : d(std::make_unique<Impl>()), driverSql_(&driverSql) {
+    const std::lock_guard<std::mutex> held(componentsLock());
     components().insert(this);
 }
 
 Database::~Database() {
-    components().erase(this);
+    {
+        const std::lock_guard<std::mutex> held(componentsLock());
+        components().erase(this);
+    }
     d->disconnect();
 }
 
@@ -1047,6 +1060,7 @@ void Database::reconnectAll() { ++connectionEpoch; }
 
 void Database::disconnectAll() {
     ++connectionEpoch;
+    const std::lock_guard<std::mutex> held(componentsLock());
     for (Database* db : components()) {
         Impl& c = *db->d;
         if (!c.connected || c.inWrite) continue;
