@@ -80,6 +80,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
       values_(partAddValues(category.category)),
       valueVariant_(category.isValueVariant()),
       firstRow_(category.isValueVariant() ? kFixedParameters + 1 : 1),
+      mergeQuestion_(stringResource(values_.questionResource)),
       groupListDb_(ctx.shared.driverSql),
       definitionsDb_(ctx.shared.driverSql),
       storeDb_(ctx.shared.driverSql),
@@ -475,7 +476,7 @@ void PartAddForm::lookUp() {
 
 void PartAddForm::askMerge() {
     const QString question =
-        fillText(stringResource(values_.questionResource),
+        fillText(mergeQuestion_,
                  {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
     if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok) return;
     // The limit is the statement's to test: the stock may change while asked.

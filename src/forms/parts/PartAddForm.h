@@ -150,6 +150,8 @@ private:
     const PartAddValues& values_;
     const bool valueVariant_;
     const int firstRow_;  // first parameter with a row: 1, or 3 in the value variant
+    // The string resource of the merge question, looked up once.
+    const QString mergeQuestion_;
 
     QComboBox* groupList_ = nullptr;
     QLineEdit* markingBox_ = nullptr;
