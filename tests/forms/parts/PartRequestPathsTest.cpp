@@ -6,16 +6,16 @@
 #include "forms/parts/PartEditForm.h"
 #include "forms/parts/PartEditValues.h"
 #include "model/Category.h"
+#include "stock/TestInput.h"
 #include "support/FileLocker.h"
 #include "support/FormProbes.h"
 #include "support/LockOnStatement.h"
 #include "support/NamedChildren.h"
+#include "support/ShownBoxes.h"
 #include "support/StockRows.h"
 #include "support/TestEnv.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -98,10 +98,7 @@ public:
     // As the user does it, with the keyboard and the mouse: a form that takes
     // no input gets neither.
     void typeAndClick(Form f, QLineEdit* into, const QString& text) const {
-        for (const QChar c : text) {
-            QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-            QApplication::sendEvent(into, &key);
-        }
+        typeKeys(into, text);
         QTest::mouseClick(button(f), Qt::LeftButton);
     }
     // The nominal (in the middle unit) and the rating of the value variant.
@@ -236,9 +233,10 @@ const QString kEmptyComment = QStringLiteral("Введите комментар�
 const QString kLongComment = QStringLiteral("Допустимая длина комментария");
 const QString kNoGroup = QStringLiteral("Не выбрана группа");
 const QString kLimit = QStringLiteral("вагонными поставками");
+const QString kLongMarking = QStringLiteral("Допустимая длина маркировки");
 
 struct RequestPath {
-    const char* name;
+    std::string name;
     Form form;
     Variants variants;
     // From the form shown and filled (the editing form on part 4 with kTyped
@@ -274,87 +272,58 @@ void reopenWhileRunning(PartForms& f, Form form, int id) {
     EXPECT_EQ(f.commentBox()->text().toStdString(), kTyped.toStdString());
 }
 
-// The editing form pressed with kTyped, run on until its update is due.
-void pressEditUntil(PartForms& f, int ms) {
-    f.press(E);
+// The editing form pressed with kTyped, or the adding form with its new
+// part (its success box answered), run on for `ms`, before anything is written.
+void pressUntil(PartForms& f, Form form, int ms) {
+    if (form == A) expectResult(f, Said::Added);
+    f.press(form);
     f.env.clock.advance(ms);
     EXPECT_EQ(f.parts().toStdString(), kBefore.toStdString());
 }
 
-const std::vector<RequestPath> kPaths = {
+// What else a path of one box says: its status text, the comment shown
+// afterwards, the answer to its box.
+struct OneBox {
+    Said status = Said::Nothing;
+    QString comment = kTyped;
+    BoxAnswer answer = BoxAnswer::Ok;
+};
+
+// A press that ends with one box after `type` (a check's refusal, a
+// duplicate, the merge declined): `field` is highlighted, nothing is written.
+RequestPath oneBox(std::string name, Form form, Variants variants, std::function<void(PartForms&)> type,
+                   const QString& box, const char* field, const OneBox& more = {}) {
+    return {std::move(name), form, variants,
+            [form, type = std::move(type), box, answer = more.answer](PartForms& f) {
+                type(f);
+                f.env.boxes.expect(answer, box);
+                f.press(form);
+            },
+            kBefore, more.status, {box}, true, more.comment, field};
+}
+
+// Part 4 stored at 9 999 999, the adding form pressed to add 5 to it: the
+// question answered "ОК", then the limit box.
+void pressIntoTheStockLimit(PartForms& f) {
+    f.meanwhile(QStringLiteral("UPDATE %1 SET Val=9999999 WHERE ID=4"));
+    f.typeKeyOfPart4();
+    f.env.boxes.expect(BoxAnswer::Ok, kDuplicateBox);
+    f.env.boxes.expect(BoxAnswer::Ok, kLimit);
+    f.press(A);
+}
+
+std::vector<RequestPath> formPaths() {
+    return {
     // ---- the editing form
-    {"Edit_RefusedMarkingEmpty", E, Variants::Named,
-     [](PartForms& f) {
-         f.markingBox()->clear();
-         f.env.boxes.expect(BoxAnswer::Ok, kEmptyMarking);
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {kEmptyMarking}, true, kTyped, "MarkingBox"},
-    {"Edit_RefusedMarkingTooLong", E, Variants::Named,
-     [](PartForms& f) {
-         f.markingBox()->setText(QString(f.d.markingMax + 1, QChar(u'Щ')));
-         f.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Допустимая длина маркировки"));
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {QStringLiteral("Допустимая длина маркировки")}, true, kTyped, "MarkingBox"},
-    {"Edit_RefusedMarkingDash", E, Variants::Named,
-     [](PartForms& f) {
-         f.markingBox()->setText(QStringLiteral("-"));
-         f.env.boxes.expect(BoxAnswer::Ok, kEmptyMarking);
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {kEmptyMarking}, true, kTyped, "MarkingBox"},
-    {"Edit_RefusedCommentEmpty", E, Variants::Both,
-     [](PartForms& f) {
-         f.commentBox()->clear();
-         f.env.boxes.expect(BoxAnswer::Ok, kEmptyComment);
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {kEmptyComment}, true, QString(), "CommentBox"},
-    {"Edit_RefusedCommentTooLong", E, Variants::Both,
-     [](PartForms& f) {
-         f.commentBox()->setText(kTooLongComment);
-         f.env.boxes.expect(BoxAnswer::Ok, kLongComment);
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {kLongComment}, true, kTooLongComment, "CommentBox"},
     // A part of "Архивные": no group of the list is chosen.
-    {"Edit_RefusedNoGroupChosen", E, Variants::Both,
-     [](PartForms& f) {
-         f.openEditAndLoad(3);
-         f.commentBox()->setText(kTyped);
-         f.env.boxes.expect(BoxAnswer::Ok, kNoGroup);
-         f.press(E);
-     },
-     kBefore, Said::NoDefinitions, {kNoGroup}, true, kTyped, "GroupList"},
-    {"Edit_RefusedNominal", E, Variants::Value,
-     [](PartForms& f) {
-         f.typeNominal(QStringLiteral("0"), QStringLiteral("0.25"));
-         f.env.boxes.expect(BoxAnswer::Ok, partEditValues(f.d.category).nominalError);
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {QStringLiteral("Недопустимые")}, true, kTyped, "NominalBox"},
-    {"Edit_RefusedRating", E, Variants::Value,
-     [](PartForms& f) {
-         f.typeNominal(QStringLiteral("4.7"), QStringLiteral("0"));
-         f.env.boxes.expect(BoxAnswer::Ok, partEditValues(f.d.category).ratingError);
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {QStringLiteral("Недопустимые")}, true, kTyped, "RatingBox"},
-    {"Edit_RefusedParameter", E, Variants::Both,
-     [](PartForms& f) {
-         f.parameterBox(E)->setText(QStringLiteral("20000000"));
-         f.env.boxes.expect(BoxAnswer::Ok, kRange);
-         f.press(E);
-     },
-     kBefore, Said::Nothing, {kRange}, true, kTyped, "ValueBox"},
-    {"Edit_DuplicateFound", E, Variants::Both,
-     [](PartForms& f) {
-         f.typeKeyOfPart5();
-         f.env.boxes.expect(BoxAnswer::Ok, kDuplicateBox);
-         f.press(E);
-     },
-     kBefore, Said::Duplicate, {kDuplicateBox}, true, kTyped},
+    oneBox("Edit_RefusedNoGroupChosen", E, Variants::Both,
+            [](PartForms& f) {
+                f.openEditAndLoad(3);
+                f.commentBox()->setText(kTyped);
+            },
+            kNoGroup, "GroupList", {.status = Said::NoDefinitions}),
+    oneBox("Edit_DuplicateFound", E, Variants::Both, [](PartForms& f) { f.typeKeyOfPart5(); }, kDuplicateBox, "",
+           {.status = Said::Duplicate}),
     {"Edit_NotFoundChangedMeanwhile", E, Variants::Both,
      [](PartForms& f) {
          f.press(E);
@@ -388,19 +357,19 @@ const std::vector<RequestPath> kPaths = {
     // shows the part it was opened on, not hidden by that success.
     {"Edit_ReopenedOnTheSamePartBeforeTheDuplicateTest", E, Variants::Both,
      [](PartForms& f) {
-         pressEditUntil(f, 50);
+         pressUntil(f, E, 50);
          reopenWhileRunning(f, E, 4);
      },
      kEdited, Said::Edited, {}, true, kComment4, "", 1},
     {"Edit_ReopenedOnAnotherPartBeforeTheDuplicateTest", E, Variants::Both,
      [](PartForms& f) {
-         pressEditUntil(f, 50);
+         pressUntil(f, E, 50);
          reopenWhileRunning(f, E, 5);
      },
      kEdited, Said::Edited, {}, true, QStringLiteral("второй"), "", 1},
     {"Edit_ReopenedRightBeforeTheWrite", E, Variants::Both,
      [](PartForms& f) {
-         pressEditUntil(f, 2 * PartEditForm::kStatementDelayMs - 1);
+         pressUntil(f, E, 2 * PartEditForm::kStatementDelayMs - 1);
          reopenWhileRunning(f, E, 5);
      },
      kEdited, Said::Edited, {}, true, QStringLiteral("второй"), "", 1},
@@ -426,7 +395,7 @@ const std::vector<RequestPath> kPaths = {
      kBefore, Said::Duplicate, {kDuplicateBox}, true, QStringLiteral("третий")},
     {"Edit_HiddenWhileItsSaveRuns", E, Variants::Both,
      [](PartForms& f) {
-         pressEditUntil(f, 50);
+         pressUntil(f, E, 50);
          f.edit->close();
          EXPECT_FALSE(f.edit->isVisible());
      },
@@ -434,7 +403,7 @@ const std::vector<RequestPath> kPaths = {
     // Typed and pressed behind a running save: the form takes none of it.
     {"Edit_PressedBehindItsRunningSave", E, Variants::Both,
      [](PartForms& f) {
-         pressEditUntil(f, 50);
+         pressUntil(f, E, 50);
          f.typeAndClick(E, f.commentBox(), QStringLiteral(" v2"));
          EXPECT_EQ(f.commentBox()->text().toStdString(), kTyped.toStdString());
      },
@@ -452,78 +421,16 @@ const std::vector<RequestPath> kPaths = {
      kEdited, Said::Edited, {kEmptyComment}, false, kTyped, "", 1},
 
     // ---- the adding form
-    {"Add_RefusedMarkingEmpty", A, Variants::Named,
-     [](PartForms& f) {
-         f.markingBox()->clear();
-         f.env.boxes.expect(BoxAnswer::Ok, kEmptyMarking);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {kEmptyMarking}, true, kTyped, "MarkingBox"},
-    {"Add_RefusedMarkingTooLong", A, Variants::Named,
-     [](PartForms& f) {
-         f.markingBox()->setText(QString(f.d.markingMax + 1, QChar(u'Щ')));
-         f.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Допустимая длина маркировки"));
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {QStringLiteral("Допустимая длина маркировки")}, true, kTyped, "MarkingBox"},
-    {"Add_RefusedMarkingDash", A, Variants::Named,
-     [](PartForms& f) {
-         f.markingBox()->setText(QStringLiteral("-"));
-         f.env.boxes.expect(BoxAnswer::Ok, kEmptyMarking);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {kEmptyMarking}, true, kTyped, "MarkingBox"},
-    {"Add_RefusedQuantity", A, Variants::Both,
-     [](PartForms& f) {
-         f.quantityBox()->setText(QStringLiteral("100000001"));
-         f.env.boxes.expect(BoxAnswer::Ok, PartAddForm::kQuantityText);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {PartAddForm::kQuantityText}, true, kTyped, "QuantityBox"},
-    {"Add_RefusedCommentEmpty", A, Variants::Both,
-     [](PartForms& f) {
-         f.commentBox()->clear();
-         f.env.boxes.expect(BoxAnswer::Ok, kEmptyComment);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {kEmptyComment}, true, QString(), "CommentBox"},
-    {"Add_RefusedCommentTooLong", A, Variants::Both,
-     [](PartForms& f) {
-         f.commentBox()->setText(kTooLongComment);
-         f.env.boxes.expect(BoxAnswer::Ok, kLongComment);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {kLongComment}, true, kTooLongComment, "CommentBox"},
+    oneBox("Add_RefusedQuantity", A, Variants::Both,
+            [](PartForms& f) { f.quantityBox()->setText(QStringLiteral("100000001")); }, PartAddForm::kQuantityText,
+            "QuantityBox"),
     // Opened again: the group list is read afresh and no group is chosen.
-    {"Add_RefusedNoGroupChosen", A, Variants::Both,
-     [](PartForms& f) {
-         f.add->open(1);
-         f.env.clock.advance(PartAddForm::kStepMs);
-         f.env.boxes.expect(BoxAnswer::Ok, kNoGroup);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {kNoGroup}, true, kTyped, "GroupList"},
-    {"Add_RefusedNominal", A, Variants::Value,
-     [](PartForms& f) {
-         f.typeNominal(QStringLiteral("0"), QStringLiteral("0.25"));
-         f.env.boxes.expect(BoxAnswer::Ok, partAddValues(f.d.category).nominalError);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {QStringLiteral("Недопустимые")}, true, kTyped, "NominalBox"},
-    {"Add_RefusedRating", A, Variants::Value,
-     [](PartForms& f) {
-         f.typeNominal(QStringLiteral("5.6"), QStringLiteral("0"));
-         f.env.boxes.expect(BoxAnswer::Ok, partAddValues(f.d.category).ratingError);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {QStringLiteral("Недопустимые")}, true, kTyped, "RatingBox"},
-    {"Add_RefusedParameter", A, Variants::Both,
-     [](PartForms& f) {
-         f.parameterBox(A)->setText(QStringLiteral("20000000"));
-         f.env.boxes.expect(BoxAnswer::Ok, kRange);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {kRange}, true, kTyped, "ParameterBox"},
+    oneBox("Add_RefusedNoGroupChosen", A, Variants::Both,
+            [](PartForms& f) {
+                f.add->open(1);
+                f.env.clock.advance(PartAddForm::kStepMs);
+            },
+            kNoGroup, "GroupList"),
     {"Add_MergeAnsweredYes", A, Variants::Both,
      [](PartForms& f) {
          f.typeKeyOfPart4();
@@ -532,20 +439,11 @@ const std::vector<RequestPath> kPaths = {
          f.press(A);
      },
      kMerged, Said::Added, {kDuplicateBox, QStringLiteral("успешно")}, true, kTyped},
-    {"Add_MergeAnsweredNo", A, Variants::Both,
-     [](PartForms& f) {
-         f.typeKeyOfPart4();
-         f.env.boxes.expect(BoxAnswer::Cancel, kDuplicateBox);
-         f.press(A);
-     },
-     kBefore, Said::Nothing, {kDuplicateBox}, true, kTyped},
+    oneBox("Add_MergeAnsweredNo", A, Variants::Both, [](PartForms& f) { f.typeKeyOfPart4(); }, kDuplicateBox, "",
+           {.answer = BoxAnswer::Cancel}),
     {"Add_StockLimit", A, Variants::Both,
      [](PartForms& f) {
-         f.meanwhile(QStringLiteral("UPDATE %1 SET Val=9999999 WHERE ID=4"));
-         f.typeKeyOfPart4();
-         f.env.boxes.expect(BoxAnswer::Ok, kDuplicateBox);
-         f.env.boxes.expect(BoxAnswer::Ok, kLimit);
-         f.press(A);
+         pressIntoTheStockLimit(f);
      },
      kNearLimit, Said::Nothing, {kDuplicateBox, kLimit}, true, kTyped, "QuantityBox"},
     // Pressed again right after the limit box: the highlight is painted at
@@ -553,11 +451,7 @@ const std::vector<RequestPath> kPaths = {
     // the press is carried out.
     {"Add_PressedAgainRightAfterTheStockLimitBox", A, Variants::Both,
      [](PartForms& f) {
-         f.meanwhile(QStringLiteral("UPDATE %1 SET Val=9999999 WHERE ID=4"));
-         f.typeKeyOfPart4();
-         f.env.boxes.expect(BoxAnswer::Ok, kDuplicateBox);
-         f.env.boxes.expect(BoxAnswer::Ok, kLimit);
-         f.press(A);
+         pressIntoTheStockLimit(f);
          f.env.clock.advance(3 * PartAddForm::kStepMs);
          ASSERT_EQ(f.env.boxes.shown().size(), 2u);
          EXPECT_TRUE(f.add->isEnabled());
@@ -602,9 +496,7 @@ const std::vector<RequestPath> kPaths = {
     // values that passed its checks, then the group list is read afresh.
     {"Add_OpenedAgainBeforeTheLookUp", A, Variants::Both,
      [](PartForms& f) {
-         expectResult(f, Said::Added);
-         f.press(A);
-         f.env.clock.advance(PartAddForm::kStepMs / 2);
+         pressUntil(f, A, PartAddForm::kStepMs / 2);
          reopenWhileRunning(f, A, 0);
      },
      kAdded, Said::Added, {QStringLiteral("успешно")}, true, kTyped},
@@ -621,18 +513,14 @@ const std::vector<RequestPath> kPaths = {
      kMerged, Said::Added, {kDuplicateBox, QStringLiteral("успешно")}, true, kTyped},
     {"Add_HiddenWhileItsPressRuns", A, Variants::Both,
      [](PartForms& f) {
-         expectResult(f, Said::Added);
-         f.press(A);
-         f.env.clock.advance(PartAddForm::kStepMs / 2);
+         pressUntil(f, A, PartAddForm::kStepMs / 2);
          f.add->close();
          EXPECT_FALSE(f.add->isVisible());
      },
      kAdded, Said::Added, {QStringLiteral("успешно")}, false, kTyped},
     {"Add_PressedBehindItsRunningPress", A, Variants::Both,
      [](PartForms& f) {
-         expectResult(f, Said::Added);
-         f.press(A);
-         f.env.clock.advance(PartAddForm::kStepMs / 2);
+         pressUntil(f, A, PartAddForm::kStepMs / 2);
          f.typeAndClick(A, f.commentBox(), QStringLiteral(" v2"));
          EXPECT_EQ(f.commentBox()->text().toStdString(), kTyped.toStdString());
      },
@@ -648,7 +536,40 @@ const std::vector<RequestPath> kPaths = {
          f.press(A);
      },
      kAdded, Said::Added, {PartAddForm::kQuantityText, QStringLiteral("успешно")}, true, kTyped},
-};
+    };
+}
+
+// The refusals of the checks both forms make, in each form.
+std::vector<RequestPath> sharedRefusals() {
+    std::vector<RequestPath> out;
+    for (const auto& [form, prefix] : {std::pair{E, "Edit_"}, std::pair{A, "Add_"}}) {
+        const auto name = [prefix = std::string(prefix)](const char* what) { return prefix + what; };
+        out.push_back(oneBox(name("RefusedMarkingEmpty"), form, Variants::Named,
+                             [](PartForms& f) { f.markingBox()->clear(); }, kEmptyMarking, "MarkingBox"));
+        out.push_back(oneBox(name("RefusedMarkingTooLong"), form, Variants::Named,
+                             [](PartForms& f) { f.markingBox()->setText(QString(f.d.markingMax + 1, QChar(u'Щ'))); },
+                             kLongMarking, "MarkingBox"));
+        out.push_back(oneBox(name("RefusedMarkingDash"), form, Variants::Named,
+                             [](PartForms& f) { f.markingBox()->setText(QStringLiteral("-")); }, kEmptyMarking,
+                             "MarkingBox"));
+        out.push_back(oneBox(name("RefusedCommentEmpty"), form, Variants::Both,
+                             [](PartForms& f) { f.commentBox()->clear(); }, kEmptyComment, "CommentBox",
+                             {.comment = QString()}));
+        out.push_back(oneBox(name("RefusedCommentTooLong"), form, Variants::Both,
+                             [](PartForms& f) { f.commentBox()->setText(kTooLongComment); }, kLongComment,
+                             "CommentBox", {.comment = kTooLongComment}));
+        out.push_back(oneBox(name("RefusedNominal"), form, Variants::Value,
+                             [](PartForms& f) { f.typeNominal(QStringLiteral("0"), QStringLiteral("0.25")); }, kRange,
+                             "NominalBox"));
+        out.push_back(oneBox(name("RefusedRating"), form, Variants::Value,
+                             [](PartForms& f) { f.typeNominal(QStringLiteral("4.7"), QStringLiteral("0")); }, kRange,
+                             "RatingBox"));
+        out.push_back(oneBox(name("RefusedParameter"), form, Variants::Both,
+                             [form](PartForms& f) { f.parameterBox(form)->setText(QStringLiteral("20000000")); },
+                             kRange, form == E ? "ValueBox" : "ParameterBox"));
+    }
+    return out;
+}
 
 // The fields of `form` painted as refused: their names.
 QStringList highlightedFields(QWidget* form) {
@@ -667,8 +588,9 @@ std::vector<CategoryPath> categoryPaths() {
     std::vector<CategoryPath> out;
     for (const Category c : {Category::Transistors, Category::Resistors}) {
         const Variants other = descriptor(c).isValueVariant() ? Variants::Named : Variants::Value;
-        for (const RequestPath& p : kPaths)
-            if (p.variants != other) out.emplace_back(c, p);
+        for (const std::vector<RequestPath>& paths : {sharedRefusals(), formPaths()})
+            for (const RequestPath& p : paths)
+                if (p.variants != other) out.emplace_back(c, p);
     }
     return out;
 }
@@ -696,9 +618,7 @@ TEST_P(PartRequestPaths, EndOnceWithAWordAndTheNextPressIsCarriedOut) {
 
     EXPECT_EQ(f.parts().toStdString(), p.parts.toStdString());
     EXPECT_EQ(f.env.shared.mesO.text().toStdString(), textOf(p.status, f).toStdString());
-    ASSERT_EQ(f.env.boxes.shown().size(), std::size_t(p.boxes.size()));
-    for (int i = 0; i < p.boxes.size(); ++i)
-        EXPECT_TRUE(f.env.boxes.shown()[i].text.contains(p.boxes[i])) << f.env.boxes.shown()[i].text.toStdString();
+    EXPECT_TRUE(boxesShown(f.env.boxes, p.boxes));
     EXPECT_EQ(f.env.boxes.pendingExpectations(), 0u);
     EXPECT_EQ(form->isVisible(), p.shows);
     // Ended: the form takes input again.
