@@ -476,8 +476,7 @@ void PartAddForm::lookUp() {
 
 void PartAddForm::askMerge() {
     const QString question =
-        fillText(mergeQuestion_,
-                 {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
+        fillText(mergeQuestion_, {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
     if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok) return;
     // The limit is the statement's to test: the stock may change while asked.
     requests_.after(kStepMs, [this] { prepareMerge(); });
