@@ -165,29 +165,38 @@ struct Saving {
         env.clock.runAll();
     }
 
-    // One save of `kind`, from the press on.
-    void save(SaveKind kind) {
+    // What the user types before the press (not timed: no part of the save).
+    void type(SaveKind kind) {
         env.boxes.clear();
         if (kind == Edit) {
             child<QLineEdit>(editForm.get(), "CommentBox")->setText(nextComment());
-            child<QPushButton>(editForm.get(), "SaveButton")->click();
-        } else {
-            child<QLineEdit>(addForm.get(), "MarkingBox")->setText(kind == Merge ? kTyped : kNewMarking);
-            child<QLineEdit>(addForm.get(), "QuantityBox")->setText(QStringLiteral("1"));
-            child<QLineEdit>(addForm.get(), "CommentBox")->setText(QStringLiteral("приход"));
-            for (int k = 1; k <= 10; ++k)
-                child<QLineEdit>(addForm.get(), qPrintable(QStringLiteral("ParameterBox%1").arg(k)))
-                    ->setText(QStringLiteral("1.5"));
-            env.boxes.expect(BoxAnswer::Ok);  // the merge question, or the success box
-            env.boxes.expect(BoxAnswer::Ok);
-            child<QPushButton>(addForm.get(), "AddButton")->click();
+            return;
         }
+        child<QLineEdit>(addForm.get(), "MarkingBox")->setText(kind == Merge ? kTyped : kNewMarking);
+        child<QLineEdit>(addForm.get(), "QuantityBox")->setText(QStringLiteral("1"));
+        child<QLineEdit>(addForm.get(), "CommentBox")->setText(QStringLiteral("приход"));
+        for (int k = 1; k <= 10; ++k)
+            child<QLineEdit>(addForm.get(), qPrintable(QStringLiteral("ParameterBox%1").arg(k)))
+                ->setText(QStringLiteral("1.5"));
+        env.boxes.expect(BoxAnswer::Ok);  // the merge question, or the success box
+        env.boxes.expect(BoxAnswer::Ok);
+    }
+    // One save of `kind`, from the press on. Kept out of line so that a
+    // profiler can count it alone (valgrind --toggle-collect='*Saving::press*').
+    [[gnu::noinline]] void press(SaveKind kind) {
+        if (kind == Edit)
+            child<QPushButton>(editForm.get(), "SaveButton")->click();
+        else
+            child<QPushButton>(addForm.get(), "AddButton")->click();
         env.clock.runAll();
     }
     // What a new part's save added goes again (not timed).
     void undo(SaveKind kind) {
-        if (kind == New) env.exec(fillSql(QStringLiteral("DELETE FROM Others WHERE Nam='%1'"), {kNewMarking}));
+        dropNew(kind);
         env.boxes.clear();
+    }
+    void dropNew(SaveKind kind) {
+        if (kind == New) env.exec(fillSql(QStringLiteral("DELETE FROM Others WHERE Nam='%1'"), {kNewMarking}));
     }
     void open(SaveKind kind) {
         if (kind == Edit) openEdit();
@@ -202,8 +211,9 @@ struct Saving {
 int recordSave(Saving& s, SaveKind kind) {
     Recorded recorded;
     s.open(kind);
+    s.type(kind);
     recorded.start();
-    s.save(kind);
+    s.press(kind);
     recorded.stop();
     s.undo(kind);
     if (qEnvironmentVariableIsSet("VELMORA_BENCH_SHOW")) {
@@ -222,13 +232,28 @@ void saveCase(benchmark::State& state, SaveKind kind, int parts) {
     db.open();
     const int before = s.stored();
     Turns turns(state);
+    int turn = 0;
     for (auto _ : state) {
         s.open(kind);
-        turns.caseRun([&] { s.save(kind); });
-        s.undo(kind);
+        s.type(kind);
         const std::vector<FloorStatement> floor = floorOf(kind, s.nextComment());
-        turns.floorRun("floor", [&] { runFloor(db, floor); });
-        s.undo(kind);
+        const auto caseTurn = [&] {
+            turns.caseRun([&] { s.press(kind); });
+            s.undo(kind);
+        };
+        const auto floorTurn = [&] {
+            turns.floorRun("floor", [&] { runFloor(db, floor); });
+            s.dropNew(kind);
+        };
+        // Whichever runs second finds the table's pages warm in the processor's
+        // caches from the first, so the two take turns at going first.
+        if (turn++ % 2 == 0) {
+            caseTurn();
+            floorTurn();
+        } else {
+            floorTurn();
+            caseTurn();
+        }
     }
     if (s.stored() != before) state.SkipWithError("a save left a part behind");
     turns.report();
@@ -262,7 +287,7 @@ const bool registered = [] {
                                          [kind = kind, parts](benchmark::State& st) { saveCase(st, kind, parts); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(7);
+                ->Iterations(8);
             benchmark::RegisterBenchmark(("BM_SaveFloor" + suffix).c_str(),
                                          [kind = kind, parts](benchmark::State& st) { saveFloor(st, kind, parts); })
                 ->Unit(benchmark::kMillisecond)

@@ -696,34 +696,40 @@ private:
 };
 
 QByteArray storedBytes(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size() * 3);
-    const auto put = [&out](char32_t c) {
+    // At most three bytes for each UTF-16 unit; written in place, then cut.
+    QByteArray out(text.size() * 3, Qt::Uninitialized);
+    char* to = out.data();
+    const auto put = [&to](char32_t c) {
         // No valid UTF-8 holds them (and the driver cuts a text at a zero byte).
         if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c < 0x80) {
-            out.append(char(c));
+            *to++ = char(c);
         } else if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.append(char(0xE0 | (c >> 12))).append(char(0x80 | ((c >> 6) & 0x3F))).append(char(0x80 | (c & 0x3F)));
+            *to++ = char(0xE0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
         } else {
-            out.append(char(0xF0 | (c >> 18)))
-                .append(char(0x80 | ((c >> 12) & 0x3F)))
-                .append(char(0x80 | ((c >> 6) & 0x3F)))
-                .append(char(0x80 | (c & 0x3F)));
+            *to++ = char(0xF0 | (c >> 18));
+            *to++ = char(0x80 | ((c >> 12) & 0x3F));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
         }
     };
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            put(QChar::surrogateToUcs4(u, text.at(i + 1).unicode()));
+        const char16_t u = units[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            put(QChar::surrogateToUcs4(u, units[i + 1]));
             ++i;
         } else {
             put(u);
         }
     }
+    out.truncate(to - out.constData());
     return out;
 }
 

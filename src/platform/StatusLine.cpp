@@ -13,12 +13,18 @@ namespace velmora {
 
 namespace {
 
-// The texts of the boxes shown now or closed since the user's last key or click.
+// The texts of the boxes shown now, and of the last few closed since the
+// user's last key or click, those in the order they closed. A status text
+// that repeats a box comes right after it; boxes that follow one another
+// with no input between (a script's clicks, a long session of them) must
+// not make the memory grow.
 struct BoxText {
     QString text;
     int open = 0;
     quint64 closedAt = 0;
 };
+
+constexpr std::size_t kClosedKept = 8;
 
 std::vector<BoxText>& boxTexts() {
     static std::vector<BoxText> texts;
@@ -36,10 +42,26 @@ void forgetOldBoxes() {
                 texts.end());
 }
 
-BoxText* boxText(const QString& text) {
+std::vector<BoxText>::iterator findBoxText(const QString& text) {
     auto& texts = boxTexts();
-    const auto found = std::find_if(texts.begin(), texts.end(), [&](const BoxText& b) { return b.text == text; });
-    return found == texts.end() ? nullptr : &*found;
+    return std::find_if(texts.begin(), texts.end(), [&](const BoxText& b) { return b.text == text; });
+}
+
+BoxText* boxText(const QString& text) {
+    const auto found = findBoxText(text);
+    return found == boxTexts().end() ? nullptr : &*found;
+}
+
+// A box has closed for good: its text goes after the others closed, and the
+// earliest closed beyond the last few are forgotten.
+void keepClosed(std::vector<BoxText>::iterator closed) {
+    auto& texts = boxTexts();
+    std::rotate(closed, closed + 1, texts.end());
+    std::size_t kept = 0;
+    for (auto it = texts.end(); it != texts.begin();) {
+        --it;
+        if (it->open == 0 && ++kept > kClosedKept) it = texts.erase(it);
+    }
 }
 
 }  // namespace
@@ -102,10 +124,11 @@ void StatusLine::noteBoxShown(const QString& text) {
 }
 
 void StatusLine::noteBoxClosed(const QString& text) {
-    BoxText* box = boxText(comparable(text));
-    if (!box || box->open == 0) return;
+    const auto box = findBoxText(comparable(text));
+    if (box == boxTexts().end() || box->open == 0) return;
     --box->open;
     box->closedAt = userInputCount();
+    if (box->open == 0) keepClosed(box);
 }
 
 }  // namespace velmora

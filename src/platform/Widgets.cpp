@@ -37,12 +37,19 @@
 namespace velmora {
 
 void paintField(QWidget* field, const QColor& colour) {
-    QPalette p = field->palette();
-    // Only while it takes input: greyed, with its form or alone, it is drawn
-    // as every disabled box is, and shows its colour again once enabled.
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, colour);
-    field->setPalette(p);
-    field->setAutoFillBackground(true);
+    const QPalette& now = field->palette();
+    // Painted so already (a field that passes press after press): nothing to redo.
+    bool painted = field->autoFillBackground();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        painted = painted && now.isBrushSet(group, QPalette::Base) && now.color(group, QPalette::Base) == colour;
+    if (!painted) {
+        QPalette p = now;
+        // Only while it takes input: greyed, with its form or alone, it is drawn
+        // as every disabled box is, and shows its colour again once enabled.
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, colour);
+        field->setPalette(p);
+        field->setAutoFillBackground(true);
+    }
     // A field painted invalid around a box gets the focus once the box has closed.
     notePaintedField(field, colour == kInvalidFieldColour);
 }

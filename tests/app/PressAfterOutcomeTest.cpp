@@ -150,34 +150,52 @@ TEST(PressAfterOutcome, aFormWhoseSavedOutcomeStillShowsTakesNoInputUntilItHides
 
 // The same correction, typed and pressed while the first save still talks to
 // the database, before its outcome stands (the group form after "Да" to the
-// members question, the part form right after its press): it is carried out,
-// refused with a box, or not taken at all (the form greyed); never dropped
-// while the form hides with the success of the first value.
+// members question, the part form right after its press): the form is greyed
+// and takes none of it, the first save is carried out and ends as it would
+// alone, and the correction is typed and saved at the next opening. Nothing
+// the user typed and pressed is dropped without a word: it was never taken.
 TEST(PressAfterOutcome, aCorrectionPressedWhileTheFirstSaveRunsIsNotDroppedWithoutAWord) {
     forEachStanding([](const Standing& c, Desk& desk, FormWindow* form, QLineEdit* box, QPushButton* button) {
         const bool groupForm = c.form == std::string("group editing");
         ManualClock& clock = desk.shell.env.clock;
+        ScriptedMessageBoxes& boxes = desk.shell.env.boxes;
+        const auto status = [&desk] { return QString(desk.shell.env.shared.mesO); };
+        // The group form asks what becomes of the group's parts: "Да", they go with the name.
+        const std::size_t asked = groupForm ? 1u : 0u;
 
         // Group form: past the members question ("Да"), before the write;
         // part form: before its duplicate test.
         clock.advance(groupForm ? 300 : 50);
         ASSERT_TRUE(form->isVisible());
-        ASSERT_EQ(desk.shell.env.boxes.shown().size(), groupForm ? 1u : 0u);
+        ASSERT_EQ(boxes.shown().size(), asked);
         ASSERT_NE(c.stored(desk), kFirst);  // not written yet
-        const std::size_t boxesBefore = desk.shell.env.boxes.shown().size();
         typeAndPress(box, kCorrection, button);
-        const bool taken = box->text() == kCorrection;
+        EXPECT_EQ(box->text(), kFirst);
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_FALSE(button->isEnabled());
 
+        // The first save ends as it would alone: written, its success told,
+        // the form hidden; nothing of the correction follows.
         for (int t = 0; t < 5000 && form->isVisible(); t += 10) clock.advance(10);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(status(), c.saved(form));
         clock.advance(3000);
-        if (taken) {
-            // Carried out, or a box about it.
-            const bool said = desk.shell.env.boxes.shown().size() > boxesBefore;
-            EXPECT_TRUE(c.stored(desk) == kCorrection || said)
-                << "typed and pressed \"" << kCorrection.toStdString() << "\", the file holds \""
-                << c.stored(desk).toStdString() << "\", the form " << (form->isVisible() ? "shows" : "hid")
-                << ", no box said why";
-        }
+        EXPECT_EQ(c.stored(desk), kFirst);
+        EXPECT_EQ(boxes.shown().size(), asked);
+
+        // Opened again, the correction is typed and saved.
+        ASSERT_TRUE(chooseFromRowMenu(desk, c.category, groupForm, kFirst, groupForm ? 0 : 2, 2000));
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_TRUE(box->isEnabled());
+        if (groupForm) boxes.expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+        typeAndPress(box, kCorrection, button);
+        EXPECT_EQ(box->text(), kCorrection);
+        for (int t = 0; t < 5000 && form->isVisible(); t += 10) clock.advance(10);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(status(), c.saved(form));
+        EXPECT_EQ(c.stored(desk), kCorrection);
+        EXPECT_EQ(boxes.shown().size(), 2 * asked);
+        EXPECT_EQ(boxes.pendingExpectations(), 0u);
     });
 }
 

@@ -80,17 +80,15 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
       values_(partAddValues(category.category)),
       valueVariant_(category.isValueVariant()),
       firstRow_(category.isValueVariant() ? kFixedParameters + 1 : 1),
+      mergeQuestion_(stringResource(values_.questionResource)),
       groupListDb_(ctx.shared.driverSql),
       definitionsDb_(ctx.shared.driverSql),
       storeDb_(ctx.shared.driverSql),
       groupListDelay_(ctx.clock, kStepMs, [this] { runGroupList(); }),
       definitionsDelay_(ctx.clock, kStepMs, [this] { runDefinitions(); }),
-      lookUpDelay_(ctx.clock, kStepMs, [this] { lookUp(); }),
-      mergeDelay_(ctx.clock, kStepMs, [this] { prepareMerge(); }),
-      mergeRunDelay_(ctx.clock, kStepMs, [this] { executeMerge(); }),
-      insertDelay_(ctx.clock, kStepMs),
-      repaintDelay_(ctx.clock, kStepMs),
-      resetTicker_(ctx.clock, 1) {
+      quantityHighlight_(ctx.clock, kStepMs, [this] { highlightQuantity(); }),
+      resetTicker_(ctx.clock, 1),
+      requests_(ctx.clock, RequestLine::Order::Queue) {
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
 
@@ -100,7 +98,15 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
         buildNamedControls();
     addButton_->setObjectName(QStringLiteral("AddButton"));
     addButton_->setFont(uiFont(11));
-    connect(addButton_, &QPushButton::clicked, this, &PartAddForm::addPressed);
+    connect(addButton_, &QPushButton::clicked, this, [this] {
+        // After the limit box the last press only has its highlight to paint:
+        // it is painted now, and this press is carried out.
+        if (quantityHighlight_.isPending()) {
+            quantityHighlight_.stop();
+            highlightQuantity();
+        }
+        requests_.submit([this] { press(); });
+    });
     if (!values_.tabInCreationOrder) setTabFollowsLayout({addButton_});
     connect(groupList_, &QComboBox::activated, this, &PartAddForm::groupPicked);
     for (const auto& [label, control] : {std::pair<const char*, QWidget*>{"GroupLabel", groupList_},
@@ -127,8 +133,8 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
         resetCounter_ = (resetCounter_ + 1) % 10;
         if (auto* row = rows_[std::size_t(resetCounter_)]) row->disable();
     });
-    insertDelay_.setHandler([this] { executeStore(); });
-    repaintDelay_.setHandler([this] { highlightQuantity(); });
+    // However a press ends, the form stays open and takes input again.
+    requests_.setOnEnd([this] { takeInputAgain(); });
 }
 
 PartAddForm::~PartAddForm() = default;
@@ -273,7 +279,11 @@ QString PartAddForm::commentText() const { return commentBox_->text(); }
 
 void PartAddForm::open(int visible) {
     setShown(visible);
-    if (visible == 0) return;
+    // A press under way ends first: the form shows greyed meanwhile.
+    if (visible != 0) requests_.submit([this] { load(); });
+}
+
+void PartAddForm::load() {
     reloadGroups();
     if (unitList_) unitList_->setCurrentIndex(0);
 }
@@ -372,21 +382,9 @@ bool PartAddForm::checkQuantity() {
     return false;
 }
 
-void PartAddForm::highlightQuantity() {
-    paintField(quantityBox_, kInvalidFieldColour);
-    finish();
-}
+void PartAddForm::highlightQuantity() { paintField(quantityBox_, kInvalidFieldColour); }
 
-void PartAddForm::addPressed() {
-    // After the limit box the last press only has its highlight to paint: it
-    // is painted now, and this press is carried out.
-    if (repaintDelay_.isPending()) {
-        repaintDelay_.stop();
-        highlightQuantity();
-    }
-    // One conversation at a time: the form takes no input while one runs,
-    // and a press that reaches it all the same is ignored.
-    if (storing_) return;
+void PartAddForm::press() {
     // Fields that pass turn white only after everything their pass started,
     // so in the reverse order of their checks.
     std::vector<QWidget*> passed;
@@ -431,12 +429,10 @@ void PartAddForm::beginStore() {
     // The free parameters are checked only when no stored part is found, but
     // with what they held at this press, whatever the form shows by then.
     for (int k = firstRow_; k <= 10; ++k) rows_[std::size_t(k - 1)]->take();
-    storing_ = true;
     // Nothing typed or pressed while it talks to the database could reach this part.
     takeNoInput();
     // Nothing can run without the connection; the next press tries again.
-    if (!openReported(storeDb_, true)) return finish();
-    lookUpDelay_.start();
+    if (openReported(storeDb_, true)) requests_.after(kStepMs, [this] { lookUp(); });
 }
 
 ListedGroup::Members PartAddForm::findIdentical(ReadSteps& steps, const QStringList& columns,
@@ -470,13 +466,9 @@ void PartAddForm::lookUp() {
     // A group gone, or held twice at its ID, has no part to merge with: the
     // insert's transaction refuses it.
     const QueryResult answer = findIdentical(steps, {QStringLiteral("p.Val"), QStringLiteral("p.ID")}).parts;
-    if (answer.error == Database::NotConnected) return finish();
-    if (answer.error == DbCode::NoData) {
-        rows_[std::size_t(firstRow_ - 1)]->checkTaken();
-        // A row that failed ended the chain before the insert was scheduled.
-        if (!insertDelay_.isPending()) finish();
-        return;
-    }
+    if (answer.error == Database::NotConnected) return;
+    // The free parameters, then the insert; a row refused ends the press with its box.
+    if (answer.error == DbCode::NoData) return rows_[std::size_t(firstRow_ - 1)]->checkTaken();
     if (answer.error != DbCode::Ok) return end(errorText(answer.error));
     keepFound(answer);
     askMerge();
@@ -484,17 +476,15 @@ void PartAddForm::lookUp() {
 
 void PartAddForm::askMerge() {
     const QString question =
-        fillText(stringResource(values_.questionResource),
-                 {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
-    if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok)
-        return finish();
+        fillText(mergeQuestion_, {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
+    if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok) return;
     // The limit is the statement's to test: the stock may change while asked.
-    mergeDelay_.start();
+    requests_.after(kStepMs, [this] { prepareMerge(); });
 }
 
 void PartAddForm::prepareMerge() {
     openReported(storeDb_, true);
-    mergeRunDelay_.start();
+    requests_.after(kStepMs, [this] { executeMerge(); });
 }
 
 void PartAddForm::executeMerge() {
@@ -523,13 +513,12 @@ void PartAddForm::executeMerge() {
              QString::number(kMergeLimit)}));
         return added.ok() && added.affected == 0 ? int(kLimitReached) : 0;
     });
-    if (done.notConnected()) return finish();
+    if (done.notConnected()) return;
     if (done.error != DbCode::Ok) return end(errorText(done.error));
     if (done.refusal == kLimitReached) {
         ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
-        repaintDelay_.start();
         // Only the highlight is left, and a press paints it at once.
-        takeInputAgain();
+        quantityHighlight_.start();
         return;
     }
     if (done.refusal == kGroupGone || done.refusal == kTwice) return endRefused(done.refusal);
@@ -561,7 +550,7 @@ void PartAddForm::collectParameters() {
     for (int k = firstRow_; k <= 10; ++k) values << textFromNumber(rows_[std::size_t(k - 1)]->storedValue());
     values << sqlQuoted(entry_.comment) << category_.table << QString();
     openReported(storeDb_, true);
-    insertDelay_.start();
+    requests_.after(kStepMs, [this] { executeStore(); });
 }
 
 QString PartAddForm::storeStatement(const QString& group, const QString& id) {
@@ -594,7 +583,7 @@ void PartAddForm::executeStore() {
         steps.execute(storeStatement(group.storedName, nextIdExpression(steps.database(), category_.table)));
         return 0;
     });
-    if (done.notConnected()) return finish();
+    if (done.notConnected()) return;
     if (done.error != DbCode::Ok) return end(errorText(done.error));
     if (done.refusal == kIdenticalFound) {
         // Stored by someone else a moment ago: asked as if found at the press.
@@ -607,15 +596,9 @@ void PartAddForm::executeStore() {
 
 void PartAddForm::end(const QString& text) {
     ctx_.shared.mesO = text;
-    // The press's conversation ends when its result box is closed: a press
-    // while the box is open is ignored, as any while the conversation runs.
+    // The press ends when its result box is closed: the form takes no input
+    // while it is open, as while the conversation runs.
     ctx_.boxes.show(text, kResult, BoxButtons::Ok, BoxIcon::Information);
-    finish();
-}
-
-void PartAddForm::finish() {
-    storing_ = false;
-    takeInputAgain();
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include "database/WriteTransaction.h"
 #include "forms/parts/ListedGroup.h"
 #include "platform/Clock.h"
+#include "platform/RequestLine.h"
 #include "platform/Widgets.h"
 
 #include <QString>
@@ -37,6 +38,13 @@ class PartAddRatingRow;
 // "MarkingLabel"; value: "NominalBox", "NominalLabel", "NominalUnitList",
 // "MultiplierLabel", "RatingBox", "RatingLabel"; per parameter k:
 // "SymbolLabel<k>", "ParameterBox<k>", "UnitLabel<k>".
+//
+// Its presses and its openings are requests of one line, each carried out in
+// its turn. A press is its checks (with their boxes), then its database
+// conversation, which runs to its end with the values that passed the
+// checks while the form takes no input. An opening while a press runs brings
+// the form to the front at once and reads the group list afresh once the
+// press has ended.
 class PartAddForm : public FormWindow {
     Q_OBJECT
 public:
@@ -51,14 +59,14 @@ public:
 
     // Entry 0: 0 hides the form. Any other value shows it, reads the group list
     // afresh, greys the parameter rows and forgets the chosen group; what the
-    // user typed stays.
+    // user typed stays. A press under way goes on to its end first.
     void open(int visible);
 
     // Whether the definitions of the chosen group have arrived.
     bool groupChosen() const { return groupChosen_; }
-    // True from a press whose checks passed until its database conversation
-    // has ended; the form takes no input meanwhile.
-    bool isStoring() const { return storing_; }
+    // A press is under way: its checks, then its database conversation, while
+    // which the form takes no input.
+    bool isStoring() const { return requests_.isRunning(); }
     // The row of parameter k (1..10); none for the nominal and the rating.
     PartAddParameterRow* parameterRow(int k) const { return rows_[std::size_t(k - 1)]; }
 
@@ -93,14 +101,17 @@ private:
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
     bool openReported(Database& db, bool withBox);
+    // The opening's own steps.
+    void load();
     // Reads the group list afresh and forgets the chosen group.
     void reloadGroups();
     void runGroupList();
     void groupPicked();
     void runDefinitions();
 
-    void addPressed();
-    // The quantity box refused by the limit box, and the press's end.
+    // The steps of a press, each a step of its request.
+    void press();
+    // The quantity box refused by the limit box.
     void highlightQuantity();
     bool checkLength(QLineEdit* field, qsizetype longest, const QString& emptyText, const QString& longText);
     bool checkQuantity();
@@ -128,10 +139,8 @@ private:
     // Ends a press whose transaction found the group, or the part, gone or
     // held twice at its ID.
     void endRefused(int refusal);
-    // Tells the press's outcome in the status line and its result box, and
-    // ends the conversation.
+    // Tells the press's outcome in the status line and its result box.
     void end(const QString& text);
-    void finish();
 
     QString markingText() const;
     QString commentText() const;
@@ -141,6 +150,8 @@ private:
     const PartAddValues& values_;
     const bool valueVariant_;
     const int firstRow_;  // first parameter with a row: 1, or 3 in the value variant
+    // The string resource of the merge question, looked up once.
+    const QString mergeQuestion_;
 
     QComboBox* groupList_ = nullptr;
     QLineEdit* markingBox_ = nullptr;
@@ -159,16 +170,16 @@ private:
     Database storeDb_;
     Delay groupListDelay_;
     Delay definitionsDelay_;
-    Delay lookUpDelay_;
-    Delay mergeDelay_;
-    Delay mergeRunDelay_;
-    Delay insertDelay_;
-    Delay repaintDelay_;
+    // The highlight a press leaves after the stock-limit box; a press paints
+    // it at once.
+    Delay quantityHighlight_;
     Ticker resetTicker_;
     int resetCounter_ = 0;
+    // The presses and the openings, each in its turn.
+    RequestLine requests_;
 
     bool groupChosen_ = false;
-    bool storing_ = false;
+    // The running press: what passed its checks, and what it found.
     Entry entry_;
     QString storedId_;  // the part to merge with, its ID as listed
     double storedQuantity_ = 0;

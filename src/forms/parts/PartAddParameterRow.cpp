@@ -81,8 +81,10 @@ void PartAddParameterRow::checkTaken() {
         return;
     }
     checked_ = rounded;
-    // What was typed after the press stays as typed.
-    if (box_->text() == takenText_) box_->setText(textFromNumber(rounded));
+    // What was typed after the press stays as typed; a text that already
+    // shows the rounded number is not laid out anew.
+    const QString shown = textFromNumber(rounded);
+    if (box_->text() == takenText_ && shown != takenText_) box_->setText(shown);
     emit passed();
     paintField(box_, kValidFieldColour);
 }

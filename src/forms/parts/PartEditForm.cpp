@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 
 namespace velmora {
 
@@ -57,9 +56,7 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
       groupChangeDelay_(ctx.clock, kGroupChangeDelayMs),
       valuePresetDelay_(ctx.clock, kValuePresetDelayMs),
       definitionsDelay_(ctx.clock, kDefinitionsDelayMs),
-      duplicateDelay_(ctx.clock, kStatementDelayMs),
-      updateDelay_(ctx.clock, kStatementDelayMs),
-      hideDelay_(ctx.clock, kHideDelayMs) {
+      requests_(ctx.clock, RequestLine::Order::Queue) {
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
     buildControls();
@@ -74,9 +71,9 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
     });
     valuePresetDelay_.setHandler([this] { valuePresetStep(); });
     definitionsDelay_.setHandler([this] { definitionsStep(); });
-    duplicateDelay_.setHandler([this] { duplicateStep(); });
-    updateDelay_.setHandler([this] { updateStep(); });
-    hideDelay_.setHandler([this] { setShown(0); });
+    // However a press ends, the form takes input again, unless its outcome
+    // stands until the form hides.
+    requests_.setOnEnd([this] { takeInputAgain(); });
 }
 
 PartEditForm::~PartEditForm() = default;
@@ -115,7 +112,7 @@ void PartEditForm::buildControls() {
     saveButton_->setObjectName(QStringLiteral("SaveButton"));
     saveButton_->setFont(uiFont(11));
     saveButton_->setGeometry(65, 280, 145, 25);
-    connect(saveButton_, &QPushButton::clicked, this, &PartEditForm::savePressed);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { requests_.submit([this] { press(); }); });
 
     if (value) {
         const auto rightLabel = [this](const char* name, const QString& text, int top) {
@@ -201,15 +198,18 @@ void PartEditForm::buildParameter(int k) {
 // ---- opening
 
 void PartEditForm::open(const PartEditSelection& part) {
+    // A save under way ends first, with the part and values it was pressed
+    // with: the form comes to the front now, greyed, and loads this part
+    // once that save has ended.
+    if (requests_.isRunning()) setShown(1);
+    requests_.submit([this, part] { load(part); });
+}
+
+void PartEditForm::load(const PartEditSelection& part) {
     // No step of the previous opening may run on into this one: no preset of
-    // another part once this one is ready, no hiding after its save. A save
-    // that has taken its values ends with its own part; one still before its
-    // duplicate test ends unwritten with that opening, its boxes now this
-    // part's (as a group form opened again drops its save).
-    for (Delay* step : {&listDelay_, &groupPresetDelay_, &groupChangeDelay_, &valuePresetDelay_,
-                        &definitionsDelay_, &hideDelay_})
+    // another part once this one is ready.
+    for (Delay* step : {&listDelay_, &groupPresetDelay_, &groupChangeDelay_, &valuePresetDelay_, &definitionsDelay_})
         step->stop();
-    ++opening_;
     setShown(1);
     if (groupListConnection_.open() != DbCode::Ok)
         for (int code : groupListConnection_.openErrors())
@@ -321,9 +321,9 @@ void PartEditForm::rememberOwnGroupInUse() {
 
 // ---- saving
 
-void PartEditForm::savePressed() {
-    // Not before the part's values are shown, and one conversation at a time.
-    if (!preset_ || saving_) return;
+void PartEditForm::press() {
+    // Not before the part's values are shown.
+    if (!preset_) return;
     if (isValueVariant())
         checkComment();
     else
@@ -400,84 +400,74 @@ QString PartEditForm::parameterChange(int position) const {
 
 void PartEditForm::startConversation() {
     // The save keeps what passed the checks and the part the form showed.
-    save_ = SaveData{};
-    save_.part = part_;
-    save_.opening = opening_;
-    save_.marking = markingBox_ ? markingBox_->text() : QString();
-    save_.comment = commentBox_->text();
-    save_.group = ListedGroup::chosen(groupList_);
+    SaveData save;
+    save.part = part_;
+    save.marking = markingBox_ ? markingBox_->text() : QString();
+    save.comment = commentBox_->text();
+    save.group = ListedGroup::chosen(groupList_);
     // Only what the user changed is written; the rest keeps what the file holds.
-    save_.groupChanged = !(save_.group == shownGroup_);
-    if (markingBox_ && save_.marking != part_.marking)
-        save_.changes << fillSql(QStringLiteral("Nam='%1'"), {save_.marking});
-    if (save_.groupChanged) {
-        save_.groupChange = save_.changes.size();
-        save_.changes << QString();
+    save.groupChanged = !(save.group == shownGroup_);
+    if (markingBox_ && save.marking != part_.marking)
+        save.changes << fillSql(QStringLiteral("Nam='%1'"), {save.marking});
+    if (save.groupChanged) {
+        save.groupChange = save.changes.size();
+        save.changes << QString();
     }
-    if (save_.comment != part_.comment) save_.changes << fillSql(QStringLiteral("Comment='%1'"), {save_.comment});
+    if (save.comment != part_.comment) save.changes << fillSql(QStringLiteral("Comment='%1'"), {save.comment});
     if (isValueVariant()) {
-        save_.rating = ratingRow_->storedExpression(QStringLiteral("Par2"));
-        save_.nominal = nominalRow_->storedExpression(QStringLiteral("Par1"));
-        save_.nominalKept = nominalRow_->keptAsPreset();
-        save_.ratingKept = ratingRow_->keptAsPreset();
-        if (!save_.nominalKept) save_.changes << QStringLiteral("Par1=") + save_.nominal;
-        if (!save_.ratingKept) save_.changes << QStringLiteral("Par2=") + save_.rating;
+        save.rating = ratingRow_->storedExpression(QStringLiteral("Par2"));
+        save.nominal = nominalRow_->storedExpression(QStringLiteral("Par1"));
+        save.nominalKept = nominalRow_->keptAsPreset();
+        save.ratingKept = ratingRow_->keptAsPreset();
+        if (!save.nominalKept) save.changes << QStringLiteral("Par1=") + save.nominal;
+        if (!save.ratingKept) save.changes << QStringLiteral("Par2=") + save.rating;
     }
-    save_.anyChanged = !save_.changes.isEmpty();
+    save.anyChanged = !save.changes.isEmpty();
     for (int position = firstRow(); position < 10; ++position)
-        if (parameterChanged(position)) save_.anyChanged = true;
-    saving_ = true;
+        if (parameterChanged(position)) save.anyChanged = true;
     // Nothing typed or pressed while it talks to the database could reach this save.
     takeNoInput();
-    duplicateDelay_.start();
-    if (saveConnection_.open() != DbCode::Ok)
-        for (int code : saveConnection_.openErrors())
-            ctx_.shared.mesO = fillText(values_.saveError, {QString::number(code)});
+    requests_.after(kStatementDelayMs, [this, save] { duplicateStep(save); });
+    openSaveConnection();
 }
 
-void PartEditForm::endSave() {
-    saving_ = false;
-    takeInputAgain();
+// A failed open is reported; the statement that follows then does nothing.
+void PartEditForm::openSaveConnection() {
+    if (saveConnection_.open() == DbCode::Ok) return;
+    for (int code : saveConnection_.openErrors())
+        ctx_.shared.mesO = fillText(values_.saveError, {QString::number(code)});
 }
 
-void PartEditForm::duplicateStep() {
-    // A group chosen meanwhile would not match the parameters in use.
-    if (!groupChosen_ || !(ListedGroup::chosen(groupList_) == save_.group)) {
-        endSave();
-        return;
-    }
+void PartEditForm::duplicateStep(const SaveData& save) {
     // Nothing changed: nothing will be written, so nothing needs reading.
-    if (save_.anyChanged) {
+    if (save.anyChanged) {
         // A part renumbered, removed or replaced meanwhile is not found: it
         // is no duplicate of itself either. A group gone meanwhile has no
         // duplicates: the write refuses it.
         ReadSteps steps(saveConnection_);
-        const ShownPartCheck::Found part = findShownPart(steps);
+        const ShownPartCheck::Found part = findShownPart(steps, save);
         const ListedGroup::Found group =
-            save_.groupChanged && part.state == ShownPartCheck::Shown ? save_.group.findIn(steps, category_.table)
-                                                                       : ListedGroup::Found{};
-        const QString into = groupAfterSave(part, group);
-        const QueryResult found =
-            part.state == ShownPartCheck::Shown && !into.isEmpty() ? findDuplicates(steps, part, into) : QueryResult{};
-        if (steps.error() == Database::NotConnected) return endSave();
+            save.groupChanged && part.state == ShownPartCheck::Shown ? save.group.findIn(steps, category_.table)
+                                                                      : ListedGroup::Found{};
+        const QString into = groupAfterSave(save, part, group);
+        const QueryResult found = part.state == ShownPartCheck::Shown && !into.isEmpty()
+                                      ? findDuplicates(steps, save, part, into)
+                                      : QueryResult{};
+        if (steps.error() == Database::NotConnected) return;
         // Two rows at the ID that show the part are no one part to save.
         if (steps.failed() || part.state == ShownPartCheck::Ambiguous) {
             const int error = steps.failed() ? steps.error() : int(DbCode::ExecuteFailed);
             ctx_.shared.mesO = fillText(values_.saveError, {QString::number(error)});
-            return endSave();
+            return;
         }
         if (part.state == ShownPartCheck::Gone) {
             ctx_.shared.mesO = values_.notFound;
-            return endSave();
+            return;
         }
-        if (!found.rows.isEmpty()) {
-            showDuplicates(found);
-            return endSave();
-        }
+        if (!found.rows.isEmpty()) return showDuplicates(found);
     }
-    checkParametersFrom(firstRow());
-    // A refused value ends the save here.
-    if (!updateDelay_.isPending()) endSave();
+    // A refused value ends the save with its box.
+    checkParametersFrom(firstRow(), save);
 }
 
 void PartEditForm::showDuplicates(const QueryResult& found) {
@@ -489,27 +479,22 @@ void PartEditForm::showDuplicates(const QueryResult& found) {
     }
 }
 
-void PartEditForm::checkParametersFrom(int position) {
-    if (position >= 10) {
-        collectValues();
-        return;
-    }
-    row(position)->check([this, position] { checkParametersFrom(position + 1); });
+void PartEditForm::checkParametersFrom(int position, const SaveData& save) {
+    if (position >= 10) return collectValues(save);
+    row(position)->check([this, position, &save] { checkParametersFrom(position + 1, save); });
 }
 
-void PartEditForm::collectValues() {
+void PartEditForm::collectValues(SaveData save) {
     for (int position = firstRow(); position < 10; ++position) {
         const QString change = parameterChange(position);
-        if (!change.isEmpty()) save_.changes << change;
+        if (!change.isEmpty()) save.changes << change;
     }
-    if (saveConnection_.open() != DbCode::Ok)
-        for (int code : saveConnection_.openErrors())
-            ctx_.shared.mesO = fillText(values_.saveError, {QString::number(code)});
-    updateDelay_.start();
+    openSaveConnection();
+    requests_.after(kStatementDelayMs, [this, save = std::move(save)] { updateStep(save); });
 }
 
-ShownPartCheck::Found PartEditForm::findShownPart(ReadSteps& steps) {
-    const PartEditSelection& p = save_.part;
+ShownPartCheck::Found PartEditForm::findShownPart(ReadSteps& steps, const SaveData& save) {
+    const PartEditSelection& p = save.part;
     ShownPart shown{p.marking, p.group};
     if (isValueVariant()) {
         shown.nominal = nominalDisplay_.format(roundToStep(p.nominal.value_or(0.0)));
@@ -518,62 +503,60 @@ ShownPartCheck::Found PartEditForm::findShownPart(ReadSteps& steps) {
     return shownCheck_.find(steps, p.id, shown);
 }
 
-QString PartEditForm::groupAfterSave(const ShownPartCheck::Found& part, const ListedGroup::Found& group) const {
-    if (!save_.groupChanged) return part.key.literal(QStringLiteral("UGR"));
+QString PartEditForm::groupAfterSave(const SaveData& save, const ShownPartCheck::Found& part,
+                                     const ListedGroup::Found& group) const {
+    if (!save.groupChanged) return part.key.literal(QStringLiteral("UGR"));
     return group.state == ListedGroup::Found::There ? group.storedName : QString();
 }
 
-QueryResult PartEditForm::findDuplicates(ReadSteps& steps, const ShownPartCheck::Found& part,
+QueryResult PartEditForm::findDuplicates(ReadSteps& steps, const SaveData& save, const ShownPartCheck::Found& part,
                                          const QString& group) const {
     // Every part but this one row: another at its ID, in a file that holds
     // an ID twice, is a part like any other.
     const QString others = fillText(QStringLiteral("UGR=%1 AND %2"), {group, part.otherRows});
     if (isValueVariant()) {
         // A nominal or rating left as preset is compared as this row stores it.
-        const QString nominal = save_.nominalKept ? part.key.literal(QStringLiteral("Par1")) : save_.nominal;
-        const QString rating = save_.ratingKept ? part.key.literal(QStringLiteral("Par2")) : save_.rating;
+        const QString nominal = save.nominalKept ? part.key.literal(QStringLiteral("Par1")) : save.nominal;
+        const QString rating = save.ratingKept ? part.key.literal(QStringLiteral("Par2")) : save.rating;
         return steps.query(fillText(QStringLiteral("SELECT Val FROM %1 WHERE Par1=%2 AND %3 AND Par2=%4"),
                                     {category_.table, nominal, others, rating}));
     }
     return steps.queryIgnoringCase(QStringLiteral("Val"), category_.table, others, QStringLiteral("Nam"),
-                                   save_.marking);
+                                   save.marking);
 }
 
-void PartEditForm::updateStep() {
+void PartEditForm::updateStep(const SaveData& save) {
     enum Refusal { kNotShown = 1, kDuplicate, kGroupGone, kTwice };
     // Nothing the user changed: nothing is written, and the save ends as
     // any save does once the part is found to be still the one shown.
-    const bool nothingChanged = save_.changes.isEmpty();
+    const bool nothingChanged = save.changes.isEmpty();
     QueryResult duplicates;
     // The checks run again with the file held, right before the change; the
     // statement then holds the row's ID and key, so it reaches that row and
     // no other.
     const WriteResult result = runWriteTransaction(saveConnection_, [&](WriteSteps& steps) {
-        const ShownPartCheck::Found part = findShownPart(steps);
+        const ShownPartCheck::Found part = findShownPart(steps, save);
         if (part.state == ShownPartCheck::Ambiguous) return int(kTwice);
         if (part.state != ShownPartCheck::Shown) return steps.failed() ? 0 : int(kNotShown);
         if (nothingChanged) return 0;
         // A part goes only into a group that is there at the moment it goes.
         ListedGroup::Found group;
-        if (save_.groupChanged) {
-            group = save_.group.findIn(steps, category_.table);
+        if (save.groupChanged) {
+            group = save.group.findIn(steps, category_.table);
             if (group.state == ListedGroup::Found::Ambiguous) return int(kTwice);
             if (group.state != ListedGroup::Found::There) return steps.failed() ? 0 : int(kGroupGone);
         }
-        const QString into = groupAfterSave(part, group);
-        duplicates = findDuplicates(steps, part, into);
+        const QString into = groupAfterSave(save, part, group);
+        duplicates = findDuplicates(steps, save, part, into);
         if (!duplicates.rows.isEmpty()) return int(kDuplicate);
-        QStringList changes = save_.changes;
-        if (save_.groupChanged) changes[save_.groupChange] = QStringLiteral("UGR=") + into;
+        QStringList changes = save.changes;
+        if (save.groupChanged) changes[save.groupChange] = QStringLiteral("UGR=") + into;
         steps.executeAddressed(fillText(QStringLiteral("UPDATE %1 SET %2 WHERE %3"),
                                         {category_.table, changes.join(QLatin1Char(',')), part.address}));
         return 0;
     });
-    if (result.refusal == kDuplicate) showDuplicates(duplicates);
-    saving_ = false;
-    // Once its outcome is told, the form takes input again, unless it stands until the form hides.
-    const auto ended = qScopeGuard([this] { takeInputAgain(); });
-    if (result.notConnected() || result.refusal == kDuplicate) return;
+    if (result.refusal == kDuplicate) return showDuplicates(duplicates);
+    if (result.notConnected()) return;
     // Two rows at one ID that show the part, or the group: as when a
     // statement would change both.
     const int error = result.refusal == kTwice ? int(DbCode::ExecuteFailed) : result.error;
@@ -593,10 +576,13 @@ void PartEditForm::updateStep() {
         return;
     }
     ctx_.shared.mesO = values_.success;
-    if (save_.opening == opening_) {
-        // Saved, the form only waits to hide: it takes nothing more.
-        hideDelay_.start();
+    // Saved, the form only waits to hide: it takes nothing more. Opened
+    // again meanwhile, it stays for that opening.
+    if (!askedAgain()) {
         standUntilHidden();
+        requests_.after(kHideDelayMs, [this] {
+            if (!askedAgain()) setShown(0);
+        });
     }
     emit partUpdated(values_.success);
 }

@@ -7,6 +7,7 @@
 #include "format/ShownPartCheck.h"
 #include "forms/parts/ListedGroup.h"
 #include "platform/Clock.h"
+#include "platform/RequestLine.h"
 #include "platform/Widgets.h"
 
 #include <QString>
@@ -53,6 +54,15 @@ struct PartEditSelection {
 // "CommentBox", "CommentLabel", "NominalBox", "NominalUnitList",
 // "NominalSymbolLabel", "RatingBox", "RatingSymbolLabel", "RatingUnitLabel",
 // "ValueBox<k>", "SymbolLabel<k>", "UnitLabel<k>", "SaveButton", "CancelButton".
+//
+// Its presses and its openings are requests of one line, each carried out in
+// its turn. A press is its checks (with their boxes), then its save, which
+// runs to its end with the part and the values taken at the press while the
+// form takes no input. An opening while a save runs brings the form to the
+// front at once, greyed, still showing what the save was pressed with, and
+// loads the part once the save has ended: the save's boxes and highlights
+// come before it, and its success does not hide it. The steps that load a
+// part are no request: opening again drops those of the opening before.
 class PartEditForm : public FormWindow {
     Q_OBJECT
 public:
@@ -71,15 +81,17 @@ public:
     ~PartEditForm() override;
 
     // Entry 0: shows the form and loads the part: the group list, the part's
-    // group with its definitions, then the part's values.
+    // group with its definitions, then the part's values. A save of the
+    // previous opening goes on to its end first.
     void open(const PartEditSelection& part);
 
     // The definitions of the chosen group have arrived.
     bool groupChosen() const { return groupChosen_; }
     // The part's values are in their boxes; before that a save is ignored.
     bool isPreset() const { return preset_; }
-    // A save is talking to the database; the form takes no input meanwhile.
-    bool isSaving() const { return saving_; }
+    // A press is under way: its checks, its save (the form takes no input
+    // meanwhile), and the moment a written save stands before the form hides.
+    bool isSaving() const { return requests_.isRunning(); }
 
 signals:
     // Exit 0: a save ended well, the part updated or nothing in it to
@@ -87,10 +99,10 @@ signals:
     void partUpdated(const QString& status);
 
 private:
-    // What one save took when its checks passed.
+    // What one save took when its checks passed; its steps use nothing else
+    // of the press.
     struct SaveData {
         PartEditSelection part;  // the part the form showed when the save started
-        int opening = 0;         // the opening it belongs to
         QString marking, comment;
         ListedGroup group;
         QString nominal, rating;             // value variant: expressions for Par1, Par2
@@ -109,6 +121,7 @@ private:
     bool isValueVariant() const;
     int firstRow() const;
 
+    void load(const PartEditSelection& part);
     void resetTick();
     void groupListStep();
     void groupPresetStep();
@@ -118,29 +131,34 @@ private:
     void rememberOwnGroupInUse();
     void selectGroup(const QString& name);
 
-    void savePressed();
+    // The steps of a press, each a step of its request.
+    void press();
     void checkMarking();
     void checkComment();
     void checkGroup();
     void startConversation();
-    void duplicateStep();
-    void checkParametersFrom(int position);
-    void collectValues();
-    void updateStep();
+    void openSaveConnection();
+    void duplicateStep(const SaveData& save);
+    void checkParametersFrom(int position, const SaveData& save);
+    void collectValues(SaveData save);
+    void updateStep(const SaveData& save);
+    // The form was opened again while this press ran: what is left of the
+    // press leaves the form to that opening.
+    bool askedAgain() const { return requests_.waiting() > 0; }
     // Reads the rows at the opened ID: the one that still shows what the
     // user was shown, compared as shown (after a failed read: Gone, its
     // steps failed).
-    ShownPartCheck::Found findShownPart(ReadSteps& steps);
+    ShownPartCheck::Found findShownPart(ReadSteps& steps, const SaveData& save);
     // The group the part has after the save, as an SQL literal of its
     // stored name: the chosen one when it was changed (found in `group`),
     // else its own.
-    QString groupAfterSave(const ShownPartCheck::Found& part, const ListedGroup::Found& group) const;
+    QString groupAfterSave(const SaveData& save, const ShownPartCheck::Found& part,
+                           const ListedGroup::Found& group) const;
     // The other parts with the marking (ignoring letter case) or the nominal
     // and rating, in `group` (groupAfterSave()).
-    QueryResult findDuplicates(ReadSteps& steps, const ShownPartCheck::Found& part, const QString& group) const;
+    QueryResult findDuplicates(ReadSteps& steps, const SaveData& save, const ShownPartCheck::Found& part,
+                               const QString& group) const;
     void showDuplicates(const QueryResult& found);
-    // The save has ended and left the form open.
-    void endSave();
     // Whether parameter row `position` is to be written: the user changed
     // it, or it is to be cleared.
     bool parameterChanged(int position) const;
@@ -177,22 +195,18 @@ private:
     Delay groupChangeDelay_;
     Delay valuePresetDelay_;
     Delay definitionsDelay_;
-    Delay duplicateDelay_;
-    Delay updateDelay_;
-    Delay hideDelay_;
+    // The presses and the openings, each in its turn.
+    RequestLine requests_;
 
     PartEditSelection part_;
     // What the form showed at opening: the group selected for the part and
     // which parameters its definitions used.
     ListedGroup shownGroup_;
     std::array<bool, 10> shownInUse_{};
-    int opening_ = 0;
     int resetCounter_ = 0;
     int position_ = 0;
     bool groupChosen_ = false;
     bool preset_ = false;
-    bool saving_ = false;
-    SaveData save_;
 };
 
 }  // namespace velmora

@@ -21,7 +21,10 @@ void PartEditRatingRow::check(const std::function<void()>& next) {
         return;
     }
     kept_ = box_->isUntouched();
-    if (!kept_) box_->writeQuietly(textFromNumber(roundToStep(*typed)));
+    if (!kept_) {
+        const QString shown = textFromNumber(roundToStep(*typed));
+        if (box_->text() != shown) box_->writeQuietly(shown);
+    }
     rating_ = box_->text();
     next();
     paintField(box_, kValidFieldColour);
