@@ -808,6 +808,8 @@ struct Database::Impl {
     // The schema version read inside the running transaction, -1 before: no
     // other program can change the schema until the transaction ends.
     qint64 transactionSchema = -1;
+    // PRAGMA schema_version, prepared at its first use (schemaVersion).
+    SQLHSTMT schemaStatement = SQL_NULL_HSTMT;
     std::vector<char> buf = std::vector<char>(kChunk);  // reused for every field
     std::set<PreparedQuery*> prepared;
     // What the statement the hook broke last reports.
@@ -822,6 +824,7 @@ struct Database::Impl {
             q->error_ = NotConnected;
         }
         prepared.clear();
+        dropSchemaStatement();
         inRead = false;
         readLockHeld = false;
         if (dbc != SQL_NULL_HDBC) {
@@ -857,14 +860,38 @@ struct Database::Impl {
     qint64 schemaVersion() {
         const bool held = inRead || inWrite;
         if (held && transactionSchema >= 0) return transactionSchema;
-        Statement st;
+        // Asked before most statements of a save: prepared once per
+        // connection, as making a statement costs several times running it.
+        if (schemaStatement == SQL_NULL_HSTMT) {
+            QByteArray text("PRAGMA schema_version");
+            if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &schemaStatement))) {
+                schemaStatement = SQL_NULL_HSTMT;
+                return -1;
+            }
+            if (!succeeded(SQLPrepare(schemaStatement, reinterpret_cast<SQLCHAR*>(text.data()),
+                                      SQLINTEGER(text.size())))) {
+                dropSchemaStatement();
+                return -1;
+            }
+        }
         SQLBIGINT version = 0;
         SQLLEN ind = 0;
-        if (!succeeded(run(st, QStringLiteral("PRAGMA schema_version"), false)) || !succeeded(SQLFetch(st.h)) ||
-            !succeeded(SQLGetData(st.h, 1, SQL_C_SBIGINT, &version, 0, &ind)) || ind == SQL_NULL_DATA)
-            return -1;
+        const bool read = succeeded(SQLExecute(schemaStatement)) && succeeded(SQLFetch(schemaStatement)) &&
+                          succeeded(SQLGetData(schemaStatement, 1, SQL_C_SBIGINT, &version, 0, &ind)) &&
+                          ind != SQL_NULL_DATA;
+        // Read to its end, so that the kept statement holds no lock on the file.
+        while (succeeded(SQLFetch(schemaStatement))) {
+        }
+        SQLFreeStmt(schemaStatement, SQL_CLOSE);
+        if (!read) return -1;
         if (held) transactionSchema = version;
         return version;
+    }
+    void dropSchemaStatement() {
+        if (schemaStatement == SQL_NULL_HSTMT) return;
+        SQLFreeStmt(schemaStatement, SQL_CLOSE);
+        SQLFreeHandle(SQL_HANDLE_STMT, schemaStatement);
+        schemaStatement = SQL_NULL_HSTMT;
     }
 
     // The driver is connected with the shortest Timeout and SQLite's busy
