@@ -53,7 +53,7 @@ const QStringList kCompanions = {QStringLiteral("-journal"), QStringLiteral("-wa
 
 // What was moved aside for an import, put back when the copy cannot follow.
 struct Aside {
-    enum File { None, Linked, Moved };
+    enum File { None, Linked, Copied };
     QString target;
     QString moved;
     File file = None;
@@ -65,10 +65,9 @@ struct Aside {
         for (const QString& suffix : companions)
             back = FileTools::moveFile(moved + suffix, target + suffix) && back;
         companions.clear();
-        if (file == Linked)
+        // The file in place never left it: only its second name or copy goes.
+        if (file != None)
             back = QFile::remove(moved) && back;
-        else if (file == Moved)
-            back = FileTools::moveFile(moved, target) && back;
         file = None;
         return back;
     }
@@ -148,8 +147,10 @@ bool DatabaseImport::importFile() {
     }
     const bool inPlace = QFileInfo(target).isFile();
     // Whoever could read the file in place can read the one that replaces
-    // it, and nobody else; with none there, as the chosen file allowed.
-    const int permissions = FileTools::permissionBits(inPlace ? target : *chosen);
+    // it, and nobody else; with none there, as the chosen file allowed, but
+    // always writable by its owner (a backup kept read-only would otherwise
+    // refuse every change after it).
+    const int permissions = inPlace ? FileTools::permissionBits(target) : FileTools::permissionBits(*chosen) | 0600;
     // The copy is made and checked whole before anything at the path
     // changes, so a stop at any moment leaves the file in place as it was.
     // SQLite copies what it reads in the chosen file, so what another
@@ -158,6 +159,10 @@ bool DatabaseImport::importFile() {
     const QString copy = DatabaseCopy::makeBeside(*chosen, target);
     // A file system that keeps no permissions of its own files (FAT) gives
     // every file the same ones, and refuses to change them.
+    // A database shared through its group stays with that group, where the
+    // user may give it (a member of it).
+    if (inPlace && !copy.isEmpty())
+        FileTools::setGroupLike(copy, target);
     const bool made = !copy.isEmpty() && StartupCheck::databaseState(copy) == StartupCheck::FileState::Usable &&
                       (FileTools::setPermissionBits(copy, permissions) || FileTools::permissionBits(copy) == permissions) &&
                       FileTools::syncToDisk(copy);
@@ -207,11 +212,12 @@ bool DatabaseImport::putInPlace(const QString& copy, const QString& target, cons
             // The file in place gets its name in "moved_bases" while it stays
             // in place, and leaves the path only as the copy takes it: at no
             // moment is the path without a whole database. A file system
-            // without second names (FAT) moves it aside first.
+            // without second names (FAT) gets a copy of it there instead; no
+            // connection holds it now.
             if (FileTools::linkFile(target, aside.moved))
                 aside.file = Aside::Linked;
-            else if (!QFileInfo::exists(aside.moved) && FileTools::moveFile(target, aside.moved))
-                aside.file = Aside::Moved;
+            else if (FileTools::copyFile(target, aside.moved))
+                aside.file = Aside::Copied;
             if (aside.file == Aside::None || !FileTools::exists(aside.moved)) {
                 aside.putBack();
                 ctx_.shared.mesO = notMovedText(aside.moved);

@@ -18,6 +18,14 @@ bool replaceFile(const QString& from, const QString& to);
 // another file takes its place at `from`. Fails when `to` exists, and where
 // the file system keeps no second name of a file (FAT).
 bool linkFile(const QString& from, const QString& to);
+// Copies the file at `from` to `to` byte for byte, with its permission bits,
+// and writes it to the disk. Fails when `to` exists; a failed copy leaves no
+// file there. Never for a database file a connection may hold (see
+// syncToDisk).
+bool copyFile(const QString& from, const QString& to);
+// Gives the file at `path` the owning group of the file at `like`; false
+// where the user may not (not a member of that group).
+bool setGroupLike(const QString& path, const QString& like);
 // The permission bits (read, write, run for owner, group and others) of the
 // file at `path`; -1 when there is none.
 int permissionBits(const QString& path);
@@ -29,7 +37,7 @@ bool setPermissionBits(const QString& path, int bits);
 bool syncToDisk(const QString& path);
 // Test seam: while set, every step above that changes a file asks it first
 // and fails when it returns false (a full disk, a file held open): moveFile,
-// replaceFile and linkFile as "move", setPermissionBits as "permissions",
+// replaceFile and linkFile as "move", copyFile as "copy", setPermissionBits as "permissions",
 // syncToDisk as "sync", makeFolder as "folder" (`to` empty). Pass nullptr to
 // clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;

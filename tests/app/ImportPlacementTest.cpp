@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -207,7 +209,7 @@ TEST(DatabaseImport, aStepOfPuttingTheCopyInPlaceThatFailsPutsEverythingBack) {
         const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
         int failed = 0;
         FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString&) {
-            const bool fails = operation == QLatin1String("move") &&
+            const bool fails = (operation == QLatin1String("move") || operation == QLatin1String("copy")) &&
                                (c.failing == QLatin1String(".part") ? from.endsWith(c.failing) : from == target + c.failing);
             failed += fails;
             return !fails;
@@ -228,30 +230,43 @@ TEST(DatabaseImport, aStepOfPuttingTheCopyInPlaceThatFailsPutsEverythingBack) {
 }
 
 // Where the file system keeps no second name of a file (FAT), the file in
-// place is moved aside first, then the copy put there.
-TEST(DatabaseImport, withoutSecondNamesTheFileInPlaceIsMovedAsideFirst) {
+// place is copied aside byte for byte, and stays at the path until the copy
+// of the chosen file takes its place.
+TEST(DatabaseImport, withoutSecondNamesTheFileInPlaceIsCopiedAsideAndStaysUntilReplaced) {
     PlacedShell s;
     s.start();
     const QString target = s.env.dbPath();
     fill(target, QStringLiteral("старая «база»"), 18, 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     const QList<QStringList> old = listed(target);
+    const QByteArray oldBytes = bytesOf(target, {QString()}).at(QString());
     const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
-    QStringList moves;
+    QStringList steps;
+    int withoutFile = 0;
     FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString& to) {
-        if (operation != QLatin1String("move")) return true;
-        moves << QFileInfo(from).fileName() + QStringLiteral(" > ") + QFileInfo(to).fileName();
-        return moves.size() > 1;  // no second name
+        if (operation != QLatin1String("move") && operation != QLatin1String("copy")) return true;
+        withoutFile += !QFileInfo(target).isFile();
+        steps << operation + QLatin1Char(' ') + QFileInfo(from).fileName() + QStringLiteral(" > ") +
+                     QFileInfo(to).fileName();
+        return steps.size() > 1;  // no second name
     });
     const QString moved = dateStamp(s.env.clock.localNow()) + QStringLiteral("_moved_base.mdb");
     s.env.dialogs.queueFile(backup);
     s.requestImport();
     FileTools::setFaultSeam(nullptr);
     EXPECT_EQ(s.env.shared.mesO, kImported);
-    ASSERT_EQ(moves.size(), 3);
-    EXPECT_EQ(moves.mid(0, 2), QStringList(2, QStringLiteral("Korvane.mdb > ") + moved));
-    EXPECT_TRUE(moves[2].endsWith(QStringLiteral(".part > Korvane.mdb")));
+    EXPECT_EQ(withoutFile, 0);
+    ASSERT_EQ(steps.size(), 3);
+    EXPECT_EQ(steps.mid(0, 2), (QStringList{QStringLiteral("move Korvane.mdb > ") + moved,
+                                            QStringLiteral("copy Korvane.mdb > ") + moved}));
+    EXPECT_TRUE(steps[2].startsWith(QStringLiteral("move Korvane.mdb.")) &&
+                steps[2].endsWith(QStringLiteral(".part > Korvane.mdb")))
+        << steps[2].toStdString();
     EXPECT_EQ(listed(target), listed(backup));
-    EXPECT_EQ(listed(movedFile(s.env.folder())), old);
+    const QString aside = movedFile(s.env.folder());
+    EXPECT_EQ(bytesOf(aside, {QString()}).at(QString()), oldBytes);
+    EXPECT_EQ(FileTools::permissionBits(aside), 0640);
+    EXPECT_EQ(listed(aside), old);
 }
 
 // The file put in place may be read by whom the file it replaces allowed
@@ -263,8 +278,9 @@ TEST(DatabaseImport, theFilePutInPlaceKeepsThePermissionsOfTheFileItReplaces) {
         int chosen;
         int expected;
     };
+    // A backup kept read-only still makes a database its owner can write.
     for (const Case& c : {Case{0600, 0644, 0600}, Case{0640, 0600, 0640}, Case{0644, 0600, 0644}, Case{-1, 0600, 0600},
-                          Case{-1, 0640, 0640}}) {
+                          Case{-1, 0640, 0640}, Case{-1, 0444, 0644}, Case{-1, 0400, 0600}}) {
         SCOPED_TRACE(QStringLiteral("in place %1, chosen %2").arg(c.inPlace, 0, 8).arg(c.chosen, 0, 8).toStdString());
         PlacedShell s;
         s.start();
@@ -291,6 +307,35 @@ TEST(DatabaseImport, theFilePutInPlaceKeepsThePermissionsOfTheFileItReplaces) {
         if (c.inPlace >= 0)
             EXPECT_EQ(FileTools::permissionBits(movedFile(s.env.folder())), c.inPlace);
     }
+}
+
+// A database shared through a group of its users stays with that group (the
+// user importing it belongs to it), so they can all still change the stock.
+TEST(DatabaseImport, theFilePutInPlaceKeepsTheGroupOfTheFileItReplaces) {
+    gid_t shared = 0;
+    if (::geteuid() == 0) {
+        shared = ::getegid() == 4242 ? 4243 : 4242;
+    } else {
+        std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+        groups.resize(std::size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
+        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+        if (other == groups.end()) GTEST_SKIP() << "the user belongs to no second group";
+        shared = *other;
+    }
+    PlacedShell s;
+    s.start();
+    const QString target = s.env.dbPath();
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), uid_t(-1), shared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0660), 0);
+    const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+    s.env.dialogs.queueFile(backup);
+    s.requestImport();
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_gid, shared);
+    EXPECT_EQ(int(info.st_mode & 0777), 0660);
+    EXPECT_EQ(listed(target), listed(backup));
 }
 
 // A database of the program that SQLite cannot open where it lies, because
@@ -354,16 +399,18 @@ namespace {
 // Runs the import in a child process, killed (as by kill -9) right before its
 // `step`th step: a file operation or a statement. True when it was killed
 // there, false when the import ended before that step (having succeeded).
-bool importKilledAt(TestEnv& env, const QString& chosen, int step) {
+// Without `secondNames` the file system gives a file no second name (FAT).
+bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNames) {
     const pid_t child = ::fork();
     if (child == 0) {
         int seen = 0;
         const auto next = [&] {
             if (++seen == step) ::raise(SIGKILL);
         };
-        FileTools::setFaultSeam([&](const QString&, const QString&, const QString&) {
+        FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString& to) {
             next();
-            return true;
+            return secondNames || operation != QLatin1String("move") ||
+                   !to.endsWith(QLatin1String("_moved_base.mdb"));
         });
         Database::setStatementHook([&](const QString&) { next(); });
         env.dialogs.queueFile(chosen);
@@ -386,11 +433,13 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
         const char* label;
         bool inPlace;
         Leftover leftover;
+        bool secondNames = true;
     };
     for (const Scenario& sc : {Scenario{"a file in place", true, Leftover::None},
                                Scenario{"a file in place with a dead writer's journal", true, Leftover::Journal},
                                Scenario{"a journal with no file in place", false, Leftover::Journal},
-                               Scenario{"a WAL with no file in place", false, Leftover::WalAndIndex}}) {
+                               Scenario{"a WAL with no file in place", false, Leftover::WalAndIndex},
+                               Scenario{"a file in place, no second names", true, Leftover::None, false}}) {
         SCOPED_TRACE(sc.label);
         // What lies in the folder at the start, copied afresh for each stop.
         QTemporaryDir start(QDir::tempPath() + QStringLiteral("/Склад до импорта «Ё» XXXXXX"));
@@ -407,9 +456,9 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
         for (int step = 1;; ++step) {
             SCOPED_TRACE(step);
             TestEnv env(false);
-                const QString target = env.dbPath();
+            const QString target = env.dbPath();
             copyAsItLies(before, env.folder());
-            const bool killed = importKilledAt(env, backup, step);
+            const bool killed = importKilledAt(env, backup, step, sc.secondNames);
 
             const QStringList under = companionsOf(target);
             if (!QFileInfo::exists(target)) {

@@ -302,7 +302,7 @@ RequestPath oneBox(std::string name, Form form, Variants variants, std::function
             kBefore, more.status, {box}, true, more.comment, field};
 }
 
-// Part 4 stored at 9 999 999, the adding form pressed to add 5 to it: the
+// The part at ID 4 stored at 9 999 999, the adding form pressed to add 5 to it: the
 // question answered "ОК", then the limit box.
 void pressIntoTheStockLimit(PartForms& f) {
     f.meanwhile(QStringLiteral("UPDATE %1 SET Val=9999999 WHERE ID=4"));
