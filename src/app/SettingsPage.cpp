@@ -242,21 +242,12 @@ void SettingsPage::save() {
 void SettingsPage::finishPendingSave() {
     // A press kept for the read-back: the boxes are read whole now, then saved.
     if (saveWhenLoaded_ && (loadInd_.isPending() || loadBackupPath_.isPending())) {
-        if (loadInd_.isPending()) {
-            loadInd_.stop();
-            readInd();
-        }
-        loadBackupPath_.stop();
-        readBackupPath();
+        // The backup path's read-back comes after the IND one's.
+        loadInd_.runNow();
+        loadBackupPath_.runNow();
     }
-    if (saveInd_.isPending()) {
-        saveInd_.stop();
-        writeInd();
-    }
-    if (savedSignal_.isPending()) {
-        savedSignal_.stop();
-        raisePageEvent(kSettingsSaved);
-    }
+    saveInd_.runNow();
+    savedSignal_.runNow();
 }
 
 void SettingsPage::chooseDatabaseFolder() {

@@ -63,6 +63,12 @@ void Delay::stop() {
     pending_ = false;
 }
 
+void Delay::runNow() {
+    if (!pending_) return;
+    clock_.cancel(id_);
+    fire();
+}
+
 void Delay::fire() {
     pending_ = false;
     inTick_ = true;

@@ -56,6 +56,9 @@ public:
     void setHandler(std::function<void()> onTick) { onTick_ = std::move(onTick); }
     void start();
     void stop();
+    // A pending run comes now instead of at its time; nothing when none is
+    // pending.
+    void runNow();
     bool isPending() const { return pending_; }
 
 private:

@@ -6,9 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,41 +54,10 @@ bool linkFile(const QString& from, const QString& to) {
 bool copyFile(const QString& from, const QString& to) {
     if (!exists(from) || QFileInfo::exists(to)) return false;
     if (!allowed("copy", from, to)) return false;
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    const QByteArray target = QFile::encodeName(to);
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool copied = true;
-    std::vector<char> block(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(in, block.data(), block.size());
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            copied = false;
-            break;
-        }
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::write(out, block.data() + put, std::size_t(got - put));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                copied = false;
-                break;
-            }
-            put += n;
-        }
-        if (!copied) break;
-    }
-    struct stat info {};
-    copied = copied && ::fstat(in, &info) == 0 && ::fchmod(out, info.st_mode & 0777) == 0 && ::fsync(out) == 0;
-    ::close(in);
-    copied = ::close(out) == 0 && copied;
-    if (!copied) ::unlink(target.constData());
-    return copied;
+    if (!QFile::copy(from, to)) return false;
+    if (syncToDisk(to)) return true;
+    QFile::remove(to);
+    return false;
 }
 
 bool setGroupLike(const QString& path, const QString& like) {

@@ -39,7 +39,9 @@ std::optional<double> NumberBox::real() const {
 }
 
 void NumberBox::write(const QString& text, int caret) {
-    setText(text);
+    // A text the box shows already is not laid out anew (a value checked
+    // press after press).
+    if (this->text() != text) setText(text);
     setCursorPosition(std::min<int>(caret, int(text.size())));
     acceptedText_ = text;
     acceptedCursor_ = cursorPosition();

@@ -41,7 +41,8 @@ public:
     // Writes a text as the program does: no check, the caret kept where it was.
     void writeQuietly(const QString& text);
     // Writes a number the program worked out (a value rounded for a check),
-    // the caret placed by the box's rule.
+    // the caret placed by the box's rule. Either leaves a text the box shows
+    // already as it is, but for the caret.
     void writeNumber(const QString& text);
 
     // For a form that tells a value the user left alone from one he typed:

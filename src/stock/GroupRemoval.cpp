@@ -65,7 +65,7 @@ void GroupRemoval::queryMembers() {
     if (members > 1) ctx_.shared.mesO.setAgainAfterBox(found);
     if (answer != BoxAnswer::Ok) return;
     // The parts move in the delete's transaction, after both waits.
-    requests_.after(kMoveDelayMs, [this] { requests_.after(kDeleteDelayMs, [this] { removeGroup(); }); });
+    requests_.after(kMoveDelayMs + kDeleteDelayMs, [this] { removeGroup(); });
 }
 
 // The group and its parts go together at the delete's moment: archiving

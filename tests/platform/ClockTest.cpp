@@ -81,6 +81,22 @@ TEST(Delay, StopCancelsAPendingRun) {
     EXPECT_FALSE(delay.isPending());
 }
 
+TEST(Delay, RunNowRunsAPendingRunOnceAndOnlyThen) {
+    ManualClock clock;
+    int ticks = 0;
+    Delay delay(clock, 100, [&] { ++ticks; });
+    delay.runNow();
+    EXPECT_EQ(ticks, 0);
+    delay.start();
+    clock.advance(40);
+    delay.runNow();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(delay.isPending());
+    EXPECT_EQ(clock.pending(), 0u);
+    clock.advance(500);
+    EXPECT_EQ(ticks, 1);
+}
+
 TEST(Ticker, CountedTickerTicksItsCountAtItsInterval) {
     ManualClock clock;
     std::vector<std::int64_t> at;

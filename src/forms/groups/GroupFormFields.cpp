@@ -67,16 +67,11 @@ void GroupFormFields::highlightName() { paintField(nameBox_, kInvalidFieldColour
 
 void GroupFormFields::highlightNameLater() { nameHighlight_.start(); }
 
-void GroupFormFields::highlightNameNow() {
-    if (!nameHighlight_.isPending()) return;
-    nameHighlight_.stop();
-    highlightName();
-}
-
 void GroupFormFields::dropNameHighlight() { nameHighlight_.stop(); }
 
 std::optional<QString> GroupFormFields::pressedName(const RequestLine& requests) {
-    highlightNameNow();
+    // A highlight still to come is painted before the name box itself.
+    nameHighlight_.runNow();
     const QString name = nameBox_->text();
     if (!refusesNameLength(name)) return name;
     if (requests.waiting() == 0) highlightName();

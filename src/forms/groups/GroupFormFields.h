@@ -70,11 +70,10 @@ public:
     // Paints the name box as a failed field.
     void highlightName();
     // After the box that refused the name: the highlight comes a moment
-    // later. It belongs to no press: the press has ended with its box.
+    // later. It belongs to no press: the press has ended with its box. The
+    // next press paints it at once (pressedName); an opening on another
+    // group drops it.
     void highlightNameLater();
-    // The next press paints a highlight still to come at once, before it
-    // paints the name box itself; an opening on another group drops it.
-    void highlightNameNow();
     void dropNameHighlight();
 
     QLineEdit* nameBox() const { return nameBox_; }

@@ -101,10 +101,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
     connect(addButton_, &QPushButton::clicked, this, [this] {
         // After the limit box the last press only has its highlight to paint:
         // it is painted now, and this press is carried out.
-        if (quantityHighlight_.isPending()) {
-            quantityHighlight_.stop();
-            highlightQuantity();
-        }
+        quantityHighlight_.runNow();
         requests_.submit([this] { press(); });
     });
     if (!values_.tabInCreationOrder) setTabFollowsLayout({addButton_});

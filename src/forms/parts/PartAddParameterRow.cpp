@@ -81,10 +81,8 @@ void PartAddParameterRow::checkTaken() {
         return;
     }
     checked_ = rounded;
-    // What was typed after the press stays as typed; a text that already
-    // shows the rounded number is not laid out anew.
-    const QString shown = textFromNumber(rounded);
-    if (box_->text() == takenText_ && shown != takenText_) box_->setText(shown);
+    // What was typed after the press stays as typed.
+    if (box_->text() == takenText_) box_->writeNumber(textFromNumber(rounded));
     emit passed();
     paintField(box_, kValidFieldColour);
 }

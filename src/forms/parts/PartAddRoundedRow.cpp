@@ -14,9 +14,7 @@ PartAddRoundedRow::PartAddRoundedRow(MessageBoxes& boxes, NumberBox* box, double
 void PartAddRoundedRow::checkScaled(double factor) {
     // A box without a complete number counts as 0 and so fails the range.
     const double rounded = roundToStep(box_->real().value_or(0), step_);
-    // A text that already shows the rounded number is not laid out anew.
-    const QString shown = textFromNumber(rounded);
-    if (box_->text() != shown) box_->setText(shown);
+    box_->writeNumber(textFromNumber(rounded));
     // The range holds for what the box now shows; a number too large for any
     // range (even infinite once scaled) simply fails it.
     value_ = box_->real().value_or(0) * factor;

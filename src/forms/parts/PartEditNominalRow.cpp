@@ -59,8 +59,7 @@ void PartEditNominalRow::check(const std::function<void()>& next) {
     // A nominal left as preset is not rounded again in the unit it was shown in.
     double number = typed;
     if (!kept) {
-        const QString shown = textFromNumber(roundToStep(typed, kStep));
-        if (box_->text() != shown) box_->writeQuietly(shown);
+        box_->writeQuietly(textFromNumber(roundToStep(typed, kStep)));
         number = box_->real().value_or(0.0);
     }
     const double n = number * factors_[unit];

@@ -65,12 +65,8 @@ void PartEditParameterRow::check(const std::function<void()>& next) {
         paintField(valueBox_, kInvalidFieldColour);
         return;
     }
-    // A value left as preset keeps its text: it is stored as it was. A text
-    // that already shows the rounded number is not laid out anew.
-    if (!valueBox_->isUntouched()) {
-        const QString shown = textFromNumber(rounded);
-        if (valueBox_->text() != shown) valueBox_->writeQuietly(shown);
-    }
+    // A value left as preset keeps its text: it is stored as it was.
+    if (!valueBox_->isUntouched()) valueBox_->writeQuietly(textFromNumber(rounded));
     next();
     paintField(valueBox_, kValidFieldColour);
 }

@@ -21,10 +21,7 @@ void PartEditRatingRow::check(const std::function<void()>& next) {
         return;
     }
     kept_ = box_->isUntouched();
-    if (!kept_) {
-        const QString shown = textFromNumber(roundToStep(*typed));
-        if (box_->text() != shown) box_->writeQuietly(shown);
-    }
+    if (!kept_) box_->writeQuietly(textFromNumber(roundToStep(*typed)));
     rating_ = box_->text();
     next();
     paintField(box_, kValidFieldColour);
