@@ -157,14 +157,17 @@ bool DatabaseImport::importFile() {
     // program's WAL holds of it comes along. A copy that some program locked
     // at once is still a good copy.
     const QString copy = DatabaseCopy::makeBeside(*chosen, target);
-    // A file system that keeps no permissions of its own files (FAT) gives
-    // every file the same ones, and refuses to change them.
-    // A database shared through its group stays with that group, where the
-    // user may give it (a member of it).
-    if (inPlace && !copy.isEmpty())
-        FileTools::setGroupLike(copy, target);
+    if (!copy.isEmpty()) {
+        // A database shared through its group stays with that group, where
+        // the user may give it (a member of it).
+        if (inPlace)
+            FileTools::setGroupLike(copy, target);
+        // A file system that keeps no permissions of its own files (FAT)
+        // gives every file the same ones and refuses others: the copy keeps
+        // those. Refused anywhere else, it stays owner-only as it was made.
+        FileTools::setPermissionBits(copy, permissions);
+    }
     const bool made = !copy.isEmpty() && StartupCheck::databaseState(copy) == StartupCheck::FileState::Usable &&
-                      (FileTools::setPermissionBits(copy, permissions) || FileTools::permissionBits(copy) == permissions) &&
                       FileTools::syncToDisk(copy);
     if (!made) {
         if (!copy.isEmpty())

@@ -309,6 +309,37 @@ TEST(DatabaseImport, theFilePutInPlaceKeepsThePermissionsOfTheFileItReplaces) {
     }
 }
 
+// A file system that refuses the permissions asked for (FAT gives every file
+// the same ones) takes the import all the same; the copy keeps what it had,
+// owner-only where the file system keeps bits at all.
+TEST(DatabaseImport, permissionsTheFileSystemRefusesDoNotStopTheImport) {
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "a file in place" : "no file in place");
+        PlacedShell s;
+        s.start();
+        const QString target = s.env.dbPath();
+        if (inPlace)
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+        else
+            ASSERT_TRUE(QFile::remove(target));
+        const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+        int refused = 0;
+        FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString&) {
+            const bool refuses = operation == QLatin1String("permissions");
+            refused += refuses;
+            return !refuses;
+        });
+        s.env.dialogs.queueFile(backup);
+        s.requestImport();
+        FileTools::setFaultSeam(nullptr);
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(s.env.shared.mesO, kImported);
+        EXPECT_EQ(FileTools::permissionBits(target), 0600);
+        EXPECT_EQ(listed(target), listed(backup));
+        EXPECT_EQ(sideFiles(s.env.folder()), QStringList());
+    }
+}
+
 // A database shared through a group of its users stays with that group (the
 // user importing it belongs to it), so they can all still change the stock.
 TEST(DatabaseImport, theFilePutInPlaceKeepsTheGroupOfTheFileItReplaces) {
