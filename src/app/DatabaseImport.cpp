@@ -133,6 +133,14 @@ bool DatabaseImport::importFile() {
         ctx_.shared.mesO = QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен");
         return false;
     }
+    // A file the database engine could not open at its path, or put at the
+    // target's, is named for that cause: it may well be the program's.
+    for (const QString& path : {*chosen, target}) {
+        if (databasePathTooLong(path)) {
+            ctx_.shared.mesO = fillText(QStringLiteral("Путь к файлу %1 слишком длинный. Импорт не выполнен"), {path});
+            return false;
+        }
+    }
     // Checked before anything is moved: a good file is never put aside for junk,
     // nor for a file another program is writing.
     const StartupCheck::FileState chosenState = StartupCheck::stateAskingWhileBusy(ctx_.boxes, *chosen);

@@ -4,12 +4,15 @@
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "model/AppContext.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace velmora {
@@ -56,8 +59,7 @@ void ShutdownSequence::closeRequest() {
 
 void ShutdownSequence::backupStep(const QString& chosenFolder) {
     const IniFile ini(settingsPath());
-    const QString basePath = ini.readString(kMain, QStringLiteral("Base_Path"));
-    const QString database = (basePath.isEmpty() ? ctx_.programFolder : basePath) + StartupCheck::kDatabaseFileName;
+    const QString database = StartupCheck::databasePathIn(ctx_.programFolder);
     const QString backupFolder =
         chosenFolder.isEmpty() ? ini.readString(kMain, QStringLiteral("Backup_Path")) : chosenFolder;
     if (backupFolder.isEmpty()) {
@@ -70,6 +72,16 @@ void ShutdownSequence::backupStep(const QString& chosenFolder) {
                         BoxButtons::Ok, BoxIcon::Error);
         finalClose_();
         return;
+    }
+    // The file or its copy at a path too long to open is named, not taken
+    // for a failure of unknown cause.
+    for (const QString& path : {database, backup}) {
+        if (databasePathTooLong(path)) {
+            ctx_.boxes.show(fillText(kTooLongText, {QDir::toNativeSeparators(path)}), QStringLiteral("Ошибка"),
+                            BoxButtons::Ok, BoxIcon::Error);
+            reindexStep();
+            return;
+        }
     }
     if (DatabaseCopy::make(database, backup))
         ctx_.boxes.show(QStringLiteral("Резервное копирование БД выполнено успешно"), QStringLiteral("Успешно"),

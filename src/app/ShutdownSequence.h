@@ -17,6 +17,11 @@ class ShutdownSequence {
 public:
     ShutdownSequence(AppContext& ctx, TableReindexer& reindexer, std::function<void()> finalClose);
 
+    // The backup refused for a path too long to open, the database's or the
+    // copy's (%1 the path).
+    static inline const QString kTooLongText =
+        QStringLiteral("Резервное копирование БД не выполнено.\r\nПуть к файлу слишком длинный:\r\n%1");
+
     // A close request by the user. The first starts the sequence, which runs
     // until it closes the window or has to wait for a timer, a box or the
     // re-indexer. One sequence per close: a request while it runs asks

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace velmora {
@@ -18,30 +19,49 @@ constexpr int kVisitIndexes = 8;  // seven pages and the index with no page
 
 bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
 
-StartupCheck::FileState tablesState(const QString& connection) {
-    Database db(connection);
-    if (db.open() != DbCode::Ok) return StartupCheck::FileState::Unusable;
-    const QueryResult r = db.query(QStringLiteral(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
-        "('Resistors','Capacitors','Diodes','Transistors','Chips','Others','GS')"));
+// Whether `schema` of `db` holds the program's seven tables.
+StartupCheck::FileState tablesState(Database& db, const QString& schema = QStringLiteral("main")) {
+    const QueryResult r = db.query(fillText(
+        QStringLiteral("SELECT COUNT(*) FROM \"%1\".sqlite_master WHERE type='table' AND name IN "
+                       "('Resistors','Capacitors','Diodes','Transistors','Chips','Others','GS')"),
+        {schema}));
     if (r.lockedOut) return StartupCheck::FileState::Busy;
     return r.ok() && r.fields(0).value(0) == QStringLiteral("7") ? StartupCheck::FileState::Usable
                                                                  : StartupCheck::FileState::Unusable;
 }
 }  // namespace
 
+QString StartupCheck::databasePathIn(const QString& programFolder) {
+    const QString basePath = IniFile(FileTools::join(programFolder, QStringLiteral("Settings.ini")))
+                                 .readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+    // Base_Path ends with the separator; the file name is appended directly.
+    return (basePath.isEmpty() ? programFolder : basePath) + kDatabaseFileName;
+}
+
 StartupCheck::FileState StartupCheck::databaseState(const QString& path) {
-    if (!isFile(path)) return FileState::Unusable;
+    if (!isFile(path) || databasePathTooLong(path)) return FileState::Unusable;
     // Only through SQLite, never a descriptor of our own: closing one would
     // drop every lock the program's connections hold on the file. An empty
     // file reads as a database without tables, junk fails the read; both are
     // only read, so nothing is written into them.
-    return tablesState(connectionStringFor(path));
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    if (db.open() != DbCode::Ok) return FileState::Unusable;
+    return tablesState(db);
 }
 
 StartupCheck::FileState StartupCheck::storedState(const QString& path) {
     if (!isFile(path)) return FileState::Unusable;
-    return tablesState(fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path) + QStringLiteral("?immutable=1")}));
+    // Attached by a statement, which takes the URI and its options at any
+    // length SQLite takes the path: a connection string would have to fit
+    // them into the driver's name.
+    const QString connection = fillText(QString::fromUtf8(kConnectionMask), {QStringLiteral(":memory:")});
+    Database db(connection);
+    if (db.open() != DbCode::Ok) return FileState::Unusable;
+    const QString uri = databaseUri(path) + QStringLiteral("?mode=ro&immutable=1");
+    if (!db.execute(fillSql(QStringLiteral("ATTACH DATABASE '%1' AS stored"), {uri})).ok())
+        return FileState::Unusable;
+    return tablesState(db, QStringLiteral("stored"));
 }
 
 StartupCheck::FileState StartupCheck::stateAskingWhileBusy(MessageBoxes& boxes, const QString& path) {
@@ -58,7 +78,7 @@ StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
       presentStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД успешно подключена"); }),
       noFoldingStatus_(ctx.clock, 1500, [this] { ctx_.shared.mesO = kNoFoldingStatus; }),
       busyStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = kBusyStatus; }),
-      missingStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД не найдена. Укажите путь к БД"); }),
+      missingStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = missingStatusText_; }),
       presentVisit_(ctx.clock, 10, [this] { visitNextPage(0); }),
       missingVisit_(ctx.clock, 10, [this] { visitNextPage(1); }) {}
 
@@ -66,16 +86,13 @@ void StartupCheck::run() {
     const int pass = ++pass_;
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
     QString fallback;
-    QString basePath;
     if (isFile(settingsPath)) {
-        basePath = IniFile(settingsPath).readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
-        if (basePath.isEmpty())
+        if (IniFile(settingsPath).readString(QStringLiteral("Main"), QStringLiteral("Base_Path")).isEmpty())
             fallback = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
     } else {
         fallback = QStringLiteral("Не найден  файл настроек. Используются настройки по умолчанию");
     }
-    // Base_Path ends with the separator; the file name is appended directly.
-    databasePath_ = (basePath.isEmpty() ? ctx_.programFolder : basePath) + kDatabaseFileName;
+    databasePath_ = databasePathIn(ctx_.programFolder);
 
     // A pass started while an earlier visit is still going starts the visit afresh.
     presentVisit_.stop();
@@ -84,8 +101,11 @@ void StartupCheck::run() {
     missingCounter_ = -1;
     // A file the driver cannot use counts as missing. A file another program
     // holds locked is there: once the lock is gone every page can use it.
+    // One at a path too long to open counts as missing too, but the user is
+    // told why: the file may well be there.
     const QString path = databasePath_;  // a pass run from the box replaces the member
-    const FileState state = stateAskingWhileBusy(ctx_.boxes, path);
+    const bool tooLong = databasePathTooLong(path);
+    const FileState state = tooLong ? FileState::Unusable : stateAskingWhileBusy(ctx_.boxes, path);
     if (pass != pass_)
         return;
     if (state != FileState::Unusable) {
@@ -103,10 +123,11 @@ void StartupCheck::run() {
         }
     } else {
         lastResult_ = 1;
-        ctx_.boxes.show(QStringLiteral(" Отсутствует файл базы данных!!!\r\nУкажите путь к папке,содержащей БД."),
+        ctx_.boxes.show(tooLong ? fillText(kTooLongText, {QDir::toNativeSeparators(path)}) : kMissingText,
                         QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
         if (pass != pass_)
             return;
+        missingStatusText_ = tooLong ? kTooLongStatus : kMissingStatus;
         missingStatus_.start();
         missingVisit_.start(kVisitTicks);
     }

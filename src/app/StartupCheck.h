@@ -24,13 +24,26 @@ public:
         "Не загружен модуль сравнения букв: поиск различает заглавные и строчные русские буквы");
     static inline const QString kBusyStatus =
         QStringLiteral("БД занята другой программой. Повторите действие,когда она освободится");
+    static inline const QString kMissingText =
+        QStringLiteral(" Отсутствует файл базы данных!!!\r\nУкажите путь к папке,содержащей БД.");
+    static inline const QString kMissingStatus = QStringLiteral("БД не найдена. Укажите путь к БД");
+    // A path longer than the database engine takes: the file may well be
+    // there, but cannot be opened where it is (%1 the path).
+    static inline const QString kTooLongText =
+        QStringLiteral("Путь к файлу базы данных слишком длинный!!!\r\n%1\r\nУкажите путь к папке покороче.");
+    static inline const QString kTooLongStatus = QStringLiteral("Путь к БД слишком длинный. Укажите путь покороче");
 
     StartupCheck(AppContext& ctx, PageContainer& pages);
+
+    // The database file that "Settings.ini" in `programFolder` names: its
+    // Base_Path, or the program folder, and the file name.
+    static QString databasePathIn(const QString& programFolder);
 
     // What a check of a database file finds: a file the driver opens as an
     // SQLite database holding the program's seven tables; one that another
     // program holds locked beyond the connection's timeout, so its tables
-    // cannot be read now; or anything else (missing, a folder, zero bytes, junk).
+    // cannot be read now; or anything else (missing, a folder, zero bytes,
+    // junk, a path too long to open: see databasePathTooLong).
     enum class FileState { Usable, Busy, Unusable };
     static FileState databaseState(const QString& path);
     // The same for the file as it lies on the disk, read without its journal
@@ -73,6 +86,7 @@ private:
     Delay noFoldingStatus_;
     Delay busyStatus_;
     Delay missingStatus_;
+    QString missingStatusText_;
     Ticker presentVisit_;
     Ticker missingVisit_;
 };

@@ -1,10 +1,13 @@
 #include "app/TableReindexer.h"
 
 #include "app/IndexProgressWindow.h"
+#include "app/StartupCheck.h"
 #include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
 #include "platform/MessageBoxes.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <optional>
@@ -99,17 +102,30 @@ void TableReindexer::start() {
         startDelay_.start();
         return;
     }
+    // The file Driver_SQL names, or with none (the start-up check found no
+    // file it could use) the one the settings name: at a path too long to
+    // open, that is the cause, not a missing file.
+    const QString& driverSql = ctx_.shared.driverSql;
+    const QString path =
+        driverSql.isEmpty() ? StartupCheck::databasePathIn(ctx_.programFolder) : databasePathOf(driverSql);
+    if (databasePathTooLong(path)) {
+        reportFailure(kTooLongStatus);
+        showErrorBox(fillText(kTooLongText, {QDir::toNativeSeparators(path)}));
+        finalClose_();
+        return;
+    }
     for (int code : db_.openErrors())
         reportFailure(fillText(kErrorText, {QString::number(code)}));
     showErrorBox();
     finalClose_();
 }
 
-void TableReindexer::showErrorBox() {
+void TableReindexer::showErrorBox(const QString& text) {
     // The status tells what went wrong: it is on screen before the box.
     ctx_.shared.mesO = failure_;
     showStatusNow_();
-    ctx_.boxes.show(QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД."),
+    ctx_.boxes.show(text.isEmpty() ? QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД.")
+                                   : text,
                     QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
 }
 

@@ -20,6 +20,12 @@ class TableReindexer {
 public:
     static const QStringList& tables();
 
+    // The database at a path too long to open: the status, and the box that
+    // names the path (%1).
+    static inline const QString kTooLongStatus = QStringLiteral("Путь к БД слишком длинный (индексирование)");
+    static inline const QString kTooLongText =
+        QStringLiteral("Индесирование БД не выполнено.\r\nПуть к файлу БД слишком длинный:\r\n%1");
+
     // `finalClose` closes the main window for good; `showStatusNow` puts
     // the current status text on screen and tells its news at once (before a
     // box that the status explains, so nothing of it is told behind the box).
@@ -45,7 +51,8 @@ private:
     void lostConnection();
     void afterFailure(bool lockedOut);
     void closingBox();
-    void showErrorBox();
+    // The error box: the text of a failure of unknown cause, or `text`.
+    void showErrorBox(const QString& text = {});
     void reportError(int code);
     void reportFailure(const QString& text);
     void startTableDelay();

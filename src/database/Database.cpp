@@ -3,8 +3,10 @@
 #include "database/LikeExtension.h"
 #include "database/StatementMask.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QThread>
@@ -109,20 +111,15 @@ QString optionOf(const QString& connection, const QString& name) {
     return {};
 }
 
-// The file a connection string names: its Database option, a file URI
-// ("file:" with a percent-encoded path, options after "?") or a plain path.
-QString databasePathOf(const QString& connection) {
-    QString value = optionOf(connection, QStringLiteral("Database"));
-    if (!value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return value;
-    value = value.mid(5);
-    const qsizetype end = value.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (end >= 0) value.truncate(end);
-    if (value.startsWith(QLatin1String("//"))) {
-        // An authority ("file://localhost/...") before the path.
-        const qsizetype slash = value.indexOf(QLatin1Char('/'), 2);
-        value = slash < 0 ? QString() : value.mid(slash);
+// The Database option of a connection string as the driver takes it: the
+// text after the first "Database=" up to the next ";", blanks and all.
+QString databaseOptionOf(const QString& connection) {
+    for (const QString& option : connection.split(QLatin1Char(';'))) {
+        const qsizetype equals = option.indexOf(QLatin1Char('='));
+        if (equals >= 0 && option.left(equals).compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0)
+            return option.mid(equals + 1);
     }
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+    return {};
 }
 
 // The Timeout option of a connection string in ms, -1 when it has none.
@@ -1019,6 +1016,9 @@ int Database::open() {
         return fail(DbCode::NoOdbcVersion);
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) return fail(DbCode::NoConnection);
     if (driverSql.isEmpty()) return fail(DbCode::ConnectFailed);
+    // The driver keeps only the start of a longer name: it would open
+    // another file, or one without the options after the name.
+    if (databaseOptionOf(driverSql).toUtf8().size() > kMaxDatabaseNameBytes) return fail(DbCode::ConnectFailed);
     const int lockTimeoutMs = lockTimeoutOf(driverSql);
     // Taken before the driver opens it: a file put in its place meanwhile
     // is told at the next check, never taken for the one opened.
@@ -1360,25 +1360,63 @@ void Database::endRead() {
     endTransaction(QStringLiteral("ROLLBACK"));
 }
 
+QString databasePathOf(const QString& connection) {
+    QString value = databaseOptionOf(connection);
+    if (!value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return value;
+    value = value.mid(5);
+    const qsizetype end = value.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (end >= 0) value.truncate(end);
+    if (value.startsWith(QLatin1String("//"))) {
+        // An authority ("file://localhost/...") before the path.
+        const qsizetype slash = value.indexOf(QLatin1Char('/'), 2);
+        value = slash < 0 ? QString() : value.mid(slash);
+    }
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+}
+
 QString databaseUri(const QString& path) {
-    const QByteArray bytes = path.toUtf8();
+    // Only what has a meaning there is escaped: "%", "?" and "#" in a URI,
+    // ";" in the connection string. Every other byte (a Cyrillic letter, a
+    // blank, a brace) goes as it is, one byte for one.
     QByteArray out = "file:";
+    // A path beginning "//" would read as an authority: an empty one goes first.
+    if (path.startsWith(QLatin1String("//"))) out.append("//");
     static const char* hex = "0123456789ABCDEF";
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '-' || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out.append(char(c));
-        } else {
+    for (const char ch : path.toUtf8()) {
+        if (ch == '%' || ch == '?' || ch == '#' || ch == ';') {
+            const auto c = static_cast<unsigned char>(ch);
             out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
+        } else {
+            out.append(ch);
         }
     }
-    return QString::fromLatin1(out);
+    return QString::fromUtf8(out);
+}
+
+QString databaseNameFor(const QString& path) {
+    // An absolute path is never read as a URI, and without a ";" nothing in
+    // it ends the option: its own bytes, the shortest name there is.
+    if (path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char(';'))) return path;
+    return databaseUri(path);
+}
+
+QString databaseFullPath(const QString& path) {
+    // As SQLite makes it: absolute, every link followed.
+    const QFileInfo info(path);
+    const QString file = info.canonicalFilePath();
+    if (!file.isEmpty()) return file;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty()) return QDir(folder).filePath(info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+bool databasePathTooLong(const QString& path) {
+    return databaseFullPath(path).toUtf8().size() > kMaxDatabasePathBytes ||
+           databaseNameFor(path).toUtf8().size() > kMaxDatabaseNameBytes;
 }
 
 QString connectionStringFor(const QString& path) {
-    QString text = fillText(QString::fromUtf8(kConnectionMask), {databaseUri(path)});
+    QString text = fillText(QString::fromUtf8(kConnectionMask), {databaseNameFor(path)});
     // Rows are stepped out of the file as they are fetched, not gathered whole
     // by the driver first: a long list costs its table, not a second copy.
     text += QStringLiteral("StepAPI=1;");

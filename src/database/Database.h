@@ -301,14 +301,35 @@ private:
     QList<int> openErrors_;
 };
 
-// Full connection string for the database file at `path`. The path goes in
-// as a file URI with everything but plain ASCII percent-encoded, so
-// Cyrillic letters, blanks and ";" reach the driver intact and the options
-// after it (NoCreat above all) are never cut off.
+// The longest full path (absolute, links followed) of a database file that
+// SQLite opens, in bytes of UTF-8: its path buffer less the room it keeps
+// for the "-journal" beside the file.
+inline constexpr int kMaxDatabasePathBytes = 504;
+// The driver keeps this many bytes of the Database option and drops the
+// rest, so that a longer one would name another file.
+inline constexpr int kMaxDatabaseNameBytes = 511;
+
+// Full connection string for the database file at `path`, named as
+// databaseNameFor() names it: NoCreat and the options after the name are
+// never cut off, and Cyrillic letters, blanks and ";" reach the driver intact.
 QString connectionStringFor(const QString& path);
+// How a connection string names the file at `path`: its own UTF-8 bytes
+// where it is absolute and holds no ";", which would end the option; its
+// file URI otherwise.
+QString databaseNameFor(const QString& path);
 // The file URI of `path` as the driver takes it ("file:/..."), also for
-// connection strings of one's own.
+// connection strings of one's own (options may follow after "?"). Only "%",
+// "?", "#" and ";" are escaped; every other byte goes as it is.
 QString databaseUri(const QString& path);
+// The file a connection string names: its Database option, a file URI
+// (options after "?" left out) or a plain path.
+QString databasePathOf(const QString& connection);
+// The full path SQLite makes of `path`: absolute, every link followed.
+QString databaseFullPath(const QString& path);
+// Whether the file at `path` cannot be opened for the length of its path
+// alone: its full path is longer than SQLite takes, or its name in a
+// connection string longer than the driver keeps.
+bool databasePathTooLong(const QString& path);
 
 // Text to and from the bytes stored in the file: valid UTF-8 only, so every
 // reader of the file sees the same text. Every valid text keeps its exact

@@ -259,7 +259,7 @@ TEST(DatabaseImport, withoutSecondNamesTheFileInPlaceIsCopiedAsideAndStaysUntilR
     ASSERT_EQ(steps.size(), 3);
     EXPECT_EQ(steps.mid(0, 2), (QStringList{QStringLiteral("move Korvane.mdb > ") + moved,
                                             QStringLiteral("copy Korvane.mdb > ") + moved}));
-    EXPECT_TRUE(steps[2].startsWith(QStringLiteral("move Korvane.mdb.")) &&
+    EXPECT_TRUE(steps[2].startsWith(QStringLiteral("move ")) &&
                 steps[2].endsWith(QStringLiteral(".part > Korvane.mdb")))
         << steps[2].toStdString();
     EXPECT_EQ(listed(target), listed(backup));

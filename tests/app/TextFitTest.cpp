@@ -2,6 +2,11 @@
 
 #include "app/IndexProgressWindow.h"
 #include "app/SettingsPage.h"
+#include "app/ShutdownSequence.h"
+#include "app/StartupCheck.h"
+#include "app/TableReindexer.h"
+#include "database/Database.h"
+#include "database/StatementMask.h"
 #include "forms/groups/GroupCreateForm.h"
 #include "forms/groups/GroupEditForm.h"
 #include "forms/parts/PartAddForm.h"
@@ -448,6 +453,31 @@ TEST(TextFit, theFolderRefusalBoxShowsALongFolderWhole) {
     EXPECT_TRUE(SettingsPage::refusesFolder(boxes, SettingsPage::kBackupFolderField, folder));
     EXPECT_GT(checked, 0);
     EXPECT_TRUE(clipped.empty()) << describe(clipped).toStdString();
+}
+
+// The boxes that name a database path too long to open show the longest
+// such path whole.
+TEST(TextFit, theBoxesOfAPathTooLongShowThePathWhole) {
+    Shell s;
+    QString path = QStringLiteral("/home/мастерская/Документы");
+    while (path.toUtf8().size() <= kMaxDatabasePathBytes)
+        path += QStringLiteral("/Резервные_копии_мастерской_за_декабрь_ящик_№3");
+    path += QStringLiteral("/Korvane.mdb");
+    for (const QString& mask : {StartupCheck::kTooLongText, ShutdownSequence::kTooLongText, TableReindexer::kTooLongText}) {
+        SCOPED_TRACE(mask.toStdString());
+        QtMessageBoxes boxes;
+        std::vector<ClippedText> clipped;
+        int checked = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            clipped = clippedTexts(box, &checked);
+            box->close();
+        });
+        boxes.show(fillText(mask, {path}), QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+        EXPECT_GT(checked, 0);
+        EXPECT_TRUE(clipped.empty()) << describe(clipped).toStdString();
+    }
 }
 
 }  // namespace

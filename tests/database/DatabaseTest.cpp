@@ -4,12 +4,14 @@
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
 #include "support/LockWaits.h"
+#include "support/LongPaths.h"
 #include "support/SwapDatabaseFile.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -371,6 +373,129 @@ TEST(Database, FoldersWithCyrillicBlanksAndSemicolonsWork) {
     QStringList after = QDir(env.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QString& sub : folders) after.removeAll(sub.section('/', 0, 0));
     EXPECT_EQ(after, before);
+}
+
+// The path reaches the driver as its own bytes wherever nothing in it has a
+// meaning there; with a ";", which would end the option, as a file URI in
+// which only what the URI or the connection string read ("%", "?", "#",
+// ";") is escaped, one byte for three.
+TEST(Database, TheDriverIsGivenThePathWithOnlyWhatHasAMeaningEscaped) {
+    const struct {
+        QString path;
+        QString name;
+    } cases[] = {
+        {"/дом/Склад Ивана/{копия} 100% #2 ?x=1/Korvane.mdb", "/дом/Склад Ивана/{копия} 100% #2 ?x=1/Korvane.mdb"},
+        {"/дом/ пробелы с краёв /Korvane.mdb ", "/дом/ пробелы с краёв /Korvane.mdb "},
+        {"/дом/Склад; 100% #2 ?x=1 {копия}/Korvane.mdb",
+         "file:/дом/Склад%3B 100%25 %232 %3Fx=1 {копия}/Korvane.mdb"},
+        {"данные/Korvane.mdb", "file:данные/Korvane.mdb"},  // relative: a plain name could read as a URI
+        {"//сервер/склад; 1/Korvane.mdb", "file:////сервер/склад%3B 1/Korvane.mdb"},  // not an authority
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(databaseNameFor(c.path), c.name);
+        const QString connection = connectionStringFor(c.path);
+        EXPECT_TRUE(connection.startsWith("Driver=SQLite3;Database=" + c.name + ";NoCreat=1;")) << connection.toStdString();
+        EXPECT_EQ(databasePathOf(connection), c.path);
+    }
+}
+
+// Names the plain path carries as they are: blanks at either end, a tab and
+// a line break, braces, "=", a "%" with hex digits after it, "?", "#" and
+// "file:" in the middle. Each opens through the real driver, a missing one
+// is not made, the file put in its place is the one read, and nothing else
+// appears beside it.
+TEST(Database, OddNamesReachTheFileAsTheyAre) {
+    test::LongPaths paths;
+    const QStringList names{" ведущий пробел.mdb", "хвост .mdb ", "таб\tи\nперевод.mdb", "{скобки} a=b.mdb",
+                            "100%41 ?x=1#якорь.mdb", "file:склад.mdb"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = paths.root() + "/Склад Ивана/" + name;
+        ASSERT_TRUE(QDir().mkpath(paths.root() + "/Склад Ивана"));
+        ASSERT_EQ(databaseNameFor(path), path);
+        const QString connection = connectionStringFor(path);
+        Database db(connection);
+        EXPECT_EQ(db.open(), DbCode::ConnectFailed);
+        EXPECT_EQ(QDir(paths.root() + "/Склад Ивана").entryList(QDir::Files), QStringList());
+        ASSERT_TRUE(paths.placeDatabase(path));
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        ASSERT_EQ(db.execute("UPDATE GS SET Nam='Склад «" + name + "»' WHERE ID=1").affected, 1);
+        EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"Склад «" + name + "»"});
+        EXPECT_EQ(QDir(paths.root() + "/Склад Ивана").entryList(QDir::Files), QStringList{name});
+        // Another file put in its place is the one read next.
+        const QString other = paths.root() + "/другая.mdb";
+        ASSERT_TRUE(paths.placeDatabase(other));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(other, path));
+        EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"-"});
+        db.close();
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
+// Paths around the two limits. SQLite takes a full path of at most 504 bytes
+// (its 512 less room for "-journal"); the driver keeps 511 bytes of the name
+// and silently drops the rest. A path without ";" is its own name and opens
+// up to SQLite's limit; one with ";" opens while its URI fits the driver.
+// Anything longer is refused as too long, and never opens the file a cut
+// name would give (here the same path less its last letter).
+TEST(Database, PathsOpenUpToTheLongestTheDriverAndSQLiteTake) {
+    struct Case {
+        const char* label;
+        QString marks;
+        int bytes;
+        bool opens;
+    };
+    const QList<Case> cases = {
+        {"Russian words and blanks, a byte under SQLite's limit", "", 503, true},
+        {"at SQLite's limit", "", 504, true},
+        {"a byte over SQLite's limit", "", 505, false},
+        {"%, #, ? and braces at SQLite's limit", "100% #1 ?x=1 {копия}", 504, true},
+        {"a ; at SQLite's limit, its URI at the driver's", "Склад; №1", 504, true},
+        {"a ; a byte over SQLite's limit", "Склад; №1", 505, false},
+        {"; and %, the URI at the driver's limit", "Склад; 100%", 502, true},
+        {"; and %, the URI a byte over the driver's limit", "Склад; 100%", 503, false},
+    };
+    test::LongPaths paths;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = paths.fileOfLength(c.bytes, "Korvane.mdb", c.marks);
+        const QString folder = QFileInfo(path).path();
+        EXPECT_EQ(databasePathTooLong(path), !c.opens);
+        const QString connection = connectionStringFor(path);
+        Database db(connection);
+        // Missing: not made, however long the path.
+        EXPECT_EQ(db.open(), DbCode::ConnectFailed);
+        EXPECT_FALSE(QFile::exists(path));
+        ASSERT_TRUE(paths.placeDatabase(path));
+        if (c.opens) {
+            ASSERT_EQ(db.open(), DbCode::Ok);
+            ASSERT_EQ(db.execute("UPDATE GS SET Nam='Длинный «путь» 😀' WHERE ID=1").affected, 1);
+            EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"Длинный «путь» 😀"});
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Korvane.mdb"});
+        } else {
+            ASSERT_TRUE(paths.placeDatabase(path.chopped(1)));
+            EXPECT_EQ(db.open(), DbCode::ConnectFailed);
+            EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").error, Database::NotConnected);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Korvane.md", "Korvane.mdb"}));
+        }
+    }
+}
+
+// A connection string of one's own that names a file longer than the driver
+// keeps is refused, not cut: the cut name would be another file.
+TEST(Database, ANameLongerThanTheDriverKeepsIsNotCut) {
+    test::LongPaths paths;
+    const QString path = paths.fileOfLength(504, "Korvane.mdb");
+    ASSERT_TRUE(paths.placeDatabase(path));
+    // The name below is 520 bytes: the driver would keep it up to ".../Ko".
+    ASSERT_TRUE(paths.placeDatabase(path.chopped(9)));
+    const QString connection = "Driver=SQLite3;Database=file://localhost" + path + ";NoCreat=1;";
+    ASSERT_EQ(databasePathOf(connection), path);
+    Database db(connection);
+    EXPECT_EQ(db.open(), DbCode::ConnectFailed);
+    EXPECT_EQ(db.openErrors(), (QList<int>{DbCode::ConnectFailed, DbCode::ConnectFailed}));
 }
 
 // A connection with a lock timeout short enough for the waits to be over
