@@ -1,5 +1,7 @@
 #include "database/LikeExtension.h"
 
+#include "database/Database.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,9 +15,13 @@ namespace velmora {
 
 namespace {
 
-// The driver takes the extension's path up to the next ";" and splits it at
-// ",": a path holding either cannot be named in a connection string.
-bool nameable(const QString& path) { return !path.contains(QLatin1Char(';')) && !path.contains(QLatin1Char(',')); }
+// The driver takes the extension's path up to the next ";", splits it at ","
+// and keeps as many bytes of it as of a database's name: a path holding
+// either, or longer than that, cannot be named in a connection string.
+bool nameable(const QString& path) {
+    return !path.contains(QLatin1Char(';')) && !path.contains(QLatin1Char(',')) &&
+           path.toUtf8().size() <= kMaxDatabaseNameBytes;
+}
 
 // A private copy of the extension in a folder the driver can name, for a
 // program kept in a folder such as "Склад; 2026". Lives until the program ends.

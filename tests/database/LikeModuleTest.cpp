@@ -14,6 +14,8 @@
 namespace velmora::test {
 namespace {
 
+const char* const kDeep = "Вложенные папки";
+
 struct Copied {
     const char* folder;  // where the program was copied, under the test's folder
     bool moduleBeside;   // the LIKE module copied beside it
@@ -31,6 +33,8 @@ TEST(LikeModule, isLoadedOnlyFromBesideTheProgram) {
         {"Программа «Вельмора» с модулем", true, "beside"},
         {"Склад; копия, вторая", true, "private copy"},
         {"Склад; копия без модуля", false, "none"},
+        // Deeper than the driver keeps of the module's path (it would cut it).
+        {kDeep, true, "private copy"},
     };
     TestEnv env;
     // The test's usual folder holds a ";": the copies go where the driver can name a folder.
@@ -38,7 +42,10 @@ TEST(LikeModule, isLoadedOnlyFromBesideTheProgram) {
     ASSERT_TRUE(copies.isValid());
     for (const Copied& c : cases) {
         SCOPED_TRACE(c.folder);
-        const QString folder = copies.path() + QLatin1Char('/') + QString::fromUtf8(c.folder) + QLatin1Char('/');
+        QString name = QString::fromUtf8(c.folder);
+        if (c.folder == kDeep)
+            while (name.toUtf8().size() < 520) name += QStringLiteral("/Очень глубоко вложенная папка мастерской");
+        const QString folder = copies.path() + QLatin1Char('/') + name + QLatin1Char('/');
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString program = folder + QStringLiteral("velmora");
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_LIKE_PROBE), program));
@@ -60,6 +67,7 @@ TEST(LikeModule, isLoadedOnlyFromBesideTheProgram) {
             EXPECT_EQ(QFileInfo(loaded).fileName(), moduleName);
             EXPECT_FALSE(loaded.startsWith(folder));
             EXPECT_FALSE(loaded.contains(QLatin1Char(';')) || loaded.contains(QLatin1Char(',')));
+            EXPECT_LE(loaded.toUtf8().size(), 511);
         } else {
             EXPECT_EQ(loaded, QString());
         }
