@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -108,6 +110,17 @@ struct Aside {
             if (!FileTools::moveFile(target + suffix, moved + suffix))
                 return failed(moved + suffix);
             companions << suffix;
+        }
+        // Another instance may have put a file or a companion under this name
+        // since it was found free. Each looks once its own moves are done, so at
+        // least one of two finds the other's there, and gives the name up.
+        const bool foreignFile = !inPlace && FileTools::nameTaken(moved);
+        const bool foreignCompanion = std::any_of(kCompanions.begin(), kCompanions.end(), [&](const QString& suffix) {
+            return !companions.contains(suffix) && FileTools::nameTaken(moved + suffix);
+        });
+        if (foreignFile || foreignCompanion) {
+            failedAt = moved;
+            return putBack() ? NameTaken : Failed;
         }
         return Done;
     }

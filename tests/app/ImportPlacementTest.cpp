@@ -227,9 +227,14 @@ TEST(DatabaseImport, aNameInMovedBasesIsFreeForTheFileAndItsCompanions) {
         const char* label;
         QList<Occupant> occupants;
         int expected;  // the number of the name the import gives
+        // Put there by another instance at the moment of the import's first
+        // move into "moved_bases", after the import found the name free.
+        bool meanwhile = false;
     };
     const QList<Case> cases = {
         {"a journal of another database under the first name", {{1, false, Leftover::Journal}}, 2},
+        {"a journal put under the first name at the moment of the move", {{1, false, Leftover::Journal}}, 2, true},
+        {"a file put under the first name at the moment of the move", {{1, true, Leftover::None}}, 2, true},
         {"a WAL and its index under the first name", {{1, false, Leftover::WalAndIndex}}, 2},
         {"a file under the first name", {{1, true, Leftover::None}}, 2},
         {"a file with its journal, and a WAL index under the second name",
@@ -262,24 +267,34 @@ TEST(DatabaseImport, aNameInMovedBasesIsFreeForTheFileAndItsCompanions) {
             if (!u.inPlace) ASSERT_TRUE(QFile::remove(target));
             const QStringList left = leftoverSuffixes(u.leftover);
             const std::map<QString, QByteArray> leftBytes = bytesOf(target, left);
-            int made = 0;
-            for (const Occupant& o : c.occupants)
-                leaveInMovedBases(s.env.folder() + QStringLiteral("прежний импорт %1/").arg(++made),
-                                  movedName(s.env.folder(), stamp, o.number), o.withFile, o.leftover,
-                                  QStringLiteral("отложенная №%1 «😀»").arg(o.number));
-            const std::map<QString, QByteArray> before = movedBases(s.env.folder());
-            std::size_t occupantFiles = 0;
-            for (const Occupant& o : c.occupants) occupantFiles += std::size_t(o.withFile) + leftoverSuffixes(o.leftover).size();
-            ASSERT_EQ(before.size(), occupantFiles);
+            std::map<QString, QByteArray> before;
+            bool occupied = false;
+            const auto occupy = [&] {
+                occupied = true;
+                int made = 0;
+                for (const Occupant& o : c.occupants)
+                    leaveInMovedBases(s.env.folder() + QStringLiteral("прежний импорт %1/").arg(++made),
+                                      movedName(s.env.folder(), stamp, o.number), o.withFile, o.leftover,
+                                      QStringLiteral("отложенная №%1 «😀»").arg(o.number));
+                before = movedBases(s.env.folder());
+            };
+            if (!c.meanwhile) occupy();
             const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
             const QList<QStringList> backupRows = listed(backup);
             FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString& to) {
-                return u.secondNames || operation != QLatin1String("move") || !to.contains(QLatin1String("moved_bases")) ||
+                const bool intoMovedBases = (operation == QLatin1String("move") || operation == QLatin1String("copy")) &&
+                                            to.contains(QLatin1String("moved_bases"));
+                if (intoMovedBases && !occupied) occupy();
+                return u.secondNames || operation != QLatin1String("move") || !intoMovedBases ||
                        !to.endsWith(QLatin1String(".mdb"));
             });
             s.env.dialogs.queueFile(backup);
             s.requestImport();
             FileTools::setFaultSeam(nullptr);
+            if (!occupied) occupy();  // nothing was moved there: the names are taken after all
+            std::size_t occupantFiles = 0;
+            for (const Occupant& o : c.occupants) occupantFiles += std::size_t(o.withFile) + leftoverSuffixes(o.leftover).size();
+            ASSERT_EQ(before.size(), occupantFiles);
 
             EXPECT_EQ(s.env.shared.mesO, kImported);
             // Nothing that was there is gone or changed, before anything reads it.
