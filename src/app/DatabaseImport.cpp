@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -51,13 +53,77 @@ bool atRest(const QString& path) {
 // What SQLite finds under a database file's path besides the file.
 const QStringList kCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
+// The name of a file moved into "moved_bases": "<stamp>_moved_base.mdb", or,
+// where that is taken (two imports within one second, by two instances or
+// with the clock set back), "<stamp>_moved_base_2.mdb" and on, which keep the
+// stamp in front and sort after it.
+QString movedName(const QString& folder, const QString& stamp, int number) {
+    return FileTools::join(folder, number == 1 ? stamp + QStringLiteral("_moved_base.mdb")
+                                               : stamp + QStringLiteral("_moved_base_%1.mdb").arg(number));
+}
+constexpr int kNamesPerStamp = 1000;
+
+// A name under which nothing lies that SQLite would pair with a file of that
+// name, nor a file that the journal or WAL put beside it would belong to.
+bool nameFree(const QString& name) {
+    if (FileTools::nameTaken(name)) return false;
+    for (const QString& suffix : kCompanions)
+        if (FileTools::nameTaken(name + suffix)) return false;
+    return true;
+}
+
 // What was moved aside for an import, put back when the copy cannot follow.
 struct Aside {
     enum File { None, Linked, Copied };
+    enum Outcome { Done, NameTaken, Failed };
     QString target;
     QString moved;
     File file = None;
     QStringList companions;
+
+    // Gives the file in place (with `inPlace`) its name `moved` as well and
+    // moves the companions with `suffixes` from under the path beside it,
+    // none of them replacing anything. When a name was taken meanwhile (by
+    // another instance), everything is back and another name may be tried;
+    // on any other failure `failedAt` says where the move was to go.
+    Outcome put(bool inPlace, const QStringList& suffixes, QString& failedAt) {
+        const auto failed = [&](const QString& at) {
+            const bool taken = FileTools::nameTaken(at);
+            const bool back = putBack();
+            failedAt = at;
+            return taken && back ? NameTaken : Failed;
+        };
+        if (inPlace) {
+            // The file in place gets its name in "moved_bases" while it stays
+            // in place, and leaves the path only as the copy takes it: at no
+            // moment is the path without a whole database. A file system
+            // without second names (FAT) gets a copy of it there instead; no
+            // connection holds it now.
+            if (FileTools::linkFile(target, moved))
+                file = Linked;
+            else if (FileTools::copyFile(target, moved))
+                file = Copied;
+            if (file == None || !FileTools::exists(moved))
+                return failed(moved);
+        }
+        for (const QString& suffix : suffixes) {
+            if (!FileTools::moveFile(target + suffix, moved + suffix))
+                return failed(moved + suffix);
+            companions << suffix;
+        }
+        // Another instance may have put a file or a companion under this name
+        // since it was found free. Each looks once its own moves are done, so at
+        // least one of two finds the other's there, and gives the name up.
+        const bool foreignFile = !inPlace && FileTools::nameTaken(moved);
+        const bool foreignCompanion = std::any_of(kCompanions.begin(), kCompanions.end(), [&](const QString& suffix) {
+            return !companions.contains(suffix) && FileTools::nameTaken(moved + suffix);
+        });
+        if (foreignFile || foreignCompanion) {
+            failedAt = moved;
+            return putBack() ? NameTaken : Failed;
+        }
+        return Done;
+    }
 
     // True when everything is back under the path as it was.
     bool putBack() {
@@ -78,6 +144,20 @@ QString copyFailedText(const QString& chosen, bool previousInPlace) {
                                                      "БД возвращён на место")
                                     : QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен"),
                     {chosen});
+}
+
+// The copy was not made: nothing has moved, a file in place is where it was.
+QString notCopiedText(const QString& chosen, const QString& target) {
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return fillText(QStringLiteral("Не удалось скопировать файл %1: папка %2 не найдена. Импорт не выполнен"),
+                        {chosen, shown});
+    if (!folder.isWritable())
+        return fillText(QStringLiteral("Не удалось скопировать файл %1: папка %2 недоступна для записи. "
+                                       "Импорт не выполнен"),
+                        {chosen, shown});
+    return copyFailedText(chosen, false);
 }
 
 QString notMovedText(const QString& to) {
@@ -180,7 +260,7 @@ bool DatabaseImport::importFile() {
     if (!made) {
         if (!copy.isEmpty())
             QFile::remove(copy);
-        ctx_.shared.mesO = copyFailedText(*chosen, inPlace);
+        ctx_.shared.mesO = notCopiedText(*chosen, target);
         return false;
     }
     if (putInPlace(copy, target, *chosen))
@@ -217,31 +297,22 @@ bool DatabaseImport::putInPlace(const QString& copy, const QString& target, cons
             ctx_.shared.mesO = fillText(QStringLiteral("Не удалось создать папку %1. Импорт не выполнен"), {folder});
             return false;
         }
-        aside.target = target;
-        aside.moved = FileTools::join(folder, dateStamp(ctx_.clock.localNow()) + QStringLiteral("_moved_base.mdb"));
-        if (inPlace) {
-            // The file in place gets its name in "moved_bases" while it stays
-            // in place, and leaves the path only as the copy takes it: at no
-            // moment is the path without a whole database. A file system
-            // without second names (FAT) gets a copy of it there instead; no
-            // connection holds it now.
-            if (FileTools::linkFile(target, aside.moved))
-                aside.file = Aside::Linked;
-            else if (FileTools::copyFile(target, aside.moved))
-                aside.file = Aside::Copied;
-            if (aside.file == Aside::None || !FileTools::exists(aside.moved)) {
-                aside.putBack();
-                ctx_.shared.mesO = notMovedText(aside.moved);
-                return false;
-            }
+        // A name of its own: a file or a companion already in "moved_bases"
+        // is never replaced, and the file put aside is never paired with a
+        // journal or WAL moved there by an earlier import.
+        const QString stamp = dateStamp(ctx_.clock.localNow());
+        QString failedAt = movedName(folder, stamp, 1);
+        Aside::Outcome outcome = Aside::NameTaken;
+        for (int number = 1; number <= kNamesPerStamp && outcome == Aside::NameTaken; ++number) {
+            const QString name = movedName(folder, stamp, number);
+            if (!nameFree(name))
+                continue;
+            aside = Aside{target, name};
+            outcome = aside.put(inPlace, companions, failedAt);
         }
-        for (const QString& suffix : companions) {
-            if (!FileTools::moveFile(target + suffix, aside.moved + suffix)) {
-                aside.putBack();
-                ctx_.shared.mesO = notMovedText(aside.moved + suffix);
-                return false;
-            }
-            aside.companions << suffix;
+        if (outcome != Aside::Done) {
+            ctx_.shared.mesO = notMovedText(failedAt);
+            return false;
         }
         FileTools::syncToDisk(folder);
     }

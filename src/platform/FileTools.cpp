@@ -6,7 +6,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,10 +33,41 @@ void setFaultSeam(FaultSeam seam) { faultSeam() = std::move(seam); }
 
 bool exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
+bool nameTaken(const QString& path) {
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 bool moveFile(const QString& from, const QString& to) {
-    if (!exists(from) || QFileInfo::exists(to)) return false;
+    if (!exists(from) || nameTaken(to)) return false;
     if (!allowed("move", from, to)) return false;
-    return QFile::rename(from, to);
+    // A check of the name before a plain rename could replace a file another
+    // program puts there in between: each way below refuses a taken name in
+    // the same step that takes it.
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray destination = QFile::encodeName(to);
+    if (allowed("noreplace", from, to)) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        // Only a file system that cannot rename this way tries the others.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    }
+    if (allowed("hardlink", from, to)) {
+        if (::link(source.constData(), destination.constData()) == 0) {
+            if (::unlink(source.constData()) == 0) return true;
+            ::unlink(destination.constData());
+            return false;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    }
+    // The name is claimed by a file made new, so nobody else taking names
+    // this way can have it; the rename then replaces only that empty file.
+    const int claim = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0) return false;
+    ::close(claim);
+    if (::rename(source.constData(), destination.constData()) == 0) return true;
+    ::unlink(destination.constData());
+    return false;
 }
 
 bool replaceFile(const QString& from, const QString& to) {
@@ -46,17 +80,50 @@ bool replaceFile(const QString& from, const QString& to) {
 }
 
 bool linkFile(const QString& from, const QString& to) {
-    if (!exists(from) || QFileInfo::exists(to)) return false;
+    if (!exists(from) || nameTaken(to)) return false;
     if (!allowed("move", from, to)) return false;
     return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool copyFile(const QString& from, const QString& to) {
-    if (!exists(from) || QFileInfo::exists(to)) return false;
+    if (!exists(from) || nameTaken(to)) return false;
     if (!allowed("copy", from, to)) return false;
-    if (!QFile::copy(from, to)) return false;
-    if (syncToDisk(to)) return true;
-    QFile::remove(to);
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat info {};
+    // Made new, never opened through a name that is there already (a file
+    // or a link put there meanwhile): nothing is written over or through it.
+    const int out = ::fstat(in, &info) == 0
+                        ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                        : -1;
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool copied = true;
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t written = 0; copied && written < got;) {
+            const ssize_t put = ::write(out, block.data() + written, std::size_t(got - written));
+            if (put < 0 && errno == EINTR) continue;
+            copied = put > 0;
+            written += std::max<ssize_t>(put, 0);
+        }
+        if (!copied) break;
+    }
+    // A file system that keeps no bits of its own files (FAT) refuses
+    // others: the copy keeps what it gives.
+    ::fchmod(out, info.st_mode & 0777);
+    copied = ::close(out) == 0 && copied;
+    ::close(in);
+    if (copied && syncToDisk(to)) return true;
+    ::unlink(QFile::encodeName(to).constData());
     return false;
 }
 

@@ -9,7 +9,14 @@ namespace velmora {
 
 namespace FileTools {
 bool exists(const QString& path);
-// Moves; fails when the target exists.
+// Whether anything has the name: a file, a folder, a link (even one that
+// points nowhere).
+bool nameTaken(const QString& path);
+// Moves, never replacing anything: fails when the name `to` is taken, also
+// when another program takes it at the same moment. Where the system cannot
+// rename without replacing, the file gets `to` as a second name and loses
+// `from`; where it keeps no second names either (FAT on some systems), `to`
+// is first made as a new empty file, which only then the move replaces.
 bool moveFile(const QString& from, const QString& to);
 // Moves, putting `from` in the place of an existing target in one step: the
 // target is at no moment missing, and two such moves onto one name both land.
@@ -18,10 +25,11 @@ bool replaceFile(const QString& from, const QString& to);
 // another file takes its place at `from`. Fails when `to` exists, and where
 // the file system keeps no second name of a file (FAT).
 bool linkFile(const QString& from, const QString& to);
-// Copies the file at `from` to `to` byte for byte, with its permission bits,
-// and writes it to the disk. Fails when `to` exists; a failed copy leaves no
-// file there. Never for a database file a connection may hold (see
-// syncToDisk).
+// Copies the file at `from` to `to` byte for byte, with its permission bits
+// where the file system keeps them, and writes it to the disk. `to` is made
+// new: fails when its name is taken, even by a link that points nowhere or
+// at the same moment; a failed copy leaves no file there. Never for a
+// database file a connection may hold (see syncToDisk).
 bool copyFile(const QString& from, const QString& to);
 // Gives the file at `path` the owning group of the file at `like`; false
 // where the user may not (not a member of that group).
@@ -38,8 +46,10 @@ bool syncToDisk(const QString& path);
 // Test seam: while set, every step above that changes a file asks it first
 // and fails when it returns false (a full disk, a file held open): moveFile,
 // replaceFile and linkFile as "move", copyFile as "copy", setPermissionBits as "permissions",
-// syncToDisk as "sync", makeFolder as "folder" (`to` empty). Pass nullptr to
-// clear.
+// syncToDisk as "sync", makeFolder as "folder" (`to` empty). Inside moveFile
+// it is asked "noreplace" before renaming without replacing and "hardlink"
+// before giving a second name: false there stands for a system that offers
+// neither (the move then takes its next way). Pass nullptr to clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
 void setFaultSeam(FaultSeam seam);
 // Creates the folder with every missing parent; true when it exists afterwards.

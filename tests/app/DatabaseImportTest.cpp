@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace velmora::test {
@@ -101,22 +102,25 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Этот файл уже является файлом БД")));
         EXPECT_TRUE(QFileInfo(s.env.dbPath()).isFile());
     }
-    // Two imports within one second: the stamped name is taken.
+    // Two imports within one second: the stamped name is taken, the file
+    // the second one puts aside gets the next name after it.
     {
         ImportShell s;
         s.start();
+        s.env.clock.setLocalTime(QDateTime(QDate(2024, 5, 17), QTime(9, 30, 5)));
         s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("a.mdb"), QStringLiteral("первая")));
         s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("b.mdb"), QStringLiteral("вторая")));
         s.requestImport();
         ASSERT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("первая"));
-        const QString before = s.env.shared.driverSql;
         s.env.boxes.clear();
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось переместить файл БД в ")))
-            << s.env.shared.mesO.text().toStdString();
-        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("первая"));
-        EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).size(), 1);
-        EXPECT_EQ(s.env.shared.driverSql, before);
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("вторая"));
+        const QString moved = s.env.folder() + QStringLiteral("moved_bases/");
+        EXPECT_EQ(QDir(moved).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("20240517-09-30-05_moved_base.mdb"),
+                               QStringLiteral("20240517-09-30-05_moved_base_2.mdb")}));
+        EXPECT_EQ(chipsMarking(moved + QStringLiteral("20240517-09-30-05_moved_base.mdb")), QStringLiteral("-"));
+        EXPECT_EQ(chipsMarking(moved + QStringLiteral("20240517-09-30-05_moved_base_2.mdb")), QStringLiteral("первая"));
     }
     // The chosen file cannot be read: it is refused before the file in place is touched.
     {
@@ -348,8 +352,8 @@ TEST(DatabaseImport, whatAnotherProgramsWalHoldsComesAlong) {
 }
 
 // The copy cannot be made (the disk fills up), or is cut off before its
-// check: the previous file goes back.
-TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
+// check: the previous file stays in place, never having left it.
+TEST(DatabaseImport, aFailedCopyLeavesThePreviousFileInPlace) {
     for (const bool cutCopy : {false, true}) {
         SCOPED_TRACE(cutCopy ? "cut-off copy" : "no copy made");
         ImportShell s;
@@ -374,8 +378,9 @@ TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
         s.requestImport();
         Database::setStatementHook(nullptr);
         EXPECT_EQ(broken, 1);
-        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось скопировать файл ")));
-        EXPECT_TRUE(s.env.shared.mesO.text().endsWith(QStringLiteral("прежний файл БД возвращён на место")));
+        // Nothing was moved: the file in place never left it.
+        EXPECT_EQ(s.env.shared.mesO,
+                  QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен").arg(s.env.folder() + QStringLiteral("src/новая.mdb")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("старая «база»"));
         EXPECT_TRUE(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(QDir(s.env.folder()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
@@ -391,6 +396,55 @@ TEST(DatabaseImport, aFailedCopyPutsThePreviousFileBack) {
 
 namespace velmora::test {
 namespace {
+
+// The copy cannot be made because of the folder that is to hold it (a
+// read-only share, a folder that is not there): the text names that folder
+// and what is wrong with it, nothing else, since nothing has moved.
+TEST(DatabaseImport, aFolderThatCannotTakeTheCopyIsNamed) {
+    const QString readOnly =
+        QStringLiteral("Не удалось скопировать файл %1: папка %2 недоступна для записи. Импорт не выполнен");
+    const QString missing = QStringLiteral("Не удалось скопировать файл %1: папка %2 не найдена. Импорт не выполнен");
+    struct Case {
+        const char* label;
+        bool there;    // the folder is there (and read-only), or not at all
+        bool inPlace;  // a database in it
+        QString name;  // Base_Path is the folder and this
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"a read-only folder holding the database", true, true, QStringLiteral("/"), readOnly},
+        {"a read-only folder without a database", true, false, QStringLiteral("/"), readOnly},
+        {"Base_Path without a separator, in a read-only folder", true, false, QStringLiteral("/Склад-"), readOnly},
+        {"a folder that is not there", false, false, QStringLiteral("/"), missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImportShell s;
+        s.start();
+        const QString folder = s.env.folder() + QStringLiteral("Общий диск «Склад»; только чтение");
+        std::unique_ptr<ReadOnlyPlace> place;
+        if (c.there) place = std::make_unique<ReadOnlyPlace>(folder, ReadOnlyPlace::Folder);
+        const QString target = folder + c.name + QStringLiteral("Korvane.mdb");
+        if (c.inPlace) {
+            ASSERT_TRUE(makeDatabase(target));
+            const QString connection = connectionStringFor(target);
+            Database db(connection);
+            ASSERT_EQ(db.open(), DbCode::Ok);
+            ASSERT_TRUE(db.execute(QStringLiteral("UPDATE Chips SET Nam='старая «база» 😀' WHERE ID=1")).ok());
+        }
+        if (place && !place->seal()) GTEST_SKIP() << "no place here can be made read-only for this process";
+        s.env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\nBase_Path=%1\n").arg(folder + c.name));
+        const QString source = makeSource(s.env, QStringLiteral("Копия «склада» 😀.mdb"), QStringLiteral("новая"));
+        s.env.dialogs.queueFile(source);
+        s.requestImport();
+        EXPECT_EQ(s.env.shared.mesO, fillText(c.text, {source, folder}));
+        EXPECT_EQ(QFileInfo::exists(target), c.inPlace);
+        if (c.inPlace) EXPECT_EQ(chipsMarking(target), QStringLiteral("старая «база» 😀"));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/moved_bases")));
+        EXPECT_FALSE(QFileInfo::exists(folder + c.name + QStringLiteral("moved_bases")));
+        EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
+    }
+}
 
 // The real thing where the machine lets the test mount a file system: the
 // imported file does not fit beside the one in place.
@@ -421,9 +475,7 @@ TEST(DatabaseImport, aFullDiskLeavesThePreviousFileInPlace) {
     ASSERT_GT(QFileInfo(source).size(), 512 * 1024);
     s.env.dialogs.queueFile(source);
     s.requestImport();
-    EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось скопировать файл ")))
-        << s.env.shared.mesO.text().toStdString();
-    EXPECT_TRUE(s.env.shared.mesO.text().endsWith(QStringLiteral("прежний файл БД возвращён на место")));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен").arg(source));
     EXPECT_EQ(chipsMarking(disk + QStringLiteral("Korvane.mdb")), QStringLiteral("старая 😀"));
     EXPECT_TRUE(QDir(disk + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
     ASSERT_EQ(page.open(), DbCode::Ok);

@@ -149,7 +149,8 @@ TEST(DatabaseImport, nothingLeftUnderThePathPairsWithTheImportedFile) {
 
                 EXPECT_EQ(sideFiles(s.env.folder()), QStringList());
                 if (copyFails) {
-                    EXPECT_EQ(s.env.shared.mesO, (inPlace ? kCopyFailedPreviousBack : kCopyFailed).arg(backup));
+                    // Nothing was moved: the file in place never left it.
+                    EXPECT_EQ(s.env.shared.mesO, kCopyFailed.arg(backup));
                     EXPECT_EQ(bytesOf(target, left), leftBytes);
                     EXPECT_EQ(companionsOf(target), left);
                     EXPECT_EQ(QFileInfo::exists(target), inPlace);
@@ -175,6 +176,201 @@ TEST(DatabaseImport, nothingLeftUnderThePathPairsWithTheImportedFile) {
             }
         }
     }
+}
+
+// The name a file gets in "moved_bases" for `stamp`: the first, then the
+// ones that follow where it is taken.
+QString movedName(const QString& folder, const QString& stamp, int number) {
+    return folder + QStringLiteral("moved_bases/") + stamp +
+           (number == 1 ? QStringLiteral("_moved_base.mdb") : QStringLiteral("_moved_base_%1.mdb").arg(number));
+}
+
+// Every file in "moved_bases" with its bytes.
+std::map<QString, QByteArray> movedBases(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    const QString moved = folder + QStringLiteral("moved_bases/");
+    for (const QString& name : QDir(moved).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(moved + name);
+        files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+    return files;
+}
+
+// What an earlier import left in "moved_bases" under `name`: with
+// `withFile` a database of its own (rows marked `marking`), and the journal,
+// WAL or WAL index of `leftover` of that database, or, without the file, of
+// another database that is not there. Made in `scratch` and moved in.
+void leaveInMovedBases(const QString& scratch, const QString& name, bool withFile, Leftover leftover,
+                       const QString& marking) {
+    QDir().mkpath(scratch);
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    const QString path = scratch + QStringLiteral("Korvane.mdb");
+    ASSERT_TRUE(makeDatabase(path));
+    fill(path, marking, 5, leftover == Leftover::Journal ? 3000 : 0);
+    ASSERT_TRUE(leaveBehind(path, leftover));
+    for (const QString& suffix : QStringList{QString()} + leftoverSuffixes(leftover))
+        if (withFile || !suffix.isEmpty()) ASSERT_TRUE(QFile::rename(path + suffix, name + suffix));
+}
+
+// A name given in "moved_bases" is free for the file and for each of its
+// journal, WAL and WAL index: what an earlier import within the same second
+// (another instance, the clock set back) left there is never replaced, and
+// the file put aside is never paired with a journal or WAL that is not its
+// own; it opens with its own rows. The next free name keeps the stamp.
+TEST(DatabaseImport, aNameInMovedBasesIsFreeForTheFileAndItsCompanions) {
+    struct Occupant {
+        int number;  // of the name taken
+        bool withFile;
+        Leftover leftover;
+    };
+    struct Case {
+        const char* label;
+        QList<Occupant> occupants;
+        int expected;  // the number of the name the import gives
+        // Put there by another instance at the moment of the import's first
+        // move into "moved_bases", after the import found the name free.
+        bool meanwhile = false;
+    };
+    const QList<Case> cases = {
+        {"a journal of another database under the first name", {{1, false, Leftover::Journal}}, 2},
+        {"a journal put under the first name at the moment of the move", {{1, false, Leftover::Journal}}, 2, true},
+        {"a file put under the first name at the moment of the move", {{1, true, Leftover::None}}, 2, true},
+        {"a WAL and its index under the first name", {{1, false, Leftover::WalAndIndex}}, 2},
+        {"a file under the first name", {{1, true, Leftover::None}}, 2},
+        {"a file with its journal, and a WAL index under the second name",
+         {{1, true, Leftover::Journal}, {2, false, Leftover::Index}},
+         3},
+        {"a file under the second name only", {{2, true, Leftover::None}}, 1},
+    };
+    struct Under {
+        bool inPlace;
+        Leftover leftover;
+        bool secondNames;
+    };
+    const QList<Under> unders = {
+        {true, Leftover::None, true},          {true, Leftover::Journal, true},  {true, Leftover::WalAndIndex, true},
+        {false, Leftover::None, true},         {false, Leftover::Journal, true}, {false, Leftover::WalAndIndex, true},
+        {true, Leftover::None, false},
+    };
+    for (const Case& c : cases) {
+        for (const Under& u : unders) {
+            if (!u.secondNames && c.expected == 1) continue;
+            SCOPED_TRACE(std::string(c.label) + (u.inPlace ? "; a file in place, " : "; no file in place, ") +
+                         leftoverName(u.leftover) + (u.secondNames ? "" : ", no second names"));
+            PlacedShell s;
+            s.start();
+            const QString target = s.env.dbPath();
+            const QString stamp = dateStamp(s.env.clock.localNow());
+            fill(target, QStringLiteral("старая «база»"), 18, 3000);
+            ASSERT_TRUE(leaveBehind(target, u.leftover));
+            const QList<QStringList> old = listedAsItLies(target, s.env.folder() + QStringLiteral("было/"));
+            if (!u.inPlace) ASSERT_TRUE(QFile::remove(target));
+            const QStringList left = leftoverSuffixes(u.leftover);
+            const std::map<QString, QByteArray> leftBytes = bytesOf(target, left);
+            std::map<QString, QByteArray> before;
+            bool occupied = false;
+            const auto occupy = [&] {
+                occupied = true;
+                int made = 0;
+                for (const Occupant& o : c.occupants)
+                    leaveInMovedBases(s.env.folder() + QStringLiteral("прежний импорт %1/").arg(++made),
+                                      movedName(s.env.folder(), stamp, o.number), o.withFile, o.leftover,
+                                      QStringLiteral("отложенная №%1 «😀»").arg(o.number));
+                before = movedBases(s.env.folder());
+            };
+            if (!c.meanwhile) occupy();
+            const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+            const QList<QStringList> backupRows = listed(backup);
+            FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString& to) {
+                const bool intoMovedBases = (operation == QLatin1String("move") || operation == QLatin1String("copy")) &&
+                                            to.contains(QLatin1String("moved_bases"));
+                if (intoMovedBases && !occupied) occupy();
+                return u.secondNames || operation != QLatin1String("move") || !intoMovedBases ||
+                       !to.endsWith(QLatin1String(".mdb"));
+            });
+            s.env.dialogs.queueFile(backup);
+            s.requestImport();
+            FileTools::setFaultSeam(nullptr);
+            if (!occupied) occupy();  // nothing was moved there: the names are taken after all
+            std::size_t occupantFiles = 0;
+            for (const Occupant& o : c.occupants) occupantFiles += std::size_t(o.withFile) + leftoverSuffixes(o.leftover).size();
+            ASSERT_EQ(before.size(), occupantFiles);
+
+            EXPECT_EQ(s.env.shared.mesO, kImported);
+            // Nothing that was there is gone or changed, before anything reads it.
+            std::map<QString, QByteArray> after = movedBases(s.env.folder());
+            for (const auto& [name, bytes] : before) {
+                EXPECT_EQ(after.count(name), 1u) << name.toStdString();
+                EXPECT_TRUE(after[name] == bytes) << name.toStdString() << " changed";
+                after.erase(name);
+            }
+            const QString given = movedName(s.env.folder(), stamp, c.expected);
+            QStringList added;
+            for (const auto& entry : after) added << entry.first;
+            QStringList expectedAdded;
+            for (const QString& suffix : QStringList{QString()} + left)
+                if (u.inPlace ? suffix.isEmpty() : !suffix.isEmpty()) expectedAdded << QFileInfo(given).fileName() + suffix;
+            expectedAdded.sort();
+            EXPECT_EQ(added, expectedAdded);
+            if (u.inPlace) {
+                EXPECT_EQ(listed(given), old);
+                EXPECT_EQ(integrity(given), QStringLiteral("ok"));
+            } else {
+                EXPECT_EQ(bytesOf(given, left), leftBytes);
+            }
+            EXPECT_EQ(companionsOf(target), QStringList());
+            EXPECT_EQ(listed(target), backupRows);
+            EXPECT_EQ(integrity(target), QStringLiteral("ok"));
+            EXPECT_EQ(sideFiles(s.env.folder()), QStringList());
+        }
+    }
+}
+
+// Two imports within one second, the first with no file in place but a
+// journal left by a database the user deleted: the journal goes into
+// "moved_bases" alone, and the file the second import puts aside gets a name
+// of its own, so it opens with its own rows and restoring it brings them back.
+TEST(DatabaseImport, twoImportsWithinOneSecondKeepEachFileWithItsOwnRows) {
+    PlacedShell s;
+    s.start();
+    s.env.clock.setLocalTime(QDateTime(QDate(2026, 10, 25), QTime(2, 59, 59)));
+    const QString stamp = QStringLiteral("20261025-02-59-59");
+    const QString target = s.env.dbPath();
+    fill(target, QStringLiteral("удалённая «база»"), 200, 3000);
+    ASSERT_TRUE(leaveBehind(target, Leftover::Journal));
+    ASSERT_TRUE(QFile::remove(target));
+    const QByteArray journal = bytesOf(target, {QStringLiteral("-journal")}).at(QStringLiteral("-journal"));
+    const QString first = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+    const QString second = s.env.folder() + QStringLiteral("Резервные копии/Вторая копия.mdb");
+    ASSERT_TRUE(makeDatabase(second));
+    fill(second, QStringLiteral("вторая «копия»"), 7, 0);
+    const QList<QStringList> firstRows = listed(first);
+    const QList<QStringList> secondRows = listed(second);
+
+    s.env.dialogs.queueFile(first);
+    s.requestImport();
+    ASSERT_EQ(s.env.shared.mesO, kImported);
+    s.env.dialogs.queueFile(second);
+    s.requestImport();
+    ASSERT_EQ(s.env.shared.mesO, kImported);
+    const QString putAside = movedFile(s.env.folder());
+    EXPECT_EQ(QFileInfo(putAside).fileName(), stamp + QStringLiteral("_moved_base_2.mdb"));
+    EXPECT_EQ(listed(putAside), firstRows);
+    EXPECT_EQ(integrity(putAside), QStringLiteral("ok"));
+    EXPECT_EQ(listed(target), secondRows);
+
+    // Restored within the same second: the file it replaces goes aside under a third name.
+    s.env.dialogs.queueFile(putAside);
+    s.requestImport();
+    ASSERT_EQ(s.env.shared.mesO, kImported);
+    EXPECT_EQ(listed(target), firstRows);
+    EXPECT_EQ(integrity(target), QStringLiteral("ok"));
+    EXPECT_EQ(listed(movedName(s.env.folder(), stamp, 3)), secondRows);
+    EXPECT_EQ(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files),
+              (QStringList{stamp + QStringLiteral("_moved_base.mdb-journal"), stamp + QStringLiteral("_moved_base_2.mdb"),
+                           stamp + QStringLiteral("_moved_base_3.mdb")}));
+    EXPECT_EQ(bytesOf(movedName(s.env.folder(), stamp, 1), {QStringLiteral("-journal")}).at(QStringLiteral("-journal")),
+              journal);
 }
 
 // A step of putting the copy in place fails: everything moved aside for it
