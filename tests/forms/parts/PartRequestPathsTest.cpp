@@ -542,8 +542,10 @@ std::vector<RequestPath> formPaths() {
 // The refusals of the checks both forms make, in each form.
 std::vector<RequestPath> sharedRefusals() {
     std::vector<RequestPath> out;
-    for (const auto& [form, prefix] : {std::pair{E, "Edit_"}, std::pair{A, "Add_"}}) {
-        const auto name = [prefix = std::string(prefix)](const char* what) { return prefix + what; };
+    for (const auto& [shownForm, shownPrefix] : {std::pair{E, "Edit_"}, std::pair{A, "Add_"}}) {
+        // A copy: clang 14 lets no lambda capture a structured binding.
+        const Form form = shownForm;
+        const auto name = [prefix = std::string(shownPrefix)](const char* what) { return prefix + what; };
         out.push_back(oneBox(name("RefusedMarkingEmpty"), form, Variants::Named,
                              [](PartForms& f) { f.markingBox()->clear(); }, kEmptyMarking, "MarkingBox"));
         out.push_back(oneBox(name("RefusedMarkingTooLong"), form, Variants::Named,
