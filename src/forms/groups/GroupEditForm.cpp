@@ -51,9 +51,17 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
         if (!askedAgain()) setShown(0);
         emit groupUpdated();
     });
+    connect(saving_.get(), &GroupEditSaving::written, this,
+            [this](const QString& id, const QString& name, const GroupChange& change) {
+                leaveWritten({id, name, change});
+            });
     // Ended without hiding the form (a refusal, a not-found or error text, the
-    // user's "Отмена"), a request leaves it taking input again.
-    requests_.setOnEnd([this] { takeInputAgain(); });
+    // user's "Отмена"), a request leaves it taking input again. What a save
+    // wrote is for the openings behind it alone.
+    requests_.setOnEnd([this] {
+        written_.reset();
+        takeInputAgain();
+    });
 }
 
 GroupEditForm::~GroupEditForm() = default;
@@ -62,7 +70,15 @@ void GroupEditForm::open(const GroupSnapshot& group) {
     // A save under way ends first: the form comes to the front now, greyed,
     // and shows the group once that save has ended.
     if (requests_.isRunning()) setShown(1);
-    requests_.submit([this, group] { load(group); });
+    // The group as it was listed at the click; a save of it that runs writes
+    // what this opening then loads (leaveWritten).
+    auto opening = std::make_shared<GroupSnapshot>(group);
+    if (written_ && sameGroup(*opening, *written_)) *opening = writtenInto(*written_, *opening);
+    openings_.push_back(opening);
+    requests_.submit([this, opening] {
+        std::erase(openings_, opening);
+        load(*opening);
+    });
     // A save that is written and only keeps its text ends now, with its success.
     saving_->endHold();
 }
@@ -78,6 +94,24 @@ void GroupEditForm::load(const GroupSnapshot& group) {
     // Selected, as every form's first field is: a typed name replaces it.
     fields_.nameBox()->selectAll();
     for (int k = fields_.grid().first(); k <= 10; ++k) shown_[k - 1] = fields_.grid().shownDefinition(k);
+}
+
+void GroupEditForm::leaveWritten(const Written& written) {
+    for (const std::shared_ptr<GroupSnapshot>& opening : openings_)
+        if (sameGroup(*opening, written)) *opening = writtenInto(written, *opening);
+    written_ = written;
+}
+
+bool GroupEditForm::sameGroup(const GroupSnapshot& group, const Written& written) {
+    return group.id == written.id && group.name == written.name;
+}
+
+GroupSnapshot GroupEditForm::writtenInto(const Written& written, GroupSnapshot group) {
+    // A groups list shows the name and the definitions as stored.
+    group.name = written.change.name;
+    for (std::size_t k = 0; k < group.definitions.size(); ++k)
+        if (written.change.changed[k]) group.definitions[k] = written.change.definitions[k];
+    return group;
 }
 
 GroupChange GroupEditForm::changeOf(const QString& name) const {

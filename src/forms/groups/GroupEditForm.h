@@ -10,6 +10,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QPushButton;
 
@@ -34,7 +36,10 @@ class DefinitionLoader;
 // takes no input meanwhile. An opening while a save runs brings the form to
 // the front at once and loads the group once the save has ended: the save's
 // boxes, highlight and outcome never reach the new opening's fields, and its
-// success does not hide it.
+// success does not hide it. Opened so on the group the save was pressed on,
+// the form loads that group as the save left it (its new name and
+// definitions), by which the next save finds it; a save that wrote nothing
+// leaves the opening as it was taken.
 class GroupEditForm : public FormWindow {
     Q_OBJECT
 public:
@@ -43,7 +48,8 @@ public:
 
     // Entry 0: shows the form and loads the group. The group is kept as it is
     // now: every later save addresses it, whatever the page shows meanwhile.
-    // A save of the previous opening goes on to its end first.
+    // A save of the previous opening goes on to its end first; when it writes
+    // the group opened here, the form loads what it wrote.
     void open(const GroupSnapshot& group);
 
     // The definitions of parameters 1..10 that the next save writes.
@@ -67,6 +73,21 @@ private:
     // form, which the next request has.
     bool askedAgain() const { return requests_.waiting() > 0; }
 
+    // What a save wrote into the group it was pressed on.
+    struct Written {
+        QString id, name;  // the group as opened
+        GroupChange change;
+    };
+    // The running save has written: the openings of its group that wait
+    // behind it load the group as it left it, and so does one that comes
+    // while it still runs.
+    void leaveWritten(const Written& written);
+    // `group` as the list shows it once `written`: its name and the
+    // definitions written; the rest as taken.
+    static GroupSnapshot writtenInto(const Written& written, GroupSnapshot group);
+    // The same ID and the same name as shown: one group, as the user saw it.
+    static bool sameGroup(const GroupSnapshot& group, const Written& written);
+
     AppContext& ctx_;
     const GroupEditTexts texts_;
     GroupFormFields fields_;
@@ -74,6 +95,11 @@ private:
     std::unique_ptr<DefinitionLoader> loader_;
     RequestLine requests_;
     std::unique_ptr<GroupEditSaving> saving_;
+
+    // The openings in line, each with the group it will load.
+    std::vector<std::shared_ptr<GroupSnapshot>> openings_;
+    // The save that has written, while its request still runs.
+    std::optional<Written> written_;
 
     bool opened_ = false;
     GroupSnapshot group_;

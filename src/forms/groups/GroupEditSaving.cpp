@@ -201,6 +201,7 @@ void GroupEditSaving::executeUpdate() {
         ctx_.shared.mesO = texts_.notFound;
         return;
     }
+    if (!update_.isEmpty()) emit written(group_.id, group_.name, change_);
     // Seen in the status line before the save ends with its success text.
     if (move_ != MemberMove::None || moved > 0) return holdMembersMoved();
     complete();

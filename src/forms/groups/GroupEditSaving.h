@@ -65,6 +65,9 @@ public:
 signals:
     // After each box that says another group has the new name.
     void nameRefused();
+    // The group's row is written: the group at `id`, opened as `name`, now
+    // holds what `change` asked (its new name, the definitions changed).
+    void written(const QString& id, const QString& name, const GroupChange& change);
     // The changes are written and "members moved" stands until saved().
     void outcomeStanding();
     // The save has ended with its success text: the form is done.

@@ -1,6 +1,10 @@
 #include "forms/parts/PartEditForm.h"
 
 #include "database/StatementMask.h"
+#include "format/CellValueExtractorPart.h"
+#include "format/DefinitionSplitter.h"
+#include "format/NominalParser.h"
+#include "format/ParameterCell.h"
 #include "forms/parts/ListedGroup.h"
 #include "forms/parts/PartEditNominalRow.h"
 #include "forms/parts/PartEditParameterRow.h"
@@ -72,8 +76,12 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
     valuePresetDelay_.setHandler([this] { valuePresetStep(); });
     definitionsDelay_.setHandler([this] { definitionsStep(); });
     // However a press ends, the form takes input again, unless its outcome
-    // stands until the form hides.
-    requests_.setOnEnd([this] { takeInputAgain(); });
+    // stands until the form hides. What a save wrote is for the openings
+    // behind it alone.
+    requests_.setOnEnd([this] {
+        written_.reset();
+        takeInputAgain();
+    });
 }
 
 PartEditForm::~PartEditForm() = default;
@@ -202,7 +210,15 @@ void PartEditForm::open(const PartEditSelection& part) {
     // with: the form comes to the front now, greyed, and loads this part
     // once that save has ended.
     if (requests_.isRunning()) setShown(1);
-    requests_.submit([this, part] { load(part); });
+    // The part as it was listed at the click; a save of it that runs writes
+    // what this opening then loads (leaveWritten).
+    auto opening = std::make_shared<PartEditSelection>(part);
+    if (written_ && samePart(*opening, written_->part)) *opening = writtenInto(*written_, *opening);
+    openings_.push_back(opening);
+    requests_.submit([this, opening] {
+        std::erase(openings_, opening);
+        load(*opening);
+    });
 }
 
 void PartEditForm::load(const PartEditSelection& part) {
@@ -268,6 +284,7 @@ void PartEditForm::selectGroup(const QString& name) {
 
 void PartEditForm::startDefinitions() {
     groupChosen_ = false;
+    chosenDefinitions_ = {};
     if (definitionsConnection_.open() != DbCode::Ok)
         for (int code : definitionsConnection_.openErrors())
             ctx_.shared.mesO = fillText(values_.definitionsError, {QString::number(code)});
@@ -283,6 +300,7 @@ void PartEditForm::definitionsStep() {
     if (result.error == Database::NotConnected) return;
     for (const DbRow& r : result.rows) {
         for (const QString& definition : r.fields) {
+            chosenDefinitions_[std::size_t(position_)] = definition;
             if (PartEditParameterRow* target = row(position_)) {
                 if (definition == QLatin1String("-"))
                     target->disable();
@@ -419,12 +437,14 @@ void PartEditForm::startConversation() {
         save.nominal = nominalRow_->storedExpression(QStringLiteral("Par1"));
         save.nominalKept = nominalRow_->keptAsPreset();
         save.ratingKept = ratingRow_->keptAsPreset();
+        save.nominalChecked = nominalRow_->nominal();
         if (!save.nominalKept) save.changes << QStringLiteral("Par1=") + save.nominal;
         if (!save.ratingKept) save.changes << QStringLiteral("Par2=") + save.rating;
     }
     save.anyChanged = !save.changes.isEmpty();
     for (int position = firstRow(); position < 10; ++position)
         if (parameterChanged(position)) save.anyChanged = true;
+    save.definitions = chosenDefinitions_;
     // Nothing typed or pressed while it talks to the database could reach this save.
     takeNoInput();
     requests_.after(kStatementDelayMs, [this, save] { duplicateStep(save); });
@@ -487,20 +507,68 @@ void PartEditForm::checkParametersFrom(int position, const SaveData& save) {
 void PartEditForm::collectValues(SaveData save) {
     for (int position = firstRow(); position < 10; ++position) {
         const QString change = parameterChange(position);
-        if (!change.isEmpty()) save.changes << change;
+        if (change.isEmpty()) continue;
+        save.changes << change;
+        save.parameters[std::size_t(position)] = row(position)->statementValue();
     }
     openSaveConnection();
     requests_.after(kStatementDelayMs, [this, save = std::move(save)] { updateStep(save); });
 }
 
 ShownPartCheck::Found PartEditForm::findShownPart(ReadSteps& steps, const SaveData& save) {
-    const PartEditSelection& p = save.part;
+    return shownCheck_.find(steps, save.part.id, shownOf(save.part));
+}
+
+ShownPart PartEditForm::shownOf(const PartEditSelection& p) {
     ShownPart shown{p.marking, p.group};
     if (isValueVariant()) {
         shown.nominal = nominalDisplay_.format(roundToStep(p.nominal.value_or(0.0)));
         shown.rating = ratingParser_.ratingText(p.rating);
     }
-    return shownCheck_.find(steps, p.id, shown);
+    return shown;
+}
+
+bool PartEditForm::samePart(const PartEditSelection& a, const PartEditSelection& b) {
+    if (a.id != b.id) return false;
+    const ShownPart x = shownOf(a);
+    const ShownPart y = shownOf(b);
+    return x.marking == y.marking && x.group == y.group && x.nominal == y.nominal && x.rating == y.rating;
+}
+
+void PartEditForm::leaveWritten(const SaveData& save) {
+    for (const std::shared_ptr<PartEditSelection>& opening : openings_)
+        if (samePart(*opening, save.part)) *opening = writtenInto(save, *opening);
+    written_ = save;
+}
+
+PartEditSelection PartEditForm::writtenInto(const SaveData& save, PartEditSelection part) {
+    // Each column as the list shows it and the page reads it back, so the
+    // form shows what a click on the refreshed row would hand it, and the
+    // next save finds the part by its key as it is now.
+    if (markingBox_ && save.marking != save.part.marking) part.marking = save.marking;
+    if (save.groupChanged) part.group = save.group.name;
+    if (save.comment != save.part.comment) part.comment = save.comment;
+    if (isValueVariant()) {
+        if (!save.nominalKept) {
+            NominalParser shown(category_);
+            shown.parse(nominalDisplay_.format(roundToStep(save.nominalChecked)));
+            part.nominal = shown.nominal();
+        }
+        if (!save.ratingKept) {
+            RatingParser shown(category_);
+            part.rating = shown.parse(shown.ratingText(save.rating));
+        }
+    }
+    // A parameter is framed by the definitions of the group the part is in.
+    for (int position = firstRow(); position < 10; ++position) {
+        const std::optional<QString>& written = save.parameters[std::size_t(position)];
+        if (!written && !save.groupChanged) continue;
+        DefinitionSplitter frame;
+        frame.split(save.definitions[std::size_t(position)]);
+        QString& value = part.values[std::size_t(position)];
+        value = CellValueExtractorPart::valueOf(ParameterCell::text(frame, written.value_or(value)));
+    }
+    return part;
 }
 
 QString PartEditForm::groupAfterSave(const SaveData& save, const ShownPartCheck::Found& part,
@@ -576,6 +644,7 @@ void PartEditForm::updateStep(const SaveData& save) {
         return;
     }
     ctx_.shared.mesO = values_.success;
+    if (!nothingChanged) leaveWritten(save);
     // Saved, the form only waits to hide: it takes nothing more. Opened
     // again meanwhile, it stays for that opening.
     if (!askedAgain()) {

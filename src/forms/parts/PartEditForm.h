@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -61,8 +62,12 @@ struct PartEditSelection {
 // form takes no input. An opening while a save runs brings the form to the
 // front at once, greyed, still showing what the save was pressed with, and
 // loads the part once the save has ended: the save's boxes and highlights
-// come before it, and its success does not hide it. The steps that load a
-// part are no request: opening again drops those of the opening before.
+// come before it, and its success does not hide it. Opened so on the part the
+// save was pressed on, the form loads that part as the save left it, and
+// addresses it by what it holds now (a new marking, nominal, rating or
+// group); a save that wrote nothing leaves the opening as it was taken. The
+// steps that load a part are no request: opening again drops those of the
+// opening before.
 class PartEditForm : public FormWindow {
     Q_OBJECT
 public:
@@ -82,7 +87,8 @@ public:
 
     // Entry 0: shows the form and loads the part: the group list, the part's
     // group with its definitions, then the part's values. A save of the
-    // previous opening goes on to its end first.
+    // previous opening goes on to its end first; when it writes the part
+    // opened here, the form loads what it wrote.
     void open(const PartEditSelection& part);
 
     // The definitions of the chosen group have arrived.
@@ -113,6 +119,13 @@ private:
         // (empty here) is set inside the write, from the group found there.
         QStringList changes;
         qsizetype groupChange = -1;  // where it stands in `changes`
+        // What the part holds once written, for an opening that waits on it:
+        // the checked nominal N (value variant), the value written into each
+        // parameter (none where it keeps what is stored), and the definitions
+        // of the group chosen, which frame the parameters in the list.
+        double nominalChecked = 0.0;
+        std::array<std::optional<QString>, 10> parameters;
+        std::array<QString, 10> definitions;
     };
 
     void buildControls();
@@ -149,6 +162,17 @@ private:
     // user was shown, compared as shown (after a failed read: Gone, its
     // steps failed).
     ShownPartCheck::Found findShownPart(ReadSteps& steps, const SaveData& save);
+    // What the list shows of `part` that finds it again: its group and its
+    // marking, or its nominal and rating as display texts.
+    ShownPart shownOf(const PartEditSelection& part);
+    // The same ID and the same key as shown: one part, as the user saw it.
+    bool samePart(const PartEditSelection& a, const PartEditSelection& b);
+    // A save has written: the openings of its part that wait behind it load
+    // the part as it left it, and so does one that comes while it still runs.
+    void leaveWritten(const SaveData& save);
+    // `part` as the list shows it once `save` has written: what the save
+    // wrote, read back as the page reads a row; the rest as taken.
+    PartEditSelection writtenInto(const SaveData& save, PartEditSelection part);
     // The group the part has after the save, as an SQL literal of its
     // stored name: the chosen one when it was changed (found in `group`),
     // else its own.
@@ -198,7 +222,14 @@ private:
     // The presses and the openings, each in its turn.
     RequestLine requests_;
 
+    // The openings in line, each with the part it will load.
+    std::vector<std::shared_ptr<PartEditSelection>> openings_;
+    // The save that has written, while its request still runs.
+    std::optional<SaveData> written_;
+
     PartEditSelection part_;
+    // The definitions the chosen group's look-up read, Par1 to Par10.
+    std::array<QString, 10> chosenDefinitions_;
     // What the form showed at opening: the group selected for the part and
     // which parameters its definitions used.
     ListedGroup shownGroup_;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velmora::test {
 namespace {
@@ -38,6 +39,7 @@ const QString kQuartz = QStringLiteral("Кварцы");
 const QString kTaken = QStringLiteral("Д'Арк «Б»");
 const QString kTakenOtherCase = QStringLiteral("д'арк «б»");
 const QString kRenamed = QStringLiteral("Реле «G5V» 😀");
+const QString kRenamedAgain = QStringLiteral("Реле d'G6K «Ё»😀");
 const QString kOther = QStringLiteral("Чужое «имя»");
 const QString kNewGroup = QStringLiteral("Новая «Ё'ж» 😀");
 const QString kQuestion = QStringLiteral("Изменено имя группы");
@@ -56,6 +58,7 @@ public:
         for (const auto& [id, group] : {std::pair{10, kRelay}, std::pair{11, kRelay}, std::pair{12, kQuartz}})
             insertPart(env, d.table, id, d.isValueVariant() ? QStringLiteral("-") : QStringLiteral("К%1").arg(id), group,
                        1, QStringLiteral("-"), {QStringLiteral("1")});
+        for (int id = 2; id <= 4; ++id) listed.push_back(storedGroup(env, id));
         create = std::make_unique<GroupCreateForm>(env.ctx, d);
         edit = std::make_unique<GroupEditForm>(env.ctx, d);
         QObject::connect(edit.get(), &GroupEditForm::groupUpdated, [this] { ++updates; });
@@ -94,9 +97,22 @@ public:
     }
     // ... and its symbol typed.
     void giveSymbol(Form f) const { definitionBox(f, "SymbolBox")->setText(QStringLiteral("Uобр")); }
+    // What the editing form shows of that parameter: whether it is used, its symbol and unit.
+    bool secondUsed() const {
+        return namedChild<QCheckBox>(form(Form::Edit), QStringLiteral("ParameterCheckBox%1").arg(secondTyped()))
+            ->isChecked();
+    }
+    QString secondSymbol() const { return definitionBox(Form::Edit, "SymbolBox")->text(); }
+    QString secondUnit() const { return definitionBox(Form::Edit, "UnitBox")->text(); }
+    // Its definition as group `id` stores it.
+    QString secondStored(int id) {
+        return env.scalar(QStringLiteral("SELECT Par%1 FROM GS WHERE ID=%2").arg(secondTyped()).arg(id));
+    }
 
     // Opens the editing form on group `id` as the page does, from the row as stored now.
     void openEdit(int id) { edit->open(storedGroup(env, id)); }
+    // ... from the row as the page listed it when the test began.
+    void openListed(int id) { edit->open(listed.at(std::size_t(id - 2))); }
 
     // Another program holds the file from the next statement that begins with `prefix` on.
     void lockBefore(const QString& prefix) {
@@ -122,6 +138,8 @@ public:
     std::unique_ptr<GroupEditForm> edit;
     std::unique_ptr<LockOnStatement> lock;
     int updates = 0;
+    // Groups 2 to 4 as the page listed them at the start.
+    std::vector<GroupSnapshot> listed;
 
 private:
     int secondTyped() const { return (d.isValueVariant() ? kFixedParameters + 1 : 1) + 1; }
@@ -174,6 +192,8 @@ struct RequestPath {
     bool highlighted = false;
     int updates = 0;        // the editing form's exits
     bool connected = true;
+    // Afterwards, on the form as it stands: what it shows, and its next press.
+    std::function<void(GroupForms&)> then = {};
 };
 
 void PrintTo(const RequestPath& p, std::ostream* os) { *os << p.name; }
@@ -187,6 +207,58 @@ void pressRename(GroupForms& f, std::function<void()> whileAsked = {}) {
     f.env.boxes.expect(BoxAnswer::Yes, kQuestion, std::move(whileAsked));
     f.press(E);
 }
+
+// The editing form pressed to rename group 2 and to define its second free
+// parameter, "Да" to the members question.
+void pressRenameAndDefine(GroupForms& f, std::function<void()> whileAsked = {}) {
+    f.defineWithoutSymbol(E);
+    f.giveSymbol(E);
+    pressRename(f, std::move(whileAsked));
+}
+
+// Opened again on group 2, the group being saved, while the save runs: as on
+// another group, the form comes to the front at once, greyed, still showing
+// what the save was pressed with.
+void reopenOnRelay(GroupForms& f) {
+    f.openListed(2);
+    EXPECT_TRUE(f.edit->isVisible());
+    EXPECT_FALSE(f.edit->isEnabled());
+    EXPECT_EQ(f.nameBox(E)->text(), kRenamed);
+}
+
+// The editing form, opened on group 2, shows it named `name`, its second
+// free parameter defined or not; its next press, a rename with the parts
+// carried over, is carried out on that group, whose definitions stay as
+// they are stored.
+void showsAndSavesAgain(GroupForms& f, const QString& name, bool defined) {
+    EXPECT_EQ(f.nameBox(E)->text(), name);
+    EXPECT_EQ(f.secondUsed(), defined);
+    if (defined) {
+        EXPECT_EQ(f.secondSymbol(), QStringLiteral("Uобр"));
+        EXPECT_EQ(f.secondUnit(), QStringLiteral("В"));
+    }
+    const QString stored = f.secondStored(2);
+    const int updates = f.updates;
+    f.env.boxes.clear();
+    f.type(E, kRenamedAgain);
+    f.env.boxes.expect(BoxAnswer::Yes, kQuestion);
+    f.press(E);
+    f.env.clock.runAll();
+    EXPECT_EQ(f.groups().toStdString(), ("2:" + kRenamedAgain + " | 3:" + kQuartz + " | 4:" + kTaken).toStdString());
+    EXPECT_EQ(f.parts().toStdString(),
+              ("10:" + kRenamedAgain + " | 11:" + kRenamedAgain + " | 12:" + kQuartz).toStdString());
+    EXPECT_EQ(f.secondStored(2).toStdString(), stored.toStdString());
+    EXPECT_EQ(f.env.shared.mesO.text().toStdString(), f.edit->texts().saved.toStdString());
+    // The members question, and no other box.
+    EXPECT_EQ(f.env.boxes.shown().size(), 1u);
+    EXPECT_EQ(f.env.boxes.pendingExpectations(), 0u);
+    EXPECT_EQ(f.updates, updates + 1);
+    EXPECT_FALSE(f.edit->isVisible());
+}
+
+// The form then shows group 2 as the save left it, and as it was listed.
+void showsTheSavedGroup(GroupForms& f) { showsAndSavesAgain(f, kRenamed, true); }
+void showsTheListedGroup(GroupForms& f) { showsAndSavesAgain(f, kRelay, false); }
 
 // Opened again on group 3 while the save runs: the form comes to the front
 // at once, greyed, still showing what the save was pressed with.
@@ -309,6 +381,75 @@ const std::vector<RequestPath> kPaths = {
          EXPECT_EQ(f.nameBox(E)->text(), kQuartz);
      },
      kGroupsRenamed, kPartsRenamed, Said::Saved, {kQuestion}, true, kQuartz, false, 1},
+    // Opened again on the group it saves, at each step of the save: the save
+    // is carried out as pressed, and the form then shows the group as the
+    // save left it (its new name, the parameter defined), by which its next
+    // press finds it.
+    {"Edit_ReopenedOnItsGroupBeforeTheNameCheck", E,
+     [](GroupForms& f) {
+         pressRenameAndDefine(f);
+         f.env.clock.advance(50);
+         reopenOnRelay(f);
+     },
+     kGroupsRenamed, kPartsRenamed, Said::Saved, {kQuestion}, true, kRenamed, false, 1, true, showsTheSavedGroup},
+    {"Edit_ReopenedOnItsGroupWhileTheMembersQuestionIsOpen", E,
+     [](GroupForms& f) {
+         pressRenameAndDefine(f, [&f] {
+             reopenOnRelay(f);
+             f.env.clock.advance(1000);
+         });
+     },
+     kGroupsRenamed, kPartsRenamed, Said::Saved, {kQuestion}, true, kRenamed, false, 1, true, showsTheSavedGroup},
+    {"Edit_ReopenedOnItsGroupRightBeforeTheWrite", E,
+     [](GroupForms& f) {
+         pressRenameAndDefine(f);
+         f.env.clock.advance(GroupEditSaving::kStepMs + GroupEditSaving::kMemberStepMs + 2 * GroupEditSaving::kStepMs - 1);
+         EXPECT_EQ(f.groups(), kGroupsBefore);
+         reopenOnRelay(f);
+     },
+     kGroupsRenamed, kPartsRenamed, Said::Saved, {kQuestion}, true, kRenamed, false, 1, true, showsTheSavedGroup},
+    {"Edit_ReopenedOnItsGroupWhileMembersMovedStands", E,
+     [](GroupForms& f) {
+         pressRenameAndDefine(f);
+         f.env.clock.advance(GroupEditSaving::kStepMs + GroupEditSaving::kMemberStepMs + 2 * GroupEditSaving::kStepMs + 10);
+         EXPECT_EQ(QString(f.env.shared.mesO), f.edit->texts().membersMoved);
+         EXPECT_EQ(f.groups(), kGroupsRenamed);
+         f.openListed(2);
+     },
+     kGroupsRenamed, kPartsRenamed, Said::Saved, {kQuestion}, true, kRenamed, false, 1, true, showsTheSavedGroup},
+    // A save that writes nothing leaves the group as it was listed: the form
+    // opened on it meanwhile shows that, and its next press is carried out.
+    {"Edit_ReopenedOnItsGroupWhileTheNameTakenBoxIsOpen", E,
+     [](GroupForms& f) {
+         f.defineWithoutSymbol(E);
+         f.giveSymbol(E);
+         f.type(E, kTakenOtherCase);
+         f.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("зарезервировано"), [&f] {
+             f.openListed(2);
+             f.env.clock.advance(1000);
+         });
+         f.press(E);
+     },
+     kGroupsBefore, kPartsBefore, Said::NameTaken, {QStringLiteral("зарезервировано")}, true, kRelay, false, 0, true,
+     showsTheListedGroup},
+    {"Edit_ReopenedOnItsGroupAndCancelledAtTheMembersQuestion", E,
+     [](GroupForms& f) {
+         f.defineWithoutSymbol(E);
+         f.giveSymbol(E);
+         f.type(E, kRenamed);
+         f.env.boxes.expect(BoxAnswer::Cancel, kQuestion, [&f] { reopenOnRelay(f); });
+         f.press(E);
+     },
+     kGroupsBefore, kPartsBefore, Said::MembersFound, {kQuestion}, true, kRelay, false, 0, true, showsTheListedGroup},
+    {"Edit_ReopenedOnItsGroupAndFailedOnALock", E,
+     [](GroupForms& f) {
+         f.lockBefore(QStringLiteral("BEGIN IMMEDIATE"));
+         pressRenameAndDefine(f);
+         f.env.clock.advance(50);
+         reopenOnRelay(f);
+     },
+     kGroupsBefore, kPartsBefore, Said::Error1005, {kQuestion}, true, kRelay, false, 0, true,
+     showsTheListedGroup},
     // The name taken: its box and text are the word; its highlight does not
     // reach the new opening's name.
     {"Edit_ReopenedWhileTheNameTakenBoxIsOpen", E,
@@ -490,10 +631,12 @@ TEST_P(GroupRequestPaths, EndOnceWithAWordAndTheNextPressIsCarriedOut) {
     if (!p.nameShown.isEmpty()) EXPECT_EQ(f.nameBox(p.form)->text(), p.nameShown);
     EXPECT_EQ(fieldColour(f.nameBox(p.form)) == kInvalidFieldColour, p.highlighted);
     EXPECT_EQ(f.updates, p.updates);
+    if (p.then) p.then(f);
 
     // The next press is carried out.
     if (!p.connected) f.env.useDatabase();
     f.env.boxes.clear();
+    const int updates = f.updates;
     if (p.form == E) {
         const QString quartzNew = QStringLiteral("Кварцы «HC» 😀");
         f.openEdit(3);
@@ -504,7 +647,7 @@ TEST_P(GroupRequestPaths, EndOnceWithAWordAndTheNextPressIsCarriedOut) {
         EXPECT_EQ(f.env.scalar(QStringLiteral("SELECT Nam FROM GS WHERE ID=3")), quartzNew);
         EXPECT_EQ(f.env.scalar(fillText(QStringLiteral("SELECT UGR FROM %1 WHERE ID=12"), {f.d.table})), quartzNew);
         EXPECT_EQ(QString(f.env.shared.mesO), f.edit->texts().saved);
-        EXPECT_EQ(f.updates, p.updates + 1);
+        EXPECT_EQ(f.updates, updates + 1);
         EXPECT_FALSE(f.edit->isVisible());
     } else {
         const QString another = QStringLiteral("Ещё «одна» 😀");

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -42,18 +43,25 @@ const QString kTyped = QStringLiteral("Исправлен «ёж» 'y' 😀");
 const QString kNewMarking = QStringLiteral("КТ'3102«Н»");
 const QString kOtherChange = QStringLiteral("Чужой «Z»");
 const QString kTooLongComment = QString(31, QChar(u'ж'));
+const QString kOtherGroup = QStringLiteral("Резонаторы «Z» d'Arc 😀");
+const QString kSavedMarking = QStringLiteral("КТ'3«В» 😀");
+const QString kNext = QStringLiteral("ещё «раз» 'z' 😀");
 
 enum class Form { Add, Edit };
 enum class Variants { Both, Named, Value };
 
 // Both part forms of one category on one file, as its page holds them: the
-// group, three parts of it at IDs 4, 5 and 6, and a part of "Архивные" at ID 3.
+// group, three parts of it at IDs 4, 5 and 6, and a part of "Архивные" at ID
+// 3; and a second group at ID 7, without parts, that uses the parameters
+// after the first one differently.
 class PartForms : public NamedChildren {
 public:
     explicit PartForms(Category c) : d(descriptor(c)) {
         env.useDatabase();
         insertGroup(env, 2, kGroup, d.table,
                     value() ? QStringList{"R;Ohm", "P;W", "f;МГц", "-", "C;пФ"} : QStringList{"f;МГц", "-", "C;пФ"});
+        insertGroup(env, 7, kOtherGroup, d.table,
+                    value() ? QStringList{"R;Ohm", "P;W", "Fр;кГц", "U;В", "-"} : QStringList{"Fр;кГц", "U;В", "-"});
         const auto part = [this](int id, const QString& marking, const QString& group, int val,
                                  const QString& comment, const char* nominal, const char* rating) {
             insertPart(env, d.table, id, value() ? QStringLiteral("-") : marking, group, val, comment,
@@ -90,6 +98,16 @@ public:
     QLineEdit* quantityBox() const { return box(QStringLiteral("QuantityBox")); }
     QLineEdit* parameterBox(Form f) const {
         return box((f == Form::Add ? QStringLiteral("ParameterBox%1") : QStringLiteral("ValueBox%1")).arg(firstParameter()));
+    }
+    // The editing form's box of the parameter `after` places after the first.
+    QLineEdit* valueBox(int after) const { return box(QStringLiteral("ValueBox%1").arg(firstParameter() + after)); }
+    QComboBox* groupList() const { return child<QComboBox>(QStringLiteral("GroupList")); }
+    // Chooses a group in the editing form, as the user does, and waits for its definitions.
+    void chooseGroup(const QString& name) {
+        QComboBox* groups = groupList();
+        groups->setCurrentIndex(groups->findText(name));
+        emit groups->activated(groups->currentIndex());
+        env.clock.advance(PartEditForm::kDefinitionsDelayMs);
     }
     QPushButton* button(Form f) const {
         return child<QPushButton>(f == Form::Add ? QStringLiteral("AddButton") : QStringLiteral("SaveButton"));
@@ -250,6 +268,8 @@ struct RequestPath {
     QString commentShown;    // what the comment box shows afterwards
     const char* highlighted = "";  // the one field painted as refused, if any
     int updates = 0;         // the editing form's exits
+    // Afterwards, on the form as it stands: what it shows, and its next press.
+    std::function<void(PartForms&)> then = {};
 };
 
 void PrintTo(const RequestPath& p, std::ostream* os) { *os << p.name; }
@@ -279,6 +299,97 @@ void pressUntil(PartForms& f, Form form, int ms) {
     f.press(form);
     f.env.clock.advance(ms);
     EXPECT_EQ(f.parts().toStdString(), kBefore.toStdString());
+}
+
+// The editing form's save of part 4 changes, besides its comment, what finds
+// the part again: its marking (or its nominal and rating) and its group, and
+// with the group which parameters it uses: the first is typed, the second
+// keeps its value, the third is used no more and is cleared.
+void changeKeyAndGroup(PartForms& f) {
+    if (f.value())
+        f.typeNominal(QStringLiteral("5.6"), QStringLiteral("0.5"));
+    else
+        f.markingBox()->setText(kSavedMarking);
+    f.chooseGroup(kOtherGroup);
+    f.parameterBox(E)->setText(QStringLiteral("1.5"));
+}
+
+// A part as the editing form shows it, and as the file holds it: its key
+// (marking, or nominal in the middle unit and rating, and group), comment,
+// and its first three free parameters.
+struct ShownPartValues {
+    int id;
+    QString marking, nominal, rating, group, comment;
+    std::array<QString, 3> parameters;
+    QString stored;  // the nominal as Par1 holds it
+};
+
+// Parts 4 and 5 as the test opens the form on them (selection()), their
+// parameters as the file holds them.
+ShownPartValues listedPart4() {
+    return {4, kMarking4, QStringLiteral("4.7"), QStringLiteral("0.25"), kGroup, kComment4, {"5.0", "0.0", "7.0"},
+            "4700"};
+}
+ShownPartValues listedPart5() {
+    return {5, QStringLiteral("КТ3102"), QStringLiteral("1"), QStringLiteral("0.5"), kGroup, QStringLiteral("второй"),
+            {"5.0", "0.0", "7.0"}, "1000"};
+}
+// Part 4 as changeKeyAndGroup() and kTyped saved it, and as a list shows
+// it then: its parameters framed by the definitions of its new group.
+ShownPartValues savedPart4() {
+    return {4, kSavedMarking, QStringLiteral("5.6"), QStringLiteral("0.5"), kOtherGroup, kTyped, {"1.5", "0", "0"},
+            "5600"};
+}
+
+// The editing form, loaded, shows `part`; its next press, with a comment and
+// the first parameter changed, is carried out on that part: the part keeps
+// its key and the rest of what it holds, and the form hides with the success.
+void showsAndSavesAgain(PartForms& f, const ShownPartValues& part) {
+    ASSERT_TRUE(f.edit->isPreset());
+    if (f.value()) {
+        EXPECT_EQ(f.box(QStringLiteral("NominalBox"))->text().toStdString(), part.nominal.toStdString());
+        EXPECT_EQ(f.child<QComboBox>(QStringLiteral("NominalUnitList"))->currentIndex(), 1);
+        EXPECT_EQ(f.box(QStringLiteral("RatingBox"))->text().toStdString(), part.rating.toStdString());
+    } else {
+        EXPECT_EQ(f.markingBox()->text().toStdString(), part.marking.toStdString());
+    }
+    EXPECT_EQ(f.groupList()->currentText().toStdString(), part.group.toStdString());
+    EXPECT_EQ(f.commentBox()->text().toStdString(), part.comment.toStdString());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.valueBox(i)->text().toStdString(), part.parameters[std::size_t(i)].toStdString()) << i;
+
+    const int updates = f.updates;
+    f.commentBox()->setText(kNext);
+    f.parameterBox(E)->setText(QStringLiteral("2.5"));
+    f.press(E);
+    f.env.clock.runAll();
+    const int first = f.firstParameter();
+    const QString key = f.value() ? fillSql(QStringLiteral("Par1=%1 AND Par2=%2"), {part.stored, part.rating})
+                                  : fillSql(QStringLiteral("Nam='%1'"), {part.marking});
+    const QString held = fillSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID=%2 AND UGR='%3' AND Comment='%4' AND "
+                                                "Par%5=2.5 AND Par%6=%7 AND Par%8=%9 AND "),
+                                 {f.d.table, QString::number(part.id), part.group, kNext, QString::number(first),
+                                  QString::number(first + 1), part.parameters[1], QString::number(first + 2),
+                                  part.parameters[2]});
+    EXPECT_EQ(f.env.scalar(held + key).toStdString(), "1");
+    EXPECT_EQ(f.env.shared.mesO.text().toStdString(), textOf(Said::Edited, f).toStdString());
+    EXPECT_EQ(f.updates, updates + 1);
+    EXPECT_FALSE(f.edit->isVisible());
+}
+
+// The editing form pressed with changeKeyAndGroup() and opened again on part
+// `id` `ms` after the press, before the part is written: the save writes
+// what it was pressed with, then the form loads `shows`.
+RequestPath reopenedBeforeTheWrite(std::string name, int ms, int id, ShownPartValues shows) {
+    const QString comment = shows.comment;
+    return {std::move(name), E, Variants::Both,
+            [ms, id](PartForms& f) {
+                changeKeyAndGroup(f);
+                pressUntil(f, E, ms);
+                reopenWhileRunning(f, E, id);
+            },
+            kEdited, Said::Edited, {}, true, comment, "", 1,
+            [shows = std::move(shows)](PartForms& f) { showsAndSavesAgain(f, shows); }};
 }
 
 // What else a path of one box says: its status text, the comment shown
@@ -354,13 +465,56 @@ std::vector<RequestPath> formPaths() {
     // Opened again from the page while the save runs, on the same part or
     // another: the save is carried out for the part and values it was
     // pressed with, its success told and the page told, and the form then
-    // shows the part it was opened on, not hidden by that success.
+    // shows the part it was opened on, not hidden by that success: the part
+    // the save was pressed on as the save left it, so that its next press is
+    // carried out; another part as listed.
     {"Edit_ReopenedOnTheSamePartBeforeTheDuplicateTest", E, Variants::Both,
      [](PartForms& f) {
          pressUntil(f, E, 50);
          reopenWhileRunning(f, E, 4);
      },
-     kEdited, Said::Edited, {}, true, kComment4, "", 1},
+     kEdited, Said::Edited, {}, true, kTyped, "", 1,
+     [](PartForms& f) {
+         ShownPartValues saved = listedPart4();
+         saved.comment = kTyped;
+         showsAndSavesAgain(f, saved);
+     }},
+    reopenedBeforeTheWrite("Edit_KeyChangedReopenedOnTheSamePartBeforeTheDuplicateTest", 50, 4, savedPart4()),
+    reopenedBeforeTheWrite("Edit_KeyChangedReopenedOnTheSamePartRightBeforeTheWrite",
+                           2 * PartEditForm::kStatementDelayMs - 1, 4, savedPart4()),
+    reopenedBeforeTheWrite("Edit_KeyChangedReopenedOnAnotherPart", 50, 5, listedPart5()),
+    {"Edit_KeyChangedReopenedOnTheSamePartWhileTheSuccessStands", E, Variants::Both,
+     [](PartForms& f) {
+         changeKeyAndGroup(f);
+         f.press(E);
+         f.env.clock.advance(2 * PartEditForm::kStatementDelayMs + PartEditForm::kHideDelayMs / 2);
+         EXPECT_EQ(f.parts().toStdString(), kEdited.toStdString());
+         reopenWhileRunning(f, E, 4);
+     },
+     kEdited, Said::Edited, {}, true, kTyped, "", 1, [](PartForms& f) { showsAndSavesAgain(f, savedPart4()); }},
+    // A save that writes nothing leaves the part as it was listed: the form
+    // opened on it meanwhile shows that, and its next press is carried out.
+    {"Edit_DuplicateRefusedWhileReopenedOnTheSamePart", E, Variants::Both,
+     [](PartForms& f) {
+         f.typeKeyOfPart5();
+         f.env.boxes.expect(BoxAnswer::Ok, kDuplicateBox, [&f] {
+             reopenWhileRunning(f, E, 4);
+             f.env.clock.advance(1500);
+         });
+         f.press(E);
+     },
+     kBefore, Said::Duplicate, {kDuplicateBox}, true, kComment4, "", 0,
+     [](PartForms& f) { showsAndSavesAgain(f, listedPart4()); }},
+    {"Edit_GroupGoneBeforeTheWriteWhileReopenedOnTheSamePart", E, Variants::Both,
+     [](PartForms& f) {
+         changeKeyAndGroup(f);
+         pressUntil(f, E, PartEditForm::kStatementDelayMs + 50);
+         reopenWhileRunning(f, E, 4);
+         // The group chosen goes before the write.
+         f.meanwhile(QStringLiteral("DELETE FROM GS WHERE ID=7"));
+     },
+     kBefore, Said::NoDefinitions, {}, true, kComment4, "", 0,
+     [](PartForms& f) { showsAndSavesAgain(f, listedPart4()); }},
     {"Edit_ReopenedOnAnotherPartBeforeTheDuplicateTest", E, Variants::Both,
      [](PartForms& f) {
          pressUntil(f, E, 50);
@@ -542,8 +696,10 @@ std::vector<RequestPath> formPaths() {
 // The refusals of the checks both forms make, in each form.
 std::vector<RequestPath> sharedRefusals() {
     std::vector<RequestPath> out;
-    for (const auto& [form, prefix] : {std::pair{E, "Edit_"}, std::pair{A, "Add_"}}) {
-        const auto name = [prefix = std::string(prefix)](const char* what) { return prefix + what; };
+    for (const auto& [shownForm, shownPrefix] : {std::pair{E, "Edit_"}, std::pair{A, "Add_"}}) {
+        // A copy: clang 14 lets no lambda capture a structured binding.
+        const Form form = shownForm;
+        const auto name = [prefix = std::string(shownPrefix)](const char* what) { return prefix + what; };
         out.push_back(oneBox(name("RefusedMarkingEmpty"), form, Variants::Named,
                              [](PartForms& f) { f.markingBox()->clear(); }, kEmptyMarking, "MarkingBox"));
         out.push_back(oneBox(name("RefusedMarkingTooLong"), form, Variants::Named,
@@ -633,10 +789,12 @@ TEST_P(PartRequestPaths, EndOnceWithAWordAndTheNextPressIsCarriedOut) {
         EXPECT_TRUE(painted.size() == 1 && painted.front().startsWith(highlighted))
             << painted.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(f.updates, p.updates);
+    if (p.then) p.then(f);
 
     // The next press is carried out.
     f.env.useDatabase();
     f.env.boxes.clear();
+    const int updates = f.updates;
     const QString next = QStringLiteral("следующий «Ё» 😀");
     if (p.form == E) {
         f.openEditAndLoad(6);
@@ -645,7 +803,7 @@ TEST_P(PartRequestPaths, EndOnceWithAWordAndTheNextPressIsCarriedOut) {
         f.env.clock.runAll();
         EXPECT_EQ(f.env.scalar(fillText(QStringLiteral("SELECT Comment FROM %1 WHERE ID=6"), {f.d.table})), next);
         EXPECT_EQ(f.env.shared.mesO.text().toStdString(), textOf(Said::Edited, f).toStdString());
-        EXPECT_EQ(f.updates, p.updates + 1);
+        EXPECT_EQ(f.updates, updates + 1);
         EXPECT_FALSE(f.edit->isVisible());
     } else {
         const QString before = f.parts();
