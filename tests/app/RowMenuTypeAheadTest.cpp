@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWindow>
@@ -22,6 +23,7 @@
 
 #include <deque>
 #include <functional>
+#include <tuple>
 
 namespace velmora::test {
 namespace {
@@ -151,7 +153,7 @@ struct CommandCase {
     bool groups;         // the group menu of the groups list, else the parts menu
     QString chosenOn;    // a cell of the row the command is chosen on
     int item;            // in its menu
-    int chosenId, nextId;  // the part (or group) of that row and of the row below it
+    int nextId;          // the part (or group) of the row below it
     QString refusal;     // the one box the command gives; empty: none
     // Carries the command on (its dialog or form) once it has reached the page.
     std::function<void(TypeAheadDesk&)> complete;
@@ -173,13 +175,13 @@ std::vector<CommandCase> commandCases() {
     const QString newComment = QStringLiteral("в ящике «Б» 'верхнем'");
     const QString newName = QStringLiteral("Вторая «В» 2");
     return {
-        {"Take", false, kFirstComment, 0, 2, 3, {},
+        {"Take", false, kFirstComment, 0, 3, {},
          [](TypeAheadDesk& d) { confirmQuantity(d.page()->takeDialog(), QStringLiteral("2")); },
          [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("1")); }},
-        {"Put", false, kFirstComment, 1, 2, 3, {},
+        {"Put", false, kFirstComment, 1, 3, {},
          [](TypeAheadDesk& d) { confirmQuantity(d.page()->putDialog(), QStringLiteral("5")); },
          [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("8")); }},
-        {"EditPart", false, kFirstComment, 2, 2, 3, {},
+        {"EditPart", false, kFirstComment, 2, 3, {},
          [newComment](TypeAheadDesk& d) {
              PartEditForm* form = d.page()->partEditForm();
              ASSERT_TRUE(form->isVisible());
@@ -194,13 +196,13 @@ std::vector<CommandCase> commandCases() {
              EXPECT_EQ(d.partField(2, QStringLiteral("Comment")), newComment);
              EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("3"));
          }},
-        {"ZeroStock", false, kFirstComment, 3, 2, 3, {}, {},
+        {"ZeroStock", false, kFirstComment, 3, 3, {}, {},
          [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("0")); }},
-        {"ClearComment", false, kFirstComment, 4, 2, 3, {}, {},
+        {"ClearComment", false, kFirstComment, 4, 3, {}, {},
          [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Comment")), QStringLiteral("-")); }},
-        {"DeletePart", false, kFirstComment, 5, 2, 3, {}, {},
+        {"DeletePart", false, kFirstComment, 5, 3, {}, {},
          [](TypeAheadDesk& d) { EXPECT_TRUE(d.partRow(2).isEmpty()); }},
-        {"EditGroup", true, kSecond, 0, 3, 4, {},
+        {"EditGroup", true, kSecond, 0, 4, {},
          [newName](TypeAheadDesk& d) {
              GroupEditForm* form = d.page()->groupEditForm();
              ASSERT_TRUE(form->isVisible());
@@ -214,7 +216,7 @@ std::vector<CommandCase> commandCases() {
              EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT Nam FROM GS WHERE ID=3")), newName);
          }},
         // The archive is never removed: its refusal, and nothing else.
-        {"RemoveGroup", true, kArchive, 1, 2, 3, QStringLiteral("Удаление группы \"Архивные\" запрещено."), {},
+        {"RemoveGroup", true, kArchive, 1, 3, QStringLiteral("Удаление группы \"Архивные\" запрещено."), {},
          [](TypeAheadDesk& d) {
              EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT Nam FROM GS WHERE ID=2")), kArchive);
          }},
@@ -329,6 +331,45 @@ TEST(TypedAheadRowMenus, aRemovalTypedAheadBehindOneWaitingForALockRemovesTheGro
                   (QList<QStringList>{{kArchive}, {kSecond}, {kRelays}}));
         ASSERT_EQ(d.env().boxes.shown().size(), 1u);
         EXPECT_EQ(d.env().boxes.shown().front().caption, QStringLiteral("Запрещено"));
+    }
+}
+
+// A click on the other list's button typed ahead of the choice: the command
+// is carried out on the row it was chosen on all the same, read as a command
+// of the menu it was chosen in, and the list the user asked for follows.
+TEST(TypedAheadRowMenus, aChoiceIsCarriedOutThoughTheOtherListWasAskedForBehindIt) {
+    for (bool groups : {false, true}) {
+        for (Menus menus : {Menus::Real, Menus::AtOnce}) {
+            SCOPED_TRACE(std::string(groups ? "group menu" : "parts menu") +
+                         (menus == Menus::Real ? ", real" : ", at once"));
+            TypeAheadDesk d(Category::Others, menus);
+            d.list(groups);
+            ASSERT_TRUE(d.selectRowWith(groups ? kSecond : kFirstComment));
+            d.typeChoice(groups ? 1 : 3);  // "Удалить группу", "Обнулить кол-во"
+            QPushButton* other = groups ? d.page()->partsListButton() : d.page()->groupsListButton();
+            const QPoint at = other->rect().center();
+            QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonPress, at, other->mapToGlobal(at),
+                                                               Qt::LeftButton, Qt::LeftButton, {}));
+            QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                               other->mapToGlobal(at), Qt::LeftButton,
+                                                               Qt::NoButton, {}));
+            d.runEventLoop();
+            EXPECT_EQ(d.page()->listMode(), groups ? CategoryPage::PartsList : CategoryPage::GroupsList);
+            d.clock().advance(5000);
+
+            if (groups) {
+                EXPECT_TRUE(d.groupRow(3).isEmpty());
+                EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT COUNT(*) FROM GS WHERE UGR='Others'")),
+                          QStringLiteral("3"));
+            } else {
+                EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("0"));
+                EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+            }
+            // The list asked for last is the one shown.
+            ASSERT_GT(d.table()->rowCount(), 0);
+            EXPECT_EQ(d.table()->rowCells(0).contains(kArchive), !groups);
+            EXPECT_TRUE(d.env().boxes.shown().empty());
+        }
     }
 }
 
