@@ -130,14 +130,16 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildMenus() {
     for (const CategoryDescriptor& d : categories()) {
-        for (const auto& [kind, name] :
-             {std::pair(MenuKind::Parts, "PartsMenu"), std::pair(MenuKind::Group, "GroupMenu")}) {
-            auto* menu = new QMenu(this);
-            menu->setObjectName(d.table + QLatin1String(name));
-            for (MenuCommand command : menuCommands(kind)) menu->addAction(menuItemText(d.category, command));
-            menus_[std::size_t(d.category)][std::size_t(kind)] = menu;
-        }
+        for (MenuKind kind : {MenuKind::Parts, MenuKind::Group})
+            menus_[std::size_t(d.category)][std::size_t(kind)] = makeMenu(d, kind);
     }
+}
+
+QMenu* MainWindow::makeMenu(const CategoryDescriptor& d, MenuKind kind) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(d.table + QLatin1String(kind == MenuKind::Parts ? "PartsMenu" : "GroupMenu"));
+    for (MenuCommand command : menuCommands(kind)) menu->addAction(menuItemText(d.category, command));
+    return menu;
 }
 
 QMenu* MainWindow::menu(Category category, MenuKind kind) const {
@@ -152,7 +154,7 @@ void MainWindow::runStartupActions() {
     show();
 }
 
-void MainWindow::pageEvent(int number, const QVariant&) {
+void MainWindow::pageEvent(int number, const QVariant& value) {
     if (closed_)
         return;
     // After new settings or an imported file every component connects afresh,
@@ -169,21 +171,36 @@ void MainWindow::pageEvent(int number, const QVariant&) {
         }
         return;
     }
+    // The row the menu is opened for goes with whatever is chosen in it.
+    const QStringList rowCells = value.metaType() == QMetaType::fromType<RowMenuRequest>()
+                                     ? value.value<RowMenuRequest>().cells
+                                     : QStringList();
     for (const CategoryDescriptor& d : categories()) {
         if (number == d.partsMenuRequest)
-            popUp(d.category, MenuKind::Parts);
+            popUp(d.category, MenuKind::Parts, rowCells);
         else if (number == d.groupMenuRequest)
-            popUp(d.category, MenuKind::Group);
+            popUp(d.category, MenuKind::Group, rowCells);
     }
 }
 
-void MainWindow::popUp(Category category, MenuKind kind) {
+void MainWindow::popUp(Category category, MenuKind kind, const QStringList& rowCells) {
     activateWindow();
     raise();
-    QMenu& shown = *menu(category, kind);
-    const int index = menuRunner_(shown, menuPosition(category));
-    if (index >= 0 && index < shown.actions().size())
-        chooseMenuItem(category, kind, index);
+    // Keys typed ahead of a busy program can ask for the next row's menu
+    // before the run of the first has returned (its choice made, its loop
+    // not yet left). A menu run again inside its own run would hand the
+    // outer run's choice to the inner one, so that one runs a menu of its own.
+    QMenu* shown = menu(category, kind);
+    std::unique_ptr<QMenu> spare;
+    if (runningMenus_.count(shown)) {
+        spare.reset(makeMenu(descriptor(category), kind));
+        shown = spare.get();
+    }
+    runningMenus_.insert(shown);
+    const int index = menuRunner_(*shown, menuPosition(category));
+    runningMenus_.erase(shown);
+    if (index >= 0 && index < shown->actions().size())
+        chooseMenuItem(category, kind, index, rowCells);
 }
 
 QPoint MainWindow::menuPosition(Category category) const {
@@ -192,10 +209,10 @@ QPoint MainWindow::menuPosition(Category category) const {
     return table ? table->menuPosition() : QCursor::pos();
 }
 
-void MainWindow::chooseMenuItem(Category category, MenuKind, int index) {
+void MainWindow::chooseMenuItem(Category category, MenuKind kind, int index, const QStringList& rowCells) {
     if (closed_)
         return;
-    pendingChoices_.push_back({category, index});
+    pendingChoices_.push_back({category, MenuChoice{kind, index, rowCells}});
     choiceDelay_.start();
 }
 
@@ -207,7 +224,7 @@ void MainWindow::deliverChoices() {
             return;
         // Select first, so the command reaches the menu's own page whatever tab is in front.
         container_->selectPage(descriptor(choice.category).pageIndex);
-        container_->sendToPages(PageContainer::PageCommandEntry, choice.index);
+        container_->sendToPages(PageContainer::PageCommandEntry, QVariant::fromValue(choice.choice));
     }
 }
 

@@ -7,12 +7,14 @@
 #include "platform/StatusLine.h"
 
 #include <QPoint>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QMenu;
@@ -52,9 +54,10 @@ public:
 
     // Page events of the container: menu requests, SettingsSaved, DatabaseImportRequest.
     void pageEvent(int number, const QVariant& value);
-    // A menu item chosen; reaches the owning page from the event loop, after
-    // the chain that opened the menu has ended.
-    void chooseMenuItem(Category category, MenuKind kind, int index);
+    // A menu item chosen on the row whose cells are `rowCells`; reaches the
+    // owning page from the event loop, after the chain that opened the menu
+    // has ended, with that row, whatever menus were asked for meanwhile.
+    void chooseMenuItem(Category category, MenuKind kind, int index, const QStringList& rowCells = {});
 
     // The program's own close: no close query, no shut-down sequence.
     void finalClose();
@@ -85,10 +88,11 @@ protected:
 private:
     struct PendingChoice {
         Category category;
-        int index;
+        MenuChoice choice;
     };
     void buildMenus();
-    void popUp(Category category, MenuKind kind);
+    QMenu* makeMenu(const CategoryDescriptor& d, MenuKind kind);
+    void popUp(Category category, MenuKind kind, const QStringList& rowCells);
     QPoint menuPosition(Category category) const;
     void deliverChoices();
     void closedNow();
@@ -101,6 +105,8 @@ private:
     Ticker statusTicker_;
     std::array<std::array<QMenu*, 2>, 6> menus_{};
     MenuRunner menuRunner_;
+    // The menus whose run has not returned yet.
+    std::set<QMenu*> runningMenus_;
     std::vector<PendingChoice> pendingChoices_;
     Delay choiceDelay_;
     IndexProgressWindow* progress_ = nullptr;

@@ -39,7 +39,12 @@ void PageContainer::sendToPages(int entry, const QVariant& value) {
         return;
     switch (entry) {
     case SelectEntry: target->entry0(value); break;
-    case PageCommandEntry: target->pageCommand(value.toInt()); break;
+    case PageCommandEntry:
+        if (value.metaType() == QMetaType::fromType<MenuChoice>())
+            target->menuChoice(value.value<MenuChoice>());
+        else
+            target->pageCommand(value.toInt());
+        break;
     case StartupResultEntry: target->startupResult(value.toInt()); break;
     default: break;
     }

@@ -30,6 +30,7 @@ public:
     // a page leaves the tab in front and clears the current page.
     void selectPage(int index);
     // Passes the value to that entry of the current page; none: nothing happens.
+    // Entry 1 takes an index, or a MenuChoice with the row it was chosen on.
     void sendToPages(int entry, const QVariant& value);
     PageBase* currentPage() const { return page(current_); }
     int currentPageIndex() const { return current_; }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QMetaType>
+#include <QStringList>
+#include <QVariant>
+
 #include <array>
 #include <optional>
 #include <span>
@@ -34,4 +38,35 @@ inline std::optional<MenuCommand> menuCommand(PageMenu menu, int index) {
     return commands[std::size_t(index)];
 }
 
+// A row's menu as a page asks for it, the value of its menu request: the
+// row's index and its cells as listed at that moment. What is chosen in that
+// menu acts on these cells, whatever the list shows by the time the choice
+// arrives (keys typed ahead may have asked for the next row's menu already).
+struct RowMenuRequest {
+    int row = -1;
+    QStringList cells;
+
+    // The request as a page event's value. Read as a number (toInt()) it is
+    // the row's index, as the value of a menu request has always been.
+    QVariant toVariant() const;
+};
+
+// An item chosen in a row's menu on its way to the page (entry 1): the menu,
+// the item's index in it, and the cells of the row the menu was opened for.
+struct MenuChoice {
+    PageMenu menu = PageMenu::Parts;
+    int index = -1;
+    QStringList rowCells;
+};
+
+inline QVariant RowMenuRequest::toVariant() const {
+    static const bool readsAsRow =
+        QMetaType::registerConverter<RowMenuRequest, int>([](const RowMenuRequest& r) { return r.row; });
+    Q_UNUSED(readsAsRow);
+    return QVariant::fromValue(*this);
+}
+
 }  // namespace velmora
+
+Q_DECLARE_METATYPE(velmora::RowMenuRequest)
+Q_DECLARE_METATYPE(velmora::MenuChoice)

@@ -204,8 +204,6 @@ void CategoryPage::clickTableRow(int button, int row) { table_->clickRow(button,
 
 void CategoryPage::rowClicked(int row) {
     if (lastMouseButton_ != 1) return;
-    // The row is split before the menu is asked for, so a menu choice always
-    // finds the cells of the row it was chosen on.
     selectedRowCells_ = table_->rowCells(row);
     Q_ASSERT(selectedRowCells_.size() == layout_.cellCount());
     selectedRowMode_ = listMode_;
@@ -213,18 +211,16 @@ void CategoryPage::rowClicked(int row) {
         nominalParser_.parse(layout_.cell(selectedRowCells_, ListedRow::NominalField));
         ratingParser_.parse(layout_.cell(selectedRowCells_, ListedRow::RatingField));
     }
-    raisePageEvent(listMode_ == PartsList ? d_.partsMenuRequest : d_.groupMenuRequest, row);
+    // The request carries the row: what is chosen in its menu acts on these
+    // cells, even where keys typed ahead ask for the next row's menu before
+    // the choice arrives.
+    raisePageEvent(listMode_ == PartsList ? d_.partsMenuRequest : d_.groupMenuRequest,
+                   RowMenuRequest{row, selectedRowCells_}.toVariant());
 }
 
-CategoryPage::PartTarget CategoryPage::partTarget() const { return changes_.targetOf(selectedRowCells_); }
-
-QString CategoryPage::groupNameOfSelectedRow() const {
-    return layout_.cell(selectedRowCells_, ListedRow::GroupField);
-}
-
-std::optional<QString> CategoryPage::groupIdOfSelectedRow() const {
+std::optional<QString> CategoryPage::groupIdOf(const QStringList& rowCells) const {
     // Whatever the file declares or stores: the group is found by its ID as listed.
-    const QString id = layout_.cell(selectedRowCells_, ListedRow::IdField);
+    const QString id = layout_.cell(rowCells, ListedRow::IdField);
     if (id.isEmpty()) return std::nullopt;
     return id;
 }
@@ -237,57 +233,76 @@ void CategoryPage::pageCommand(int command) {
     // A command belongs to the menu of the row split last; after a switch to
     // the other list it would address a row of the wrong kind.
     if (selectedRowCells_.isEmpty() || selectedRowMode_ != listMode_) return;
-    const auto chosen = menuCommand(listMode_ == PartsList ? PageMenu::Parts : PageMenu::Group, command);
+    runCommand(listMode_ == PartsList ? PageMenu::Parts : PageMenu::Group, command, selectedRowCells_);
+}
+
+void CategoryPage::menuChoice(const MenuChoice& choice) {
+    // The menu and the row come with the choice, so it never reads a row
+    // split by a later right click, nor a list of the other kind.
+    if (choice.rowCells.size() != layout_.cellCount()) return;
+    runCommand(choice.menu, choice.index, choice.rowCells);
+}
+
+void CategoryPage::runCommand(PageMenu menu, int index, const QStringList& rowCells) {
+    const auto chosen = menuCommand(menu, index);
     if (!chosen) return;
     switch (*chosen) {
-    case MenuCommand::TakePart: openQuantityDialog(takeDialog_, takeTarget_); break;
-    case MenuCommand::PutPart: openQuantityDialog(putDialog_, putTarget_); break;
-    case MenuCommand::EditPart: openPartEditForm(); break;
-    case MenuCommand::ZeroStock: changeStep(Change::Zero, partTarget()); break;
-    case MenuCommand::ClearComment: changeStep(Change::ClearComment, partTarget()); break;
-    case MenuCommand::DeletePart: changeStep(Change::Delete, partTarget()); break;
-    case MenuCommand::EditGroup: openGroupEditForm(); break;
+    case MenuCommand::TakePart: openQuantityDialog(takeDialog_, takeTarget_, rowCells); break;
+    case MenuCommand::PutPart: openQuantityDialog(putDialog_, putTarget_, rowCells); break;
+    case MenuCommand::EditPart: openPartEditForm(rowCells); break;
+    case MenuCommand::ZeroStock: changeStep(Change::Zero, changes_.targetOf(rowCells)); break;
+    case MenuCommand::ClearComment: changeStep(Change::ClearComment, changes_.targetOf(rowCells)); break;
+    case MenuCommand::DeletePart: changeStep(Change::Delete, changes_.targetOf(rowCells)); break;
+    case MenuCommand::EditGroup: openGroupEditForm(rowCells); break;
     case MenuCommand::RemoveGroup:
-        if (const auto id = groupIdOfSelectedRow()) groupRemoval_->remove(*id, groupNameOfSelectedRow());
+        if (const auto id = groupIdOf(rowCells))
+            groupRemoval_->remove(*id, layout_.cell(rowCells, ListedRow::GroupField));
         break;
     }
 }
 
-void CategoryPage::openPartEditForm() {
-    const PartTarget target = partTarget();
+void CategoryPage::openPartEditForm(const QStringList& rowCells) {
+    const PartTarget target = changes_.targetOf(rowCells);
     if (!target.valid) return;
-    extractor_.extract(ParameterCell::parameterCells(selectedRowCells_, layout_));
+    extractor_.extract(ParameterCell::parameterCells(rowCells, layout_));
     // The form takes the row whole now; a later right click changes nothing it does.
     PartEditSelection part;
     part.marking = target.nam;
     part.group = target.ugr;
-    part.comment = layout_.cell(selectedRowCells_, ListedRow::CommentField);
+    part.comment = layout_.cell(rowCells, ListedRow::CommentField);
     part.id = target.id;
     if (d_.isValueVariant()) {
-        part.nominal = nominalParser_.nominal();
-        part.rating = ratingParser_.rating().value_or(QStringLiteral("0"));
+        // Read back from this row's own cells, not from the row right-clicked last.
+        NominalParser nominal(d_);
+        nominal.parse(target.nominal);
+        RatingParser rating(d_);
+        rating.parse(target.rating);
+        part.nominal = nominal.nominal();
+        part.rating = rating.rating().value_or(QStringLiteral("0"));
     }
     for (int k = extractor_.firstParameter(); k <= 10; ++k) part.values[k - 1] = extractor_.value(k).value_or(QString());
     partEditForm_->open(part);
 }
 
 // The form keeps the group as the row shows it now (name, ID, definitions).
-void CategoryPage::openGroupEditForm() {
-    const auto id = groupIdOfSelectedRow();
+void CategoryPage::openGroupEditForm(const QStringList& rowCells) {
+    const auto id = groupIdOf(rowCells);
     if (!id) return;
     GroupSnapshot group;
     group.id = *id;
-    group.name = groupNameOfSelectedRow();
+    group.name = layout_.cell(rowCells, ListedRow::GroupField);
     // A groups row holds the definitions where a parts row has the parameters
     // (value pages: the first two as the nominal and the rating).
     for (int k = 1; k <= 10; ++k)
-        group.definitions[k - 1] = layout_.cell(selectedRowCells_, ListedRow::parameterField(k));
+        group.definitions[k - 1] = layout_.cell(rowCells, ListedRow::parameterField(k));
     groupEditForm_->open(group);
 }
 
-void CategoryPage::openQuantityDialog(QuantityDialog* dialog, PartTarget& target) {
-    target = partTarget();
-    if (!target.valid) return;
+void CategoryPage::openQuantityDialog(QuantityDialog* dialog, PartTarget& target, const QStringList& rowCells) {
+    // A row without an ID opens nothing and leaves the dialog with the part it shows.
+    const PartTarget chosen = changes_.targetOf(rowCells);
+    if (!chosen.valid) return;
+    target = chosen;
     dialog->open(target.val);
 }
 

@@ -61,8 +61,13 @@ public:
     ~CategoryPage() override;
 
     // Entry 1: the index of the chosen item of the parts menu (a parts list)
-    // or of the group menu (a groups list), as menuCommand() names it.
+    // or of the group menu (a groups list), as menuCommand() names it, on the
+    // row split last.
     void pageCommand(int command) override;
+    // Entry 1 as the main window sends a choice: the item of the menu a right
+    // click asked for, on the row that click split, whatever the table and
+    // the list show now.
+    void menuChoice(const MenuChoice& choice) override;
     // Entry 2: 0 the database is there, 1 it is missing (the cover panel shows).
     void startupResult(int result) override;
 
@@ -123,22 +128,22 @@ private:
     void buildChildren();
 
     void rowClicked(int row);
-    PartTarget partTarget() const;
-    QString groupNameOfSelectedRow() const;
-    // The ID of the group row split last; none when its ID cell holds none.
-    std::optional<QString> groupIdOfSelectedRow() const;
+    // The command `index` of `menu` on the row whose cells are `rowCells`.
+    void runCommand(PageMenu menu, int index, const QStringList& rowCells);
+    // The ID of a groups row; none when its ID cell holds none.
+    std::optional<QString> groupIdOf(const QStringList& rowCells) const;
 
     void cancelPendingRuns();
     void startList(int mode, const QString& query, Delay& firstRun);
     void runListQuery(const QString& query);
     bool firstListRun(const QString& query);
 
-    void openQuantityDialog(QuantityDialog* dialog, PartTarget& target);
+    void openQuantityDialog(QuantityDialog* dialog, PartTarget& target, const QStringList& rowCells);
     void quantityConfirmed(QuantityDialog* dialog, const PartTarget& target, Change change);
     void changeStep(Change change, const PartTarget& target, const QString& quantity = {});
     void keepChangeError();
-    void openPartEditForm();
-    void openGroupEditForm();
+    void openPartEditForm(const QStringList& rowCells);
+    void openGroupEditForm(const QStringList& rowCells);
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;
@@ -160,6 +165,7 @@ private:
     QStringList selectedRowCells_;
     int selectedRowMode_ = GroupsList;
     int lastMouseButton_ = -1;  // none yet: counts as not the right button
+    // The part each quantity dialog was opened for.
     PartTarget takeTarget_, putTarget_;
 
     CellValueExtractor extractor_;

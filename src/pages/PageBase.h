@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MenuCommand.h"
+
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -22,6 +24,9 @@ public:
     virtual void entry0(const QVariant&) {}
     // Entry 1: PageCommand, the index of the chosen popup-menu item.
     virtual void pageCommand(int) {}
+    // Entry 1 as a menu choice reaches it: the item together with the row its
+    // menu was opened for. A page without rows of its own takes the index alone.
+    virtual void menuChoice(const MenuChoice& choice) { pageCommand(choice.index); }
     // Entry 2: StartupResult, 0 database present, 1 missing.
     virtual void startupResult(int) {}
 
@@ -30,7 +35,8 @@ public:
     void setDatabaseFolderSource(std::function<QString()> source) { databaseFolderSource_ = std::move(source); }
 
 signals:
-    // Exit n (0..13) becomes the container's page event n.
+    // Exit n (0..13) becomes the container's page event n. A menu request's
+    // value is a RowMenuRequest.
     void pageEvent(int number, const QVariant& value);
 
 protected:

@@ -1,0 +1,377 @@
+#include "AppTestSupport.h"
+
+#include "forms/groups/GroupEditForm.h"
+#include "forms/parts/PartEditForm.h"
+#include "pages/CategoryPage.h"
+#include "pages/StockTable.h"
+#include "platform/NumberBox.h"
+#include "stock/GroupRemoval.h"
+#include "stock/PutQuantityDialog.h"
+#include "stock/TakeQuantityDialog.h"
+#include "support/LockWaits.h"
+#include "support/NamedChildren.h"
+#include "support/StockRows.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <tuple>
+
+namespace velmora::test {
+namespace {
+
+// The groups list, by name: the archive, two groups without parts, and the
+// group of the two parts.
+const QString kArchive = QStringLiteral("Архивные");
+const QString kSecond = QStringLiteral("Вторая «В» 😀");
+const QString kFirst = QStringLiteral("Первая");
+const QString kRelays = QStringLiteral("Реле 'РЭС'");
+// The two parts, listed in this order: ID 2 first, then ID 3.
+const QString kFirstComment = QStringLiteral("тихое «реле» 😀");
+const QString kSecondComment = QStringLiteral("кор'пус ~ на 12 В");
+
+// How a row menu answers the keys typed ahead.
+enum class Menus {
+    Real,        // the program's own popup menu: its items are chosen with the keys
+    AtOnce,      // a menu that answers as soon as it is asked, before any key of its own
+};
+
+// The main window on a database whose page of `category` lists two parts
+// (named: "РЭС-10" with 3 in stock, then "РЭС-9" with 7; value: the
+// smaller nominal with 3, then the larger with 7) and four groups.
+struct TypeAheadDesk {
+    TypeAheadDesk(Category c, Menus m) : category(c), menus(m), shell(true, false) {
+        const QString table = descriptor(c).table;
+        const bool value = descriptor(c).isValueVariant();
+        insertGroup(shell.env, 2, kArchive, table, {});
+        insertGroup(shell.env, 3, kSecond, table, {QStringLiteral("U;В")});
+        insertGroup(shell.env, 4, kFirst, table, {});
+        insertGroup(shell.env, 5, kRelays, table, {QStringLiteral("U;В"), QStringLiteral("I;мА")});
+        insertPart(shell.env, table, 2, value ? QStringLiteral("-") : QStringLiteral("РЭС-10"), kRelays, 3,
+                   kFirstComment, {QStringLiteral("1000"), QStringLiteral("0.25")});
+        insertPart(shell.env, table, 3, value ? QStringLiteral("-") : QStringLiteral("РЭС-9"), kRelays, 7,
+                   kSecondComment, {QStringLiteral("4700"), QStringLiteral("0.5")});
+        shell.window->setMenuRunner([this](QMenu& menu, const QPoint& at) {
+            ++menusShown;
+            if (menus == Menus::Real) return MainWindow::runMenu(menu, at);
+            if (answers.empty()) return -1;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        shell.start();
+        shell.window->show();
+        shell.window->activateWindow();
+        QCoreApplication::processEvents();
+    }
+
+    CategoryPage* page() const { return static_cast<CategoryPage*>(shell.window->categoryPage(category)); }
+    StockTable* table() const { return page()->table(); }
+    ManualClock& clock() { return shell.env.clock; }
+    TestEnv& env() { return shell.env; }
+    const QString& tableName() const { return descriptor(category).table; }
+
+    void list(bool groups) {
+        shell.window->pageContainer().selectPage(descriptor(category).pageIndex);
+        if (groups) {
+            page()->groupsListButton()->click();
+            clock().advance(CategoryPage::kListDelayMs);
+        } else {
+            page()->partsListButton()->click();
+            clock().advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
+        }
+    }
+    // The focus on the table, on the row that holds `text`.
+    bool selectRowWith(const QString& text) {
+        table()->setFocus();
+        for (int r = 0; r < table()->rowCount(); ++r) {
+            if (!table()->rowCells(r).contains(text)) continue;
+            table()->selectRow(r);
+            return true;
+        }
+        return false;
+    }
+
+    // A key typed while the program is busy: it waits in the window's queue
+    // until the event loop runs, and goes where the focus (or an open menu) is then.
+    void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* window = shell.window->windowHandle();
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+    }
+    // Item `item` of the selected row's menu, opened with Shift+F10.
+    void typeChoice(int item) {
+        type(Qt::Key_F10, Qt::ShiftModifier);
+        if (menus == Menus::AtOnce) {
+            answers.push_back(item);
+            return;
+        }
+        // The menu opens on its first item.
+        for (int i = 0; i < item; ++i) type(Qt::Key_Down);
+        type(Qt::Key_Return);
+    }
+    // The next row's menu, only looked at.
+    void typeLookAtNextRowsMenu() {
+        type(Qt::Key_Down);
+        type(Qt::Key_F10, Qt::ShiftModifier);
+        if (menus == Menus::AtOnce)
+            answers.push_back(-1);
+        else
+            type(Qt::Key_Escape);
+    }
+    // The event loop runs: every key waiting is handled, before the delay
+    // that hands a choice to its page has ended.
+    void runEventLoop() { QCoreApplication::processEvents(); }
+
+    QList<QStringList> partRow(int id) {
+        return env().rows(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(tableName()).arg(id));
+    }
+    QString partField(int id, const QString& column) {
+        return env().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=%3").arg(column, tableName()).arg(id));
+    }
+    QList<QStringList> groupRow(int id) { return env().rows(QStringLiteral("SELECT * FROM GS WHERE ID=%1").arg(id)); }
+
+    Category category;
+    Menus menus;
+    Shell shell;
+    int menusShown = 0;
+    std::deque<int> answers;
+};
+
+// What a command does on the row it was chosen on, through the dialog or
+// form it opens; and what the row then holds.
+struct CommandCase {
+    const char* name;
+    bool groups;         // the group menu of the groups list, else the parts menu
+    QString chosenOn;    // a cell of the row the command is chosen on
+    int item;            // in its menu
+    int nextId;          // the part (or group) of the row below it
+    QString refusal;     // the one box the command gives; empty: none
+    // Carries the command on (its dialog or form) once it has reached the page.
+    std::function<void(TypeAheadDesk&)> complete;
+    // The chosen row's part (or group) afterwards; checks the stored rows.
+    std::function<void(TypeAheadDesk&)> check;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+void confirmQuantity(QuantityDialog* dialog, const QString& quantity) {
+    ASSERT_TRUE(dialog->isVisible());
+    // The dialog shows the stock of the row the command was chosen on.
+    EXPECT_EQ(dialog->currentQuantity(), QStringLiteral("3"));
+    dialog->quantityBox()->setText(quantity);
+    dialog->confirmButton()->click();
+}
+
+std::vector<CommandCase> commandCases() {
+    const QString newComment = QStringLiteral("в ящике «Б» 'верхнем'");
+    const QString newName = QStringLiteral("Вторая «В» 2");
+    return {
+        {"Take", false, kFirstComment, 0, 3, {},
+         [](TypeAheadDesk& d) { confirmQuantity(d.page()->takeDialog(), QStringLiteral("2")); },
+         [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("1")); }},
+        {"Put", false, kFirstComment, 1, 3, {},
+         [](TypeAheadDesk& d) { confirmQuantity(d.page()->putDialog(), QStringLiteral("5")); },
+         [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("8")); }},
+        {"EditPart", false, kFirstComment, 2, 3, {},
+         [newComment](TypeAheadDesk& d) {
+             PartEditForm* form = d.page()->partEditForm();
+             ASSERT_TRUE(form->isVisible());
+             d.clock().advance(1300);
+             auto* comment = namedChild<QLineEdit>(form, QStringLiteral("CommentBox"));
+             ASSERT_NE(comment, nullptr);
+             EXPECT_EQ(comment->text(), kFirstComment);
+             comment->setText(newComment);
+             namedChild<QPushButton>(form, QStringLiteral("SaveButton"))->click();
+         },
+         [newComment](TypeAheadDesk& d) {
+             EXPECT_EQ(d.partField(2, QStringLiteral("Comment")), newComment);
+             EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("3"));
+         }},
+        {"ZeroStock", false, kFirstComment, 3, 3, {}, {},
+         [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("0")); }},
+        {"ClearComment", false, kFirstComment, 4, 3, {}, {},
+         [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Comment")), QStringLiteral("-")); }},
+        {"DeletePart", false, kFirstComment, 5, 3, {}, {},
+         [](TypeAheadDesk& d) { EXPECT_TRUE(d.partRow(2).isEmpty()); }},
+        {"EditGroup", true, kSecond, 0, 4, {},
+         [newName](TypeAheadDesk& d) {
+             GroupEditForm* form = d.page()->groupEditForm();
+             ASSERT_TRUE(form->isVisible());
+             auto* name = namedChild<QLineEdit>(form, QStringLiteral("GroupNameBox"));
+             ASSERT_NE(name, nullptr);
+             EXPECT_EQ(name->text(), kSecond);
+             name->setText(newName);
+             namedChild<QPushButton>(form, QStringLiteral("ApplyButton"))->click();
+         },
+         [newName](TypeAheadDesk& d) {
+             EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT Nam FROM GS WHERE ID=3")), newName);
+         }},
+        // The archive is never removed: its refusal, and nothing else.
+        {"RemoveGroup", true, kArchive, 1, 3, QStringLiteral("Удаление группы \"Архивные\" запрещено."), {},
+         [](TypeAheadDesk& d) {
+             EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT Nam FROM GS WHERE ID=2")), kArchive);
+         }},
+    };
+}
+
+using TypeAheadCase = std::tuple<CommandCase, Category, Menus>;
+
+class TypedAheadRowMenus : public ::testing::TestWithParam<TypeAheadCase> {};
+
+// A command chosen on a row acts on that row, though the keys typed after it
+// have already asked for the next row's menu when it reaches the page.
+TEST_P(TypedAheadRowMenus, theCommandActsOnTheRowItWasChosenOn) {
+    const CommandCase& c = std::get<0>(GetParam());
+    TypeAheadDesk d(std::get<1>(GetParam()), std::get<2>(GetParam()));
+    d.list(c.groups);
+    ASSERT_TRUE(d.selectRowWith(c.chosenOn));
+    const auto rowOf = [&](int id) { return c.groups ? d.groupRow(id) : d.partRow(id); };
+    const QList<QStringList> nextBefore = rowOf(c.nextId);
+    const QList<QStringList> groupsBefore = d.env().rows(QStringLiteral("SELECT * FROM GS ORDER BY ID"));
+    ASSERT_FALSE(nextBefore.isEmpty());
+
+    if (!c.refusal.isEmpty()) d.env().boxes.expect(BoxAnswer::Ok, c.refusal);
+    d.typeChoice(c.item);
+    d.typeLookAtNextRowsMenu();
+    d.runEventLoop();
+    EXPECT_EQ(d.menusShown, 2);
+    d.clock().advance(0);
+    if (c.complete) c.complete(d);
+    d.clock().advance(5000);
+
+    c.check(d);
+    // The row whose menu was only looked at is as it was.
+    EXPECT_EQ(rowOf(c.nextId), nextBefore);
+    if (!c.groups) EXPECT_EQ(d.env().rows(QStringLiteral("SELECT * FROM GS ORDER BY ID")), groupsBefore);
+    // No box but the refusal that the command itself gives.
+    QStringList boxes;
+    for (const BoxRequest& box : d.env().boxes.shown()) boxes << box.caption + QStringLiteral(": ") + box.text;
+    EXPECT_EQ(boxes, c.refusal.isEmpty() ? QStringList() : QStringList{QStringLiteral("Запрещено: ") + c.refusal});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, TypedAheadRowMenus,
+    ::testing::Combine(::testing::ValuesIn(commandCases()), ::testing::Values(Category::Others, Category::Resistors),
+                       ::testing::Values(Menus::Real, Menus::AtOnce)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               descriptor(std::get<1>(info.param)).table.toStdString() +
+               (std::get<2>(info.param) == Menus::Real ? "_RealMenu" : "_MenuAnsweredAtOnce");
+    });
+
+// Two commands typed ahead, each on its own row, while neither has reached
+// the page: each acts on the row it was chosen on, whatever the menus did.
+TEST(TypedAheadRowMenus, twoChoicesTypedAheadActEachOnItsOwnRow) {
+    for (Category category : {Category::Others, Category::Resistors}) {
+        for (Menus menus : {Menus::Real, Menus::AtOnce}) {
+            SCOPED_TRACE(descriptor(category).table.toStdString() + (menus == Menus::Real ? " real" : " at once"));
+            TypeAheadDesk d(category, menus);
+            d.list(false);
+            ASSERT_TRUE(d.selectRowWith(kFirstComment));
+            d.typeChoice(3);  // "Обнулить кол-во"
+            d.type(Qt::Key_Down);
+            d.typeChoice(4);  // "Убрать комментарий"
+            d.runEventLoop();
+            EXPECT_EQ(d.menusShown, 2);
+            d.clock().advance(5000);
+            EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("0"));
+            EXPECT_EQ(d.partField(2, QStringLiteral("Comment")), kFirstComment);
+            EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+            EXPECT_EQ(d.partField(3, QStringLiteral("Comment")), QStringLiteral("-"));
+            EXPECT_TRUE(d.env().boxes.shown().empty());
+        }
+    }
+}
+
+// A group removal typed ahead while the removal before it waits for another
+// program's lock: the archive's refusal, and the group whose menu was only
+// looked at stays.
+TEST(TypedAheadRowMenus, aRemovalTypedAheadBehindOneWaitingForALockRemovesTheGroupChosen) {
+    for (Menus menus : {Menus::Real, Menus::AtOnce}) {
+        SCOPED_TRACE(menus == Menus::Real ? "real menus" : "menus answered at once");
+        TypeAheadDesk d(Category::Others, menus);
+        // The removal's wait for the lock ends when the lock is let go, however slow the machine.
+        QString waitsForLocks = d.env().shared.driverSql;
+        ASSERT_TRUE(waitsForLocks.contains(QStringLiteral("Timeout=2000;")));
+        d.env().shared.driverSql =
+            waitsForLocks.replace(QStringLiteral("Timeout=2000;"),
+                                  QStringLiteral("Timeout=%1;").arg(kUntilReleasedMs));
+        d.list(true);
+        ASSERT_TRUE(d.selectRowWith(kFirst));
+        d.typeChoice(1);  // "Удалить группу"
+        d.runEventLoop();
+        d.clock().advance(0);
+
+        // Another program holds the file while the removal reads the group's parts.
+        LockHeldForAMoment lock(d.env().dbPath());
+        ASSERT_TRUE(lock.locked());
+        // What the user types meanwhile waits in the queue: the archive's
+        // removal, then the next group's menu only looked at.
+        d.type(Qt::Key_Up);
+        d.type(Qt::Key_Up);
+        d.typeChoice(1);
+        d.typeLookAtNextRowsMenu();
+        d.clock().advance(GroupRemoval::kQueryDelayMs);
+        EXPECT_TRUE(lock.released());
+        d.env().boxes.expect(BoxAnswer::Ok, QStringLiteral("Удаление группы \"Архивные\" запрещено."));
+        d.runEventLoop();
+        EXPECT_EQ(d.menusShown, 3);
+        d.clock().advance(5000);
+
+        EXPECT_EQ(d.env().rows(QStringLiteral("SELECT Nam FROM GS WHERE UGR='Others' ORDER BY ID")),
+                  (QList<QStringList>{{kArchive}, {kSecond}, {kRelays}}));
+        ASSERT_EQ(d.env().boxes.shown().size(), 1u);
+        EXPECT_EQ(d.env().boxes.shown().front().caption, QStringLiteral("Запрещено"));
+    }
+}
+
+// A click on the other list's button typed ahead of the choice: the command
+// is carried out on the row it was chosen on all the same, read as a command
+// of the menu it was chosen in, and the list the user asked for follows.
+TEST(TypedAheadRowMenus, aChoiceIsCarriedOutThoughTheOtherListWasAskedForBehindIt) {
+    for (bool groups : {false, true}) {
+        for (Menus menus : {Menus::Real, Menus::AtOnce}) {
+            SCOPED_TRACE(std::string(groups ? "group menu" : "parts menu") +
+                         (menus == Menus::Real ? ", real" : ", at once"));
+            TypeAheadDesk d(Category::Others, menus);
+            d.list(groups);
+            ASSERT_TRUE(d.selectRowWith(groups ? kSecond : kFirstComment));
+            d.typeChoice(groups ? 1 : 3);  // "Удалить группу", "Обнулить кол-во"
+            QPushButton* other = groups ? d.page()->partsListButton() : d.page()->groupsListButton();
+            const QPoint at = other->rect().center();
+            QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonPress, at, other->mapToGlobal(at),
+                                                               Qt::LeftButton, Qt::LeftButton, {}));
+            QCoreApplication::postEvent(other, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                               other->mapToGlobal(at), Qt::LeftButton,
+                                                               Qt::NoButton, {}));
+            d.runEventLoop();
+            EXPECT_EQ(d.page()->listMode(), groups ? CategoryPage::PartsList : CategoryPage::GroupsList);
+            d.clock().advance(5000);
+
+            if (groups) {
+                EXPECT_TRUE(d.groupRow(3).isEmpty());
+                EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT COUNT(*) FROM GS WHERE UGR='Others'")),
+                          QStringLiteral("3"));
+            } else {
+                EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("0"));
+                EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+            }
+            // The list asked for last is the one shown.
+            ASSERT_GT(d.table()->rowCount(), 0);
+            EXPECT_EQ(d.table()->rowCells(0).contains(kArchive), !groups);
+            EXPECT_TRUE(d.env().boxes.shown().empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
