@@ -67,8 +67,10 @@ void StartupCheck::run() {
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
     QString fallback;
     QString basePath;
-    if (isFile(settingsPath)) {
-        basePath = IniFile(settingsPath).readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+    // A name that holds no ini file to read (a folder, a pipe, a device, a
+    // file far too large) is no settings file.
+    if (const IniFile settings(settingsPath); settings.readable()) {
+        basePath = settings.readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
         if (basePath.isEmpty())
             fallback = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
     } else {
