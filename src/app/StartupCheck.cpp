@@ -86,8 +86,10 @@ void StartupCheck::run() {
     const int pass = ++pass_;
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
     QString fallback;
-    if (isFile(settingsPath)) {
-        if (IniFile(settingsPath).readString(QStringLiteral("Main"), QStringLiteral("Base_Path")).isEmpty())
+    // A name that holds no ini file to read (a folder, a pipe, a device, a
+    // file far too large) is no settings file.
+    if (const IniFile settings(settingsPath); settings.readable()) {
+        if (settings.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")).isEmpty())
             fallback = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
     } else {
         fallback = QStringLiteral("Не найден  файл настроек. Используются настройки по умолчанию");

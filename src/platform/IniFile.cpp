@@ -1,12 +1,16 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -44,10 +48,89 @@ QList<QByteArray> rawLinesOf(const QByteArray& bytes) {
     return lines;
 }
 
+// What is at an ini file's name, read whole.
+struct Contents {
+    enum State { Read, Missing, Refused };
+    State state = Missing;
+    QByteArray bytes;
+    QString why;  // Refused: why it is not read
+};
+
+Contents refused(const QString& why) { return {Contents::Refused, {}, why}; }
+
+// Only a regular file is an ini file: a named pipe would hold the open until
+// another program writes to it, a device such as /dev/zero never ends.
+Contents refusedKind(mode_t mode) {
+    if (S_ISDIR(mode)) return refused(QStringLiteral("Это папка, а не файл"));
+    if (S_ISFIFO(mode)) return refused(QStringLiteral("Это именованный канал, а не обычный файл"));
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return refused(QStringLiteral("Это устройство, а не обычный файл"));
+    return refused(QStringLiteral("Это не обычный файл"));
+}
+
+Contents tooLarge() {
+    return refused(QStringLiteral("Файл больше 1 МБ, это не файл настроек"));
+}
+
+// Reads the file at `path` whole, with the right to write it too where
+// `forWriting`. Whatever is at the name, this neither blocks nor reads
+// without end: what it is gets looked at before the open, and again on what
+// was opened, in case another program put something else there meanwhile
+// (an open that does not wait for a pipe's writer meets that).
+Contents load(const QString& path, bool forWriting) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (path.isEmpty() || ::stat(name.constData(), &info) != 0) {
+        if (path.isEmpty() || errno == ENOENT || errno == ENOTDIR) return {};
+        return refused(qt_error_string(errno));
+    }
+    if (!S_ISREG(info.st_mode)) return refusedKind(info.st_mode);
+    if (info.st_size > IniFile::kMaxSize) return tooLarge();
+    QString fault;
+    if (injected("opening", path, &fault)) return refused(fault);
+    const int fd = ::open(name.constData(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Contents{} : refused(qt_error_string(errno));
+    Contents c;
+    if (::fstat(fd, &info) != 0) {
+        c = refused(qt_error_string(errno));
+    } else if (!S_ISREG(info.st_mode)) {
+        c = refusedKind(info.st_mode);
+    } else {
+        // Read to its end, but never past one byte more than the bound: that
+        // byte tells a file that has grown past it since it was looked at.
+        constexpr qsizetype kLimit = IniFile::kMaxSize + 1;
+        QByteArray bytes(qsizetype(std::min<qint64>(info.st_size + 1, kLimit)), Qt::Uninitialized);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == bytes.size()) {
+                if (got == kLimit) break;
+                bytes.resize(std::min(2 * got, kLimit));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                c = refused(qt_error_string(errno));
+                break;
+            }
+            if (n == 0) break;
+            got += n;
+        }
+        if (c.state != Contents::Refused) {
+            if (got > IniFile::kMaxSize) {
+                c = tooLarge();
+            } else {
+                bytes.truncate(got);
+                c = {Contents::Read, bytes, {}};
+            }
+        }
+    }
+    ::close(fd);
+    return c;
+}
+
 QStringList readLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return linesOf(f.readAll());
+    // Anything that is not read reads as no file.
+    const Contents c = load(path, false);
+    return c.state == Contents::Read ? linesOf(c.bytes) : QStringList();
 }
 
 bool isSection(const QString& line, QString* name = nullptr) {
@@ -95,6 +178,8 @@ void sectionRange(const QStringList& lines, const QString& section, int* header,
 }
 
 }  // namespace
+
+bool IniFile::readable() const { return load(path_, false).state == Contents::Read; }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& fallback) const {
     const QStringList lines = readLines(path_);
@@ -177,12 +262,12 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
     QStringList lines;
     QList<QByteArray> raw;
     if (injected("read", path_, &fault)) return failed(fault);
-    if (QFileInfo::exists(path_)) {
-        QFile existing(path_);
-        if (!existing.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return failed(existing.errorString());
-        const QByteArray old = existing.readAll();
-        lines = linesOf(old, &crlf);
-        raw = rawLinesOf(old);
+    // Nor is anything but a regular file of a sane size replaced by one.
+    const Contents existing = load(path_, true);
+    if (existing.state == Contents::Refused) return failed(existing.why);
+    if (existing.state == Contents::Read) {
+        lines = linesOf(existing.bytes, &crlf);
+        raw = rawLinesOf(existing.bytes);
     }
     Q_ASSERT(raw.size() == lines.size());
     const auto put = [&](qsizetype at, const QString& line) {

@@ -21,12 +21,23 @@ namespace velmora {
 // end, or one enclosed in quotes itself, is written inside double quotes of
 // its own (the folder `/srv/Склад ` as `Backup_Path="/srv/Склад "`), and
 // every value reads back exactly as it was written.
+// Only a regular file of at most kMaxSize bytes is an ini file: anything else
+// at the name (a folder, a named pipe, a device, a file of megabytes) reads as
+// a missing file, and a write there fails with the reason, leaving it as it is.
+// Neither ever waits on a pipe or reads without end.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;
 
+    // The program's ini files hold a few keys, a few hundred bytes; a
+    // megabyte is thousands of times any real one and still read at once.
+    static constexpr qint64 kMaxSize = qint64(1) << 20;
+
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
+    // Whether there is an ini file to read at the path: a regular file the
+    // user may read, of at most kMaxSize bytes.
+    bool readable() const;
 
     QString readString(const QString& section, const QString& key, const QString& fallback = {}) const;
     // The leading number of the value; none reads as 0. A number beyond the
@@ -46,8 +57,10 @@ public:
     static bool fitsOnALine(const QString& text);
 
     // Test seam: asked before each step of a write ("read", "open", "write",
-    // "commit") with the file's path; a reason it returns makes that step
-    // fail with it as the system's would. Pass nullptr to clear.
+    // "commit"), and by reads and writes alike between looking at what is at
+    // the path and opening it ("opening"), with the file's path; a reason it
+    // returns makes that step fail with it as the system's would. Pass
+    // nullptr to clear.
     using FaultSeam = std::function<QString(const QString& step, const QString& path)>;
     static void setFaultSeam(FaultSeam seam);
 

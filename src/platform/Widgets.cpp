@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -36,6 +38,124 @@
 
 namespace velmora {
 
+namespace {
+
+// The option a drop-down list is drawn with (QComboBox keeps its own to itself).
+QStyleOptionComboBox listOption(const QComboBox* list) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = list->hasFrame();
+    option.subControls = QStyle::SC_All;
+    option.currentText = list->currentText();
+    option.currentIcon = list->itemIcon(list->currentIndex());
+    option.iconSize = list->iconSize();
+    // No item chosen: the placeholder, in its colour, as the list draws it.
+    if (list->currentIndex() < 0 && !list->placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = list->placeholderText();
+    }
+    // Open: its popup is shown (looked for, not made, as view() would).
+    for (const QObject* child : list->children())
+        if (child->inherits("QComboBoxPrivateContainer") && static_cast<const QWidget*>(child)->isVisible())
+            option.state |= QStyle::State_On;
+    return option;
+}
+
+// How the style draws a list that cannot be typed into, asked once per
+// style: whether its shown item is on the Base colour, and whether the focus
+// shows inside that place (Windows fills it with the highlight), where the
+// colour drawn over it would hide it. Fusion draws the list as a button,
+// whose face no Base colour reaches, and its focus on the frame.
+struct ListLook {
+    bool showsBase;
+    bool focusInField;
+};
+
+ListLook listLook(const QComboBox* list, QStyleOptionComboBox option) {
+    const QStyle* style = list->style();
+    static QHash<QString, ListLook> known;
+    const QString key = QString::fromLatin1(style->metaObject()->className()) + '/' + style->name();
+    if (const auto it = known.constFind(key); it != known.cend()) return *it;
+    option.rect = QRect(0, 0, 120, 24);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    const QColor marker(1, 2, 3);  // no colour a style makes of its own
+    option.palette.setColor(QPalette::Base, marker);
+    const auto drawn = [&](QStyle::State state) {
+        option.state = state;
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        style->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, list);
+        return image;
+    };
+    const QStyle::State plain = option.state & ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_On |
+                                                 QStyle::State_MouseOver | QStyle::State_KeyboardFocusChange);
+    const QImage unfocused = drawn(plain);
+    const QImage focused = drawn(plain | QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_KeyboardFocusChange);
+    const QRect field =
+        style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list) & unfocused.rect();
+    const ListLook look{!field.isEmpty() && QColor(unfocused.pixel(field.center())) == marker,
+                        unfocused.copy(field) != focused.copy(field)};
+    known.insert(key, look);
+    return look;
+}
+
+// Shows the check colour of a drop-down list that cannot be typed into
+// where its style would not: after the list has drawn itself, its shown item
+// is drawn again on that colour. Disabled, it is drawn as the style draws it.
+class ListFieldColour : public QObject {
+public:
+    explicit ListFieldColour(QComboBox* list) : QObject(list), list_(list) {
+        setObjectName(name());
+        list->installEventFilter(this);
+    }
+
+    static void keep(QComboBox* list) {
+        if (!list->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly)) new ListFieldColour(list);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != list_ || event->type() != QEvent::Paint || list_->isEditable() || !list_->isEnabled() ||
+            !list_->palette().isBrushSet(list_->palette().currentColorGroup(), QPalette::Base))
+            return false;
+        // The list draws itself first, frame, arrow and all.
+        static_cast<QObject*>(list_)->event(event);
+        QStyleOptionComboBox option = listOption(list_);
+        const ListLook look = listLook(list_, option);
+        if (look.showsBase) return true;
+        QStyle* style = list_->style();
+        const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list_);
+        QPainter painter(list_);
+        painter.fillRect(field, list_->palette().brush(QPalette::Base));
+        // The text in its own colour, not the highlight's, on the colour.
+        const QStyle::State state = option.state;
+        option.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+        painter.setPen(list_->palette().color(QPalette::Text));
+        style->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, list_);
+        // Where the focus showed in the place now coloured, it shows there
+        // again as a focus frame; elsewhere (Fusion's frame) it stays as drawn.
+        if (look.focusInField && (state & QStyle::State_HasFocus)) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.state = state | QStyle::State_KeyboardFocusChange;
+            focus.rect = field;
+            focus.backgroundColor = list_->palette().color(QPalette::Base);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, list_);
+        }
+        return true;
+    }
+
+private:
+    static QString name() { return QStringLiteral("ListFieldColour"); }
+
+    QComboBox* list_;
+};
+
+}  // namespace
+
 void paintField(QWidget* field, const QColor& colour) {
     const QPalette& now = field->palette();
     // Painted so already (a field that passes press after press): nothing to redo.
@@ -50,6 +170,7 @@ void paintField(QWidget* field, const QColor& colour) {
         field->setPalette(p);
         field->setAutoFillBackground(true);
     }
+    if (auto* list = qobject_cast<QComboBox*>(field)) ListFieldColour::keep(list);
     // A field painted invalid around a box gets the focus once the box has closed.
     notePaintedField(field, colour == kInvalidFieldColour);
 }

@@ -21,7 +21,9 @@ inline const QColor kValidFieldColour(255, 255, 255);
 // Paints the background of an edit box or similar field while it takes
 // input; disabled (its form greyed during a save, say) it is drawn as any
 // disabled box, and the colour, painted before or meanwhile, shows again when
-// it is enabled.
+// it is enabled. A drop-down list that cannot be typed into shows the colour
+// where it shows its item, also in a style that draws such a list as a
+// button (Fusion).
 void paintField(QWidget* field, const QColor& colour);
 
 // "MS Sans Serif" at the given point size; "Tahoma" 8 for tooltips. Where the

@@ -2,6 +2,7 @@
 
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
+#include "platform/NotIniFiles.h"
 #include "platform/Widgets.h"
 
 #include <QCheckBox>
@@ -423,6 +424,78 @@ INSTANTIATE_TEST_SUITE_P(
                                                        : "FolderChosenAtExit") +
                "_" + kBreaks[std::get<1>(info.param)].name;
     });
+
+// A Settings.ini that holds no ini file (a named pipe, a link to /dev/zero, a
+// folder, a file past the bound): a save is refused with the box that names
+// the file and why, nothing goes on as if saved, and what is there stays, the
+// pipe unopened. The close finds no backup wish in it and closes at once.
+TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
+    for (const NotAnIniFile& kind : notIniFiles()) {
+        SCOPED_TRACE(kind.label);
+        SettingsShell s;
+        const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+        ASSERT_TRUE(kind.make(path));
+        const QString before = whatIsAt(path);
+        int saved = 0;
+        QObject::connect(s.page, &PageBase::pageEvent,
+                         [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+        s.start();
+        ASSERT_TRUE(s.page->isLoaded());
+        const QStringList entries = QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        s.page->backupPathBox()->setText(QStringLiteral("/копии «склада» 📦/"));
+        s.page->bupBox()->setChecked(true);
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки не сохранены!"));
+        s.page->saveButton()->click();
+        s.env.clock.advance(2000);
+        ASSERT_EQ(s.env.boxes.shown().size(), 1u);
+        const BoxRequest& box = s.env.boxes.shown().front();
+        EXPECT_EQ(box.text, QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл %1:\r\n%2")
+                                .arg(QDir::toNativeSeparators(path), kind.reason));
+        EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(whatIsAt(path), before);
+        EXPECT_EQ(QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+
+        EXPECT_TRUE(s.window->close());
+        EXPECT_TRUE(s.window->isClosedForGood());
+        EXPECT_EQ(s.env.boxes.shown().size(), 1u);
+    }
+}
+
+// A Setup.ini that holds no ini file: "Восстановить базу данных" opens its
+// dialog at once, in the program folder, and imports into the program
+// folder, as without a Setup.ini (the file past the bound names other
+// folders for both).
+TEST(SettingsPage, anImportReadsWhatIsNoIniFileAsNoSetupFile) {
+    for (const NotAnIniFile& kind : notIniFiles()) {
+        SCOPED_TRACE(kind.label);
+        SettingsShell s;
+        const QString path = s.env.folder() + QStringLiteral("Setup.ini");
+        ASSERT_TRUE(kind.make(path));
+        const QString before = whatIsAt(path);
+        const QString copy = s.env.folder() + QStringLiteral("Копия «склада» 📦.mdb");
+        ASSERT_TRUE(makeDatabase(copy));
+        {
+            const QString connection = connectionStringFor(copy);
+            Database db(connection);
+            ASSERT_EQ(db.open(), DbCode::Ok);
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR, Val, Comment) "
+                                                  "VALUES (2, 'К155ЛА3 \"Ё\"', 'Логика', 5, 'из копии 😀')"))
+                            .ok());
+        }
+        s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\n").arg(s.env.folder()));
+        s.start();
+        s.env.dialogs.queueFile(copy);
+        s.page->importButton()->click();
+        ASSERT_EQ(s.env.dialogs.fileRequests().size(), 1u);
+        EXPECT_EQ(s.env.dialogs.fileRequests().front().initialFolder, s.env.folder());
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("База данных импортирована успешно"));
+        EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT Nam FROM Chips WHERE ID=2")), QStringLiteral("К155ЛА3 \"Ё\""));
+        EXPECT_EQ(whatIsAt(path), before);
+    }
+}
 
 }  // namespace
 }  // namespace velmora::test

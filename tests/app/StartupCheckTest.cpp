@@ -5,11 +5,13 @@
 #include "database/Database.h"
 #include "database/LikeExtension.h"
 #include "pages/CategoryPage.h"
+#include "platform/NotIniFiles.h"
 #include "platform/Widgets.h"
 #include "stock/PageCoverPanel.h"
 #include "support/FileLocker.h"
 #include "support/FormProbes.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -384,6 +386,33 @@ TEST(StartupCheck, aCheckRunWhileTheBoxOfAnotherIsOpenHasTheLastWord) {
     EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
     EXPECT_EQ(page.databasePathBox()->text(), folder);
     EXPECT_EQ(fieldColour(page.databasePathBox()), kValidFieldColour);
+}
+
+// A Settings.ini that holds no ini file (a named pipe, a link to /dev/zero, a
+// folder, a file past the bound whose Base_Path names another folder): the
+// program starts at once as without a settings file, with the database in
+// its own folder, and the Settings page reads its boxes as empty.
+TEST(StartupCheck, aSettingsFileThatIsNoIniFileCountsAsNone) {
+    for (const NotAnIniFile& kind : notIniFiles()) {
+        SCOPED_TRACE(kind.label);
+        Shell s;
+        const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+        ASSERT_TRUE(kind.make(path));
+        const QString before = whatIsAt(path);
+        s.window->runStartupActions();
+        EXPECT_EQ(s.env.shared.mesO, kSettingsMissing);
+        EXPECT_EQ(s.window->startupCheck().databaseFolder(), s.env.folder());
+        EXPECT_EQ(s.env.shared.driverSql, connectionStringFor(s.env.dbPath()));
+        s.env.clock.advance(1100);
+        const SettingsPage& page = s.window->settingsPage();
+        EXPECT_TRUE(page.isLoaded());
+        EXPECT_EQ(page.databasePathBox()->text(), s.env.folder());
+        EXPECT_FALSE(page.bupBox()->isChecked());
+        EXPECT_FALSE(page.indBox()->isChecked());
+        EXPECT_EQ(page.backupPathBox()->text(), QString());
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+        EXPECT_EQ(whatIsAt(path), before);
+    }
 }
 
 }  // namespace

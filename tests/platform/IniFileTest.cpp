@@ -1,14 +1,17 @@
 #include "platform/IniFile.h"
+#include "platform/NotIniFiles.h"
 #include "support/FullDisk.h"
 #include "support/IniFault.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -197,6 +200,99 @@ TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
         EXPECT_EQ(env.readFile(QStringLiteral("Программа/Settings.ini")), stored);
         EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("Settings.ini")});
     }
+}
+
+// A pipe, a link to a device, a folder or a file past the bound, at the name
+// of either ini file: read at once as no file, every write refused with its
+// reason, and nothing there replaced or left beside it.
+TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
+    for (const NotAnIniFile& kind : notIniFiles()) {
+        for (const QString& name : {QStringLiteral("Settings.ini"), QStringLiteral("Setup.ini")}) {
+            SCOPED_TRACE(std::string(kind.label) + " as " + name.toStdString());
+            TestEnv env(false);
+            const QString path = env.folder() + name;
+            ASSERT_TRUE(kind.make(path));
+            const QString before = whatIsAt(path);
+            const QStringList entries = entriesOf(env.folder());
+            const IniFile ini(path);
+
+            EXPECT_FALSE(ini.readable());
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), QString());
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path"), QStringLiteral("нет")),
+                      QStringLiteral("нет"));
+            EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
+            EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("IND"), -7), -7);
+
+            QString reason;
+            EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+            EXPECT_EQ(reason, kind.reason);
+            reason.clear();
+            EXPECT_FALSE(ini.writeStrings(QStringLiteral("Main"),
+                                          {{QStringLiteral("Base_Path"), QStringLiteral("/копии «склада» 📦/")},
+                                           {QStringLiteral("IND"), QStringLiteral("1")}},
+                                          &reason));
+            EXPECT_EQ(reason, kind.reason);
+            EXPECT_EQ(whatIsAt(path), before);
+            EXPECT_EQ(entriesOf(env.folder()), entries);
+        }
+    }
+}
+
+// The bound is the file's size in bytes: a file of exactly that many is read
+// and written like any other, one byte more is not an ini file.
+TEST(IniFile, aFileOfTheBoundIsReadAndOneByteMoreIsNot) {
+    for (const qint64 size : {IniFile::kMaxSize - 1, IniFile::kMaxSize, IniFile::kMaxSize + 1}) {
+        SCOPED_TRACE(size);
+        TestEnv env(false);
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        ASSERT_TRUE(makeSettingsFile(ini.path(), size));
+        const bool within = size <= IniFile::kMaxSize;
+        EXPECT_EQ(ini.readable(), within);
+        EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), within ? 1 : 0);
+        EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")),
+                  within ? QStringLiteral("/данные/Склад «Иван» 📦/") : QString());
+        const QString before = whatIsAt(ini.path());
+        QString reason;
+        EXPECT_EQ(ini.writeInt(QStringLiteral("Main"), QStringLiteral("BUP"), 0, &reason), within) << reason.toStdString();
+        if (within)
+            EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
+        else
+            EXPECT_EQ(whatIsAt(ini.path()), before);
+    }
+}
+
+// Another program puts a named pipe at the name between the look at what is
+// there and the open: the open does not wait for a writer, and what was
+// opened is looked at again. The read finds no file, the write is refused,
+// and the pipe stays.
+TEST(IniFile, aPipePutInPlaceJustBeforeTheOpenIsNotWaitedFor) {
+    TestEnv env(false);
+    const QString path = env.folder() + QStringLiteral("Settings.ini");
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    int swaps = 0;
+    struct Seam {
+        ~Seam() { IniFile::setFaultSeam(nullptr); }
+    } const seam;
+    IniFile::setFaultSeam([&](const QString& step, const QString& at) {
+        if (step == QStringLiteral("opening") && at == path && QFileInfo(at).isFile()) {
+            ++swaps;
+            QFile::remove(at);
+            ::mkfifo(QFile::encodeName(at).constData(), 0600);
+        }
+        return QString();
+    });
+    const IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), QString());
+    ASSERT_EQ(swaps, 1);
+    QFile::remove(path);
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    QString reason;
+    EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+    EXPECT_EQ(swaps, 2);
+    EXPECT_EQ(reason, QStringLiteral("Это именованный канал, а не обычный файл"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

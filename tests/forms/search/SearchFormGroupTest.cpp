@@ -1,5 +1,11 @@
 #include "SearchFormHarness.h"
 
+#include <QImage>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <string>
+
 namespace velmora::test {
 namespace {
 
@@ -189,6 +195,53 @@ TEST(ValueBox, TakesOnlyWhatCanBecomeANumber) {
     box->setText("-");
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(box->text(), QStringLiteral("-"));
+}
+
+// The colour the list shows on screen where it shows its item, beyond the
+// end of the item's text.
+std::string shownColour(QComboBox* list) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = list->hasFrame();
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    const QImage image = list->grab().toImage();
+    return image.pixelColor(QPoint(field.right() - 4, field.center().y()) * image.devicePixelRatio()).name().toStdString();
+}
+
+// "Найти" with no group chosen marks the group list light blue where the
+// user sees it, not only in its palette, and it stays so until a press
+// passes the group's check, which makes it white: named and value variant.
+TEST(SearchFormGroupList, TheNoGroupMarkShowsOnTheListUntilAPressPasses) {
+    const struct {
+        Category category;
+        const char* box;
+        QStringList values;  // what lets the rows' checks pass
+    } cases[] = {
+        {Category::Transistors, "Не выбрана группа (тип транзистора)", {"20"}},
+        {Category::Resistors, "Не выбрана группа", {"4.7", "0.25"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(descriptor(c.category).table.toStdString());
+        SearchFormHarness h{c.category};
+        h.addGroup(2, "Реле «Омрон» 'G5V' 😀", {"U;В", "P;Вт", "I;мА"});
+        h.enterParameters();
+        QComboBox* list = h.groupList();
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_FALSE(list->isEditable());
+        EXPECT_NE(shownColour(list), kInvalidFieldColour.name().toStdString());
+
+        h.env.boxes.expect(BoxAnswer::Ok, QString::fromUtf8(c.box));
+        h.pressParameterFind();
+        EXPECT_EQ(shownColour(list), kInvalidFieldColour.name().toStdString());
+        h.chooseGroup("Реле «Омрон» 'G5V' 😀");
+        EXPECT_EQ(shownColour(list), kInvalidFieldColour.name().toStdString());
+
+        for (int k = 1; k <= c.values.size(); ++k) h.valueBox(k)->setText(c.values[k - 1]);
+        h.pressParameterFind();
+        EXPECT_EQ(shownColour(list), kValidFieldColour.name().toStdString());
+        EXPECT_TRUE(h.env.boxes.failures().empty());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/IniFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace velmora::test {
+
+// What may stand at the name of an ini file without being one (the ini file
+// tests and the settings page's use them): a named pipe (an open for reading
+// would wait for a writer), a link to /dev/zero (a read would never end), a
+// folder, a file past the bound. Each reads as a missing file, at once; a
+// write fails with `reason` and leaves it as it is.
+struct NotAnIniFile {
+    const char* label;
+    std::function<bool(const QString& path)> make;
+    QString reason;
+};
+
+// A settings file of `size` bytes: its keys, then comment lines.
+inline bool makeSettingsFile(const QString& path, qint64 size) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QByteArray bytes = QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван» 📦/\r\nBackup_Path=/копии «Ивана»/\r\n"
+                                        "BUP=1\r\nIND=1\r\n").toUtf8();
+    while (bytes.size() < size) bytes += "; комментарий «длинный» 'очень'\r\n";
+    bytes.truncate(size);
+    return f.write(bytes) == size;
+}
+
+inline QList<NotAnIniFile> notIniFiles() {
+    return {
+        {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         QStringLiteral("Это именованный канал, а не обычный файл")},
+        {"a link to /dev/zero", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); },
+         QStringLiteral("Это устройство, а не обычный файл")},
+        {"a folder",
+         [](const QString& p) {
+             return QDir().mkdir(p) && makeSettingsFile(p + QStringLiteral("/внутри «папки».ini"), 40);
+         },
+         QStringLiteral("Это папка, а не файл")},
+        {"a file past the bound", [](const QString& p) { return makeSettingsFile(p, IniFile::kMaxSize + 1); },
+         QStringLiteral("Файл больше 1 МБ, это не файл настроек")},
+    };
+}
+
+// What is at `path`, to tell that nothing replaced it: its kind, where a link
+// points, and the bytes of a regular file.
+inline QString whatIsAt(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return QStringLiteral("nothing");
+    QString what = QString::number(info.st_mode, 8);
+    if (S_ISLNK(info.st_mode)) what += QStringLiteral(" -> ") + QFileInfo(path).symLinkTarget();
+    if (S_ISDIR(info.st_mode))
+        what += QStringLiteral(" ") +
+                QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join('|');
+    if (S_ISREG(info.st_mode)) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            what += QStringLiteral(" ") + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    }
+    return what;
+}
+
+}  // namespace velmora::test
