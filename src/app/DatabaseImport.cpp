@@ -139,29 +139,32 @@ struct Aside {
     }
 };
 
+// Every failure says what happened before the path it names: the status
+// line is one line, and a long path would push the cause past the window's
+// edge.
 QString copyFailedText(const QString& chosen, bool previousInPlace) {
-    return fillText(previousInPlace ? QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен, прежний файл "
-                                                     "БД возвращён на место")
-                                    : QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен"),
+    return fillText(previousInPlace ? QStringLiteral("Импорт не выполнен, прежний файл БД возвращён на место: не удалось "
+                                                     "скопировать файл %1")
+                                    : QStringLiteral("Импорт не выполнен: не удалось скопировать файл %1"),
                     {chosen});
+}
+
+QString busyText(const QString& path) {
+    return fillText(QStringLiteral("Импорт не выполнен: файл занят другой программой: %1"), {path});
 }
 
 // The copy was not made: nothing has moved, a file in place is where it was.
 QString notCopiedText(const QString& chosen, const QString& target) {
     const QFileInfo folder(QFileInfo(target).absolutePath());
     const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
-    if (!folder.isDir())
-        return fillText(QStringLiteral("Не удалось скопировать файл %1: папка %2 не найдена. Импорт не выполнен"),
-                        {chosen, shown});
+    if (!folder.isDir()) return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
     if (!folder.isWritable())
-        return fillText(QStringLiteral("Не удалось скопировать файл %1: папка %2 недоступна для записи. "
-                                       "Импорт не выполнен"),
-                        {chosen, shown});
+        return fillText(QStringLiteral("Импорт не выполнен: папка БД недоступна для записи: %1"), {shown});
     return copyFailedText(chosen, false);
 }
 
 QString notMovedText(const QString& to) {
-    return fillText(QStringLiteral("Не удалось переместить файл БД в %1. Импорт не выполнен"), {to});
+    return fillText(QStringLiteral("Импорт не выполнен: не удалось переместить файл БД в %1"), {to});
 }
 
 // A database of the program that SQLite cannot open where it lies: in WAL
@@ -171,14 +174,14 @@ QString unusableText(const QString& chosen) {
     if (StartupCheck::storedState(chosen) == StartupCheck::FileState::Usable) {
         const QFileInfo file(chosen);
         if (!QFileInfo(file.absolutePath()).isWritable())
-            return fillText(QStringLiteral("Файл %1 не удаётся прочитать: папка %2 недоступна для записи. "
-                                           "Импорт не выполнен"),
-                            {chosen, QDir::toNativeSeparators(file.absolutePath())});
+            return fillText(
+                QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, его папка недоступна для записи: %1"),
+                {chosen});
         if (!file.isWritable())
-            return fillText(QStringLiteral("Файл %1 не удаётся прочитать: он недоступен для записи. Импорт не выполнен"),
-                            {chosen});
+            return fillText(
+                QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, он недоступен для записи: %1"), {chosen});
     }
-    return fillText(QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен"), {chosen});
+    return fillText(QStringLiteral("Импорт не выполнен: файл не является базой данных программы: %1"), {chosen});
 }
 }  // namespace
 
@@ -217,7 +220,7 @@ bool DatabaseImport::importFile() {
     // target's, is named for that cause: it may well be the program's.
     for (const QString& path : {*chosen, target}) {
         if (databasePathTooLong(path)) {
-            ctx_.shared.mesO = fillText(QStringLiteral("Путь к файлу %1 слишком длинный. Импорт не выполнен"), {path});
+            ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу %1"), {path});
             return false;
         }
     }
@@ -225,8 +228,7 @@ bool DatabaseImport::importFile() {
     // nor for a file another program is writing.
     const StartupCheck::FileState chosenState = StartupCheck::stateAskingWhileBusy(ctx_.boxes, *chosen);
     if (chosenState == StartupCheck::FileState::Busy) {
-        ctx_.shared.mesO =
-            fillText(QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен"), {*chosen});
+        ctx_.shared.mesO = busyText(*chosen);
         return false;
     }
     if (chosenState == StartupCheck::FileState::Unusable) {
@@ -275,8 +277,7 @@ bool DatabaseImport::putInPlace(const QString& copy, const QString& target, cons
         while (!atRest(target)) {
             if (ctx_.boxes.show(StartupCheck::kBusyText, StartupCheck::kBusyCaption, BoxButtons::OkCancel,
                                 BoxIcon::Warning) != BoxAnswer::Ok) {
-                ctx_.shared.mesO =
-                    fillText(QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен"), {target});
+                ctx_.shared.mesO = busyText(target);
                 return false;
             }
         }
@@ -294,7 +295,7 @@ bool DatabaseImport::putInPlace(const QString& copy, const QString& target, cons
     if (inPlace || !companions.isEmpty()) {
         const QString folder = targetFolder + QStringLiteral("moved_bases");
         if (!FileTools::makeFolder(folder)) {
-            ctx_.shared.mesO = fillText(QStringLiteral("Не удалось создать папку %1. Импорт не выполнен"), {folder});
+            ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось создать папку %1"), {folder});
             return false;
         }
         // A name of its own: a file or a companion already in "moved_bases"

@@ -128,7 +128,8 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         s.start();
         s.env.dialogs.queueFile(s.env.folder() + QStringLiteral("src/none.mdb"));
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.text().endsWith(QStringLiteral("не является базой данных программы. Импорт не выполнен")));
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Импорт не выполнен: файл не является базой данных программы: %1")
+                                         .arg(s.env.folder() + QStringLiteral("src/none.mdb")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
         EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
     }
@@ -139,7 +140,8 @@ TEST(DatabaseImport, failuresAreReportedAndChangeNothingElse) {
         s.env.writeFile(QStringLiteral("moved_bases"), QStringLiteral("x"));
         s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("a.mdb"), QStringLiteral("первая")));
         s.requestImport();
-        EXPECT_TRUE(s.env.shared.mesO.text().startsWith(QStringLiteral("Не удалось создать папку ")));
+        EXPECT_EQ(s.env.shared.mesO,
+                  QStringLiteral("Импорт не выполнен: не удалось создать папку %1").arg(s.env.folder() + QStringLiteral("moved_bases")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
     }
     // A cancelled dialog: nothing at all.
@@ -222,7 +224,7 @@ TEST(DatabaseImport, aFileThatIsNotTheProgramsDatabaseIsRefused) {
         s.env.dialogs.queueFile(path);
         s.requestImport();
         EXPECT_EQ(s.env.shared.mesO,
-                  QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен").arg(path));
+                  QStringLiteral("Импорт не выполнен: файл не является базой данных программы: %1").arg(path));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
         EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
     }
@@ -246,7 +248,7 @@ TEST(DatabaseImport, aChosenFileThatAnotherProgramLocksIsBusyWithARetry) {
         ASSERT_EQ(s.env.boxes.shown().size(), 1u);
         EXPECT_EQ(s.env.boxes.shown().front().caption, QStringLiteral("БД занята"));
         EXPECT_EQ(s.env.shared.mesO,
-                  QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен").arg(source));
+                  QStringLiteral("Импорт не выполнен: файл занят другой программой: %1").arg(source));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("-"));
         EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
     }
@@ -293,7 +295,7 @@ TEST(DatabaseImport, theFileInPlaceIsPutAsideWholeWhateverAnotherProgramDidToIt)
     s.env.boxes.expect(BoxAnswer::Cancel, busyBox);
     s.requestImport();
     EXPECT_EQ(s.env.shared.mesO,
-              QStringLiteral("Файл %1 занят другой программой. Импорт не выполнен").arg(s.env.dbPath()));
+              QStringLiteral("Импорт не выполнен: файл занят другой программой: %1").arg(s.env.dbPath()));
     EXPECT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")));
 
     writer.kill();
@@ -380,7 +382,7 @@ TEST(DatabaseImport, aFailedCopyLeavesThePreviousFileInPlace) {
         EXPECT_EQ(broken, 1);
         // Nothing was moved: the file in place never left it.
         EXPECT_EQ(s.env.shared.mesO,
-                  QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен").arg(s.env.folder() + QStringLiteral("src/новая.mdb")));
+                  QStringLiteral("Импорт не выполнен: не удалось скопировать файл %1").arg(s.env.folder() + QStringLiteral("src/новая.mdb")));
         EXPECT_EQ(chipsMarking(s.env.dbPath()), QStringLiteral("старая «база»"));
         EXPECT_TRUE(QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(QDir(s.env.folder()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
@@ -402,8 +404,8 @@ namespace {
 // and what is wrong with it, nothing else, since nothing has moved.
 TEST(DatabaseImport, aFolderThatCannotTakeTheCopyIsNamed) {
     const QString readOnly =
-        QStringLiteral("Не удалось скопировать файл %1: папка %2 недоступна для записи. Импорт не выполнен");
-    const QString missing = QStringLiteral("Не удалось скопировать файл %1: папка %2 не найдена. Импорт не выполнен");
+        QStringLiteral("Импорт не выполнен: папка БД недоступна для записи: %2");
+    const QString missing = QStringLiteral("Импорт не выполнен: не найдена папка БД %2");
     struct Case {
         const char* label;
         bool there;    // the folder is there (and read-only), or not at all
@@ -475,7 +477,7 @@ TEST(DatabaseImport, aFullDiskLeavesThePreviousFileInPlace) {
     ASSERT_GT(QFileInfo(source).size(), 512 * 1024);
     s.env.dialogs.queueFile(source);
     s.requestImport();
-    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен").arg(source));
+    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Импорт не выполнен: не удалось скопировать файл %1").arg(source));
     EXPECT_EQ(chipsMarking(disk + QStringLiteral("Korvane.mdb")), QStringLiteral("старая 😀"));
     EXPECT_TRUE(QDir(disk + QStringLiteral("moved_bases")).entryList(QDir::Files).isEmpty());
     ASSERT_EQ(page.open(), DbCode::Ok);

@@ -27,9 +27,9 @@ namespace velmora::test {
 namespace {
 
 const QStringList kCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-const QString kCopyFailed = QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен");
+const QString kCopyFailed = QStringLiteral("Импорт не выполнен: не удалось скопировать файл %1");
 const QString kCopyFailedPreviousBack =
-    QStringLiteral("Не удалось скопировать файл %1. Импорт не выполнен, прежний файл БД возвращён на место");
+    QStringLiteral("Импорт не выполнен, прежний файл БД возвращён на место: не удалось скопировать файл %1");
 
 // Puts `chips` parts on the Chips page of the file, named after `marking`,
 // and `others` rows on the Others page, with quotes and an emoji.
@@ -385,7 +385,7 @@ TEST(DatabaseImport, aStepOfPuttingTheCopyInPlaceThatFailsPutsEverythingBack) {
         QString failing;
         QString text;  // %1 the chosen file, %2 where the failed move was to go
     };
-    const QString notMoved = QStringLiteral("Не удалось переместить файл БД в %2. Импорт не выполнен");
+    const QString notMoved = QStringLiteral("Импорт не выполнен: не удалось переместить файл БД в %2");
     const QList<Case> cases = {
         {"the second of the leftovers", false, Leftover::WalAndIndex, QStringLiteral("-shm"), notMoved},
         {"the file in place", true, Leftover::None, QString(), notMoved},
@@ -571,9 +571,9 @@ TEST(DatabaseImport, theFilePutInPlaceKeepsTheGroupOfTheFileItReplaces) {
 // kind; what it can read there is imported as usual.
 TEST(DatabaseImport, aDatabaseThatCannotBeReadWhereItLiesIsRefusedWithItsCause) {
     const QString folderCause =
-        QStringLiteral("Файл %1 не удаётся прочитать: папка %2 недоступна для записи. Импорт не выполнен");
-    const QString fileCause = QStringLiteral("Файл %1 не удаётся прочитать: он недоступен для записи. Импорт не выполнен");
-    const QString notOurs = QStringLiteral("Файл %1 не является базой данных программы. Импорт не выполнен");
+        QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, его папка недоступна для записи: %1");
+    const QString fileCause = QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, он недоступен для записи: %1");
+    const QString notOurs = QStringLiteral("Импорт не выполнен: файл не является базой данных программы: %1");
     struct Case {
         const char* label;
         ReadOnlyPlace::Kind sealed;

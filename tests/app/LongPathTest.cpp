@@ -4,6 +4,7 @@
 #include "app/ShutdownSequence.h"
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
+#include "platform/StatusLine.h"
 #include "database/Database.h"
 #include "database/StatementMask.h"
 #include "support/DeadWriter.h"
@@ -40,7 +41,24 @@ const QList<LengthCase>& lengthCases() {
     return cases;
 }
 
-const QString kImportTooLong = QStringLiteral("Путь к файлу %1 слишком длинный. Импорт не выполнен");
+const QString kImportTooLong = QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу %1");
+
+// Shown in the status line, the import's text says what happened before the
+// path it names, inside the window: a long path would push anything after it
+// past the window's edge.
+void causeInSight(Shell& s, const QString& path) {
+    s.env.clock.advance(1000);
+    const StatusLine* line = s.window->statusLine();
+    const QString shown = line->text();
+    ASSERT_EQ(shown, s.env.shared.mesO.text());
+    const qsizetype at = shown.indexOf(path);
+    ASSERT_GT(at, 0);
+    // Nothing of what it says comes after the path.
+    EXPECT_TRUE(shown.endsWith(path)) << shown.toStdString();
+    const int causeEnds = line->mapTo(s.window.get(), QPoint(0, 0)).x() +
+                          line->contentsMargins().left() + line->fontMetrics().horizontalAdvance(shown.left(at));
+    EXPECT_LE(causeEnds, s.window->width()) << shown.left(at).toStdString();
+}
 
 // A database of the program at `path`, told apart by the Nam of its Chips row 1.
 void placeMarked(LongPaths& paths, const QString& path, const QString& marking) {
@@ -132,6 +150,7 @@ TEST(LongPath, theImportTakesAndPutsInPlaceEveryPathThatFits) {
             s.env.dialogs.queueFile(chosen);
             s.requestImport();
             EXPECT_EQ(s.env.shared.mesO, c.opens ? kImported : fillText(kImportTooLong, {longTarget ? target : chosen}));
+            if (!c.opens) causeInSight(s, longTarget ? target : chosen);
             EXPECT_EQ(markingIn(paths, target), c.opens ? QStringLiteral("копия «😀»") : QStringLiteral("прежняя"));
             EXPECT_EQ(markingIn(paths, chosen), QStringLiteral("копия «😀»"));
             // No side file is left, none in place of the target is moved aside
@@ -159,8 +178,9 @@ TEST(LongPath, theImportNamesAFolderThatMayNotBeWrittenAtTheLongestPath) {
     s.env.dialogs.queueFile(chosen);
     s.requestImport();
     EXPECT_EQ(s.env.shared.mesO,
-              fillText(QStringLiteral("Файл %1 не удаётся прочитать: папка %2 недоступна для записи. Импорт не выполнен"),
+              fillText(QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, его папка недоступна для записи: %1"),
                        {chosen, folder}));
+    causeInSight(s, chosen);
 }
 
 // The backup at exit copies a database, and puts its copy, at any length the
