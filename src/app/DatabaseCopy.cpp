@@ -13,11 +13,12 @@ namespace velmora {
 
 QString DatabaseCopy::sideName() {
     // No longer than the database's own name: beside a file whose path
-    // SQLite can just take, the copy's side file can be opened too.
+    // SQLite can just take, the copy's side file can be opened too. "Kv" for
+    // Korvane, so one left by a copy that never ended is known for what it is.
     static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     quint64 random = QRandomGenerator::global()->generate64();
-    QString name;
-    for (int i = 0; i < 6; ++i, random /= 36)
+    QString name = QStringLiteral("Kv");
+    for (int i = 0; i < 4; ++i, random /= 36)
         name += QLatin1Char(digits[random % 36]);
     return name + QStringLiteral(".part");
 }

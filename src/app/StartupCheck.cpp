@@ -31,11 +31,16 @@ StartupCheck::FileState tablesState(Database& db, const QString& schema = QStrin
 }
 }  // namespace
 
-QString StartupCheck::databasePathIn(const QString& programFolder) {
-    const QString basePath = IniFile(FileTools::join(programFolder, QStringLiteral("Settings.ini")))
-                                 .readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+namespace {
+QString databasePathFor(const QString& programFolder, const QString& basePath) {
     // Base_Path ends with the separator; the file name is appended directly.
-    return (basePath.isEmpty() ? programFolder : basePath) + kDatabaseFileName;
+    return (basePath.isEmpty() ? programFolder : basePath) + StartupCheck::kDatabaseFileName;
+}
+}  // namespace
+
+QString StartupCheck::databasePathIn(const QString& programFolder) {
+    return databasePathFor(programFolder, IniFile(FileTools::join(programFolder, QStringLiteral("Settings.ini")))
+                                              .readString(QStringLiteral("Main"), QStringLiteral("Base_Path")));
 }
 
 StartupCheck::FileState StartupCheck::databaseState(const QString& path) {
@@ -86,15 +91,17 @@ void StartupCheck::run() {
     const int pass = ++pass_;
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
     QString fallback;
+    QString basePath;
     // A name that holds no ini file to read (a folder, a pipe, a device, a
     // file far too large) is no settings file.
     if (const IniFile settings(settingsPath); settings.readable()) {
-        if (settings.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")).isEmpty())
+        basePath = settings.readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+        if (basePath.isEmpty())
             fallback = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
     } else {
         fallback = QStringLiteral("Не найден  файл настроек. Используются настройки по умолчанию");
     }
-    databasePath_ = databasePathIn(ctx_.programFolder);
+    databasePath_ = databasePathFor(ctx_.programFolder, basePath);
 
     // A pass started while an earlier visit is still going starts the visit afresh.
     presentVisit_.stop();
