@@ -333,11 +333,7 @@ QRect textArea(const QLineEdit* box) {
 }
 
 QRect textArea(const QComboBox* list) {
-    QStyleOptionComboBox opt;
-    opt.initFrom(list);
-    opt.editable = list->isEditable();
-    opt.frame = list->hasFrame();
-    opt.subControls = QStyle::SC_All;
+    const QStyleOptionComboBox opt = listOption(list);
     return list->style()
         ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list)
         .adjusted(1, 0, -1, 0);

@@ -78,19 +78,6 @@ TEST(PaintField, aFieldPaintedAgainInItsColourIsLeftAloneAndStillTakesTheFocusAf
     EXPECT_TRUE(boxes.failures().empty());
 }
 
-// The colour the list shows on screen where it shows its item, beyond the
-// end of the item's text: the list drawn as the window system would draw it.
-std::string shownColour(QComboBox* list) {
-    QStyleOptionComboBox option;
-    option.initFrom(list);
-    option.editable = list->isEditable();
-    option.frame = list->hasFrame();
-    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
-    const QImage image = list->grab().toImage();
-    const QPoint at(field.right() - 4, field.center().y());
-    return image.pixelColor(at * image.devicePixelRatio()).name().toStdString();
-}
-
 // How many pixels of the place where the list shows its item are dark: those
 // of a text that reads on a light colour.
 int darkPixels(QComboBox* list) {

@@ -197,18 +197,6 @@ TEST(ValueBox, TakesOnlyWhatCanBecomeANumber) {
     EXPECT_EQ(box->text(), QStringLiteral("-"));
 }
 
-// The colour the list shows on screen where it shows its item, beyond the
-// end of the item's text.
-std::string shownColour(QComboBox* list) {
-    QStyleOptionComboBox option;
-    option.initFrom(list);
-    option.editable = list->isEditable();
-    option.frame = list->hasFrame();
-    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
-    const QImage image = list->grab().toImage();
-    return image.pixelColor(QPoint(field.right() - 4, field.center().y()) * image.devicePixelRatio()).name().toStdString();
-}
-
 // "Найти" with no group chosen marks the group list light blue where the
 // user sees it, not only in its palette, and it stays so until a press
 // passes the group's check, which makes it white: named and value variant.
