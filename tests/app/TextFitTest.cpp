@@ -433,6 +433,16 @@ TEST(TextFit, aControlCutByTheEdgeOfItsWindowIsReported) {
     EXPECT_EQ(clipped[0].room, 120 - 25);
 }
 
+// The next box to show, once it shows: its cut texts and how many texts of it
+// were looked at, then it closes.
+void closeNextBoxCheckingIt(std::vector<ClippedText>& clipped, int& checked) {
+    QTimer::singleShot(0, [cut = &clipped, looked = &checked] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        *cut = clippedTexts(box, looked);
+        box->close();
+    });
+}
 
 // The box that refuses a folder the settings file cannot hold shows the
 // folder whole, a long one without a blank to wrap at included.
@@ -444,12 +454,7 @@ TEST(TextFit, theFolderRefusalBoxShowsALongFolderWhole) {
         "Резервные_копии_«Вельмора»_за_декабрь_и_январь_ящик_№3_полка_верхняя_левая_секция_Б\nBase_Path=/nowhere/");
     std::vector<ClippedText> clipped;
     int checked = 0;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
-        clipped = clippedTexts(box, &checked);
-        box->close();
-    });
+    closeNextBoxCheckingIt(clipped, checked);
     EXPECT_TRUE(SettingsPage::refusesFolder(boxes, SettingsPage::kBackupFolderField, folder));
     EXPECT_GT(checked, 0);
     EXPECT_TRUE(clipped.empty()) << describe(clipped).toStdString();
@@ -468,12 +473,7 @@ TEST(TextFit, theBoxesOfAPathTooLongShowThePathWhole) {
         QtMessageBoxes boxes;
         std::vector<ClippedText> clipped;
         int checked = 0;
-        QTimer::singleShot(0, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            ASSERT_NE(box, nullptr);
-            clipped = clippedTexts(box, &checked);
-            box->close();
-        });
+        closeNextBoxCheckingIt(clipped, checked);
         boxes.show(fillText(mask, {path}), QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
         EXPECT_GT(checked, 0);
         EXPECT_TRUE(clipped.empty()) << describe(clipped).toStdString();
