@@ -172,18 +172,18 @@ void MainWindow::pageEvent(int number, const QVariant& value) {
         return;
     }
     // The row the menu is opened for goes with whatever is chosen in it.
-    const QStringList rowCells = value.metaType() == QMetaType::fromType<RowMenuRequest>()
-                                     ? value.value<RowMenuRequest>().cells
-                                     : QStringList();
+    const RowMenuRequest row = value.metaType() == QMetaType::fromType<RowMenuRequest>()
+                                   ? value.value<RowMenuRequest>()
+                                   : RowMenuRequest{};
     for (const CategoryDescriptor& d : categories()) {
         if (number == d.partsMenuRequest)
-            popUp(d.category, MenuKind::Parts, rowCells);
+            popUp(d.category, MenuKind::Parts, row);
         else if (number == d.groupMenuRequest)
-            popUp(d.category, MenuKind::Group, rowCells);
+            popUp(d.category, MenuKind::Group, row);
     }
 }
 
-void MainWindow::popUp(Category category, MenuKind kind, const QStringList& rowCells) {
+void MainWindow::popUp(Category category, MenuKind kind, const RowMenuRequest& row) {
     activateWindow();
     raise();
     // Keys typed ahead of a busy program can ask for the next row's menu
@@ -200,7 +200,7 @@ void MainWindow::popUp(Category category, MenuKind kind, const QStringList& rowC
     const int index = menuRunner_(*shown, menuPosition(category));
     runningMenus_.erase(shown);
     if (index >= 0 && index < shown->actions().size())
-        chooseMenuItem(category, kind, index, rowCells);
+        chooseMenuItem(category, kind, index, row);
 }
 
 QPoint MainWindow::menuPosition(Category category) const {
@@ -209,10 +209,10 @@ QPoint MainWindow::menuPosition(Category category) const {
     return table ? table->menuPosition() : QCursor::pos();
 }
 
-void MainWindow::chooseMenuItem(Category category, MenuKind kind, int index, const QStringList& rowCells) {
+void MainWindow::chooseMenuItem(Category category, MenuKind kind, int index, const RowMenuRequest& row) {
     if (closed_)
         return;
-    pendingChoices_.push_back({category, MenuChoice{kind, index, rowCells}});
+    pendingChoices_.push_back({category, MenuChoice{kind, index, row.cells, row.listedAt}});
     choiceDelay_.start();
 }
 

@@ -54,10 +54,11 @@ public:
 
     // Page events of the container: menu requests, SettingsSaved, DatabaseImportRequest.
     void pageEvent(int number, const QVariant& value);
-    // A menu item chosen on the row whose cells are `rowCells`; reaches the
-    // owning page from the event loop, after the chain that opened the menu
-    // has ended, with that row, whatever menus were asked for meanwhile.
-    void chooseMenuItem(Category category, MenuKind kind, int index, const QStringList& rowCells = {});
+    // A menu item chosen on the row `row` (its cells, when it was listed);
+    // reaches the owning page from the event loop, after the chain that
+    // opened the menu has ended, with that row, whatever menus were asked for
+    // meanwhile.
+    void chooseMenuItem(Category category, MenuKind kind, int index, const RowMenuRequest& row = {});
 
     // The program's own close: no close query, no shut-down sequence.
     void finalClose();
@@ -92,7 +93,7 @@ private:
     };
     void buildMenus();
     QMenu* makeMenu(const CategoryDescriptor& d, MenuKind kind);
-    void popUp(Category category, MenuKind kind, const QStringList& rowCells);
+    void popUp(Category category, MenuKind kind, const RowMenuRequest& row);
     QPoint menuPosition(Category category) const;
     void deliverChoices();
     void closedNow();

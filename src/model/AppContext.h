@@ -4,16 +4,26 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora {
 
 class Clock;
 class MessageBoxes;
 class FileDialogs;
 
-// The two program-wide values shared by name.
+// The two program-wide values shared by name, and the count that orders
+// what happened in the program.
 struct SharedValues {
     StatusText mesO = QStringLiteral("Строка состояния");  // Mes_O: current status text
     QString driverSql;                                   // Driver_SQL: connection string
+
+    // A moment later than every one handed out before: tells whether a row
+    // was listed before or after a save wrote its part or group.
+    std::uint64_t nextMoment() { return ++moments_; }
+
+private:
+    std::uint64_t moments_ = 0;
 };
 
 // What every schema object is handed when it is built, instead of globals.

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -45,6 +46,8 @@ inline std::optional<MenuCommand> menuCommand(PageMenu menu, int index) {
 struct RowMenuRequest {
     int row = -1;
     QStringList cells;
+    // When the row was listed (SharedValues::nextMoment), 0 when unknown.
+    std::uint64_t listedAt = 0;
 
     // The request as a page event's value. Read as a number (toInt()) it is
     // the row's index, as the value of a menu request has always been.
@@ -57,6 +60,7 @@ struct MenuChoice {
     PageMenu menu = PageMenu::Parts;
     int index = -1;
     QStringList rowCells;
+    std::uint64_t listedAt = 0;  // as the request had it
 };
 
 inline QVariant RowMenuRequest::toVariant() const {

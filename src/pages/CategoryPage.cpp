@@ -186,6 +186,7 @@ void CategoryPage::runListQuery(const QString& query) {
     stepLockedOut_ = false;
     if (query.isEmpty()) return;
     currentListQuery_ = query;
+    listedAt_ = ctx_.shared.nextMoment();
     reader_.setLockWaits(waits);
     reader_.read(query, listMode_ == PartsList, *table_->rows());
     reader_.setLockWaits(true);
@@ -207,6 +208,7 @@ void CategoryPage::rowClicked(int row) {
     selectedRowCells_ = table_->rowCells(row);
     Q_ASSERT(selectedRowCells_.size() == layout_.cellCount());
     selectedRowMode_ = listMode_;
+    selectedRowListedAt_ = listedAt_;
     if (d_.isValueVariant()) {
         nominalParser_.parse(layout_.cell(selectedRowCells_, ListedRow::NominalField));
         ratingParser_.parse(layout_.cell(selectedRowCells_, ListedRow::RatingField));
@@ -215,7 +217,7 @@ void CategoryPage::rowClicked(int row) {
     // cells, even where keys typed ahead ask for the next row's menu before
     // the choice arrives.
     raisePageEvent(listMode_ == PartsList ? d_.partsMenuRequest : d_.groupMenuRequest,
-                   RowMenuRequest{row, selectedRowCells_}.toVariant());
+                   RowMenuRequest{row, selectedRowCells_, listedAt_}.toVariant());
 }
 
 std::optional<QString> CategoryPage::groupIdOf(const QStringList& rowCells) const {
@@ -233,27 +235,28 @@ void CategoryPage::pageCommand(int command) {
     // A command belongs to the menu of the row split last; after a switch to
     // the other list it would address a row of the wrong kind.
     if (selectedRowCells_.isEmpty() || selectedRowMode_ != listMode_) return;
-    runCommand(listMode_ == PartsList ? PageMenu::Parts : PageMenu::Group, command, selectedRowCells_);
+    runCommand(listMode_ == PartsList ? PageMenu::Parts : PageMenu::Group, command, selectedRowCells_,
+               selectedRowListedAt_);
 }
 
 void CategoryPage::menuChoice(const MenuChoice& choice) {
     // The menu and the row come with the choice, so it never reads a row
     // split by a later right click, nor a list of the other kind.
     if (choice.rowCells.size() != layout_.cellCount()) return;
-    runCommand(choice.menu, choice.index, choice.rowCells);
+    runCommand(choice.menu, choice.index, choice.rowCells, choice.listedAt);
 }
 
-void CategoryPage::runCommand(PageMenu menu, int index, const QStringList& rowCells) {
+void CategoryPage::runCommand(PageMenu menu, int index, const QStringList& rowCells, std::uint64_t listedAt) {
     const auto chosen = menuCommand(menu, index);
     if (!chosen) return;
     switch (*chosen) {
     case MenuCommand::TakePart: openQuantityDialog(takeDialog_, takeTarget_, rowCells); break;
     case MenuCommand::PutPart: openQuantityDialog(putDialog_, putTarget_, rowCells); break;
-    case MenuCommand::EditPart: openPartEditForm(rowCells); break;
+    case MenuCommand::EditPart: openPartEditForm(rowCells, listedAt); break;
     case MenuCommand::ZeroStock: changeStep(Change::Zero, changes_.targetOf(rowCells)); break;
     case MenuCommand::ClearComment: changeStep(Change::ClearComment, changes_.targetOf(rowCells)); break;
     case MenuCommand::DeletePart: changeStep(Change::Delete, changes_.targetOf(rowCells)); break;
-    case MenuCommand::EditGroup: openGroupEditForm(rowCells); break;
+    case MenuCommand::EditGroup: openGroupEditForm(rowCells, listedAt); break;
     case MenuCommand::RemoveGroup:
         if (const auto id = groupIdOf(rowCells))
             groupRemoval_->remove(*id, layout_.cell(rowCells, ListedRow::GroupField));
@@ -261,7 +264,7 @@ void CategoryPage::runCommand(PageMenu menu, int index, const QStringList& rowCe
     }
 }
 
-void CategoryPage::openPartEditForm(const QStringList& rowCells) {
+void CategoryPage::openPartEditForm(const QStringList& rowCells, std::uint64_t listedAt) {
     const PartTarget target = changes_.targetOf(rowCells);
     if (!target.valid) return;
     extractor_.extract(ParameterCell::parameterCells(rowCells, layout_));
@@ -271,6 +274,7 @@ void CategoryPage::openPartEditForm(const QStringList& rowCells) {
     part.group = target.ugr;
     part.comment = layout_.cell(rowCells, ListedRow::CommentField);
     part.id = target.id;
+    part.listedAt = listedAt;
     if (d_.isValueVariant()) {
         // Read back from this row's own cells, not from the row right-clicked last.
         NominalParser nominal(d_);
@@ -285,12 +289,13 @@ void CategoryPage::openPartEditForm(const QStringList& rowCells) {
 }
 
 // The form keeps the group as the row shows it now (name, ID, definitions).
-void CategoryPage::openGroupEditForm(const QStringList& rowCells) {
+void CategoryPage::openGroupEditForm(const QStringList& rowCells, std::uint64_t listedAt) {
     const auto id = groupIdOf(rowCells);
     if (!id) return;
     GroupSnapshot group;
     group.id = *id;
     group.name = layout_.cell(rowCells, ListedRow::GroupField);
+    group.listedAt = listedAt;
     // A groups row holds the definitions where a parts row has the parameters
     // (value pages: the first two as the nominal and the rating).
     for (int k = 1; k <= 10; ++k)

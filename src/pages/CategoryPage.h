@@ -128,8 +128,9 @@ private:
     void buildChildren();
 
     void rowClicked(int row);
-    // The command `index` of `menu` on the row whose cells are `rowCells`.
-    void runCommand(PageMenu menu, int index, const QStringList& rowCells);
+    // The command `index` of `menu` on the row whose cells are `rowCells`,
+    // listed at the moment `listedAt`.
+    void runCommand(PageMenu menu, int index, const QStringList& rowCells, std::uint64_t listedAt);
     // The ID of a groups row; none when its ID cell holds none.
     std::optional<QString> groupIdOf(const QStringList& rowCells) const;
 
@@ -142,8 +143,8 @@ private:
     void quantityConfirmed(QuantityDialog* dialog, const PartTarget& target, Change change);
     void changeStep(Change change, const PartTarget& target, const QString& quantity = {});
     void keepChangeError();
-    void openPartEditForm(const QStringList& rowCells);
-    void openGroupEditForm(const QStringList& rowCells);
+    void openPartEditForm(const QStringList& rowCells, std::uint64_t listedAt);
+    void openGroupEditForm(const QStringList& rowCells, std::uint64_t listedAt);
 
     AppContext& ctx_;
     const CategoryDescriptor& d_;
@@ -164,6 +165,10 @@ private:
     QString startedListQuery_;  // the list started last; its runs may still be pending
     QStringList selectedRowCells_;
     int selectedRowMode_ = GroupsList;
+    // When the table's rows were read (SharedValues::nextMoment), and when
+    // the rows of the one split last were.
+    std::uint64_t listedAt_ = 0;
+    std::uint64_t selectedRowListedAt_ = 0;
     int lastMouseButton_ = -1;  // none yet: counts as not the right button
     // The part each quantity dialog was opened for.
     PartTarget takeTarget_, putTarget_;

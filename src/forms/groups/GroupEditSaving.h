@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 namespace velmora {
 
@@ -21,6 +22,7 @@ struct GroupSnapshot {
     QString id;  // as listed
     QString name;
     std::array<QString, 10> definitions;  // value variant: 1 and 2 are not taken
+    std::uint64_t listedAt = 0;           // when its row was listed (SharedValues::nextMoment); 0 unknown
 };
 
 // What one press asks to store: the name and the definitions, and which of

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,7 @@ struct PartEditSelection {
     std::optional<double> nominal;    // value variant: scaled nominal N
     QString rating;                   // value variant
     std::array<QString, 10> values;   // parameter k at k-1 (value variant: 3..10)
+    std::uint64_t listedAt = 0;       // when its row was listed (SharedValues::nextMoment); 0 unknown
 };
 
 // The window in which the user changes one stored part: its group, comment,
