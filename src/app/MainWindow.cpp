@@ -14,11 +14,15 @@
 #include "platform/StatusLine.h"
 #include "platform/Widgets.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -138,6 +142,7 @@ void MainWindow::buildMenus() {
 QMenu* MainWindow::makeMenu(const CategoryDescriptor& d, MenuKind kind) {
     auto* menu = new QMenu(this);
     menu->setObjectName(d.table + QLatin1String(kind == MenuKind::Parts ? "PartsMenu" : "GroupMenu"));
+    menu->installEventFilter(this);
     for (MenuCommand command : menuCommands(kind)) menu->addAction(menuItemText(d.category, command));
     return menu;
 }
@@ -196,11 +201,23 @@ void MainWindow::popUp(Category category, MenuKind kind, const RowMenuRequest& r
         spare.reset(makeMenu(descriptor(category), kind));
         shown = spare.get();
     }
+    // The choice takes its place in line as its menu opens: the run of a menu
+    // opened inside this one's returns first, though its choice was made later.
+    const std::uint64_t opened = ++menusOpened_;
+    pendingChoices_.push_back({category, MenuChoice{kind, -1, row.cells, row.listedAt}, opened});
     runningMenus_.insert(shown);
     const int index = menuRunner_(*shown, menuPosition(category));
     runningMenus_.erase(shown);
+    const auto place = std::find_if(pendingChoices_.begin(), pendingChoices_.end(),
+                                    [opened](const PendingChoice& p) { return p.opened == opened; });
+    // None: the window has closed meanwhile.
+    if (place == pendingChoices_.end())
+        return;
     if (index >= 0 && index < shown->actions().size())
-        chooseMenuItem(category, kind, index, row);
+        place->choice.index = index;
+    else
+        pendingChoices_.erase(place);
+    choiceDelay_.start();
 }
 
 QPoint MainWindow::menuPosition(Category category) const {
@@ -209,22 +226,16 @@ QPoint MainWindow::menuPosition(Category category) const {
     return table ? table->menuPosition() : QCursor::pos();
 }
 
-void MainWindow::chooseMenuItem(Category category, MenuKind kind, int index, const RowMenuRequest& row) {
-    if (closed_)
-        return;
-    pendingChoices_.push_back({category, MenuChoice{kind, index, row.cells, row.listedAt}});
-    choiceDelay_.start();
-}
-
 void MainWindow::deliverChoices() {
-    const std::vector<PendingChoice> choices = std::move(pendingChoices_);
-    pendingChoices_.clear();
-    for (const PendingChoice& choice : choices) {
-        if (closed_)
-            return;
+    // One at a time from the front, so a choice made in a box or form that a
+    // command opens still comes after those made before it; a menu still open
+    // holds back the choices made after it was opened.
+    while (!closed_ && !pendingChoices_.empty() && pendingChoices_.front().choice.index >= 0) {
+        const PendingChoice next = pendingChoices_.front();
+        pendingChoices_.pop_front();
         // Select first, so the command reaches the menu's own page whatever tab is in front.
-        container_->selectPage(descriptor(choice.category).pageIndex);
-        container_->sendToPages(PageContainer::PageCommandEntry, QVariant::fromValue(choice.choice));
+        container_->selectPage(descriptor(next.category).pageIndex);
+        container_->sendToPages(PageContainer::PageCommandEntry, QVariant::fromValue(next.choice));
     }
 }
 
@@ -236,6 +247,32 @@ void MainWindow::finalClose() {
     // Inside the close query the query itself lets the close through.
     if (!inCloseQuery_)
         close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    auto* closedMenu = qobject_cast<QMenu*>(watched);
+    if (!closedMenu || closedMenu->isVisible() ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick))
+        return QWidget::eventFilter(watched, event);
+    // A click made while the menu held the pointer and the program was busy
+    // reaches the menu after its item was chosen: the window system sent it
+    // to the menu, though it was aimed at what lies under the pointer. It
+    // goes there (unless a box now stands in its way); the menu would take it
+    // for a dismissal and forget the item chosen in it.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    QWidget* target = type == QEvent::MouseButtonPress ? QApplication::widgetAt(mouse->globalPosition().toPoint())
+                                                       : pressedPastMenu_.data();
+    if (type != QEvent::MouseButtonDblClick)
+        pressedPastMenu_ = type == QEvent::MouseButtonPress ? target : nullptr;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (target && target->window() != closedMenu && (!modal || target->window() == modal)) {
+        QMouseEvent aimed(type, target->mapFromGlobal(mouse->globalPosition()),
+                          target->window()->mapFromGlobal(mouse->globalPosition()), mouse->globalPosition(),
+                          mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+        QCoreApplication::sendEvent(target, &aimed);
+    }
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -7,15 +7,17 @@
 #include "platform/StatusLine.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
-#include <vector>
 
 class QMenu;
 
@@ -53,12 +55,10 @@ public:
     void runStartupActions();
 
     // Page events of the container: menu requests, SettingsSaved, DatabaseImportRequest.
+    // The item chosen in a row's menu reaches the owning page from the event
+    // loop, after the chain that opened the menu has ended, with that row;
+    // the choices reach their pages in the order their menus were opened.
     void pageEvent(int number, const QVariant& value);
-    // A menu item chosen on the row `row` (its cells, when it was listed);
-    // reaches the owning page from the event loop, after the chain that
-    // opened the menu has ended, with that row, whatever menus were asked for
-    // meanwhile.
-    void chooseMenuItem(Category category, MenuKind kind, int index, const RowMenuRequest& row = {});
 
     // The program's own close: no close query, no shut-down sequence.
     void finalClose();
@@ -82,6 +82,7 @@ signals:
     void closedForGood();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -89,7 +90,8 @@ protected:
 private:
     struct PendingChoice {
         Category category;
-        MenuChoice choice;
+        MenuChoice choice;     // its index is -1 while its menu is open
+        std::uint64_t opened;  // its menu's number in the order the menus were opened
     };
     void buildMenus();
     QMenu* makeMenu(const CategoryDescriptor& d, MenuKind kind);
@@ -108,8 +110,12 @@ private:
     MenuRunner menuRunner_;
     // The menus whose run has not returned yet.
     std::set<QMenu*> runningMenus_;
-    std::vector<PendingChoice> pendingChoices_;
+    // In the order their menus were opened.
+    std::deque<PendingChoice> pendingChoices_;
+    std::uint64_t menusOpened_ = 0;
     Delay choiceDelay_;
+    // The widget a press that reached a closed menu was handed to.
+    QPointer<QWidget> pressedPastMenu_;
     IndexProgressWindow* progress_ = nullptr;
     std::unique_ptr<StartupCheck> startupCheck_;
     std::unique_ptr<DatabaseImport> import_;

@@ -2,6 +2,7 @@
 
 #include "forms/groups/GroupEditForm.h"
 #include "forms/parts/PartEditForm.h"
+#include "forms/search/SearchForm.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
 #include "platform/NumberBox.h"
@@ -13,14 +14,17 @@
 #include "support/StockRows.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <tuple>
@@ -59,6 +63,13 @@ struct TypeAheadDesk {
                    kFirstComment, {QStringLiteral("1000"), QStringLiteral("0.25")});
         insertPart(shell.env, table, 3, value ? QStringLiteral("-") : QStringLiteral("РЭС-9"), kRelays, 7,
                    kSecondComment, {QStringLiteral("4700"), QStringLiteral("0.5")});
+        // Every row a statement changes, in the order the statements reach the file.
+        shell.env.exec(QStringLiteral("CREATE TABLE StatementLog (n INTEGER PRIMARY KEY, what TEXT)"));
+        shell.env.exec(QStringLiteral("CREATE TRIGGER logPart AFTER UPDATE ON %1 BEGIN INSERT INTO StatementLog(what) "
+                                      "VALUES (NEW.ID || ' ' || NEW.Val || ' ' || NEW.Comment); END")
+                           .arg(table));
+        shell.env.exec(QStringLiteral("CREATE TRIGGER logGroup AFTER UPDATE ON GS BEGIN INSERT INTO "
+                                      "StatementLog(what) VALUES ('GS ' || NEW.ID || ' ' || NEW.Nam); END"));
         shell.window->setMenuRunner([this](QMenu& menu, const QPoint& at) {
             ++menusShown;
             if (menus == Menus::Real) return MainWindow::runMenu(menu, at);
@@ -127,9 +138,43 @@ struct TypeAheadDesk {
         else
             type(Qt::Key_Escape);
     }
+    // A left click on `target` made while the program is busy, queued as the
+    // window system sends it: to the main window, or to the row menu's own
+    // window where the menu (to open at `menuAt`) held the pointer as the user clicked.
+    void click(QWidget* target, QMenu* heldBy = nullptr, const QPoint& menuAt = {}) {
+        QWindow* window = heldBy ? heldBy->windowHandle() : shell.window->windowHandle();
+        const QPointF global = target->mapToGlobal(QPointF(target->rect().center()));
+        const QPointF local = global - QPointF(heldBy ? menuAt : shell.window->mapToGlobal(QPoint()));
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, local, local, global,
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, local, local, global,
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    // The screen is smaller than the window: the window moves so that
+    // `target` lies on it, as it does for a user who can click it.
+    void bringOnScreen(QWidget* target) {
+        const QRect screen = shell.window->screen()->geometry();
+        const QPoint at = target->mapToGlobal(target->rect().center());
+        shell.window->move(shell.window->pos() + screen.center() - at);
+        QCoreApplication::processEvents();
+    }
+    // Where the selected row's menu opens from the keyboard: below the start of the row.
+    QPoint rowMenuAt() const {
+        const QRect cell = table()->cellRect(table()->selectedRow(), 0);
+        return table()->viewport()->mapToGlobal(QPoint(std::max(cell.left(), 0), cell.bottom() + 1));
+    }
+
     // The event loop runs: every key waiting is handled, before the delay
     // that hands a choice to its page has ended.
     void runEventLoop() { QCoreApplication::processEvents(); }
+    // The rows the statements changed, in the order they reached the file:
+    // "<ID> <stock> <comment>" for a part, "GS <ID> <name>" for a group.
+    QStringList statements() {
+        QStringList done;
+        for (const QStringList& row : env().rows(QStringLiteral("SELECT what FROM StatementLog ORDER BY n")))
+            done << row.value(0);
+        return done;
+    }
 
     QList<QStringList> partRow(int id) {
         return env().rows(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(tableName()).arg(id));
@@ -163,12 +208,36 @@ struct CommandCase {
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
-void confirmQuantity(QuantityDialog* dialog, const QString& quantity) {
+// The dialog shows the stock of the row the command was chosen on, `shown`;
+// `quantity` is entered and confirmed.
+void confirmQuantity(QuantityDialog* dialog, const QString& shown, const QString& quantity) {
     ASSERT_TRUE(dialog->isVisible());
-    // The dialog shows the stock of the row the command was chosen on.
-    EXPECT_EQ(dialog->currentQuantity(), QStringLiteral("3"));
+    EXPECT_EQ(dialog->currentQuantity(), shown);
     dialog->quantityBox()->setText(quantity);
     dialog->confirmButton()->click();
+}
+
+// The part editing form shows the comment `shown`; `comment` is saved instead.
+void saveComment(TypeAheadDesk& d, const QString& shown, const QString& comment) {
+    PartEditForm* form = d.page()->partEditForm();
+    ASSERT_TRUE(form->isVisible());
+    d.clock().advance(1300);
+    auto* box = namedChild<QLineEdit>(form, QStringLiteral("CommentBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), shown);
+    box->setText(comment);
+    namedChild<QPushButton>(form, QStringLiteral("SaveButton"))->click();
+}
+
+// The group editing form shows the name `shown`; the group is renamed `name`.
+void renameGroup(TypeAheadDesk& d, const QString& shown, const QString& name) {
+    GroupEditForm* form = d.page()->groupEditForm();
+    ASSERT_TRUE(form->isVisible());
+    auto* box = namedChild<QLineEdit>(form, QStringLiteral("GroupNameBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), shown);
+    box->setText(name);
+    namedChild<QPushButton>(form, QStringLiteral("ApplyButton"))->click();
 }
 
 std::vector<CommandCase> commandCases() {
@@ -176,22 +245,13 @@ std::vector<CommandCase> commandCases() {
     const QString newName = QStringLiteral("Вторая «В» 2");
     return {
         {"Take", false, kFirstComment, 0, 3, {},
-         [](TypeAheadDesk& d) { confirmQuantity(d.page()->takeDialog(), QStringLiteral("2")); },
+         [](TypeAheadDesk& d) { confirmQuantity(d.page()->takeDialog(), QStringLiteral("3"), QStringLiteral("2")); },
          [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("1")); }},
         {"Put", false, kFirstComment, 1, 3, {},
-         [](TypeAheadDesk& d) { confirmQuantity(d.page()->putDialog(), QStringLiteral("5")); },
+         [](TypeAheadDesk& d) { confirmQuantity(d.page()->putDialog(), QStringLiteral("3"), QStringLiteral("5")); },
          [](TypeAheadDesk& d) { EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("8")); }},
         {"EditPart", false, kFirstComment, 2, 3, {},
-         [newComment](TypeAheadDesk& d) {
-             PartEditForm* form = d.page()->partEditForm();
-             ASSERT_TRUE(form->isVisible());
-             d.clock().advance(1300);
-             auto* comment = namedChild<QLineEdit>(form, QStringLiteral("CommentBox"));
-             ASSERT_NE(comment, nullptr);
-             EXPECT_EQ(comment->text(), kFirstComment);
-             comment->setText(newComment);
-             namedChild<QPushButton>(form, QStringLiteral("SaveButton"))->click();
-         },
+         [newComment](TypeAheadDesk& d) { saveComment(d, kFirstComment, newComment); },
          [newComment](TypeAheadDesk& d) {
              EXPECT_EQ(d.partField(2, QStringLiteral("Comment")), newComment);
              EXPECT_EQ(d.partField(2, QStringLiteral("Val")), QStringLiteral("3"));
@@ -203,15 +263,7 @@ std::vector<CommandCase> commandCases() {
         {"DeletePart", false, kFirstComment, 5, 3, {}, {},
          [](TypeAheadDesk& d) { EXPECT_TRUE(d.partRow(2).isEmpty()); }},
         {"EditGroup", true, kSecond, 0, 4, {},
-         [newName](TypeAheadDesk& d) {
-             GroupEditForm* form = d.page()->groupEditForm();
-             ASSERT_TRUE(form->isVisible());
-             auto* name = namedChild<QLineEdit>(form, QStringLiteral("GroupNameBox"));
-             ASSERT_NE(name, nullptr);
-             EXPECT_EQ(name->text(), kSecond);
-             name->setText(newName);
-             namedChild<QPushButton>(form, QStringLiteral("ApplyButton"))->click();
-         },
+         [newName](TypeAheadDesk& d) { renameGroup(d, kSecond, newName); },
          [newName](TypeAheadDesk& d) {
              EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT Nam FROM GS WHERE ID=3")), newName);
          }},
@@ -370,6 +422,187 @@ TEST(TypedAheadRowMenus, aChoiceIsCarriedOutThoughTheOtherListWasAskedForBehindI
             EXPECT_EQ(d.table()->rowCells(0).contains(kArchive), !groups);
             EXPECT_TRUE(d.env().boxes.shown().empty());
         }
+    }
+}
+
+// Two choices typed ahead of one dialog or form, each on its own row: the
+// one made last owns it, on its own row, and its press changes that row alone.
+struct SameWindowCase {
+    const char* name;
+    bool groups;
+    QString firstRow;  // a cell of each row, the second listed just below the first
+    int item;
+    // Checks the dialog or form shows the second row, and presses it.
+    std::function<void(TypeAheadDesk&)> complete;
+    QStringList statements;  // what reaches the file
+};
+
+void PrintTo(const SameWindowCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<SameWindowCase> sameWindowCases() {
+    const QString newComment = QStringLiteral("в ящике «Б» 'верхнем' 😀");
+    const QString newName = QStringLiteral("Первая «П» 2");
+    return {
+        {"Take", false, kFirstComment, 0,
+         [](TypeAheadDesk& d) { confirmQuantity(d.page()->takeDialog(), QStringLiteral("7"), QStringLiteral("2")); },
+         {QStringLiteral("3 5 ") + kSecondComment}},
+        {"Put", false, kFirstComment, 1,
+         [](TypeAheadDesk& d) { confirmQuantity(d.page()->putDialog(), QStringLiteral("7"), QStringLiteral("5")); },
+         {QStringLiteral("3 12 ") + kSecondComment}},
+        {"EditPart", false, kFirstComment, 2,
+         [newComment](TypeAheadDesk& d) { saveComment(d, kSecondComment, newComment); },
+         {QStringLiteral("3 7 ") + newComment}},
+        {"EditGroup", true, kSecond, 0,
+         [newName](TypeAheadDesk& d) { renameGroup(d, kFirst, newName); },
+         {QStringLiteral("GS 4 ") + newName}},
+    };
+}
+
+class TwoChoicesOfOneWindow : public ::testing::TestWithParam<std::tuple<SameWindowCase, Category>> {};
+
+TEST_P(TwoChoicesOfOneWindow, theChoiceMadeLastOwnsItOnItsOwnRow) {
+    const SameWindowCase& c = std::get<0>(GetParam());
+    TypeAheadDesk d(std::get<1>(GetParam()), Menus::Real);
+    d.list(c.groups);
+    ASSERT_TRUE(d.selectRowWith(c.firstRow));
+    const int secondRow = d.table()->selectedRow() + 1;
+    // The second menu opens inside the run of the first, whose item is chosen.
+    d.typeChoice(c.item);
+    d.type(Qt::Key_Down);
+    d.typeChoice(c.item);
+    d.runEventLoop();
+    EXPECT_EQ(d.menusShown, 2);
+    d.clock().advance(0);
+    EXPECT_EQ(d.table()->selectedRow(), secondRow);
+    c.complete(d);
+    d.clock().advance(5000);
+
+    EXPECT_EQ(d.statements(), c.statements);
+    EXPECT_TRUE(d.env().boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedAhead, TwoChoicesOfOneWindow,
+                         ::testing::Combine(::testing::ValuesIn(sameWindowCases()),
+                                            ::testing::Values(Category::Others, Category::Resistors)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    descriptor(std::get<1>(info.param)).table.toStdString();
+                         });
+
+// Choices typed ahead reach the file in the order they were made, each on
+// its own row, the nested menu's included; a menu dismissed between them
+// leaves nothing.
+TEST(TypedAheadRowMenus, theStatementsOfChoicesTypedAheadReachTheFileInTheOrderMade) {
+    const struct {
+        const char* name;
+        std::function<void(TypeAheadDesk&)> type;
+    } cases[] = {
+        {"zero on row 1, clear the comment on row 2",
+         [](TypeAheadDesk& d) {
+             d.typeChoice(3);  // "Обнулить кол-во"
+             d.type(Qt::Key_Down);
+             d.typeChoice(4);  // "Убрать комментарий"
+         }},
+        {"the same with row 2's menu dismissed between",
+         [](TypeAheadDesk& d) {
+             d.typeChoice(3);
+             d.typeLookAtNextRowsMenu();
+             d.typeChoice(4);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (Category category : {Category::Others, Category::Resistors}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + descriptor(category).table.toStdString());
+            TypeAheadDesk d(category, Menus::Real);
+            d.list(false);
+            ASSERT_TRUE(d.selectRowWith(kFirstComment));
+            c.type(d);
+            d.runEventLoop();
+            d.clock().advance(5000);
+            EXPECT_EQ(d.statements(), (QStringList{QStringLiteral("2 0 ") + kFirstComment, QStringLiteral("3 7 -")}));
+            EXPECT_TRUE(d.env().boxes.shown().empty());
+        }
+    }
+}
+
+// A choice typed ahead, then a click on a page button queued behind it: the
+// choice is carried out on its row and the button does what it does,
+// whether the click was made before the menu opened (it goes to the main
+// window) or while the menu held the pointer (it goes to the menu's window).
+TEST(TypedAheadRowMenus, aChoiceIsCarriedOutThoughAClickOnAPageButtonIsQueuedBehindIt) {
+    const struct {
+        const char* name;
+        QPushButton* (CategoryPage::*button)() const;
+        std::function<void(TypeAheadDesk&)> check;
+    } buttons[] = {
+        {"Все группы", &CategoryPage::groupsListButton,
+         [](TypeAheadDesk& d) {
+             EXPECT_EQ(d.page()->listMode(), CategoryPage::GroupsList);
+             ASSERT_GT(d.table()->rowCount(), 0);
+             EXPECT_TRUE(d.table()->rowCells(0).contains(kArchive));
+         }},
+        {"Все элементы", &CategoryPage::partsListButton,
+         [](TypeAheadDesk& d) {
+             EXPECT_EQ(d.page()->listMode(), CategoryPage::PartsList);
+             ASSERT_EQ(d.table()->rowCount(), 2);
+             EXPECT_TRUE(d.table()->rowCells(0).contains(kFirstComment));
+         }},
+        {"search", &CategoryPage::searchButton,
+         [](TypeAheadDesk& d) { EXPECT_TRUE(d.page()->searchForm()->isVisible()); }},
+    };
+    for (const auto& b : buttons) {
+        for (bool menuHeldThePointer : {false, true}) {
+            SCOPED_TRACE(std::string(b.name) + (menuHeldThePointer ? ", clicked while the menu held the pointer"
+                                                                   : ", clicked before the menu opened"));
+            TypeAheadDesk d(Category::Others, Menus::Real);
+            d.list(false);
+            QPushButton* button = (d.page()->*b.button)();
+            d.bringOnScreen(button);
+            ASSERT_TRUE(d.selectRowWith(kFirstComment));
+            QMenu* menu = d.shell.window->menu(Category::Others, PageMenu::Parts);
+            menu->winId();  // its window, as after its first showing
+
+            d.typeChoice(3);  // "Обнулить кол-во"
+            d.click(button, menuHeldThePointer ? menu : nullptr, d.rowMenuAt());
+            d.runEventLoop();
+            d.clock().advance(5000);
+
+            EXPECT_EQ(d.statements(), QStringList{QStringLiteral("2 0 ") + kFirstComment});
+            EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+            b.check(d);
+            EXPECT_TRUE(d.env().boxes.shown().empty());
+        }
+    }
+}
+
+// A click that reaches a closed menu, the window system having sent it there
+// while the menu held the pointer, goes where it was aimed, unless a box has
+// opened since and stands in its way.
+TEST(TypedAheadRowMenus, aClickThatReachesAClosedMenuGoesWhereItWasAimedUnlessABoxStandsInTheWay) {
+    for (bool box : {false, true}) {
+        SCOPED_TRACE(box ? "a box open" : "no box");
+        TypeAheadDesk d(Category::Others, Menus::Real);
+        d.list(false);
+        QPushButton* button = d.page()->groupsListButton();
+        d.bringOnScreen(button);
+        ASSERT_TRUE(d.selectRowWith(kFirstComment));
+        QMenu* menu = d.shell.window->menu(Category::Others, PageMenu::Parts);
+        menu->winId();
+        // A box aside, not over the button.
+        QDialog modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.setGeometry(0, 0, 40, 40);
+        if (box) modal.show();
+        ASSERT_FALSE(modal.geometry().contains(button->mapToGlobal(button->rect().center())));
+
+        d.click(button, menu, d.rowMenuAt());
+        d.runEventLoop();
+        d.clock().advance(5000);
+
+        EXPECT_EQ(d.page()->listMode(), box ? CategoryPage::PartsList : CategoryPage::GroupsList);
+        EXPECT_EQ(d.table()->rowCells(0).contains(kArchive), !box);
+        EXPECT_EQ(d.menusShown, 0);
+        EXPECT_TRUE(d.statements().isEmpty());
     }
 }
 
