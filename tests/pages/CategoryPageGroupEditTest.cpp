@@ -2,6 +2,7 @@
 
 #include "forms/groups/GroupEditForm.h"
 #include "forms/groups/ParameterDefinitionBox.h"
+#include "model/MenuCommand.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -87,6 +88,52 @@ TEST(GroupEditCommand, ARightClickOnAnotherGroupWhileTheFormIsOpenChangesNothing
     EXPECT_EQ(h.env.scalar("SELECT Nam FROM GS WHERE ID=3"), "Электролит");
     EXPECT_EQ(h.partField(10, "UGR"), "Керамика NP0");
     EXPECT_EQ(h.partField(11, "UGR"), "Электролит");
+}
+
+// The row menu asked for while a save of that group runs, its item chosen
+// after the save has ended and the page has listed its groups again: the
+// form shows the group as the save left it, and its next press finds it.
+TEST(GroupEditCommand, AMenuAskedForDuringTheSaveAndChosenAfterItShowsTheGroupAsSaved) {
+    PageHarness h(Category::Others);
+    const QString listed = QStringLiteral("Кварцы «HC» 'x'");
+    const QString saved = QStringLiteral("Кварцы «HC-49» 😀");
+    const QString next = QStringLiteral("Кварцы d'Arc");
+    h.addGroup(2, listed, "Others", {"F;кГц", "-", "C;пФ"});
+    h.addPart(10, "КВ-1", listed, 5, "-", {});
+    h.listGroups();
+    // What the main window takes from a right click: the row as listed.
+    RowMenuRequest asked;
+    QObject::connect(h.page.get(), &PageBase::pageEvent, [&asked](int, const QVariant& v) {
+        if (v.metaType() == QMetaType::fromType<RowMenuRequest>()) asked = v.value<RowMenuRequest>();
+    });
+    h.openMenuOn(h.rowWithCell(1, listed));
+    h.page->menuChoice(MenuChoice{PageMenu::Group, 0, asked.cells, asked.listedAt});
+    GroupEditForm* form = h.page->groupEditForm();
+    nameBoxOf(form)->setText(saved);
+    h.env.boxes.expect(BoxAnswer::Yes, "Изменено имя группы");
+    press(form);
+    h.env.clock.advance(GroupEditSaving::kStepMs);
+    h.openMenuOn(h.rowWithCell(1, listed));
+    const RowMenuRequest duringTheSave = asked;
+    // The save ends after its "members moved" second; the page lists again.
+    h.env.clock.runAll();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(h.env.scalar("SELECT Nam FROM GS WHERE ID=2"), saved);
+    ASSERT_GE(h.rowWithCell(1, saved), 0);
+
+    h.page->menuChoice(MenuChoice{PageMenu::Group, 0, duringTheSave.cells, duringTheSave.listedAt});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(nameBoxOf(form)->text(), saved);
+    EXPECT_TRUE(checkBoxOf(form, 3)->isChecked());
+    EXPECT_EQ(symbolOf(form, 3), "C");
+    nameBoxOf(form)->setText(next);
+    h.env.boxes.expect(BoxAnswer::Yes, "Изменено имя группы");
+    press(form);
+    h.env.clock.runAll();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(h.env.scalar("SELECT Nam FROM GS WHERE ID=2"), next);
+    EXPECT_EQ(h.partField(10, "UGR"), next);
+    EXPECT_EQ(h.env.boxes.pendingExpectations(), 0u);
 }
 
 TEST(GroupEditCommand, InThePartsListTheCommandTakesAPartInsteadOfOpeningTheForm) {

@@ -3,6 +3,8 @@
 #include "support/NamedChildren.h"
 
 #include "forms/parts/PartEditForm.h"
+#include "forms/parts/PartEditValues.h"
+#include "model/MenuCommand.h"
 #include "platform/NumberBox.h"
 
 #include <QComboBox>
@@ -164,6 +166,62 @@ INSTANTIATE_TEST_SUITE_P(
                  "Параметры микросхемы успешно исправлены"},
         PageCase{Category::Others, "Кварц 32768 ~ 🙂", {"F;кГц", "-", "C;пФ"}, {"32.768", "0", "12.3456"},
                  "Параметры элемента успешно исправлены"}));
+
+// The row menu asked for while a save of that part runs, its item chosen
+// after the save has ended and the page has listed its parts again: the form
+// shows the part as the save left it (a new marking or nominal), and its
+// next press finds it.
+class MenuChosenAfterTheSave : public ::testing::TestWithParam<Category> {};
+
+TEST_P(MenuChosenAfterTheSave, TheFormShowsThePartAsTheSaveLeftIt) {
+    PageHarness h(GetParam());
+    const bool value = h.d.isValueVariant();
+    const QString group = QStringLiteral("Группа «Б» 'x'");
+    const QString marking = value ? QStringLiteral("-") : QStringLiteral("КТ3102'Е");
+    h.addGroup(2, group, h.d.table, {"R;Ohm", "P;W", "Длина;мм"});
+    h.addPart(5, marking, group, 12, QStringLiteral("ящик ~ №3"), {"1234", "0.25", "5"});
+    h.listParts();
+    ASSERT_EQ(h.rowCount(), 1);
+    // What the main window takes from a right click: the row as listed.
+    RowMenuRequest asked;
+    QObject::connect(h.page.get(), &PageBase::pageEvent, [&asked](int, const QVariant& v) {
+        if (v.metaType() == QMetaType::fromType<RowMenuRequest>()) asked = v.value<RowMenuRequest>();
+    });
+    const auto choose = [&h](const RowMenuRequest& row) {
+        h.page->menuChoice(MenuChoice{PageMenu::Parts, kEditCommand, row.cells, row.listedAt});
+        h.env.clock.advance(1300);
+    };
+    CategoryPage& page = *h.page;
+    h.openMenuOn(0);
+    choose(asked);
+    const QString newKey = value ? QStringLiteral("5.6") : QStringLiteral("КТ'3102«Ж»");
+    formChild<QLineEdit>(page, value ? "NominalBox" : "MarkingBox")->setText(newKey);
+    formChild<QLineEdit>(page, "CommentBox")->setText(QStringLiteral("на «полке» 'в'"));
+    formChild<QPushButton>(page, "SaveButton")->click();
+    h.env.clock.advance(50);
+    h.openMenuOn(0);
+    const RowMenuRequest duringTheSave = asked;
+    h.env.clock.advance(200 + CategoryPage::kRefreshDelayMs);
+    PartEditForm* form = page.partEditForm();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(h.partField(5, "Comment"), QStringLiteral("на «полке» 'в'"));
+    ASSERT_EQ(h.rowCount(), 1);
+
+    choose(duringTheSave);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(formChild<QLineEdit>(page, value ? "NominalBox" : "MarkingBox")->text(), newKey);
+    EXPECT_EQ(formChild<QLineEdit>(page, "CommentBox")->text(), QStringLiteral("на «полке» 'в'"));
+    formChild<QLineEdit>(page, "CommentBox")->setText(QStringLiteral("ещё раз 😀"));
+    formChild<QPushButton>(page, "SaveButton")->click();
+    h.env.clock.advance(200);
+    EXPECT_EQ(h.status(), partEditValues(h.d.category).success);
+    EXPECT_EQ(h.partField(5, "Comment"), QStringLiteral("ещё раз 😀"));
+    EXPECT_EQ(h.partField(5, value ? "Par1" : "Nam"), value ? QStringLiteral("5600.0") : newKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(CategoryPagePartEdit, MenuChosenAfterTheSave,
+                         ::testing::Values(Category::Transistors, Category::Resistors),
+                         [](const auto& info) { return descriptor(info.param).table.toStdString(); });
 
 TEST(CategoryPagePartEdit, InGroupsModeTheCommandOpensNothing) {
     PageHarness h(Category::Chips);

@@ -53,13 +53,13 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
     });
     connect(saving_.get(), &GroupEditSaving::written, this,
             [this](const QString& id, const QString& name, const GroupChange& change) {
-                leaveWritten({id, name, change});
+                leaveWritten({id, name, change, ctx_.shared.nextMoment()});
             });
     // Ended without hiding the form (a refusal, a not-found or error text, the
     // user's "Отмена"), a request leaves it taking input again. What a save
-    // wrote is for the openings behind it alone.
+    // wrote stays for the rows listed before it.
     requests_.setOnEnd([this] {
-        written_.reset();
+        writtenRunning_ = false;
         takeInputAgain();
     });
 }
@@ -70,10 +70,10 @@ void GroupEditForm::open(const GroupSnapshot& group) {
     // A save under way ends first: the form comes to the front now, greyed,
     // and shows the group once that save has ended.
     if (requests_.isRunning()) setShown(1);
-    // The group as it was listed at the click; a save of it that runs writes
-    // what this opening then loads (leaveWritten).
-    auto opening = std::make_shared<GroupSnapshot>(group);
-    if (written_ && sameGroup(*opening, *written_)) *opening = writtenInto(*written_, *opening);
+    // The group as it was listed at the click, and as the saves written
+    // since left it; a save of it that runs writes what this opening then
+    // loads (leaveWritten).
+    auto opening = std::make_shared<GroupSnapshot>(asWritten(group));
     openings_.push_back(opening);
     requests_.submit([this, opening] {
         std::erase(openings_, opening);
@@ -96,10 +96,25 @@ void GroupEditForm::load(const GroupSnapshot& group) {
     for (int k = fields_.grid().first(); k <= 10; ++k) shown_[k - 1] = fields_.grid().shownDefinition(k);
 }
 
-void GroupEditForm::leaveWritten(const Written& written) {
+void GroupEditForm::leaveWritten(Written written) {
+    // Opened before the write, the openings in line were listed before it.
     for (const std::shared_ptr<GroupSnapshot>& opening : openings_)
         if (sameGroup(*opening, written)) *opening = writtenInto(written, *opening);
-    written_ = written;
+    // A save pressed on the group as the last one left it (its ID, the name
+    // it gave) goes on from it; any other starts anew.
+    if (!written_.empty() && !(written.id == written_.back().id && written.name == written_.back().change.name))
+        written_.clear();
+    written_.push_back(std::move(written));
+    writtenRunning_ = true;
+}
+
+GroupSnapshot GroupEditForm::asWritten(GroupSnapshot group) const {
+    for (const Written& w : written_) {
+        const bool listedBefore =
+            group.listedAt != 0 ? group.listedAt < w.at : writtenRunning_ && &w == &written_.back();
+        if (listedBefore && sameGroup(group, w)) group = writtenInto(w, group);
+    }
+    return group;
 }
 
 bool GroupEditForm::sameGroup(const GroupSnapshot& group, const Written& written) {

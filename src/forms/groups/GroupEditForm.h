@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,9 +38,11 @@ class DefinitionLoader;
 // the front at once and loads the group once the save has ended: the save's
 // boxes, highlight and outcome never reach the new opening's fields, and its
 // success does not hide it. Opened so on the group the save was pressed on,
-// the form loads that group as the save left it (its new name and
-// definitions), by which the next save finds it; a save that wrote nothing
-// leaves the opening as it was taken.
+// or later from a row listed before the save wrote, the form loads that
+// group as the save left it (its new name and definitions, and as any save
+// pressed on that after it left it), by which the next save finds it; a save
+// that wrote nothing leaves the opening as it was taken, and a row listed
+// after the write is loaded as listed.
 class GroupEditForm : public FormWindow {
     Q_OBJECT
 public:
@@ -49,7 +52,8 @@ public:
     // Entry 0: shows the form and loads the group. The group is kept as it is
     // now: every later save addresses it, whatever the page shows meanwhile.
     // A save of the previous opening goes on to its end first; when it writes
-    // the group opened here, the form loads what it wrote.
+    // the group opened here, or wrote it after its row was listed, the form
+    // loads what it wrote.
     void open(const GroupSnapshot& group);
 
     // The definitions of parameters 1..10 that the next save writes.
@@ -73,15 +77,20 @@ private:
     // form, which the next request has.
     bool askedAgain() const { return requests_.waiting() > 0; }
 
-    // What a save wrote into the group it was pressed on.
+    // What a save wrote into the group it was pressed on, and when
+    // (SharedValues::nextMoment).
     struct Written {
         QString id, name;  // the group as opened
         GroupChange change;
+        std::uint64_t at = 0;
     };
     // The running save has written: the openings of its group that wait
-    // behind it load the group as it left it, and so does one that comes
-    // while it still runs.
-    void leaveWritten(const Written& written);
+    // behind it load the group as it left it, and so do those of a row
+    // listed before it.
+    void leaveWritten(Written written);
+    // `group` as the saves written since its row was listed left it (one
+    // listed at an unknown moment: as the save whose request runs left it).
+    GroupSnapshot asWritten(GroupSnapshot group) const;
     // `group` as the list shows it once `written`: its name and the
     // definitions written; the rest as taken.
     static GroupSnapshot writtenInto(const Written& written, GroupSnapshot group);
@@ -98,8 +107,12 @@ private:
 
     // The openings in line, each with the group it will load.
     std::vector<std::shared_ptr<GroupSnapshot>> openings_;
-    // The save that has written, while its request still runs.
-    std::optional<Written> written_;
+    // The saves written last, oldest first: each one pressed on the group as
+    // the one before left it. A row listed before them, chosen later, is
+    // loaded as they left it.
+    std::vector<Written> written_;
+    // The last of them still runs its request.
+    bool writtenRunning_ = false;
 
     bool opened_ = false;
     GroupSnapshot group_;

@@ -76,10 +76,10 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
     valuePresetDelay_.setHandler([this] { valuePresetStep(); });
     definitionsDelay_.setHandler([this] { definitionsStep(); });
     // However a press ends, the form takes input again, unless its outcome
-    // stands until the form hides. What a save wrote is for the openings
-    // behind it alone.
+    // stands until the form hides. What a save wrote stays for the rows
+    // listed before it.
     requests_.setOnEnd([this] {
-        written_.reset();
+        writtenRunning_ = false;
         takeInputAgain();
     });
 }
@@ -210,10 +210,10 @@ void PartEditForm::open(const PartEditSelection& part) {
     // with: the form comes to the front now, greyed, and loads this part
     // once that save has ended.
     if (requests_.isRunning()) setShown(1);
-    // The part as it was listed at the click; a save of it that runs writes
-    // what this opening then loads (leaveWritten).
-    auto opening = std::make_shared<PartEditSelection>(part);
-    if (written_ && samePart(*opening, written_->part)) *opening = writtenInto(*written_, *opening);
+    // The part as it was listed at the click, and as the saves written
+    // since left it; a save of it that runs writes what this opening then
+    // loads (leaveWritten).
+    auto opening = std::make_shared<PartEditSelection>(asWritten(part));
     openings_.push_back(opening);
     requests_.submit([this, opening] {
         std::erase(openings_, opening);
@@ -536,9 +536,26 @@ bool PartEditForm::samePart(const PartEditSelection& a, const PartEditSelection&
 }
 
 void PartEditForm::leaveWritten(const SaveData& save) {
+    // Opened before the write, the openings in line were listed before it.
     for (const std::shared_ptr<PartEditSelection>& opening : openings_)
         if (samePart(*opening, save.part)) *opening = writtenInto(save, *opening);
-    written_ = save;
+    // A save pressed on the part as the last one left it goes on from it;
+    // any other starts anew.
+    if (!written_.empty()) {
+        const SaveData& last = written_.back().save;
+        if (!samePart(save.part, writtenInto(last, last.part))) written_.clear();
+    }
+    written_.push_back({save, ctx_.shared.nextMoment()});
+    writtenRunning_ = true;
+}
+
+PartEditSelection PartEditForm::asWritten(PartEditSelection part) {
+    for (const Written& w : written_) {
+        const bool listedBefore =
+            part.listedAt != 0 ? part.listedAt < w.at : writtenRunning_ && &w == &written_.back();
+        if (listedBefore && samePart(part, w.save.part)) part = writtenInto(w.save, part);
+    }
+    return part;
 }
 
 PartEditSelection PartEditForm::writtenInto(const SaveData& save, PartEditSelection part) {

@@ -65,9 +65,11 @@ struct PartEditSelection {
 // front at once, greyed, still showing what the save was pressed with, and
 // loads the part once the save has ended: the save's boxes and highlights
 // come before it, and its success does not hide it. Opened so on the part the
-// save was pressed on, the form loads that part as the save left it, and
-// addresses it by what it holds now (a new marking, nominal, rating or
-// group); a save that wrote nothing leaves the opening as it was taken. The
+// save was pressed on, or later from a row listed before the save wrote, the
+// form loads that part as the save left it (and as any save pressed on that
+// after it left it), and addresses it by what it holds now (a new marking,
+// nominal, rating or group); a save that wrote nothing leaves the opening as
+// it was taken, and a row listed after the write is loaded as listed. The
 // steps that load a part are no request: opening again drops those of the
 // opening before.
 class PartEditForm : public FormWindow {
@@ -90,7 +92,8 @@ public:
     // Entry 0: shows the form and loads the part: the group list, the part's
     // group with its definitions, then the part's values. A save of the
     // previous opening goes on to its end first; when it writes the part
-    // opened here, the form loads what it wrote.
+    // opened here, or wrote it after its row was listed, the form loads what
+    // it wrote.
     void open(const PartEditSelection& part);
 
     // The definitions of the chosen group have arrived.
@@ -170,8 +173,11 @@ private:
     // The same ID and the same key as shown: one part, as the user saw it.
     bool samePart(const PartEditSelection& a, const PartEditSelection& b);
     // A save has written: the openings of its part that wait behind it load
-    // the part as it left it, and so does one that comes while it still runs.
+    // the part as it left it, and so do those of a row listed before it.
     void leaveWritten(const SaveData& save);
+    // `part` as the saves written since its row was listed left it (one
+    // listed at an unknown moment: as the save whose request runs left it).
+    PartEditSelection asWritten(PartEditSelection part);
     // `part` as the list shows it once `save` has written: what the save
     // wrote, read back as the page reads a row; the rest as taken.
     PartEditSelection writtenInto(const SaveData& save, PartEditSelection part);
@@ -226,8 +232,17 @@ private:
 
     // The openings in line, each with the part it will load.
     std::vector<std::shared_ptr<PartEditSelection>> openings_;
-    // The save that has written, while its request still runs.
-    std::optional<SaveData> written_;
+    // A save that has written, and when (SharedValues::nextMoment).
+    struct Written {
+        SaveData save;
+        std::uint64_t at = 0;
+    };
+    // The saves written last, oldest first: each one pressed on the part as
+    // the one before left it. A row listed before them, chosen later, is
+    // loaded as they left it.
+    std::vector<Written> written_;
+    // The last of them still runs its request.
+    bool writtenRunning_ = false;
 
     PartEditSelection part_;
     // The definitions the chosen group's look-up read, Par1 to Par10.

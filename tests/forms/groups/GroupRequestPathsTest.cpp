@@ -40,6 +40,7 @@ const QString kTaken = QStringLiteral("Д'Арк «Б»");
 const QString kTakenOtherCase = QStringLiteral("д'арк «б»");
 const QString kRenamed = QStringLiteral("Реле «G5V» 😀");
 const QString kRenamedAgain = QStringLiteral("Реле d'G6K «Ё»😀");
+const QString kRenamedTwice = QStringLiteral("Реле «G2» 😀");
 const QString kOther = QStringLiteral("Чужое «имя»");
 const QString kNewGroup = QStringLiteral("Новая «Ё'ж» 😀");
 const QString kQuestion = QStringLiteral("Изменено имя группы");
@@ -113,6 +114,17 @@ public:
     void openEdit(int id) { edit->open(storedGroup(env, id)); }
     // ... from the row as the page listed it when the test began.
     void openListed(int id) { edit->open(listed.at(std::size_t(id - 2))); }
+    // ... that row, its list read now, before what the test does next.
+    GroupSnapshot listedNow(int id) {
+        GroupSnapshot row = listed.at(std::size_t(id - 2));
+        row.listedAt = env.shared.nextMoment();
+        return row;
+    }
+    // The time the page takes after a save before it reads its list again, and that read.
+    void listAgain() {
+        env.clock.advance(1300);
+        env.shared.nextMoment();
+    }
 
     // Another program holds the file from the next statement that begins with `prefix` on.
     void lockBefore(const QString& prefix) {
@@ -259,6 +271,32 @@ void showsAndSavesAgain(GroupForms& f, const QString& name, bool defined) {
 // The form then shows group 2 as the save left it, and as it was listed.
 void showsTheSavedGroup(GroupForms& f) { showsAndSavesAgain(f, kRenamed, true); }
 void showsTheListedGroup(GroupForms& f) { showsAndSavesAgain(f, kRelay, false); }
+
+// The editing form's save run until its request has ended, the "members
+// moved" second included: the form hid with its success.
+void saveToTheEnd(GroupForms& f) {
+    f.env.clock.advance(GroupEditSaving::kStepMs + GroupEditSaving::kMemberStepMs + 2 * GroupEditSaving::kStepMs +
+                        GroupEditSaving::kStatusShownMs);
+    EXPECT_FALSE(f.edit->isSaving());
+    EXPECT_FALSE(f.edit->isVisible());
+}
+
+// The row menu of group 2 asked for while its save runs (the row as listed
+// before the save), its item chosen once the save's request has ended, right
+// then or once the page has listed its groups again: the form loads the
+// group as the save left it, so that its next press finds it.
+RequestPath chosenAfterTheSave(const char* name, bool listedAgain) {
+    return {name, E,
+            [listedAgain](GroupForms& f) {
+                const GroupSnapshot row = f.listedNow(2);
+                pressRenameAndDefine(f);
+                saveToTheEnd(f);
+                if (listedAgain) f.listAgain();
+                f.edit->open(row);
+            },
+            kGroupsRenamed, kPartsRenamed, Said::Saved, {kQuestion}, true, kRenamed, false, 1, true,
+            showsTheSavedGroup};
+}
 
 // Opened again on group 3 while the save runs: the form comes to the front
 // at once, greyed, still showing what the save was pressed with.
@@ -417,6 +455,42 @@ const std::vector<RequestPath> kPaths = {
          f.openListed(2);
      },
      kGroupsRenamed, kPartsRenamed, Said::Saved, {kQuestion}, true, kRenamed, false, 1, true, showsTheSavedGroup},
+    chosenAfterTheSave("Edit_MenuAskedForDuringTheSaveChosenRightAfterIt", false),
+    chosenAfterTheSave("Edit_MenuAskedForDuringTheSaveChosenAfterTheListIsReadAgain", true),
+    // Two saves, the second pressed in the form chosen from that row after
+    // the first: chosen from it again, the form shows what both wrote.
+    {"Edit_RenamedTwiceMenuAskedForBeforeBothChosenAfter", E,
+     [](GroupForms& f) {
+         const GroupSnapshot row = f.listedNow(2);
+         pressRenameAndDefine(f);
+         saveToTheEnd(f);
+         f.edit->open(row);
+         EXPECT_EQ(f.nameBox(E)->text(), kRenamed);
+         f.type(E, kRenamedTwice);
+         f.env.boxes.expect(BoxAnswer::Yes, kQuestion);
+         f.press(E);
+         saveToTheEnd(f);
+         f.edit->open(row);
+     },
+     "2:" + kRenamedTwice + " | 3:" + kQuartz + " | 4:" + kTaken,
+     "10:" + kRenamedTwice + " | 11:" + kRenamedTwice + " | 12:" + kQuartz, Said::Saved, {kQuestion, kQuestion}, true,
+     kRenamedTwice, false, 2, true, [](GroupForms& f) { showsAndSavesAgain(f, kRenamedTwice, true); }},
+    // A row listed after the write shows the group as it is then: renamed
+    // back with its parts by another program, though "members moved" still
+    // stands.
+    {"Edit_RowListedAfterTheWriteLoadsAsListed", E,
+     [](GroupForms& f) {
+         pressRenameAndDefine(f);
+         f.env.clock.advance(GroupEditSaving::kStepMs + GroupEditSaving::kMemberStepMs + 2 * GroupEditSaving::kStepMs + 10);
+         EXPECT_EQ(QString(f.env.shared.mesO), f.edit->texts().membersMoved);
+         f.env.exec(fillSql(QStringLiteral("UPDATE GS SET Nam='%1' WHERE ID=2"), {kRelay}));
+         f.env.exec(fillSql(QStringLiteral("UPDATE %1 SET UGR='%2' WHERE UGR='%3'"), {f.d.table, kRelay, kRenamed}));
+         GroupSnapshot row = storedGroup(f.env, 2);
+         row.listedAt = f.env.shared.nextMoment();
+         f.edit->open(row);
+     },
+     kGroupsBefore, kPartsBefore, Said::Saved, {kQuestion}, true, kRelay, false, 1, true,
+     [](GroupForms& f) { showsAndSavesAgain(f, kRelay, true); }},
     // A save that writes nothing leaves the group as it was listed: the form
     // opened on it meanwhile shows that, and its next press is carried out.
     {"Edit_ReopenedOnItsGroupWhileTheNameTakenBoxIsOpen", E,

@@ -46,6 +46,8 @@ const QString kTooLongComment = QString(31, QChar(u'ж'));
 const QString kOtherGroup = QStringLiteral("Резонаторы «Z» d'Arc 😀");
 const QString kSavedMarking = QStringLiteral("КТ'3«В» 😀");
 const QString kNext = QStringLiteral("ещё «раз» 'z' 😀");
+const QString kSavedAgainMarking = QStringLiteral("КТ'3«Г» 😀");
+const QString kSavedAgainComment = QStringLiteral("снова «ёж» 'w' 😀");
 
 enum class Form { Add, Edit };
 enum class Variants { Both, Named, Value };
@@ -160,6 +162,17 @@ public:
     // Opens the editing form as the page does, on the part as it was listed
     // when the test began, and waits until its values are in.
     void openEdit(int id) { edit->open(listed.at(id - 3)); }
+    // ... the row as listed then, its list read now, before what the test does next.
+    PartEditSelection listedNow(int id) {
+        PartEditSelection row = listed.at(id - 3);
+        row.listedAt = env.shared.nextMoment();
+        return row;
+    }
+    // The time the page takes after a save before it reads its list again, and that read.
+    void listAgain() {
+        env.clock.advance(1300);
+        env.shared.nextMoment();
+    }
     void openEditAndLoad(int id) {
         openEdit(id);
         env.clock.advance(1300);
@@ -392,6 +405,39 @@ RequestPath reopenedBeforeTheWrite(std::string name, int ms, int id, ShownPartVa
             [shows = std::move(shows)](PartForms& f) { showsAndSavesAgain(f, shows); }};
 }
 
+// Part 4 as savedPart4(), then a second save of its key and comment left it.
+ShownPartValues savedAgainPart4() {
+    return {4, kSavedAgainMarking, QStringLiteral("6.8"), QStringLiteral("0.25"), kOtherGroup, kSavedAgainComment,
+            {"1.5", "0", "0"}, "6800"};
+}
+
+// The editing form pressed and run until its save's request has ended: the
+// form hid with its success.
+void saveToTheEnd(PartForms& f) {
+    f.press(E);
+    f.env.clock.advance(2 * PartEditForm::kStatementDelayMs + PartEditForm::kHideDelayMs);
+    EXPECT_FALSE(f.edit->isSaving());
+    EXPECT_FALSE(f.edit->isVisible());
+}
+
+// The row menu of part 4 asked for while its save with changeKeyAndGroup()
+// runs (the row as listed before the save), its item chosen once the save's
+// request has ended, right then or once the page has listed its parts
+// again: the form loads the part as the save left it, so that its next press
+// finds it.
+RequestPath chosenAfterTheSave(std::string name, bool listedAgain) {
+    return {std::move(name), E, Variants::Both,
+            [listedAgain](PartForms& f) {
+                const PartEditSelection row = f.listedNow(4);
+                changeKeyAndGroup(f);
+                saveToTheEnd(f);
+                if (listedAgain) f.listAgain();
+                f.edit->open(row);
+            },
+            kEdited, Said::Edited, {}, true, kTyped, "", 1,
+            [](PartForms& f) { showsAndSavesAgain(f, savedPart4()); }};
+}
+
 // What else a path of one box says: its status text, the comment shown
 // afterwards, the answer to its box.
 struct OneBox {
@@ -492,6 +538,48 @@ std::vector<RequestPath> formPaths() {
          reopenWhileRunning(f, E, 4);
      },
      kEdited, Said::Edited, {}, true, kTyped, "", 1, [](PartForms& f) { showsAndSavesAgain(f, savedPart4()); }},
+    chosenAfterTheSave("Edit_KeyChangedMenuAskedForDuringTheSaveChosenRightAfterIt", false),
+    chosenAfterTheSave("Edit_KeyChangedMenuAskedForDuringTheSaveChosenAfterTheListIsReadAgain", true),
+    // Two saves, the second pressed in the form chosen from that row after
+    // the first: chosen from it again, the form shows what both wrote.
+    {"Edit_KeyChangedTwiceMenuAskedForBeforeBothChosenAfter", E, Variants::Both,
+     [](PartForms& f) {
+         const PartEditSelection row = f.listedNow(4);
+         changeKeyAndGroup(f);
+         saveToTheEnd(f);
+         f.edit->open(row);
+         f.env.clock.advance(1300);
+         ASSERT_TRUE(f.edit->isPreset());
+         EXPECT_EQ(f.commentBox()->text().toStdString(), kTyped.toStdString());
+         if (f.value())
+             f.typeNominal(QStringLiteral("6.8"), QStringLiteral("0.25"));
+         else
+             f.markingBox()->setText(kSavedAgainMarking);
+         f.commentBox()->setText(kSavedAgainComment);
+         saveToTheEnd(f);
+         f.edit->open(row);
+     },
+     k3 + " | 4:40:" + kSavedAgainComment + " | " + k5 + " | " + k6, Said::Edited, {}, true, kSavedAgainComment, "",
+     2, [](PartForms& f) { showsAndSavesAgain(f, savedAgainPart4()); }},
+    // A row listed after the write shows the part as it is then: another
+    // program's comment, though the save's success still stands.
+    {"Edit_RowListedAfterTheWriteLoadsAsListed", E, Variants::Both,
+     [](PartForms& f) {
+         f.press(E);
+         f.env.clock.advance(2 * PartEditForm::kStatementDelayMs + PartEditForm::kHideDelayMs / 2);
+         EXPECT_EQ(f.parts().toStdString(), kEdited.toStdString());
+         f.meanwhile(
+             fillSql(QStringLiteral("UPDATE %1 SET Comment='%2' WHERE ID=4"), {QStringLiteral("%1"), kOtherChange}));
+         PartEditSelection row = f.selection(4);
+         row.listedAt = f.env.shared.nextMoment();
+         f.edit->open(row);
+     },
+     k3 + " | 4:40:" + kOtherChange + " | " + k5 + " | " + k6, Said::Edited, {}, true, kOtherChange, "", 1,
+     [](PartForms& f) {
+         ShownPartValues listed = listedPart4();
+         listed.comment = kOtherChange;
+         showsAndSavesAgain(f, listed);
+     }},
     // A save that writes nothing leaves the part as it was listed: the form
     // opened on it meanwhile shows that, and its next press is carried out.
     {"Edit_DuplicateRefusedWhileReopenedOnTheSamePart", E, Variants::Both,
