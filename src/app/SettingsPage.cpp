@@ -153,13 +153,15 @@ void SettingsPage::notSaved(const QString& reason) {
 
 void SettingsPage::writeInd() {
     QString reason;
-    if (!IniFile(settingsPath()).writeInt(kMain, QStringLiteral("IND"), ind_->isChecked() ? 1 : 0, &reason)) {
+    if (!IniFile(settingsPath()).writeString(kMain, QStringLiteral("IND"), indValue(), &reason)) {
         notSaved(reason);
         return;
     }
     changedByUser_.remove(ind_);
     ctx_.shared.mesO = kSavedText;
 }
+
+QString SettingsPage::indValue() const { return ind_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 QPushButton* SettingsPage::makeButton(const QString& name, const QString& text, const QRect& geometry) {
     auto* button = new QPushButton(text, this);
@@ -223,12 +225,16 @@ void SettingsPage::save() {
     if (backupPath_->palette().color(QPalette::Base) == kInvalidFieldColour)
         paintField(backupPath_, kValidFieldColour);
     // One replacement of the file: the three keys are all written or none.
+    const IniFile settings(settingsPath());
+    const IniFile::Entries three = {
+        {QStringLiteral("Base_Path"), databasePath_->text()},
+        {QStringLiteral("Backup_Path"), backupPath_->text()},
+        {QStringLiteral("BUP"), bup_->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}};
+    // IND follows in a write of its own: a file that would not take it is
+    // refused before the first write, not left half saved.
     QString reason;
-    if (!IniFile(settingsPath())
-             .writeStrings(kMain, {{QStringLiteral("Base_Path"), databasePath_->text()},
-                                   {QStringLiteral("Backup_Path"), backupPath_->text()},
-                                   {QStringLiteral("BUP"), bup_->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}},
-                           &reason)) {
+    if (!settings.wouldTake(kMain, three + IniFile::Entries{{QStringLiteral("IND"), indValue()}}, &reason) ||
+        !settings.writeStrings(kMain, three, &reason)) {
         notSaved(reason);
         return;
     }

@@ -78,6 +78,8 @@ private:
     void readInd();
     void readBackupPath();
     void writeInd();
+    // The value IND is written with: the box as it stands.
+    QString indValue() const;
     void stopPendingSave();
     void notSaved(const QString& reason);
 

@@ -77,7 +77,8 @@ void ShutdownSequence::backupStep(const QString& chosenFolder) {
     // for a failure of unknown cause.
     for (const QString& path : {database, backup}) {
         if (databasePathTooLong(path)) {
-            ctx_.boxes.show(fillText(kTooLongText, {QDir::toNativeSeparators(path)}), QStringLiteral("Ошибка"),
+            ctx_.boxes.show(fillText(kTooLongText, {QDir::toNativeSeparators(databaseFullPath(path))}),
+                            QStringLiteral("Ошибка"),
                             BoxButtons::Ok, BoxIcon::Error);
             reindexStep();
             return;

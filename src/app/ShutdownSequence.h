@@ -20,7 +20,8 @@ public:
     // The backup refused for a path too long to open, the database's or the
     // copy's (%1 the path).
     static inline const QString kTooLongText =
-        QStringLiteral("Резервное копирование БД не выполнено.\r\nПуть к файлу слишком длинный:\r\n%1");
+        QStringLiteral("Резервное копирование БД не выполнено.\r\nПуть к файлу слишком длинный:\r\n%1\r\n"
+                       "Укажите путь к папке покороче.");
 
     // A close request by the user. The first starts the sequence, which runs
     // until it closes the window or has to wait for a timer, a box or the

@@ -132,7 +132,9 @@ void StartupCheck::run() {
         }
     } else {
         lastResult_ = 1;
-        ctx_.boxes.show(tooLong ? fillText(kTooLongText, {QDir::toNativeSeparators(path)}) : kMissingText,
+        const QString text =
+            tooLong ? fillText(kTooLongText, {QDir::toNativeSeparators(databaseFullPath(path))}) : kMissingText;
+        ctx_.boxes.show(text,
                         QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
         if (pass != pass_)
             return;

@@ -110,7 +110,7 @@ void TableReindexer::start() {
         driverSql.isEmpty() ? StartupCheck::databasePathIn(ctx_.programFolder) : databasePathOf(driverSql);
     if (databasePathTooLong(path)) {
         reportFailure(kTooLongStatus);
-        showErrorBox(fillText(kTooLongText, {QDir::toNativeSeparators(path)}));
+        showErrorBox(fillText(kTooLongText, {QDir::toNativeSeparators(databaseFullPath(path))}));
         finalClose_();
         return;
     }

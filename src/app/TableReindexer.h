@@ -24,7 +24,8 @@ public:
     // names the path (%1).
     static inline const QString kTooLongStatus = QStringLiteral("Путь к БД слишком длинный (индексирование)");
     static inline const QString kTooLongText =
-        QStringLiteral("Индесирование БД не выполнено.\r\nПуть к файлу БД слишком длинный:\r\n%1");
+        QStringLiteral("Индесирование БД не выполнено.\r\nПуть к файлу БД слишком длинный:\r\n%1\r\n"
+                       "Укажите путь к папке покороче.");
 
     // `finalClose` closes the main window for good; `showStatusNow` puts
     // the current status text on screen and tells its news at once (before a

@@ -1393,11 +1393,21 @@ QString databaseUri(const QString& path) {
     return QString::fromUtf8(out);
 }
 
-QString databaseNameFor(const QString& path) {
+namespace {
+QString nameOfPath(const QString& path) {
     // An absolute path is never read as a URI, and without a ";" nothing in
     // it ends the option: its own bytes, the shortest name there is.
     if (path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char(';'))) return path;
     return databaseUri(path);
+}
+}  // namespace
+
+QString databaseNameFor(const QString& path) {
+    const QString given = nameOfPath(path);
+    if (given.toUtf8().size() <= kMaxDatabaseNameBytes) return given;
+    // Longer than the driver keeps: the same file by the path SQLite makes
+    // of it, which a "..", a "." or a link may make much shorter.
+    return nameOfPath(databaseFullPath(path));
 }
 
 QString databaseFullPath(const QString& path) {

@@ -315,7 +315,8 @@ inline constexpr int kMaxDatabaseNameBytes = 511;
 QString connectionStringFor(const QString& path);
 // How a connection string names the file at `path`: its own UTF-8 bytes
 // where it is absolute and holds no ";", which would end the option; its
-// file URI otherwise.
+// file URI otherwise. A path whose name would be longer than the driver
+// keeps is named by its full path (databaseFullPath) instead.
 QString databaseNameFor(const QString& path);
 // The file URI of `path` as the driver takes it ("file:/..."), also for
 // connection strings of one's own (options may follow after "?"). Only "%",
@@ -328,7 +329,8 @@ QString databasePathOf(const QString& connection);
 QString databaseFullPath(const QString& path);
 // Whether the file at `path` cannot be opened for the length of its path
 // alone: its full path is longer than SQLite takes, or its name in a
-// connection string longer than the driver keeps.
+// connection string longer than the driver keeps. The full path is what is
+// too long, and what a text that says so names.
 bool databasePathTooLong(const QString& path);
 
 // Text to and from the bytes stored in the file: valid UTF-8 only, so every

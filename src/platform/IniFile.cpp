@@ -71,6 +71,8 @@ Contents tooLarge() {
     return refused(QStringLiteral("Файл больше 1 МБ, это не файл настроек"));
 }
 
+QString wouldBeTooLarge() { return QStringLiteral("Файл стал бы больше 1 МБ, и его нельзя было бы прочитать"); }
+
 // Reads the file at `path` whole, with the right to write it too where
 // `forWriting`. Whatever is at the name, this neither blocks nor reads
 // without end: what it is gets looked at before the open, and again on what
@@ -239,11 +241,46 @@ bool IniFile::writeInt(const QString& section, const QString& key, int value, QS
     return writeString(section, key, QString::number(value), reason);
 }
 
+namespace {
+bool failedWith(QString* reason, const QString& why) {
+    if (reason) *reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
+    return false;
+}
+}  // namespace
+
+bool IniFile::wouldTake(const QString& section, const Entries& entries, QString* reason) const {
+    QByteArray bytes;
+    return composed(section, entries, bytes, reason, false);
+}
+
 bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
-    const auto failed = [reason](const QString& why) {
-        if (reason) *reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
-        return false;
-    };
+    QByteArray bytes;
+    if (!composed(section, entries, bytes, reason, true)) return false;
+    const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
+    QString fault;
+    // The side file takes the new text whole before it replaces the file;
+    // any failure on the way throws it away. Unbuffered, so a full disk
+    // fails the write itself: a buffered one can fail in the commit's flush
+    // and still be committed, leaving an empty file.
+    QSaveFile f(path_);
+    if (injected("open", path_, &fault) || !f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(fault.isEmpty() ? f.errorString() : fault);
+    if (injected("write", path_, &fault) || f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError) {
+        const QString why = fault.isEmpty() ? f.errorString() : fault;
+        f.cancelWriting();
+        return failed(why);
+    }
+    if (injected("commit", path_, &fault)) {
+        f.cancelWriting();
+        return failed(fault);
+    }
+    if (!f.commit()) return failed(f.errorString());
+    return true;
+}
+
+bool IniFile::composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
+                       bool writing) const {
+    const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
     // A line break would end the line early and put the rest on a line of
     // its own, which a later read takes for a key of its own.
     if (!fitsOnALine(section))
@@ -261,7 +298,7 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
     bool crlf = true;
     QStringList lines;
     QList<QByteArray> raw;
-    if (injected("read", path_, &fault)) return failed(fault);
+    if (writing && injected("read", path_, &fault)) return failed(fault);
     // Nor is anything but a regular file of a sane size replaced by one.
     const Contents existing = load(path_, true);
     if (existing.state == Contents::Refused) return failed(existing.why);
@@ -300,24 +337,13 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
         if (!done) put(lastKey + 1, entry);
     }
     const QByteArray eol = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    const QByteArray bytes = raw.join(eol) + eol;
-    // The side file takes the new text whole before it replaces the file;
-    // any failure on the way throws it away. Unbuffered, so a full disk
-    // fails the write itself: a buffered one can fail in the commit's flush
-    // and still be committed, leaving an empty file.
-    QSaveFile f(path_);
-    if (injected("open", path_, &fault) || !f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(fault.isEmpty() ? f.errorString() : fault);
-    if (injected("write", path_, &fault) || f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError) {
-        const QString why = fault.isEmpty() ? f.errorString() : fault;
-        f.cancelWriting();
-        return failed(why);
-    }
-    if (injected("commit", path_, &fault)) {
-        f.cancelWriting();
-        return failed(fault);
-    }
-    if (!f.commit()) return failed(f.errorString());
+    // A file whose last line had no line break keeps it so: a key changed in
+    // place leaves the file as long as the value makes it.
+    const bool open = existing.state == Contents::Read && !existing.bytes.isEmpty() && !existing.bytes.endsWith('\n');
+    bytes = raw.join(eol);
+    if (!open) bytes += eol;
+    // A file the program wrote is one it reads again.
+    if (bytes.size() > kMaxSize) return failed(wouldBeTooLarge());
     return true;
 }
 

@@ -24,7 +24,8 @@ namespace velmora {
 // Only a regular file of at most kMaxSize bytes is an ini file: anything else
 // at the name (a folder, a named pipe, a device, a file of megabytes) reads as
 // a missing file, and a write there fails with the reason, leaving it as it is.
-// Neither ever waits on a pipe or reads without end.
+// Neither ever waits on a pipe or reads without end. Nor does a write make a
+// file past the bound, which every later read would take for no file.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;
@@ -50,6 +51,10 @@ public:
     // Several keys of one section in one replacement of the file: all of
     // them are written or none. The file is as after one write per key.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, QString* reason = nullptr) const;
+    // Whether writeStrings(section, entries) would be taken as the file is
+    // now, writing nothing: for a save made of several writes, so that it
+    // is refused before the first rather than halfway.
+    [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, QString* reason = nullptr) const;
 
     // Whether `text` stays on one line of the file as it is read back: it
     // holds no NUL and no line break (LF, CR, or another separator a reader
@@ -65,6 +70,11 @@ public:
     static void setFaultSeam(FaultSeam seam);
 
 private:
+    // The file's bytes once `entries` are written into it; false with the
+    // reason when it would not be written. Only a write (`writing`) is one
+    // to the test seam.
+    bool composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
+                  bool writing) const;
     QString path_;
 };
 

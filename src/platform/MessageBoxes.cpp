@@ -64,28 +64,46 @@ protected:
 };
 
 // Qt wraps a box's text only where a line may break (at a blank, after a
-// "/"); a longer run of other characters, a folder name without a blank, is
-// cut where the box can grow no wider (a small or scaled screen). Such a run
-// may break between any two of its characters: a zero-width space, drawn as
-// nothing, stands between them.
+// "/" that no digit follows); a longer run of other characters, a folder
+// name without a blank, is cut where the box can grow no wider (a small or
+// scaled screen). A path may break after each of its "/", and a name in it
+// stays whole (a backup's name, with its date stamp); a run longer than a
+// line may hold whole may break between any two of its characters. A
+// zero-width space, drawn as nothing, stands where it may break.
 constexpr qsizetype kUnbrokenRun = 24;
+constexpr qsizetype kWholeName = 40;
 const QChar kBreak(0x200B);
 
 QString breakableEverywhere(const QString& text) {
     QString shown;
     qsizetype runStart = 0;
-    const auto addRun = [&](qsizetype end) {
-        const QString run = text.mid(runStart, end - runStart);
-        if (run.size() <= kUnbrokenRun) {
-            shown += run;
-            return;
-        }
+    const auto addGraphemes = [&](const QString& run) {
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
         qsizetype from = 0;
         for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
             if (from > 0) shown += kBreak;
             shown += run.mid(from, to - from);
             from = to;
+        }
+    };
+    const auto addRun = [&](qsizetype end) {
+        const QString run = text.mid(runStart, end - runStart);
+        if (run.size() <= kUnbrokenRun) {
+            shown += run;
+            return;
+        }
+        if (!run.contains(QLatin1Char('/'))) {
+            addGraphemes(run);
+            return;
+        }
+        const QStringList names = run.split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (i > 0) shown += QLatin1Char('/');
+            if (i > 0 && !names[i].isEmpty()) shown += kBreak;
+            if (names[i].size() <= kWholeName)
+                shown += names[i];
+            else
+                addGraphemes(names[i]);
         }
     };
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -123,6 +123,43 @@ TEST(LongPath, theStartUpCheckOpensEveryPathThatFitsAndNamesOneTooLong) {
     }
 }
 
+// A path is measured, and named, as the database engine makes it of what it
+// is given: a folder written with ".." that leads back to a short one opens
+// however long it is written, and a short link to a folder too deep to open
+// is named by where it leads, not by the link.
+TEST(LongPath, aPathIsMeasuredAndNamedAsItResolves) {
+    LongPaths paths;
+    const QString near = paths.root() + QStringLiteral("/склад «рядом»/");
+    ASSERT_TRUE(QDir().mkpath(near));
+    placeMarked(paths, near + StartupCheck::kDatabaseFileName, QStringLiteral("по «обходному» пути 😀"));
+    const QString deep = QFileInfo(paths.fileOfLength(480, QStringLiteral("x"))).path();
+    const QString roundabout = deep + QLatin1Char('/') + QDir(deep).relativeFilePath(near) + QLatin1Char('/');
+    ASSERT_GT(LongPaths::size(roundabout + StartupCheck::kDatabaseFileName), kMaxDatabaseNameBytes);
+    {
+        Shell s(false);
+        s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(roundabout));
+        s.start();
+        for (SpyPage* page : s.spyPages) EXPECT_EQ(page->results, std::vector<int>{0});
+        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
+        Database db(s.env.shared.driverSql);
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        EXPECT_EQ(db.query(QStringLiteral("SELECT Nam FROM Chips WHERE ID=1")).fields(0),
+                  QStringList{QStringLiteral("по «обходному» пути 😀")});
+    }
+    const QString far = paths.fileOfLength(kMaxDatabasePathBytes + 1, StartupCheck::kDatabaseFileName);
+    placeMarked(paths, far, QStringLiteral("далеко"));
+    const QString link = paths.root() + QStringLiteral("/ярлык «склад»");
+    ASSERT_TRUE(QFile::link(QFileInfo(far).path(), link));
+    {
+        Shell s(false);
+        s.settings(QStringLiteral("[Main]\nBase_Path=%1/\n").arg(link));
+        s.env.boxes.expect(BoxAnswer::Ok, fillText(StartupCheck::kTooLongText, {far}));
+        s.start();
+        for (SpyPage* page : s.spyPages) EXPECT_EQ(page->results, std::vector<int>{1});
+        EXPECT_EQ(s.env.shared.mesO, StartupCheck::kTooLongStatus);
+    }
+}
+
 // The import takes a chosen file, and puts one in place, at any length the
 // database engine takes; a longer path of either is named as too long, and
 // nothing changes.

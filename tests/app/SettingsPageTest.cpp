@@ -464,6 +464,51 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
     }
 }
 
+// A save is two writes (the folders and BUP, then IND a moment later): a
+// Settings.ini near the bound that would not take both is refused before the
+// first, with the error box, and stays as it was, so the next start reads it
+// whole; one that takes both exactly is saved.
+TEST(SettingsPage, aSaveTheFileWouldNotTakeWholeWritesNothing) {
+    for (const qint64 room : {qint64(4), qint64(10), qint64(14)}) {
+        SCOPED_TRACE(room);
+        SettingsShell s;
+        const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+        const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/копии «склада» 📦/\r\n")
+                                   .arg(s.env.folder());
+        // The save adds "BUP=1" and "IND=0", seven bytes each.
+        ASSERT_TRUE(makeSettingsFileOfWholeLines(path, stored.toUtf8(), IniFile::kMaxSize - room));
+        const bool fits = room >= 14;
+        s.start();
+        ASSERT_TRUE(s.page->isLoaded());
+        const QString before = whatIsAt(path);
+        int saved = 0;
+        QObject::connect(s.page, &PageBase::pageEvent,
+                         [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+
+        s.page->bupBox()->setChecked(true);
+        if (!fits) s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки не сохранены!"));
+        s.page->saveButton()->click();
+        s.env.clock.advance(600);
+        if (fits) {
+            EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
+            EXPECT_EQ(QFileInfo(path).size(), IniFile::kMaxSize);
+            EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=1")));
+            EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=0")));
+            continue;
+        }
+        ASSERT_EQ(s.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(s.env.boxes.shown().front().text,
+                  QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл %1:\r\n%2")
+                      .arg(QDir::toNativeSeparators(path),
+                           QStringLiteral("Файл стал бы больше 1 МБ, и его нельзя было бы прочитать")));
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+        s.env.clock.advance(2000);
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(whatIsAt(path), before);
+        EXPECT_EQ(IniFile(path).readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), s.env.folder());
+    }
+}
+
 // A Setup.ini that holds no ini file: "Восстановить базу данных" opens its
 // dialog at once, in the program folder, and imports into the program
 // folder, as without a Setup.ini (the file past the bound names other

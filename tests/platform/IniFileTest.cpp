@@ -261,6 +261,51 @@ TEST(IniFile, aFileOfTheBoundIsReadAndOneByteMoreIsNot) {
     }
 }
 
+// The program never writes a file it would not read again: a write that
+// leaves the file at the bound is taken, one that would take it one byte past
+// is refused before anything is written, and so is a write of several keys
+// of which only the first would fit. Asking first gives the same answer and
+// writes nothing.
+TEST(IniFile, aWriteThatWouldTakeTheFilePastTheBoundIsRefusedWhole) {
+    const QString old = QStringLiteral("/копии «Ивана» 📦/");
+    const QByteArray head = (QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nBackup_Path=") + old +
+                             QStringLiteral("\r\nBUP=1\r\n")).toUtf8();
+    const qint64 size = IniFile::kMaxSize - 4;
+    const struct {
+        const char* label;
+        IniFile::Entries entries;
+        bool taken;
+    } cases[] = {
+        {"to the bound", {{QStringLiteral("Backup_Path"), old + QStringLiteral("«ы")}}, true},
+        {"one byte past", {{QStringLiteral("Backup_Path"), old + QStringLiteral("«ы!")}}, false},
+        {"a new key past", {{QStringLiteral("IND"), QStringLiteral("1")}}, false},
+        {"the second of two past",
+         {{QStringLiteral("BUP"), QStringLiteral("0")}, {QStringLiteral("IND"), QStringLiteral("1")}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnv env(false);
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        ASSERT_TRUE(makeSettingsFileOfWholeLines(ini.path(), head, size));
+        const QString before = whatIsAt(ini.path());
+        QString asked, reason;
+        EXPECT_EQ(ini.wouldTake(QStringLiteral("Main"), c.entries, &asked), c.taken);
+        EXPECT_EQ(whatIsAt(ini.path()), before);
+        EXPECT_EQ(ini.writeStrings(QStringLiteral("Main"), c.entries, &reason), c.taken);
+        EXPECT_EQ(asked, reason);
+        EXPECT_TRUE(ini.readable());
+        if (c.taken) {
+            EXPECT_EQ(QFileInfo(ini.path()).size(), IniFile::kMaxSize);
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), c.entries.front().first), c.entries.front().second);
+        } else {
+            EXPECT_EQ(reason, QStringLiteral("Файл стал бы больше 1 МБ, и его нельзя было бы прочитать"));
+            EXPECT_EQ(whatIsAt(ini.path()), before);
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), old);
+        }
+    }
+}
+
 // Another program puts a named pipe at the name between the look at what is
 // there and the open: the open does not wait for a writer, and what was
 // opened is looked at again. The read finds no file, the write is refused,

@@ -73,5 +73,34 @@ TEST(QtMessageBoxes, aLongFolderNameWrapsButReadsAndCopiesAsWritten) {
     EXPECT_FALSE(copied.contains(QChar(0x200B)));
 }
 
+// A long path breaks only after its "/": each name in it stays whole, a
+// backup's name with its date stamp too, and only a name longer than a line
+// may hold breaks anywhere.
+TEST(QtMessageBoxes, aLongPathBreaksBetweenItsNamesOnly) {
+    QtMessageBoxes boxes;
+    const QString name = QStringLiteral("20261214-09-05-07_Tumrik_Backup.mdb");
+    const QString longName = QStringLiteral("Резервные_копии_«Вельмора»_за_декабрь_и_январь_ящик_№3");
+    const QString path = QStringLiteral("/home/мастерская/Документы/Склад_2026/Копии_🗄️/") + longName +
+                         QStringLiteral("/полка_верхняя/") + name;
+    const QString text = QStringLiteral("Резервное копирование БД не выполнено.\r\nПуть к файлу слишком длинный:\r\n") +
+                         path + QStringLiteral("\r\nУкажите путь к папке покороче.");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        box->close();
+    });
+    boxes.show(text, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), text);
+    for (const QString& whole : {name, QStringLiteral("мастерская"), QStringLiteral("Копии_🗄️"),
+                                 QStringLiteral("полка_верхняя")}) {
+        const QString after = QStringLiteral("/\u200B") + whole;
+        EXPECT_TRUE(shown.contains(after + QLatin1Char('/')) || shown.contains(after + QStringLiteral("\r\n")))
+            << whole.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Р\u200Bе\u200Bз\u200Bе\u200Bр\u200Bв")));
+}
+
 }  // namespace
 }  // namespace velmora::test

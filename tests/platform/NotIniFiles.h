@@ -37,6 +37,19 @@ inline bool makeSettingsFile(const QString& path, qint64 size) {
     return f.write(bytes) == size;
 }
 
+// A settings file of exactly `size` bytes that begins with the lines `head`
+// and ends with a whole line: a write that adds n bytes to it makes it
+// `size` + n bytes long.
+inline bool makeSettingsFileOfWholeLines(const QString& path, const QByteArray& head, qint64 size) {
+    QByteArray bytes = head;
+    const QByteArray comment = QStringLiteral("; комментарий «длинный» 'очень'\r\n").toUtf8();
+    while (size - bytes.size() >= 2 * comment.size()) bytes += comment;
+    if (size - bytes.size() < 4) return false;
+    bytes += "; " + QByteArray(size - bytes.size() - 4, '.') + "\r\n";
+    QFile f(path);
+    return bytes.size() == size && f.open(QIODevice::WriteOnly) && f.write(bytes) == size;
+}
+
 inline QList<NotAnIniFile> notIniFiles() {
     return {
         {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
