@@ -2,11 +2,12 @@
 # Installs what is needed, builds everything and runs every test. The build
 # folder gets the tests and benchmarks whatever it held before (the run
 # command leaves them off), everything built with the Q_ASSERT contracts
-# checked (the run command builds the program without them), and a run in
+# checked (the run command builds the program without them), runs the test
+# programs side by side, one per processor, and a run in
 # which no test ran fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON -DVELMORA_ASSERTS=ON
 cmake --build build -j"$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --no-tests=error
+QT_QPA_PLATFORM=offscreen ctest --test-dir build -j"$(nproc)" --output-on-failure --no-tests=error
