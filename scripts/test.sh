@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test. The build
 # folder gets the tests and benchmarks whatever it held before (the run
-# command leaves them off), everything built with the Q_ASSERT contracts
-# checked (the run command builds the program without them), runs the test
-# programs side by side, one per processor, and a run in
-# which no test ran fails.
+# command leaves them off), everything is built with the Q_ASSERT contracts
+# checked (the run command builds the program without them), the test
+# programs run side by side, one per processor, and a run in which no test
+# ran fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
