@@ -7,39 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace velmora {
 
-QString DatabaseCopy::sideName() {
-    // No longer than the database's own name: beside a file whose path
-    // SQLite can just take, the copy's side file can be opened too. "Kv" for
-    // Korvane, so one left by a copy that never ended is known for what it is.
-    static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
-    quint64 random = QRandomGenerator::global()->generate64();
-    QString name = QStringLiteral("Kv");
-    for (int i = 0; i < 4; ++i, random /= 36)
-        name += QLatin1Char(digits[random % 36]);
-    return name + QStringLiteral(".part");
-}
-
 QString DatabaseCopy::makeSideFile(const QString& target, SideAccess access) {
-    // Made new (never one that is there already). A name no other copy uses:
-    // one left by a copy that never ended (the machine stopped) is never
-    // taken for anything, and may be removed by hand.
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const QString folder = QFileInfo(target).absolutePath();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QDir(folder).filePath(sideName());
-        QFile side(name);
-        const bool made = access == SideAccess::OwnerOnly ? side.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)
-                                                          : side.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (made)
-            return name;
-        if (!QFileInfo::exists(name))
-            return {};  // the folder is missing or may not be written
-    }
-    return {};
+    return FileTools::makeSideFile(QFileInfo(target).absolutePath(), access == SideAccess::OwnerOnly ? 0600 : 0666);
 }
 
 QString DatabaseCopy::copyBeside(const QString& source, const QString& target, SideAccess access) {

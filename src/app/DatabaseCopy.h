@@ -26,10 +26,8 @@ public:
 private:
     enum class SideAccess { AsAnyNewFile, OwnerOnly };
     static QString copyBeside(const QString& source, const QString& target, SideAccess access);
-    // A name for a side file: "<six letters or digits>.part", at random.
-    static QString sideName();
-    // An empty side file beside `target`, made for this copy alone; "" when
-    // none can be made there.
+    // An empty side file beside `target`, made for this copy alone
+    // ("Kv<4 letters or digits>.part"); "" when none can be made there.
     static QString makeSideFile(const QString& target, SideAccess access);
 };
 

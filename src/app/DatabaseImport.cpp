@@ -97,8 +97,9 @@ struct Aside {
             // The file in place gets its name in "moved_bases" while it stays
             // in place, and leaves the path only as the copy takes it: at no
             // moment is the path without a whole database. A file system
-            // without second names (FAT) gets a copy of it there instead; no
-            // connection holds it now.
+            // without second names (FAT), or "moved_bases" on another one,
+            // gets a copy of it there instead, which has the name only once
+            // it is whole and on the disk; no connection holds the file now.
             if (FileTools::linkFile(target, moved))
                 file = Linked;
             else if (FileTools::copyFile(target, moved))
@@ -167,6 +168,50 @@ QString notMovedText(const QString& to) {
     return fillText(QStringLiteral("Импорт не выполнен: не удалось переместить файл БД в %1"), {to});
 }
 
+// Another program put a file of its own at the path while the import ran.
+QString replacedText(const QString& target) {
+    return fillText(QStringLiteral("Импорт не выполнен: файл БД подменён другой программой во время импорта: %1"),
+                    {target});
+}
+
+// Imports onto one path are carried out one at a time, by every instance of
+// the program: each holds the lock of a hidden file of its own beside the
+// database (never the database or its journal, so no lock of SQLite's goes
+// with it) from its look at the path to the rename that ends it. So what
+// the rename replaces is always the file that import put aside.
+class ImportLock {
+public:
+    ImportLock() = default;
+    ImportLock(const ImportLock&) = delete;
+    ImportLock& operator=(const ImportLock&) = delete;
+    ~ImportLock() { FileTools::unlock(descriptor_); }
+
+    // While another import holds it, asks with the busy box whether to try
+    // again. False when the user gave up or it cannot be had: Mes_O says why.
+    bool take(AppContext& ctx, const QString& target) {
+        const QFileInfo file(target);
+        const QString path = FileTools::join(file.absolutePath(), QLatin1Char('.') + file.fileName() + QStringLiteral(".import"));
+        for (;;) {
+            const FileTools::Lock got = FileTools::lock(path, descriptor_);
+            if (got == FileTools::Lock::Held) return true;
+            if (got == FileTools::Lock::Failed) {
+                ctx.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось создать файл %1"), {path});
+                return false;
+            }
+            if (ctx.boxes.show(StartupCheck::kBusyText, StartupCheck::kBusyCaption, BoxButtons::OkCancel,
+                               BoxIcon::Warning) != BoxAnswer::Ok) {
+                ctx.shared.mesO = fillText(
+                    QStringLiteral("Импорт не выполнен: другая копия программы импортирует базу данных в эту папку: %1"),
+                    {QDir::toNativeSeparators(file.absolutePath())});
+                return false;
+            }
+        }
+    }
+
+private:
+    int descriptor_ = -1;
+};
+
 // A database of the program that SQLite cannot open where it lies: in WAL
 // mode without its index, or with a dead writer's journal, it has a file to
 // write beside it or into it first. Anything else is not the program's.
@@ -220,7 +265,8 @@ bool DatabaseImport::importFile() {
     // target's, is named for that cause: it may well be the program's.
     for (const QString& path : {*chosen, target}) {
         if (databasePathTooLong(path)) {
-            ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу %1"), {path});
+            ctx_.shared.mesO = fillText(
+                QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу, укажите путь к папке покороче: %1"), {path});
             return false;
         }
     }
@@ -235,44 +281,47 @@ bool DatabaseImport::importFile() {
         ctx_.shared.mesO = unusableText(*chosen);
         return false;
     }
-    const bool inPlace = QFileInfo(target).isFile();
-    // Whoever could read the file in place can read the one that replaces
-    // it, and nobody else; with none there, as the chosen file allowed, but
-    // always writable by its owner (a backup kept read-only would otherwise
-    // refuse every change after it).
-    const int permissions = inPlace ? FileTools::permissionBits(target) : FileTools::permissionBits(*chosen) | 0600;
     // The copy is made and checked whole before anything at the path
     // changes, so a stop at any moment leaves the file in place as it was.
     // SQLite copies what it reads in the chosen file, so what another
     // program's WAL holds of it comes along. A copy that some program locked
     // at once is still a good copy.
     const QString copy = DatabaseCopy::makeBeside(*chosen, target);
-    if (!copy.isEmpty()) {
-        // A database shared through its group stays with that group, where
-        // the user may give it (a member of it).
-        if (inPlace)
-            FileTools::setGroupLike(copy, target);
-        // A file system that keeps no permissions of its own files (FAT)
-        // gives every file the same ones and refuses others: the copy keeps
-        // those. Refused anywhere else, it stays owner-only as it was made.
-        FileTools::setPermissionBits(copy, permissions);
-    }
-    const bool made = !copy.isEmpty() && StartupCheck::databaseState(copy) == StartupCheck::FileState::Usable &&
-                      FileTools::syncToDisk(copy);
-    if (!made) {
-        if (!copy.isEmpty())
-            QFile::remove(copy);
+    if (copy.isEmpty()) {
         ctx_.shared.mesO = notCopiedText(*chosen, target);
         return false;
     }
-    if (putInPlace(copy, target, *chosen))
+    ImportLock lock;
+    if (!lock.take(ctx_, target)) {
+        QFile::remove(copy);
+        return false;
+    }
+    const bool inPlace = QFileInfo(target).isFile();
+    // Whoever could read the file in place can read the one that replaces
+    // it, and nobody else; with none there, as the chosen file allowed, but
+    // always writable by its owner (a backup kept read-only would otherwise
+    // refuse every change after it). A database shared through its group
+    // stays with that group, where the user may give it (a member of it).
+    if (inPlace)
+        FileTools::setGroupLike(copy, target);
+    // A file system that keeps no permissions of its own files (FAT) gives
+    // every file the same ones and refuses others: the copy keeps those.
+    // Refused anywhere else, it stays owner-only as it was made.
+    FileTools::setPermissionBits(copy, inPlace ? FileTools::permissionBits(target)
+                                               : FileTools::permissionBits(*chosen) | 0600);
+    const bool made = StartupCheck::databaseState(copy) == StartupCheck::FileState::Usable && FileTools::syncToDisk(copy);
+    if (made && putInPlace(copy, target, *chosen, inPlace))
         return true;
     QFile::remove(copy);
+    if (!made)
+        ctx_.shared.mesO = notCopiedText(*chosen, target);
     return false;
 }
 
-bool DatabaseImport::putInPlace(const QString& copy, const QString& target, const QString& chosen) {
-    const bool inPlace = QFileInfo(target).isFile();
+bool DatabaseImport::putInPlace(const QString& copy, const QString& target, const QString& chosen, bool inPlace) {
+    // Something that is not a file (a link that points nowhere) may be
+    // replaced; a file that appears where there was none never is.
+    const bool nameWasFree = !FileTools::nameTaken(target);
     if (inPlace) {
         while (!atRest(target)) {
             if (ctx_.boxes.show(StartupCheck::kBusyText, StartupCheck::kBusyCaption, BoxButtons::OkCancel,
@@ -317,11 +366,23 @@ bool DatabaseImport::putInPlace(const QString& copy, const QString& target, cons
         }
         FileTools::syncToDisk(folder);
     }
-    if (!FileTools::replaceFile(copy, target)) {
-        ctx_.shared.mesO = copyFailedText(chosen, aside.putBack() && inPlace);
+    const FileTools::FileId copyId = FileTools::fileId(copy);
+    if (!(nameWasFree ? FileTools::moveFile(copy, target) : FileTools::replaceFile(copy, target))) {
+        // What was under the path never goes back beside a file another
+        // program put there: it stays in "moved_bases".
+        if (nameWasFree && FileTools::nameTaken(target))
+            ctx_.shared.mesO = replacedText(target);
+        else
+            ctx_.shared.mesO = copyFailedText(chosen, aside.putBack() && inPlace);
         return false;
     }
     FileTools::syncToDisk(targetFolder);
+    // Another program that takes no part in the lock may have put its file
+    // there since: only the copy at the path is a success.
+    if (FileTools::fileId(target) != copyId) {
+        ctx_.shared.mesO = replacedText(target);
+        return false;
+    }
     ctx_.shared.mesO = QStringLiteral("База данных импортирована успешно");
     return true;
 }

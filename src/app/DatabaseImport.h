@@ -25,10 +25,12 @@ public:
 private:
     bool importFile();
     // Puts the checked copy (a side file beside the target) at the target
-    // path, the file there and whatever journal, WAL or WAL index lies under
-    // the path moved aside first. False when it did not: then everything is
-    // back as it was and Mes_O says why; the copy is the caller's to remove.
-    bool putInPlace(const QString& copy, const QString& target, const QString& chosen);
+    // path, the file there (`inPlace`, as found under the import's lock) and
+    // whatever journal, WAL or WAL index lies under the path moved aside
+    // first. False when it did not: then everything is back as it was, or,
+    // where another program put its file at the path meanwhile, that file is
+    // left there; Mes_O says why. The copy is the caller's to remove.
+    bool putInPlace(const QString& copy, const QString& target, const QString& chosen, bool inPlace);
     QString setupValue(const QString& key) const;
     AppContext& ctx_;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,35 +39,78 @@ bool nameTaken(const QString& path) {
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-bool moveFile(const QString& from, const QString& to) {
-    if (!exists(from) || nameTaken(to)) return false;
-    if (!allowed("move", from, to)) return false;
-    // A check of the name before a plain rename could replace a file another
-    // program puts there in between: each way below refuses a taken name in
-    // the same step that takes it.
+namespace {
+enum class Taken { Yes, No, OtherDisk };
+
+// Gives the file at `from` the name `to` and takes `from` away, in a step
+// that refuses a taken name: a check of the name before a plain rename could
+// replace a file another program puts there in between. Across file systems
+// no way works (OtherDisk).
+Taken takeName(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray destination = QFile::encodeName(to);
     if (allowed("noreplace", from, to)) {
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
-            return true;
+            return Taken::Yes;
+        if (errno == EXDEV) return Taken::OtherDisk;
         // Only a file system that cannot rename this way tries the others.
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Taken::No;
     }
     if (allowed("hardlink", from, to)) {
         if (::link(source.constData(), destination.constData()) == 0) {
-            if (::unlink(source.constData()) == 0) return true;
+            if (::unlink(source.constData()) == 0) return Taken::Yes;
             ::unlink(destination.constData());
-            return false;
+            return Taken::No;
         }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+        if (errno == EXDEV) return Taken::OtherDisk;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Taken::No;
     }
     // The name is claimed by a file made new, so nobody else taking names
     // this way can have it; the rename then replaces only that empty file.
     const int claim = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (claim < 0) return false;
+    if (claim < 0) return Taken::No;
     ::close(claim);
-    if (::rename(source.constData(), destination.constData()) == 0) return true;
+    bool otherDisk = false;
+    if (allowed("claimed", from, to)) {
+        if (::rename(source.constData(), destination.constData()) == 0) return Taken::Yes;
+        otherDisk = errno == EXDEV;
+    }
     ::unlink(destination.constData());
+    return otherDisk ? Taken::OtherDisk : Taken::No;
+}
+
+// A new empty file "Kv<4 letters or digits>.part" in `folder`, opened for
+// writing: its descriptor, and its path in `path`; -1 when none can be made
+// there. No longer than the database's own name, so beside a file whose
+// path SQLite can just take, the side file can be opened too; "Kv" for
+// Korvane, so one left by a copy that never ended is known for what it is.
+int newSideFile(const QString& folder, int permissions, QString& path) {
+    static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        quint64 random = QRandomGenerator::global()->generate64();
+        QString name = QStringLiteral("Kv");
+        for (int i = 0; i < 4; ++i, random /= 36)
+            name += QLatin1Char(digits[random % 36]);
+        path = join(folder, name + QStringLiteral(".part"));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              mode_t(permissions & 0777));
+        // Any other failure: the folder is missing or may not be written.
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+}  // namespace
+
+bool moveFile(const QString& from, const QString& to) {
+    if (!exists(from) || nameTaken(to)) return false;
+    if (!allowed("move", from, to)) return false;
+    const Taken taken = takeName(from, to);
+    if (taken != Taken::OtherDisk) return taken == Taken::Yes;
+    // Onto another file system: a whole copy on the disk takes the name
+    // before the file goes, so a stop at any moment leaves one of them whole.
+    if (!copyFile(from, to)) return false;
+    if (::unlink(QFile::encodeName(from).constData()) == 0) return true;
+    ::unlink(QFile::encodeName(to).constData());
     return false;
 }
 
@@ -91,11 +135,12 @@ bool copyFile(const QString& from, const QString& to) {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
-    // Made new, never opened through a name that is there already (a file
-    // or a link put there meanwhile): nothing is written over or through it.
-    const int out = ::fstat(in, &info) == 0
-                        ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
-                        : -1;
+    // Written under a side name of its own, made new (never one that is
+    // there already, nor a link put there meanwhile): a stop in the middle
+    // leaves no part of a file under `to`, a name someone may turn to.
+    QString side;
+    const QString folder = QFileInfo(to).absolutePath();
+    const int out = ::fstat(in, &info) == 0 ? newSideFile(folder, 0600, side) : -1;
     if (out < 0) {
         ::close(in);
         return false;
@@ -122,9 +167,63 @@ bool copyFile(const QString& from, const QString& to) {
     ::fchmod(out, info.st_mode & 0777);
     copied = ::close(out) == 0 && copied;
     ::close(in);
-    if (copied && syncToDisk(to)) return true;
-    ::unlink(QFile::encodeName(to).constData());
+    // Whole and on the disk before it takes the name, which it never takes
+    // from anything else.
+    if (copied && syncToDisk(side) && takeName(side, to) == Taken::Yes) {
+        syncToDisk(folder);
+        return true;
+    }
+    ::unlink(QFile::encodeName(side).constData());
     return false;
+}
+
+QString makeSideFile(const QString& folder, int permissions) {
+    QString path;
+    const int fd = newSideFile(folder, permissions, path);
+    if (fd < 0) return {};
+    ::close(fd);
+    return path;
+}
+
+FileId fileId(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+Lock lock(const QString& path, int& descriptor) {
+    descriptor = -1;
+    if (!allowed("lock", path, {})) return Lock::Failed;
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        // Whoever may write in the folder may take the lock as well.
+        struct stat folder {};
+        if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0) {
+            ::fchmod(fd, folder.st_mode & 0666);
+            ::fchown(fd, uid_t(-1), folder.st_gid);
+        }
+    } else if (errno == EEXIST) {
+        fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) return Lock::Failed;
+    // A lock of the open file, not of the process: a second descriptor of
+    // this process is refused it too, and no lock of SQLite's on any other
+    // file goes when it is closed.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+        descriptor = fd;
+        return Lock::Held;
+    }
+    const bool busy = errno == EAGAIN || errno == EACCES;
+    ::close(fd);
+    return busy ? Lock::Busy : Lock::Failed;
+}
+
+void unlock(int descriptor) {
+    if (descriptor >= 0) ::close(descriptor);
 }
 
 bool setGroupLike(const QString& path, const QString& like) {

@@ -17,6 +17,8 @@ bool nameTaken(const QString& path);
 // rename without replacing, the file gets `to` as a second name and loses
 // `from`; where it keeps no second names either (FAT on some systems), `to`
 // is first made as a new empty file, which only then the move replaces.
+// Onto another file system, a copy (see copyFile) takes the name `to` before
+// `from` is removed.
 bool moveFile(const QString& from, const QString& to);
 // Moves, putting `from` in the place of an existing target in one step: the
 // target is at no moment missing, and two such moves onto one name both land.
@@ -26,11 +28,35 @@ bool replaceFile(const QString& from, const QString& to);
 // the file system keeps no second name of a file (FAT).
 bool linkFile(const QString& from, const QString& to);
 // Copies the file at `from` to `to` byte for byte, with its permission bits
-// where the file system keeps them, and writes it to the disk. `to` is made
-// new: fails when its name is taken, even by a link that points nowhere or
-// at the same moment; a failed copy leaves no file there. Never for a
+// where the file system keeps them. The copy is written under a side name
+// (see makeSideFile) in the folder of `to`, and written to the disk, before
+// it takes the name `to` the way moveFile does; it never takes one that is
+// taken, even by a link that points nowhere or at the same moment. A failed
+// copy leaves no file, and a stopped one only its side file. Never for a
 // database file a connection may hold (see syncToDisk).
 bool copyFile(const QString& from, const QString& to);
+// A new empty file "Kv<4 letters or digits>.part" in `folder`, with the
+// permission bits `permissions` less the user's mask, for a copy to be made
+// in before it takes its name: one no other copy uses. One left by a copy
+// that never ended (the machine stopped) is never taken for anything, and
+// may be removed by hand. "" when none can be made there.
+QString makeSideFile(const QString& folder, int permissions);
+// Which file a name leads to (not following a link it is): the same for
+// every name of one file, another once another file takes the name.
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+FileId fileId(const QString& path);
+// An exclusive lock on the file at `path`, a file of its own (made when
+// missing, never removed; nothing is ever written into it). One descriptor
+// holds it at a time, of another process or of this one (Busy for the rest),
+// until unlock() closes it; a process that ends lets it go. Failed when the
+// file cannot be made or opened there, or the system keeps no locks.
+enum class Lock { Held, Busy, Failed };
+Lock lock(const QString& path, int& descriptor);
+void unlock(int descriptor);
 // Gives the file at `path` the owning group of the file at `like`; false
 // where the user may not (not a member of that group).
 bool setGroupLike(const QString& path, const QString& like);
@@ -46,10 +72,13 @@ bool syncToDisk(const QString& path);
 // Test seam: while set, every step above that changes a file asks it first
 // and fails when it returns false (a full disk, a file held open): moveFile,
 // replaceFile and linkFile as "move", copyFile as "copy", setPermissionBits as "permissions",
-// syncToDisk as "sync", makeFolder as "folder" (`to` empty). Inside moveFile
-// it is asked "noreplace" before renaming without replacing and "hardlink"
-// before giving a second name: false there stands for a system that offers
-// neither (the move then takes its next way). Pass nullptr to clear.
+// syncToDisk as "sync", makeFolder as "folder", lock as "lock" (`to` empty). Where moveFile
+// or copyFile gives a file its name, it is asked "noreplace" before renaming
+// without replacing and "hardlink" before giving a second name: false there
+// stands for a system that offers neither (the next way is taken then); and
+// "claimed" once the last way has claimed the name with a new empty file,
+// right before the rename over that claim (false: the rename fails). Pass
+// nullptr to clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
 void setFaultSeam(FaultSeam seam);
 // Creates the folder with every missing parent; true when it exists afterwards.

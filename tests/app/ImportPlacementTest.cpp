@@ -31,37 +31,6 @@ const QString kCopyFailed = QStringLiteral("Импорт не выполнен: 
 const QString kCopyFailedPreviousBack =
     QStringLiteral("Импорт не выполнен, прежний файл БД возвращён на место: не удалось скопировать файл %1");
 
-// Puts `chips` parts on the Chips page of the file, named after `marking`,
-// and `others` rows on the Others page, with quotes and an emoji.
-void fill(const QString& path, const QString& marking, int chips, int others) {
-    const QString connection = connectionStringFor(path);
-    Database db(connection);
-    ASSERT_EQ(db.open(), DbCode::Ok);
-    const QString rows = QStringLiteral(
-        "INSERT OR REPLACE INTO %2 (ID, Nam, UGR, Val, Comment) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-        "SELECT i+1 FROM n WHERE i<%1) SELECT i, '%3 №'||i, 'Логика «И»', i, 'склад ''Ивана'' 😀' FROM n");
-    ASSERT_TRUE(db.execute(fillSql(rows, {QString::number(chips), QStringLiteral("Chips"), marking})).ok());
-    if (others > 0)
-        ASSERT_TRUE(db.execute(fillSql(rows, {QString::number(others), QStringLiteral("Others"), marking})).ok());
-}
-
-// A backup copy of 300 parts in a folder of its own.
-QString makeBackup(const QString& folder) {
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("Копия «склада» 😀.mdb");
-    EXPECT_TRUE(makeDatabase(path));
-    fill(path, QStringLiteral("К155ЛА3 «новая»"), 300, 0);
-    return path;
-}
-
-// What the Chips page lists of the file at `path`, SQLite pairing with it
-// whatever lies under its path.
-QList<QStringList> listed(const QString& path) {
-    return rowsIn(path, QStringLiteral("SELECT ID, Nam, UGR, Val, Comment FROM Chips ORDER BY ID"));
-}
-
-QString integrity(const QString& path) { return firstField(path, QStringLiteral("PRAGMA integrity_check")); }
-
 // The journal, WAL and WAL index lying under the path now.
 QStringList companionsOf(const QString& path) {
     QStringList found;
@@ -94,10 +63,6 @@ QList<QStringList> listedAsItLies(const QString& path, const QString& scratch) {
     return listed(copyAsItLies(path, scratch));
 }
 
-QStringList sideFiles(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
-}
-
 // The file moved aside into "moved_bases"; "" when there is not exactly one.
 QString movedFile(const QString& folder) {
     const QStringList moved = QDir(folder + QStringLiteral("moved_bases")).entryList({QStringLiteral("*.mdb")}, QDir::Files);
@@ -109,6 +74,24 @@ struct PlacedShell : ImportShell {
         // The check after the import would say nothing else at once.
         settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(env.folder()));
     }
+};
+
+// The database folder before an import: the file in place, 18 parts and
+// 3000 Others rows, with what `leftover` leaves under its path; without
+// `inPlace` the file itself is gone (the user deleted it) and only that is left.
+struct Arranged {
+    Arranged(PlacedShell& s, bool inPlace, Leftover leftover)
+        : target(s.env.dbPath()), left(leftoverSuffixes(leftover)) {
+        fill(target, QStringLiteral("старая «база»"), 18, 3000);
+        EXPECT_TRUE(leaveBehind(target, leftover));
+        old = listedAsItLies(target, s.env.folder() + QStringLiteral("было/"));
+        if (!inPlace) EXPECT_TRUE(QFile::remove(target));
+        leftBytes = bytesOf(target, left);
+    }
+    QString target;
+    QStringList left;              // the suffixes of what lies under the path
+    QList<QStringList> old;        // what the pages listed of the file in place
+    std::map<QString, QByteArray> leftBytes;
 };
 
 // A journal or WAL left under the path of the database, with the file there
@@ -259,14 +242,10 @@ TEST(DatabaseImport, aNameInMovedBasesIsFreeForTheFileAndItsCompanions) {
                          leftoverName(u.leftover) + (u.secondNames ? "" : ", no second names"));
             PlacedShell s;
             s.start();
-            const QString target = s.env.dbPath();
             const QString stamp = dateStamp(s.env.clock.localNow());
-            fill(target, QStringLiteral("старая «база»"), 18, 3000);
-            ASSERT_TRUE(leaveBehind(target, u.leftover));
-            const QList<QStringList> old = listedAsItLies(target, s.env.folder() + QStringLiteral("было/"));
-            if (!u.inPlace) ASSERT_TRUE(QFile::remove(target));
-            const QStringList left = leftoverSuffixes(u.leftover);
-            const std::map<QString, QByteArray> leftBytes = bytesOf(target, left);
+            const Arranged was(s, u.inPlace, u.leftover);
+            const QString& target = was.target;
+            const QStringList& left = was.left;
             std::map<QString, QByteArray> before;
             bool occupied = false;
             const auto occupy = [&] {
@@ -281,9 +260,11 @@ TEST(DatabaseImport, aNameInMovedBasesIsFreeForTheFileAndItsCompanions) {
             if (!c.meanwhile) occupy();
             const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
             const QList<QStringList> backupRows = listed(backup);
+            QStringList targeted;  // every name a step gives
             FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString& to) {
                 const bool intoMovedBases = (operation == QLatin1String("move") || operation == QLatin1String("copy")) &&
                                             to.contains(QLatin1String("moved_bases"));
+                if (!to.isEmpty()) targeted << to;
                 if (intoMovedBases && !occupied) occupy();
                 return u.secondNames || operation != QLatin1String("move") || !intoMovedBases ||
                        !to.endsWith(QLatin1String(".mdb"));
@@ -295,6 +276,13 @@ TEST(DatabaseImport, aNameInMovedBasesIsFreeForTheFileAndItsCompanions) {
             std::size_t occupantFiles = 0;
             for (const Occupant& o : c.occupants) occupantFiles += std::size_t(o.withFile) + leftoverSuffixes(o.leftover).size();
             ASSERT_EQ(before.size(), occupantFiles);
+            // A name found taken, by the file or by any of its companions, is
+            // never given, not even for a moment: a reader at that moment
+            // would pair the file with a journal or WAL not its own.
+            if (!c.meanwhile)
+                for (const Occupant& o : c.occupants)
+                    for (const QString& name : targeted)
+                        EXPECT_FALSE(name.startsWith(movedName(s.env.folder(), stamp, o.number))) << name.toStdString();
 
             EXPECT_EQ(s.env.shared.mesO, kImported);
             // Nothing that was there is gone or changed, before anything reads it.
@@ -313,10 +301,10 @@ TEST(DatabaseImport, aNameInMovedBasesIsFreeForTheFileAndItsCompanions) {
             expectedAdded.sort();
             EXPECT_EQ(added, expectedAdded);
             if (u.inPlace) {
-                EXPECT_EQ(listed(given), old);
+                EXPECT_EQ(listed(given), was.old);
                 EXPECT_EQ(integrity(given), QStringLiteral("ok"));
             } else {
-                EXPECT_EQ(bytesOf(given, left), leftBytes);
+                EXPECT_EQ(bytesOf(given, left), was.leftBytes);
             }
             EXPECT_EQ(companionsOf(target), QStringList());
             EXPECT_EQ(listed(target), backupRows);
@@ -627,14 +615,21 @@ namespace {
 // `step`th step: a file operation or a statement. True when it was killed
 // there, false when the import ended before that step (having succeeded).
 // Without `secondNames` the file system gives a file no second name (FAT).
-bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNames) {
+// With `machineStop` the stop is one of the machine: a file it was about to
+// write to the disk keeps only its first half, as the system had not yet
+// written the rest.
+bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNames, bool machineStop = false) {
     const pid_t child = ::fork();
     if (child == 0) {
         int seen = 0;
         const auto next = [&] {
             if (++seen == step) ::raise(SIGKILL);
         };
-        FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString& to) {
+        FileTools::setFaultSeam([&](const QString& operation, const QString& path, const QString& to) {
+            if (machineStop && seen + 1 == step && operation == QLatin1String("sync") && QFileInfo(path).isFile()) {
+                QFile unwritten(path);
+                unwritten.resize(unwritten.size() / 2);
+            }
             next();
             return secondNames || operation != QLatin1String("move") ||
                    !to.endsWith(QLatin1String("_moved_base.mdb"));
@@ -654,20 +649,40 @@ bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNa
 // The program killed at any step of an import leaves a whole database at the
 // path, the previous one or the imported one, never one paired with a
 // journal or WAL of another file; nothing is lost, and an import afterwards
-// goes as usual, whatever side file the stop left.
+// goes as usual, whatever side file the stop left. The file in place copied
+// aside (where the file system gives no second names, FAT, or "moved_bases"
+// is on another disk) has its name there only once it is whole and on the
+// disk: even a stop of the machine leaves no part of a database under a name
+// in "moved_bases".
 TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
     struct Scenario {
         const char* label;
         bool inPlace;
         Leftover leftover;
         bool secondNames = true;
+        bool machineStop = false;
+        bool onAnotherDisk = false;
     };
-    for (const Scenario& sc : {Scenario{"a file in place", true, Leftover::None},
-                               Scenario{"a file in place with a dead writer's journal", true, Leftover::Journal},
-                               Scenario{"a journal with no file in place", false, Leftover::Journal},
-                               Scenario{"a WAL with no file in place", false, Leftover::WalAndIndex},
-                               Scenario{"a file in place, no second names", true, Leftover::None, false}}) {
+    QTemporaryDir disks(QDir::tempPath() + QStringLiteral("/Другой диск «флешка» XXXXXX"));
+    Mount otherDisk;
+    const bool mounted = otherDisk.smallDisk(disks.path(), 64 * 1024);
+    bool untried = false;
+    for (const Scenario& sc :
+         {Scenario{"a file in place", true, Leftover::None},
+          Scenario{"a file in place with a dead writer's journal", true, Leftover::Journal},
+          Scenario{"a journal with no file in place", false, Leftover::Journal},
+          Scenario{"a WAL with no file in place", false, Leftover::WalAndIndex},
+          Scenario{"a file in place, no second names", true, Leftover::None, false},
+          Scenario{"a file in place, no second names, the machine stopped", true, Leftover::None, false, true},
+          Scenario{"a file in place, moved_bases on another disk, the machine stopped", true, Leftover::None, true, true,
+                   true},
+          Scenario{"a journal with no file in place, moved_bases on another disk, the machine stopped", false,
+                   Leftover::Journal, true, true, true}}) {
         SCOPED_TRACE(sc.label);
+        if (sc.onAnotherDisk && !mounted) {
+            untried = true;
+            continue;
+        }
         // What lies in the folder at the start, copied afresh for each stop.
         QTemporaryDir start(QDir::tempPath() + QStringLiteral("/Склад до импорта «Ё» XXXXXX"));
         const QString before = start.path() + QStringLiteral("/Korvane.mdb");
@@ -685,7 +700,13 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
             TestEnv env(false);
             const QString target = env.dbPath();
             copyAsItLies(before, env.folder());
-            const bool killed = importKilledAt(env, backup, step, sc.secondNames);
+            const QString moved = env.folder() + QStringLiteral("moved_bases/");
+            if (sc.onAnotherDisk) {
+                const QString there = disks.path() + QStringLiteral("/%1, шаг %2").arg(QString::fromUtf8(sc.label)).arg(step);
+                ASSERT_TRUE(QDir().mkpath(there));
+                ASSERT_TRUE(QFile::link(there, moved.chopped(1)));
+            }
+            const bool killed = importKilledAt(env, backup, step, sc.secondNames, sc.machineStop);
 
             const QStringList under = companionsOf(target);
             if (!QFileInfo::exists(target)) {
@@ -699,9 +720,14 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
                     if (sc.inPlace) EXPECT_EQ(listed(movedFile(env.folder())), oldView);
                 }
             }
+            for (const QString& name : QDir(moved).entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
+                EXPECT_EQ(integrity(moved + name), QStringLiteral("ok")) << name.toStdString();
+                EXPECT_EQ(listed(moved + name), oldView) << name.toStdString();
+            }
             if (!killed) {
                 steps = step - 1;
                 EXPECT_EQ(listed(target), newView);
+                EXPECT_EQ(sideFiles(moved), QStringList());
                 break;
             }
             // The next import: the stop left nothing in its way.
@@ -713,12 +739,63 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
             EXPECT_EQ(listed(target), newView);
             EXPECT_EQ(integrity(target), QStringLiteral("ok"));
             EXPECT_LE(sideFiles(env.folder()).size(), 1);
+            EXPECT_LE(sideFiles(moved).size(), 1);
             if (step > 200) {
                 ADD_FAILURE() << "the import never ends";
                 break;
             }
         }
         EXPECT_GE(steps, 8);
+    }
+    if (untried) GTEST_SKIP() << "no tmpfs can be mounted here (not root?): moved_bases on another disk was not tried";
+}
+
+// "moved_bases" is a link to a folder on another disk (a second drive, a
+// share): the file in place and whatever lies under the path go there all
+// the same, each copied whole and then removed from under the path.
+TEST(DatabaseImport, movedBasesOnAnotherDiskTakesWhatIsPutAside) {
+    struct Case {
+        const char* label;
+        bool inPlace;
+        Leftover leftover;
+    };
+    const QList<Case> cases = {
+        {"a journal with no file in place", false, Leftover::Journal},
+        {"a WAL and its index with no file in place", false, Leftover::WalAndIndex},
+        {"a file in place", true, Leftover::None},
+    };
+    QTemporaryDir place(QDir::tempPath() + QStringLiteral("/Флешка «склада» XXXXXX"));
+    Mount otherDisk;
+    if (!otherDisk.smallDisk(place.path(), 64 * 1024))
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root?): there is no other disk to try";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PlacedShell s;
+        s.start();
+        const Arranged was(s, c.inPlace, c.leftover);
+        const QString& target = was.target;
+        const QString there = place.path() + QLatin1Char('/') + QString::fromUtf8(c.label);
+        ASSERT_TRUE(QDir().mkpath(there));
+        ASSERT_TRUE(QFile::link(there, s.env.folder() + QStringLiteral("moved_bases")));
+        const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+        s.env.dialogs.queueFile(backup);
+        s.requestImport();
+        EXPECT_EQ(s.env.shared.mesO, kImported);
+        EXPECT_EQ(companionsOf(target), QStringList());
+        EXPECT_EQ(listed(target), listed(backup));
+        const QString moved = there + QLatin1Char('/') + dateStamp(s.env.clock.localNow()) + QStringLiteral("_moved_base.mdb");
+        if (c.inPlace) {
+            EXPECT_EQ(listed(moved), was.old);
+            EXPECT_EQ(integrity(moved), QStringLiteral("ok"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(moved));
+            EXPECT_EQ(bytesOf(moved, was.left), was.leftBytes);
+        }
+        QStringList expected;
+        for (const QString& suffix : c.inPlace ? QStringList{QString()} : was.left) expected << QFileInfo(moved).fileName() + suffix;
+        expected.sort();
+        EXPECT_EQ(QDir(there).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+        EXPECT_EQ(sideFiles(s.env.folder()), QStringList());
     }
 }
 

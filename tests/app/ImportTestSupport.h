@@ -4,6 +4,7 @@
 
 #include "app/SettingsPage.h"
 #include "database/Database.h"
+#include "database/StatementMask.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -44,6 +45,42 @@ inline QString makeSource(TestEnv& env, const QString& name, const QString& mark
     EXPECT_EQ(db.open(), DbCode::Ok);
     EXPECT_TRUE(db.execute(QStringLiteral("UPDATE Chips SET Nam='%1' WHERE ID=1").arg(marking)).ok());
     return path;
+}
+
+// Puts `chips` parts on the Chips page of the file, named after `marking`,
+// and `others` rows on the Others page, with quotes and an emoji.
+inline void fill(const QString& path, const QString& marking, int chips, int others) {
+    const QString connection = connectionStringFor(path);
+    Database db(connection);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    const QString rows = QStringLiteral(
+        "INSERT OR REPLACE INTO %2 (ID, Nam, UGR, Val, Comment) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+        "SELECT i+1 FROM n WHERE i<%1) SELECT i, '%3 №'||i, 'Логика «И»', i, 'склад ''Ивана'' 😀' FROM n");
+    ASSERT_TRUE(db.execute(fillSql(rows, {QString::number(chips), QStringLiteral("Chips"), marking})).ok());
+    if (others > 0)
+        ASSERT_TRUE(db.execute(fillSql(rows, {QString::number(others), QStringLiteral("Others"), marking})).ok());
+}
+
+// A backup copy of 300 parts in a folder of its own.
+inline QString makeBackup(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("Копия «склада» 😀.mdb");
+    EXPECT_TRUE(makeDatabase(path));
+    fill(path, QStringLiteral("К155ЛА3 «новая»"), 300, 0);
+    return path;
+}
+
+// What the Chips page lists of the file at `path`, SQLite pairing with it
+// whatever lies under its path.
+inline QList<QStringList> listed(const QString& path) {
+    return rowsIn(path, QStringLiteral("SELECT ID, Nam, UGR, Val, Comment FROM Chips ORDER BY ID"));
+}
+
+inline QString integrity(const QString& path) { return firstField(path, QStringLiteral("PRAGMA integrity_check")); }
+
+// The side files of copies in the folder.
+inline QStringList sideFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
 }
 
 struct ImportShell : Shell {

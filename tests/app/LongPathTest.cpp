@@ -41,7 +41,8 @@ const QList<LengthCase>& lengthCases() {
     return cases;
 }
 
-const QString kImportTooLong = QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу %1");
+const QString kImportTooLong =
+    QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу, укажите путь к папке покороче: %1");
 
 // Shown in the status line, the import's text says what happened before the
 // path it names, inside the window: a long path would push anything after it

@@ -1,16 +1,21 @@
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
+#include "support/HeldChild.h"
+#include "support/Mounts.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -79,17 +84,20 @@ void put(const QString& path, const QByteArray& bytes) {
 
 // Whatever has the name a file is moved or copied to stays as it was, and so
 // does the file moved: a file, a folder, a link that points nowhere, or a file
-// another program puts there at the very moment of the move. The same where
-// the system cannot rename without replacing, nor give second names (FAT).
+// another program puts there at the very moment of the move, or while the
+// last way holds the name claimed for its rename (a program taking names the
+// same way is refused it). The same where the system cannot rename without
+// replacing, nor give second names (FAT).
 TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
-    enum class Holder { Nothing, File, Folder, LinkToNowhere, FileMadeMeanwhile };
+    enum class Holder { Nothing, File, Folder, LinkToNowhere, FileMadeMeanwhile, FileMadeOnceClaimed };
     enum class System { Full, NoRenameWithoutReplacing, NoSecondNamesEither };
     const std::vector<std::pair<Holder, const char*>> holders = {
         {Holder::Nothing, "a free name"},
         {Holder::File, "a file"},
         {Holder::Folder, "a folder"},
         {Holder::LinkToNowhere, "a link that points nowhere"},
-        {Holder::FileMadeMeanwhile, "a file made at the moment of the move"}};
+        {Holder::FileMadeMeanwhile, "a file made at the moment of the move"},
+        {Holder::FileMadeOnceClaimed, "a file made new between the claim of the name and the rename"}};
     const std::vector<std::pair<System, const char*>> systems = {
         {System::Full, "renames without replacing"},
         {System::NoRenameWithoutReplacing, "only second names"},
@@ -100,7 +108,6 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
         for (const auto& systemCase : systems) {
             // Plain copies: a lambda below takes them (clang 14 cannot take a structured binding).
             const System system = systemCase.first;
-            if (copying && system != System::Full) continue;  // a copy makes its file new in one way
             for (const auto& holderCase : holders) {
                 const Holder holder = holderCase.first;
                 SCOPED_TRACE(std::string(copying ? "copy, " : "move, ") + systemCase.second + ", " + holderCase.second);
@@ -116,10 +123,22 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
                 if (holder == Holder::File) put(to, foreign);
                 if (holder == Holder::Folder) ASSERT_TRUE(QDir().mkpath(to));
                 if (holder == Holder::LinkToNowhere) ASSERT_TRUE(QFile::link(nowhere, to));
-                FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString&) {
+                int claims = 0;
+                bool otherMadeIt = false;
+                FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString& at) {
                     if (holder == Holder::FileMadeMeanwhile &&
                         (operation == QLatin1String("move") || operation == QLatin1String("copy")))
                         put(to, foreign);
+                    if (operation == QLatin1String("claimed") && at == to) {
+                        ++claims;
+                        // Another program making the name new, as this one claims it.
+                        QFile other(to);
+                        if (holder == Holder::FileMadeOnceClaimed &&
+                            other.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                            otherMadeIt = true;
+                            other.write(foreign);
+                        }
+                    }
                     if (operation == QLatin1String("noreplace")) return system == System::Full;
                     if (operation == QLatin1String("hardlink")) return system != System::NoSecondNamesEither;
                     return true;
@@ -127,18 +146,25 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
                 const bool done = copying ? FileTools::copyFile(from, to) : FileTools::moveFile(from, to);
                 FileTools::setFaultSeam(nullptr);
 
-                EXPECT_EQ(done, holder == Holder::Nothing);
+                EXPECT_EQ(claims, system == System::NoSecondNamesEither && holder != Holder::File &&
+                                          holder != Holder::Folder && holder != Holder::LinkToNowhere &&
+                                          holder != Holder::FileMadeMeanwhile);
+                // The other program was refused the name, so nothing of it is lost.
+                EXPECT_FALSE(otherMadeIt);
+                const bool free = holder == Holder::Nothing || (holder == Holder::FileMadeOnceClaimed && !otherMadeIt);
+                EXPECT_EQ(done, free);
                 const QStringList namesThere = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                       QDir::NoDotAndDotDot);
                 EXPECT_EQ(namesThere, QStringList{QFileInfo(to).fileName()});
-                if (holder == Holder::Nothing) {
+                if (free) {
                     EXPECT_EQ(bytesAt(to), own);
                     EXPECT_EQ(FileTools::permissionBits(to), 0640);
                     EXPECT_EQ(QFileInfo::exists(from), copying);
                     continue;
                 }
                 EXPECT_EQ(bytesAt(from), own);
-                if (holder == Holder::File || holder == Holder::FileMadeMeanwhile) EXPECT_EQ(bytesAt(to), foreign);
+                if (holder == Holder::File || holder == Holder::FileMadeMeanwhile || holder == Holder::FileMadeOnceClaimed)
+                    EXPECT_EQ(bytesAt(to), foreign);
                 if (holder == Holder::Folder) {
                     EXPECT_TRUE(QFileInfo(to).isDir());
                     EXPECT_TRUE(QDir(to).isEmpty());
@@ -150,4 +176,131 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
             }
         }
     }
+}
+
+namespace {
+
+QStringList namesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+// A copy is written to the disk whole under a side name of its own in the
+// folder of its name, and takes that name only then: a stop of the machine in
+// the middle leaves no part of a file under a name someone turns to. A copy
+// that fails leaves nothing. Moved onto another file system, a file is copied
+// so, then removed: with a link to a folder on another disk as its folder too.
+TEST(FileTools, aCopyTakesItsNameOnlyWholeAndOnTheDisk) {
+    test::TestEnv env(false);
+    const QString disk = env.folder() + QStringLiteral("Другой диск «флешка»/");
+    test::Mount other;
+    const bool otherDisk = other.smallDisk(disk, 4096);
+    const QString linked = env.folder() + QStringLiteral("Ссылка на диск");
+    if (otherDisk) ASSERT_TRUE(QFile::link(disk, linked));
+    struct Case {
+        const char* label;
+        bool moving;
+        QString from;  // folders
+        QString to;
+        bool failsAtSync = false;
+    };
+    const QString here = env.folder() + QStringLiteral("Здесь/");
+    const QString copies = env.folder() + QStringLiteral("Копии «склада»/");
+    const QList<Case> cases = {
+        {"a copy", false, here, copies},
+        {"a copy whose sync fails", false, here, copies, true},
+        {"a copy onto another disk", false, here, disk},
+        {"a move onto another disk", true, here, disk},
+        {"a move onto another disk through a link to its folder", true, here, linked + QLatin1Char('/')},
+        {"a move back from another disk", true, disk, here},
+        {"a move onto another disk whose sync fails", true, here, disk, true},
+    };
+    const QByteArray own = QByteArray("база «склада» 😀 ") + QByteArray(3 * 1024 * 1024 + 17, '\x42');
+    bool untried = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if ((c.from == disk || c.to.startsWith(disk) || c.to.startsWith(linked)) && !otherDisk) {
+            untried = true;
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkpath(c.from));
+        ASSERT_TRUE(QDir().mkpath(c.to));
+        const QString from = c.from + QStringLiteral("Korvane «склад».mdb");
+        const QString to = c.to + QStringLiteral("20261212-09-05-07_moved_base.mdb");
+        put(from, own);
+        ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), 0640), 0);
+        QStringList synced;
+        FileTools::setFaultSeam([&](const QString& operation, const QString& path, const QString&) {
+            if (operation != QLatin1String("sync") || QFileInfo(path).isDir()) return true;
+            synced << QFileInfo(path).fileName();
+            // What is written to the disk is whole, and does not have the name yet.
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(to).absolutePath());
+            EXPECT_EQ(bytesAt(path), own);
+            EXPECT_FALSE(FileTools::nameTaken(to));
+            return !c.failsAtSync;
+        });
+        const bool done = c.moving ? FileTools::moveFile(from, to) : FileTools::copyFile(from, to);
+        FileTools::setFaultSeam(nullptr);
+        ASSERT_EQ(synced.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Kv[0-9a-z]{4}\\.part$")).match(synced.first()).hasMatch())
+            << synced.first().toStdString();
+        EXPECT_EQ(done, !c.failsAtSync);
+        EXPECT_EQ(bytesAt(from), c.moving && done ? QByteArray("(none)") : own);
+        EXPECT_EQ(namesIn(c.to), done ? QStringList{QFileInfo(to).fileName()} : QStringList());
+        if (done) {
+            EXPECT_EQ(bytesAt(to), own);
+            EXPECT_EQ(FileTools::permissionBits(to), 0640);
+        }
+        QFile::remove(from);
+        QFile::remove(to);
+    }
+    if (untried) GTEST_SKIP() << "no tmpfs can be mounted here (not root?): the moves onto another disk were not tried";
+}
+
+// A lock of a file of its own is held by one descriptor at a time, whether
+// the other is of this process or of another; it goes with the descriptor or
+// with the process that held it, and the file stays.
+TEST(FileTools, aLockIsHeldByOneDescriptorAtATime) {
+    test::TestEnv env(false);
+    const QString path = env.folder() + QStringLiteral("Папка «склада»/.Korvane.mdb.import");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    int first = -1;
+    int second = -1;
+    ASSERT_EQ(FileTools::lock(path, first), FileTools::Lock::Held);
+    EXPECT_EQ(FileTools::lock(path, second), FileTools::Lock::Busy);
+    EXPECT_EQ(second, -1);
+    FileTools::unlock(first);
+    ASSERT_EQ(FileTools::lock(path, second), FileTools::Lock::Held);
+
+    // Another process: refused while this one holds it; once it is let go,
+    // holding it until that process ends.
+    const auto other = [&](test::HeldChild& self) {
+        if (second >= 0) ::close(second);  // shared with this process, and so is the lock
+        int fd = -1;
+        const FileTools::Lock got = FileTools::lock(path, fd);
+        self.hold();
+        return int(got);
+    };
+    {
+        test::HeldChild refused(other);
+        EXPECT_EQ(FileTools::Lock(refused.letEnd()), FileTools::Lock::Busy);
+    }
+    FileTools::unlock(std::exchange(second, -1));
+    {
+        test::HeldChild holding(other);
+        ASSERT_TRUE(holding.waitUntilHeld());
+        EXPECT_EQ(FileTools::lock(path, first), FileTools::Lock::Busy);
+        EXPECT_EQ(FileTools::Lock(holding.letEnd()), FileTools::Lock::Held);
+    }
+    ASSERT_EQ(FileTools::lock(path, first), FileTools::Lock::Held);
+    FileTools::unlock(first);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    // Nothing to lock: a folder has the name.
+    const QString folder = env.folder() + QStringLiteral("Папка «склада»/.занято");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(FileTools::lock(folder, first), FileTools::Lock::Failed);
+    EXPECT_EQ(first, -1);
 }
