@@ -266,7 +266,8 @@ bool DatabaseImport::importFile() {
     for (const QString& path : {*chosen, target}) {
         if (databasePathTooLong(path)) {
             ctx_.shared.mesO = fillText(
-                QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу, укажите путь к папке покороче: %1"), {path});
+                QStringLiteral("Импорт не выполнен: слишком длинный путь к файлу, укажите путь к папке покороче: %1"),
+                {QDir::toNativeSeparators(databaseFullPath(path))});
             return false;
         }
     }
