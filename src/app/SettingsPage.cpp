@@ -24,6 +24,9 @@ namespace velmora {
 namespace {
 const QString kMain = QStringLiteral("Main");
 
+// How a check box's key (BUP, IND) is written: the box as it stands.
+QString flagOf(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
+
 QCheckBox* makeCheckBox(QWidget* parent, const QString& name, const QString& text, const QString& tip, int y) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(name);
@@ -153,15 +156,13 @@ void SettingsPage::notSaved(const QString& reason) {
 
 void SettingsPage::writeInd() {
     QString reason;
-    if (!IniFile(settingsPath()).writeString(kMain, QStringLiteral("IND"), indValue(), &reason)) {
+    if (!IniFile(settingsPath()).writeString(kMain, QStringLiteral("IND"), flagOf(ind_), &reason)) {
         notSaved(reason);
         return;
     }
     changedByUser_.remove(ind_);
     ctx_.shared.mesO = kSavedText;
 }
-
-QString SettingsPage::indValue() const { return ind_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 QPushButton* SettingsPage::makeButton(const QString& name, const QString& text, const QRect& geometry) {
     auto* button = new QPushButton(text, this);
@@ -229,11 +230,11 @@ void SettingsPage::save() {
     const IniFile::Entries three = {
         {QStringLiteral("Base_Path"), databasePath_->text()},
         {QStringLiteral("Backup_Path"), backupPath_->text()},
-        {QStringLiteral("BUP"), bup_->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}};
+        {QStringLiteral("BUP"), flagOf(bup_)}};
     // IND follows in a write of its own: a file that would not take it is
     // refused before the first write, not left half saved.
     QString reason;
-    if (!settings.wouldTake(kMain, three + IniFile::Entries{{QStringLiteral("IND"), indValue()}}, &reason) ||
+    if (!settings.wouldTake(kMain, three + IniFile::Entries{{QStringLiteral("IND"), flagOf(ind_)}}, &reason) ||
         !settings.writeStrings(kMain, three, &reason)) {
         notSaved(reason);
         return;

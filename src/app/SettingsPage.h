@@ -78,8 +78,6 @@ private:
     void readInd();
     void readBackupPath();
     void writeInd();
-    // The value IND is written with: the box as it stands.
-    QString indValue() const;
     void stopPendingSave();
     void notSaved(const QString& reason);
 
