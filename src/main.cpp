@@ -2,6 +2,7 @@
 #include "model/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
+#include "platform/Application.h"
 #include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
@@ -12,7 +13,8 @@
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    // Keys, clicks and closes take effect in the order the user made them.
+    velmora::Application app(argc, argv);
     // The window geometry was drawn for these two families' metrics.
     velmora::loadUiFonts();
     // Qt's own dialogs (the file and folder choosers) speak Russian too.
@@ -22,6 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     velmora::QtClock clock;
+    app.setClock(&clock);
     velmora::QtMessageBoxes boxes;
     velmora::QtFileDialogs dialogs;
     velmora::SharedValues shared;
@@ -34,5 +37,7 @@ int main(int argc, char* argv[]) {
     // sequence and without tearing the tree down.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { std::_Exit(0); });
     window.runStartupActions();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    app.setClock(nullptr);
+    return result;
 }

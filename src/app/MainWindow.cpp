@@ -11,6 +11,7 @@
 #include "model/AppContext.h"
 #include "pages/StockTable.h"
 #include "platform/Accessibility.h"
+#include "platform/Application.h"
 #include "platform/StatusLine.h"
 #include "platform/Widgets.h"
 
@@ -81,7 +82,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
       ctx_(ctx),
       statusTicker_(ctx.clock, 1000),
       menuRunner_(runMenu),
-      choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }) {
+      choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }),
+      waitingClose_(ctx.clock, 0, [this] { close(); }) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -97,6 +99,7 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
         PageBase* page = categoryPages ? categoryPages(ctx, d, container_) : makeCategoryPage(ctx, d, container_);
         categoryPages_[std::size_t(d.category)] = page;
         container_->addPage(page);
+        connect(page, &PageBase::changesSettled, this, &MainWindow::closeIfWaiting);
     }
     settings_ = new SettingsPage(ctx, container_);
     container_->addPage(settings_);
@@ -115,6 +118,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
 
     buildMenus();
     connect(container_, &PageContainer::pageEvent, this, &MainWindow::pageEvent);
+    if (Application* app = Application::instance())
+        connect(app, &Application::inputCaughtUp, this, &MainWindow::closeIfWaiting);
 
     progress_ = new IndexProgressWindow(this);
     startupCheck_ = std::make_unique<StartupCheck>(ctx, *container_);
@@ -204,7 +209,8 @@ void MainWindow::popUp(Category category, MenuKind kind, const RowMenuRequest& r
     // The choice takes its place in line as its menu opens: the run of a menu
     // opened inside this one's returns first, though its choice was made later.
     const std::uint64_t opened = ++menusOpened_;
-    pendingChoices_.push_back({category, MenuChoice{kind, -1, row.cells, row.listedAt}, opened});
+    pendingChoices_.push_back(
+        {category, MenuChoice{kind, -1, row.cells, row.listedAt}, opened, container_->currentIndex()});
     runningMenus_.insert(shown);
     const int index = menuRunner_(*shown, menuPosition(category));
     runningMenus_.erase(shown);
@@ -234,8 +240,32 @@ void MainWindow::deliverChoices() {
         const PendingChoice next = pendingChoices_.front();
         pendingChoices_.pop_front();
         // Select first, so the command reaches the menu's own page whatever tab is in front.
-        container_->selectPage(descriptor(next.category).pageIndex);
+        const int own = descriptor(next.category).pageIndex;
+        const int inFront = container_->currentIndex();
+        container_->selectPage(own);
         container_->sendToPages(PageContainer::PageCommandEntry, QVariant::fromValue(next.choice));
+        // A tab clicked after the menu was opened stays in front, as the
+        // click left it.
+        if (inFront != next.tabInFront && container_->currentIndex() == own)
+            container_->setCurrentIndex(inFront);
+    }
+    closeIfWaiting();
+}
+
+bool MainWindow::choicesUnfinished() const {
+    // Keys typed before the close that a screen reader's bridge still holds
+    // are choices being made.
+    const Application* app = Application::instance();
+    return !pendingChoices_.empty() || (app && app->waitingInput() > 0) ||
+           std::any_of(categoryPages_.begin(), categoryPages_.end(),
+                       [](const PageBase* p) { return p && p->changesPending(); });
+}
+
+void MainWindow::closeIfWaiting() {
+    if (closeWaiting_ && !closed_ && !choicesUnfinished()) {
+        closeWaiting_ = false;
+        // From the event loop: the last choice's own call chain ends first.
+        waitingClose_.start();
     }
 }
 
@@ -280,6 +310,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (!finalClosing_ && !shutdown_->isRunning() && choicesUnfinished()) {
+        // Choices typed ahead of the close, and the changes they asked for,
+        // are carried out first; the close comes after them.
+        closeWaiting_ = true;
+        event->ignore();
+        return;
+    }
     if (!finalClosing_) {
         // A save pressed just before: the sequence reads what it saved.
         if (!shutdown_->isRunning())
@@ -313,6 +350,8 @@ void MainWindow::closedNow() {
     closed_ = true;
     statusTicker_.stop();
     choiceDelay_.stop();
+    waitingClose_.stop();
+    closeWaiting_ = false;
     pendingChoices_.clear();
     startupCheck_->stop();
     shutdown_->stop();

@@ -92,12 +92,17 @@ private:
         Category category;
         MenuChoice choice;     // its index is -1 while its menu is open
         std::uint64_t opened;  // its menu's number in the order the menus were opened
+        int tabInFront;        // the container's tab in front as its menu opened
     };
     void buildMenus();
     QMenu* makeMenu(const CategoryDescriptor& d, MenuKind kind);
     void popUp(Category category, MenuKind kind, const RowMenuRequest& row);
     QPoint menuPosition(Category category) const;
     void deliverChoices();
+    // Whether a choice made, or a change asked for, has not been carried out yet.
+    bool choicesUnfinished() const;
+    // A close that waited for them comes once they are done.
+    void closeIfWaiting();
     void closedNow();
 
     AppContext& ctx_;
@@ -114,6 +119,9 @@ private:
     std::deque<PendingChoice> pendingChoices_;
     std::uint64_t menusOpened_ = 0;
     Delay choiceDelay_;
+    // The user's close, made while choices of theirs were still in line.
+    bool closeWaiting_ = false;
+    Delay waitingClose_;
     // The widget a press that reached a closed menu was handed to.
     QPointer<QWidget> pressedPastMenu_;
     IndexProgressWindow* progress_ = nullptr;

@@ -329,6 +329,7 @@ void CategoryPage::changeStep(Change change, const PartTarget& target, const QSt
         if (const std::optional<QString> failure = changes_.run(change, target, quantity, connection))
             failedChangeText_ = *failure;
         stepLockedOut_ = changes_.lockedOut();
+        if (pendingStatements_.empty()) emit changesSettled();
     });
     pendingStatements_.insert(*id);
     listRefresh();

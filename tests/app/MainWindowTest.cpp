@@ -174,6 +174,8 @@ TEST(MainWindow, aMenuChoiceArrivesAfterTheRequestingChainAtTheOwningPage) {
     EXPECT_EQ(c.currentIndex(), 5);
 }
 
+// A choice made before the close still reaches its page, and then the
+// window closes; nothing reaches the pages after that.
 TEST(MainWindow, nothingReachesThePagesAfterTheWindowHasClosed) {
     Shell s;
     s.start();
@@ -181,13 +183,17 @@ TEST(MainWindow, nothingReachesThePagesAfterTheWindowHasClosed) {
     s.spy(Category::Chips)->raise(6);
     int closed = 0;
     QObject::connect(s.window.get(), &MainWindow::closedForGood, [&closed] { ++closed; });
-    s.window->close();  // no Settings.ini: closes at once
+    s.window->close();  // no Settings.ini: closes once the choice is carried out
+    EXPECT_EQ(closed, 0);
+    s.env.clock.advance(0);
+    EXPECT_EQ(s.spy(Category::Chips)->commands, std::vector<int>{3});
+    s.env.clock.advance(0);
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(s.window->isClosedForGood());
     EXPECT_FALSE(s.window->isVisible());
     s.env.shared.mesO = QStringLiteral("после закрытия");
     s.env.clock.advance(2000);
-    EXPECT_TRUE(s.spy(Category::Chips)->commands.empty());
+    EXPECT_EQ(s.spy(Category::Chips)->commands, std::vector<int>{3});
     EXPECT_NE(s.window->statusLine()->text(), s.env.shared.mesO);
     s.spy(Category::Chips)->raise(6);
     EXPECT_EQ(s.shownMenus.size(), 1u);

@@ -5,14 +5,17 @@
 #include "forms/search/SearchForm.h"
 #include "pages/CategoryPage.h"
 #include "pages/StockTable.h"
+#include "platform/Application.h"
 #include "platform/NumberBox.h"
 #include "stock/GroupRemoval.h"
 #include "stock/PutQuantityDialog.h"
 #include "stock/TakeQuantityDialog.h"
+#include "support/KeyHoldingLayer.h"
 #include "support/LockWaits.h"
 #include "support/NamedChildren.h"
 #include "support/StockRows.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -20,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -27,6 +32,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 namespace velmora::test {
@@ -162,6 +168,28 @@ struct TypeAheadDesk {
     QPoint rowMenuAt() const {
         const QRect cell = table()->cellRect(table()->selectedRow(), 0);
         return table()->viewport()->mapToGlobal(QPoint(std::max(cell.left(), 0), cell.bottom() + 1));
+    }
+
+    // The same keys and clicks as the window system gives them, while a
+    // layer that holds keys (the accessibility bridge, see KeyHoldingLayer)
+    // takes each key from its way until the bus answers.
+    void typeFromKeyboard(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(shell.window->windowHandle(), key, modifiers);
+    }
+    void typeChoiceFromKeyboard(int item) {
+        typeFromKeyboard(Qt::Key_F10, Qt::ShiftModifier);
+        for (int i = 0; i < item; ++i) typeFromKeyboard(Qt::Key_Down);
+        typeFromKeyboard(Qt::Key_Return);
+    }
+    void clickFromWindowSystem(QWidget* on, const QPoint& at) {
+        QTest::mouseClick(shell.window->windowHandle(), Qt::LeftButton, Qt::NoModifier, on->mapTo(shell.window.get(), at));
+    }
+    void clickFromWindowSystem(QWidget* on) { clickFromWindowSystem(on, on->rect().center()); }
+    // The window's close box: the window system asks the window to close.
+    void closeBox() {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QCoreApplication::instance()->notify(shell.window->windowHandle(), &close);
     }
 
     // The event loop runs: every key waiting is handled, before the delay
@@ -603,6 +631,134 @@ TEST(TypedAheadRowMenus, aClickThatReachesAClosedMenuGoesWhereItWasAimedUnlessAB
         EXPECT_EQ(d.table()->rowCells(0).contains(kArchive), !box);
         EXPECT_EQ(d.menusShown, 0);
         EXPECT_TRUE(d.statements().isEmpty());
+    }
+}
+
+// With a screen reader listening, Qt's accessibility bridge holds each key
+// until the bus answers, while a click passes at once. A click made after a
+// choice typed ahead still comes after it: the choice acts on its own row,
+// and the click then does what it does.
+TEST(TypedAheadRowMenus, aClickMadeBehindAChoiceWhoseKeysAScreenReaderHoldsComesAfterIt) {
+    struct Target {
+        const char* name;
+        std::function<void(TypeAheadDesk&)> click;
+        std::function<void(TypeAheadDesk&)> rightAfter;  // as soon as the keys and the click have been handled
+        std::function<void(TypeAheadDesk&)> atTheEnd;
+    };
+    const auto button = [](QPushButton* (CategoryPage::*which)() const) {
+        return [which](TypeAheadDesk& d) {
+            QPushButton* b = (d.page()->*which)();
+            d.bringOnScreen(b);
+            d.clickFromWindowSystem(b);
+        };
+    };
+    const Target targets[] = {
+        {"the next row",
+         [](TypeAheadDesk& d) {
+             const QRect cell = d.table()->cellRect(1, 1);
+             d.clickFromWindowSystem(d.table()->viewport(), cell.center());
+         },
+         [](TypeAheadDesk& d) { EXPECT_EQ(d.table()->selectedRow(), 1); }, {}},
+        {"Все группы", button(&CategoryPage::groupsListButton), {},
+         [](TypeAheadDesk& d) {
+             EXPECT_EQ(d.page()->listMode(), CategoryPage::GroupsList);
+             ASSERT_GT(d.table()->rowCount(), 0);
+             EXPECT_TRUE(d.table()->rowCells(0).contains(kArchive));
+         }},
+        {"Все элементы", button(&CategoryPage::partsListButton), {},
+         [](TypeAheadDesk& d) {
+             EXPECT_EQ(d.page()->listMode(), CategoryPage::PartsList);
+             EXPECT_EQ(d.table()->rowCount(), 2);
+         }},
+        {"Выбрать", button(&CategoryPage::searchButton), {},
+         [](TypeAheadDesk& d) { EXPECT_TRUE(d.page()->searchForm()->isVisible()); }},
+        {"another page's tab",
+         [](TypeAheadDesk& d) {
+             QTabBar* tabs = d.shell.window->pageContainer().tabBar();
+             d.clickFromWindowSystem(tabs, tabs->tabRect(descriptor(Category::Chips).pageIndex).center());
+         },
+         {},
+         [](TypeAheadDesk& d) {
+             EXPECT_EQ(d.shell.window->pageContainer().currentIndex(), descriptor(Category::Chips).pageIndex);
+         }},
+    };
+    for (const Target& t : targets) {
+        for (Category category : {Category::Others, Category::Resistors}) {
+            SCOPED_TRACE(std::string(t.name) + ", " + descriptor(category).table.toStdString());
+            TypeAheadDesk d(category, Menus::Real);
+            d.list(false);
+            ASSERT_TRUE(d.selectRowWith(kFirstComment));
+            KeyHoldingLayer screenReader;
+
+            d.typeChoiceFromKeyboard(3);  // "Обнулить кол-во"
+            t.click(d);
+            screenReader.answerAll();
+            d.runEventLoop();
+            if (t.rightAfter) t.rightAfter(d);
+            d.clock().advance(5000);
+
+            EXPECT_EQ(d.statements(), QStringList{QStringLiteral("2 0 ") + kFirstComment});
+            EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+            if (t.atTheEnd) t.atTheEnd(d);
+            EXPECT_TRUE(d.env().boxes.shown().empty());
+        }
+    }
+}
+
+// Keys typed after such a click stay after it too: the second menu opens on
+// the row the click chose.
+TEST(TypedAheadRowMenus, keysTypedAfterAClickBehindHeldKeysStayAfterIt) {
+    for (Category category : {Category::Others, Category::Resistors}) {
+        SCOPED_TRACE(descriptor(category).table.toStdString());
+        TypeAheadDesk d(category, Menus::Real);
+        d.list(false);
+        ASSERT_TRUE(d.selectRowWith(kFirstComment));
+        KeyHoldingLayer screenReader;
+
+        d.typeChoiceFromKeyboard(3);  // "Обнулить кол-во" on the first row
+        d.clickFromWindowSystem(d.table()->viewport(), d.table()->cellRect(1, 1).center());
+        d.typeChoiceFromKeyboard(4);  // "Убрать комментарий" on the row clicked
+        // The bus answers each key in its turn.
+        screenReader.answerInTurn();
+        for (int turn = 0; turn < 100 && screenReader.held() + Application::instance()->waitingInput() > 0; ++turn)
+            d.runEventLoop();
+        d.clock().advance(5000);
+
+        EXPECT_EQ(d.statements(), (QStringList{QStringLiteral("2 0 ") + kFirstComment, QStringLiteral("3 7 -")}));
+        EXPECT_TRUE(d.env().boxes.shown().empty());
+    }
+}
+
+// The close box behind a choice typed ahead: the choice is carried out, its
+// statement written, and then the program closes; with the keys held for a
+// screen reader or not.
+TEST(TypedAheadRowMenus, theCloseBoxBehindAChoiceTypedAheadClosesOnlyOnceTheChoiceIsCarriedOut) {
+    for (bool screenReaderListens : {false, true}) {
+        SCOPED_TRACE(screenReaderListens ? "keys held for a screen reader" : "no screen reader");
+        TypeAheadDesk d(Category::Others, Menus::Real);
+        d.list(false);
+        ASSERT_TRUE(d.selectRowWith(kFirstComment));
+        int closed = 0;
+        QObject::connect(d.shell.window.get(), &MainWindow::closedForGood, [&closed] { ++closed; });
+
+        std::optional<KeyHoldingLayer> screenReader;
+        if (screenReaderListens) {
+            screenReader.emplace();
+            d.typeChoiceFromKeyboard(3);
+            d.closeBox();
+            screenReader->answerAll();
+        } else {
+            d.typeChoice(3);
+            QCoreApplication::postEvent(d.shell.window->windowHandle(), new QCloseEvent);
+        }
+        d.runEventLoop();
+        EXPECT_EQ(closed, 0);
+        d.clock().advance(5000);
+
+        EXPECT_EQ(d.statements(), QStringList{QStringLiteral("2 0 ") + kFirstComment});
+        EXPECT_EQ(closed, 1);
+        EXPECT_TRUE(d.shell.window->isClosedForGood());
+        EXPECT_TRUE(d.env().boxes.shown().empty());
     }
 }
 

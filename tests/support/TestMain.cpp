@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "platform/Widgets.h"
 #include "support/TestEnv.h"
 #include "support/TextFit.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    velmora::Application app(argc, argv);
     velmora::test::useBuiltLikeModule();
     // The same fonts as the program, so that texts are measured as users see them.
     velmora::loadUiFonts(velmora::test::testFontFolder());
