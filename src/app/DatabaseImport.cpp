@@ -6,6 +6,7 @@
 #include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
+#include "paths/ResolvedPath.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
@@ -21,12 +22,8 @@
 namespace velmora {
 
 namespace {
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
+// Two paths that lead to one place, as the kernel follows them.
+bool sameFile(const QString& a, const QString& b) { return resolvedPath(a) == resolvedPath(b); }
 
 // Whether the file at the path can be put aside whole by itself: no program
 // may be writing it, a dead writer's journal is rolled back into it (taking
@@ -156,10 +153,11 @@ QString busyText(const QString& path) {
 
 // The copy was not made: nothing has moved, a file in place is where it was.
 QString notCopiedText(const QString& chosen, const QString& target) {
-    const QFileInfo folder(QFileInfo(target).absolutePath());
-    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
-    if (!folder.isDir()) return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
-    if (!folder.isWritable())
+    const QString folder = resolvedFolderOf(target);
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QFileInfo info(folder);
+    if (!info.isDir()) return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
+    if (!info.isWritable())
         return fillText(QStringLiteral("Импорт не выполнен: папка БД недоступна для записи: %1"), {shown});
     return copyFailedText(chosen, false);
 }
@@ -177,8 +175,9 @@ QString replacedText(const QString& target) {
 // Imports onto one path are carried out one at a time, by every instance of
 // the program: each holds the lock of a hidden file of its own beside the
 // database (never the database or its journal, so no lock of SQLite's goes
-// with it) from its look at the path to the rename that ends it. So what
-// the rename replaces is always the file that import put aside.
+// with it), in the folder the path leads to, whatever way it is spelled, from
+// its look at the path to the rename that ends it. So what the rename
+// replaces is always the file that import put aside.
 class ImportLock {
 public:
     ImportLock() = default;
@@ -189,8 +188,8 @@ public:
     // While another import holds it, asks with the busy box whether to try
     // again. False when the user gave up or it cannot be had: Mes_O says why.
     bool take(AppContext& ctx, const QString& target) {
-        const QFileInfo file(target);
-        const QString path = FileTools::join(file.absolutePath(), QLatin1Char('.') + file.fileName() + QStringLiteral(".import"));
+        const QString folder = resolvedFolderOf(target);
+        const QString path = FileTools::join(folder, QLatin1Char('.') + lastNameOf(target) + QStringLiteral(".import"));
         for (;;) {
             const FileTools::Lock got = FileTools::lock(path, descriptor_);
             if (got == FileTools::Lock::Held) return true;
@@ -202,7 +201,7 @@ public:
                                BoxIcon::Warning) != BoxAnswer::Ok) {
                 ctx.shared.mesO = fillText(
                     QStringLiteral("Импорт не выполнен: другая копия программы импортирует базу данных в эту папку: %1"),
-                    {QDir::toNativeSeparators(file.absolutePath())});
+                    {QDir::toNativeSeparators(folder)});
                 return false;
             }
         }
@@ -218,7 +217,7 @@ private:
 QString unusableText(const QString& chosen) {
     if (StartupCheck::storedState(chosen) == StartupCheck::FileState::Usable) {
         const QFileInfo file(chosen);
-        if (!QFileInfo(file.absolutePath()).isWritable())
+        if (!QFileInfo(resolvedFolderOf(chosen)).isWritable())
             return fillText(
                 QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, его папка недоступна для записи: %1"),
                 {chosen});
@@ -255,7 +254,11 @@ bool DatabaseImport::importFile() {
     if (!chosen)
         return false;
 
-    const QString target = targetPath();
+    // The file in the folder its path leads to, as the kernel and SQLite
+    // follow it (a linked folder first, then ".."): the lock, the copy and
+    // "moved_bases" go there, and every text names it, however the path is
+    // spelled.
+    const QString target = resolvedFilePath(targetPath());
     // Moving the file aside first would leave nothing to copy.
     if (sameFile(*chosen, target)) {
         ctx_.shared.mesO = QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен");
@@ -340,10 +343,11 @@ bool DatabaseImport::putInPlace(const QString& copy, const QString& target, cons
     for (const QString& suffix : kCompanions)
         if (QFileInfo::exists(target + suffix))
             companions << suffix;
-    const QString targetFolder = target.chopped(StartupCheck::kDatabaseFileName.size());
+    const QString targetFolder = FileTools::folderOf(target);
     Aside aside;
     if (inPlace || !companions.isEmpty()) {
-        const QString folder = targetFolder + QStringLiteral("moved_bases");
+        // "moved_bases" follows Base_Path as written after its last separator.
+        const QString folder = target.chopped(StartupCheck::kDatabaseFileName.size()) + QStringLiteral("moved_bases");
         if (!FileTools::makeFolder(folder)) {
             ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось создать папку %1"), {folder});
             return false;

@@ -10,7 +10,9 @@ struct AppContext;
 // already there is first moved into "moved_bases" under a date stamp. Only a
 // whole, checked copy ever takes the path, and it takes it in one step: a
 // stop at any moment leaves a whole database there, the previous one or the
-// imported one, with nothing beside it that SQLite would pair with it.
+// imported one, with nothing beside it that SQLite would pair with it. The
+// place is the folder the path leads to (a linked folder first, then ".."),
+// however Base_Path spells it.
 class DatabaseImport {
 public:
     explicit DatabaseImport(AppContext& ctx) : ctx_(ctx) {}

@@ -1,5 +1,7 @@
 #include "platform/FileTools.h"
 
+#include "paths/ResolvedPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -139,7 +141,7 @@ bool copyFile(const QString& from, const QString& to) {
     // there already, nor a link put there meanwhile): a stop in the middle
     // leaves no part of a file under `to`, a name someone may turn to.
     QString side;
-    const QString folder = QFileInfo(to).absolutePath();
+    const QString folder = resolvedFolderOf(to);
     const int out = ::fstat(in, &info) == 0 ? newSideFile(folder, 0600, side) : -1;
     if (out < 0) {
         ::close(in);
@@ -169,7 +171,7 @@ bool copyFile(const QString& from, const QString& to) {
     ::close(in);
     // Whole and on the disk before it takes the name, which it never takes
     // from anything else.
-    if (copied && syncToDisk(side) && takeName(side, to) == Taken::Yes) {
+    if (copied && syncToDisk(side) && takeName(side, join(folder, lastNameOf(to))) == Taken::Yes) {
         syncToDisk(folder);
         return true;
     }
@@ -199,7 +201,7 @@ Lock lock(const QString& path, int& descriptor) {
     if (fd >= 0) {
         // Whoever may write in the folder may take the lock as well.
         struct stat folder {};
-        if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0) {
+        if (::stat(QFile::encodeName(resolvedFolderOf(path)).constData(), &folder) == 0) {
             ::fchmod(fd, folder.st_mode & 0666);
             ::fchown(fd, uid_t(-1), folder.st_gid);
         }

@@ -29,11 +29,12 @@ bool replaceFile(const QString& from, const QString& to);
 bool linkFile(const QString& from, const QString& to);
 // Copies the file at `from` to `to` byte for byte, with its permission bits
 // where the file system keeps them. The copy is written under a side name
-// (see makeSideFile) in the folder of `to`, and written to the disk, before
-// it takes the name `to` the way moveFile does; it never takes one that is
-// taken, even by a link that points nowhere or at the same moment. A failed
-// copy leaves no file, and a stopped one only its side file. Never for a
-// database file a connection may hold (see syncToDisk).
+// (see makeSideFile) in the folder `to` leads into (resolvedFolderOf), and
+// written to the disk, before it takes the name `to` the way moveFile does;
+// it never takes one that is taken, even by a link that points nowhere or at
+// the same moment. A failed copy leaves no file, and a stopped one only its
+// side file. Never for a database file a connection may hold (see
+// syncToDisk).
 bool copyFile(const QString& from, const QString& to);
 // A new empty file "Kv<4 letters or digits>.part" in `folder`, with the
 // permission bits `permissions` less the user's mask, for a copy to be made
@@ -50,10 +51,12 @@ struct FileId {
 };
 FileId fileId(const QString& path);
 // An exclusive lock on the file at `path`, a file of its own (made when
-// missing, never removed; nothing is ever written into it). One descriptor
-// holds it at a time, of another process or of this one (Busy for the rest),
-// until unlock() closes it; a process that ends lets it go. Failed when the
-// file cannot be made or opened there, or the system keeps no locks.
+// missing, with the read and write bits and the group of the folder the path
+// leads into, see resolvedFolderOf; never removed; nothing is ever written
+// into it). One descriptor holds it at a time, of another process or of
+// this one (Busy for the rest), until unlock() closes it; a process that ends
+// lets it go. Failed when the file cannot be made or opened there, or the
+// system keeps no locks.
 enum class Lock { Held, Busy, Failed };
 Lock lock(const QString& path, int& descriptor);
 void unlock(int descriptor);

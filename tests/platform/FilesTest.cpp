@@ -1,6 +1,7 @@
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "support/HeldChild.h"
+#include "support/LinkedFolders.h"
 #include "support/Mounts.h"
 #include "support/TestEnv.h"
 
@@ -234,8 +235,12 @@ TEST(FileTools, aCopyTakesItsNameOnlyWholeAndOnTheDisk) {
         FileTools::setFaultSeam([&](const QString& operation, const QString& path, const QString&) {
             if (operation != QLatin1String("sync") || QFileInfo(path).isDir()) return true;
             synced << QFileInfo(path).fileName();
-            // What is written to the disk is whole, and does not have the name yet.
-            EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(to).absolutePath());
+            // What is written to the disk is whole, in the folder the name
+            // leads into, and does not have the name yet.
+            const auto folderOf = [](const QString& file) {
+                return QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+            };
+            EXPECT_EQ(folderOf(path), folderOf(to));
             EXPECT_EQ(bytesAt(path), own);
             EXPECT_FALSE(FileTools::nameTaken(to));
             return !c.failsAtSync;
@@ -303,4 +308,40 @@ TEST(FileTools, aLockIsHeldByOneDescriptorAtATime) {
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_EQ(FileTools::lock(folder, first), FileTools::Lock::Failed);
     EXPECT_EQ(first, -1);
+}
+
+// A file made beside a path goes into the folder the path leads to, as the
+// kernel follows it (a linked folder first, then ".."), not where taking
+// ".." out by its letters leads: a copy's side file and the copy itself, and
+// a lock file, which takes the read and write bits of that folder. Both
+// spellings of the folder share the one lock.
+TEST(FileTools, aFileBesideAPathIsMadeInTheFolderThePathLeadsTo) {
+    test::TestEnv env(false);
+    const test::LinkedFolders f(env.folder());
+    const QString real = f.deep(QStringLiteral("база данных"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0750), 0);
+    // Where the letters lead, a folder with other bits, which must stay empty.
+    const QString byLetters = f.byLetters(QStringLiteral("база данных"));
+    ASSERT_TRUE(QDir().mkpath(byLetters));
+    ASSERT_EQ(::chmod(QFile::encodeName(byLetters).constData(), 0700), 0);
+
+    const QString from = env.folder() + QStringLiteral("журнал «склада»");
+    put(from, "журнал «склада» 😀");
+    const QString journal = f.roundabout(QStringLiteral("база данных/Korvane.mdb-journal"));
+    ASSERT_TRUE(FileTools::copyFile(from, journal));
+    EXPECT_EQ(bytesAt(real + QStringLiteral("/Korvane.mdb-journal")), "журнал «склада» 😀");
+    // A copy through the other spelling meets the name taken.
+    EXPECT_FALSE(FileTools::copyFile(from, real + QStringLiteral("/Korvane.mdb-journal")));
+
+    int held = -1;
+    int other = -1;
+    ASSERT_EQ(FileTools::lock(f.roundabout(QStringLiteral("база данных/.Korvane.mdb.import")), held),
+              FileTools::Lock::Held);
+    EXPECT_EQ(FileTools::lock(real + QStringLiteral("/.Korvane.mdb.import"), other), FileTools::Lock::Busy);
+    FileTools::unlock(held);
+    EXPECT_EQ(FileTools::permissionBits(real + QStringLiteral("/.Korvane.mdb.import")), 0640);
+    EXPECT_EQ(QDir(byLetters).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".Korvane.mdb.import"), QStringLiteral("Korvane.mdb-journal")}));
 }
