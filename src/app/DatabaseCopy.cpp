@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/StatementMask.h"
+#include "paths/ResolvedPath.h"
 #include "platform/FileTools.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@
 namespace velmora {
 
 QString DatabaseCopy::makeSideFile(const QString& target, SideAccess access) {
-    return FileTools::makeSideFile(QFileInfo(target).absolutePath(), access == SideAccess::OwnerOnly ? 0600 : 0666);
+    return FileTools::makeSideFile(resolvedFolderOf(target), access == SideAccess::OwnerOnly ? 0600 : 0666);
 }
 
 QString DatabaseCopy::copyBeside(const QString& source, const QString& target, SideAccess access) {
@@ -63,12 +64,14 @@ bool DatabaseCopy::make(const QString& source, const QString& target) {
     if (part.isEmpty())
         return false;
     // A file of the same name, left by an earlier copy or just made by
-    // another instance, is replaced in one step.
-    if (!FileTools::replaceFile(part, target)) {
+    // another instance, is replaced in one step, in the folder the side file
+    // was made in.
+    const QString placed = resolvedFilePath(target);
+    if (!FileTools::replaceFile(part, placed)) {
         QFile::remove(part);
         return false;
     }
-    return QFileInfo(target).isFile();
+    return QFileInfo(placed).isFile();
 }
 
 }  // namespace velmora

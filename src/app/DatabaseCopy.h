@@ -10,7 +10,8 @@ public:
     // Puts at `target` one committed state of the database at `source`, as
     // SQLite reads it there (what another program's WAL or journal holds
     // included), in the ordinary rollback-journal mode. It is made through a
-    // side file of this copy's own in the target's folder and checked whole
+    // side file of this copy's own in the folder the target's path leads into
+    // (resolvedFolderOf: a linked folder first, then "..") and checked whole
     // before it replaces, in one step, whatever is at `target`. False when
     // any of it failed: then nothing at `target` has changed and no side file
     // is left.
@@ -26,7 +27,7 @@ public:
 private:
     enum class SideAccess { AsAnyNewFile, OwnerOnly };
     static QString copyBeside(const QString& source, const QString& target, SideAccess access);
-    // An empty side file beside `target`, made for this copy alone
+    // An empty side file in the folder `target` leads into, made for this copy alone
     // ("Kv<4 letters or digits>.part"); "" when none can be made there.
     static QString makeSideFile(const QString& target, SideAccess access);
 };

@@ -6,6 +6,7 @@
 #include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
+#include "paths/ResolvedPath.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileTools.h"
@@ -21,12 +22,8 @@
 namespace velmora {
 
 namespace {
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
+// Two paths that lead to one place, as the kernel follows them.
+bool sameFile(const QString& a, const QString& b) { return resolvedPath(a) == resolvedPath(b); }
 
 // Whether the file at the path can be put aside whole by itself: no program
 // may be writing it, a dead writer's journal is rolled back into it (taking
@@ -75,18 +72,20 @@ bool nameFree(const QString& name) {
 // What was moved aside for an import, put back when the copy cannot follow.
 struct Aside {
     enum File { None, Linked, Copied };
-    enum Outcome { Done, NameTaken, Failed };
+    // Replaced: the file in place is no longer the one the look found.
+    enum Outcome { Done, NameTaken, Failed, Replaced };
     QString target;
     QString moved;
     File file = None;
     QStringList companions;
 
-    // Gives the file in place (with `inPlace`) its name `moved` as well and
-    // moves the companions with `suffixes` from under the path beside it,
-    // none of them replacing anything. When a name was taken meanwhile (by
-    // another instance), everything is back and another name may be tried;
-    // on any other failure `failedAt` says where the move was to go.
-    Outcome put(bool inPlace, const QStringList& suffixes, QString& failedAt) {
+    // Gives the file in place (with `inPlace`: the file `seen` that the look
+    // found) its name `moved` as well and moves the companions with
+    // `suffixes` from under the path beside it, none of them replacing
+    // anything. When a name was taken meanwhile (by another instance),
+    // everything is back and another name may be tried; on any other failure
+    // `failedAt` says where the move was to go.
+    Outcome put(bool inPlace, const FileTools::FileId& seen, const QStringList& suffixes, QString& failedAt) {
         const auto failed = [&](const QString& at) {
             const bool taken = FileTools::nameTaken(at);
             const bool back = putBack();
@@ -100,11 +99,22 @@ struct Aside {
             // without second names (FAT), or "moved_bases" on another one,
             // gets a copy of it there instead, which has the name only once
             // it is whole and on the disk; no connection holds the file now.
+            FileTools::FileId copied;
             if (FileTools::linkFile(target, moved))
                 file = Linked;
-            else if (FileTools::copyFile(target, moved))
+            else if (FileTools::copyFile(target, moved, &copied))
                 file = Copied;
-            if (file == None || !FileTools::exists(moved))
+            // Another program may have put its file at the path since the
+            // look: the name given, or the file copied, is then not the one
+            // that was looked at, and is not the import's to put aside.
+            const FileTools::FileId got = file == Linked   ? FileTools::fileId(moved)
+                                          : file == Copied ? copied
+                                                           : FileTools::fileId(target);
+            if (got != seen) {
+                putBack();
+                return Replaced;
+            }
+            if (file == None || !FileTools::lookAt(moved).file())
                 return failed(moved);
         }
         for (const QString& suffix : suffixes) {
@@ -156,10 +166,11 @@ QString busyText(const QString& path) {
 
 // The copy was not made: nothing has moved, a file in place is where it was.
 QString notCopiedText(const QString& chosen, const QString& target) {
-    const QFileInfo folder(QFileInfo(target).absolutePath());
-    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
-    if (!folder.isDir()) return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
-    if (!folder.isWritable())
+    const QString folder = resolvedFolderOf(target);
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QFileInfo info(folder);
+    if (!info.isDir()) return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
+    if (!info.isWritable())
         return fillText(QStringLiteral("Импорт не выполнен: папка БД недоступна для записи: %1"), {shown});
     return copyFailedText(chosen, false);
 }
@@ -177,8 +188,9 @@ QString replacedText(const QString& target) {
 // Imports onto one path are carried out one at a time, by every instance of
 // the program: each holds the lock of a hidden file of its own beside the
 // database (never the database or its journal, so no lock of SQLite's goes
-// with it) from its look at the path to the rename that ends it. So what
-// the rename replaces is always the file that import put aside.
+// with it), in the folder the path leads to, whatever way it is spelled, from
+// its look at the path to the rename that ends it. So what the rename
+// replaces is always the file that import put aside.
 class ImportLock {
 public:
     ImportLock() = default;
@@ -189,8 +201,8 @@ public:
     // While another import holds it, asks with the busy box whether to try
     // again. False when the user gave up or it cannot be had: Mes_O says why.
     bool take(AppContext& ctx, const QString& target) {
-        const QFileInfo file(target);
-        const QString path = FileTools::join(file.absolutePath(), QLatin1Char('.') + file.fileName() + QStringLiteral(".import"));
+        const QString folder = resolvedFolderOf(target);
+        const QString path = FileTools::join(folder, QLatin1Char('.') + lastNameOf(target) + QStringLiteral(".import"));
         for (;;) {
             const FileTools::Lock got = FileTools::lock(path, descriptor_);
             if (got == FileTools::Lock::Held) return true;
@@ -202,7 +214,7 @@ public:
                                BoxIcon::Warning) != BoxAnswer::Ok) {
                 ctx.shared.mesO = fillText(
                     QStringLiteral("Импорт не выполнен: другая копия программы импортирует базу данных в эту папку: %1"),
-                    {QDir::toNativeSeparators(file.absolutePath())});
+                    {QDir::toNativeSeparators(folder)});
                 return false;
             }
         }
@@ -218,7 +230,7 @@ private:
 QString unusableText(const QString& chosen) {
     if (StartupCheck::storedState(chosen) == StartupCheck::FileState::Usable) {
         const QFileInfo file(chosen);
-        if (!QFileInfo(file.absolutePath()).isWritable())
+        if (!QFileInfo(resolvedFolderOf(chosen)).isWritable())
             return fillText(
                 QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, его папка недоступна для записи: %1"),
                 {chosen});
@@ -227,6 +239,50 @@ QString unusableText(const QString& chosen) {
                 QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, он недоступен для записи: %1"), {chosen});
     }
     return fillText(QStringLiteral("Импорт не выполнен: файл не является базой данных программы: %1"), {chosen});
+}
+
+// Gives the file at `file`, another program's that the import came to hold
+// under a side name of its own, a free name in "moved_bases", so it is kept.
+void keepAside(const QString& file, const QString& movedFolder, const QString& stamp) {
+    for (int number = 1; number <= kNamesPerStamp; ++number) {
+        const QString name = movedName(movedFolder, stamp, number);
+        if (nameFree(name) && FileTools::moveFile(file, name))
+            return;
+    }
+}
+
+// Puts the copy (`copyId`) at the path in the place of the file `seen`
+// there, which has its name in "moved_bases" already, in one step that
+// replaces nothing: the two swap names, and what comes out is checked to be
+// that file. Replaced when another program put its file at the path since
+// the look: that file goes back there untouched.
+enum class Swap { Done, Failed, Replaced };
+Swap swapIn(const QString& copy, const FileTools::FileId& copyId, const QString& target, const FileTools::FileId& seen,
+            const QString& movedFolder, const QString& stamp) {
+    const FileTools::Exchange swapped = FileTools::exchangeFiles(copy, target);
+    if (swapped == FileTools::Exchange::Failed)
+        return Swap::Failed;
+    if (swapped == FileTools::Exchange::Unsupported) {
+        // A file system that cannot swap two names: the path is compared with
+        // the look right before a plain rename over it, which leaves the
+        // narrowest moment there is for another program's file to come and
+        // be replaced.
+        if (FileTools::replaceFile(copy, target, &seen))
+            return Swap::Done;
+        return FileTools::fileId(target) != seen ? Swap::Replaced : Swap::Failed;
+    }
+    if (FileTools::fileId(copy) == seen) {
+        // The file put aside, out of the path: its name in "moved_bases" stays.
+        QFile::remove(copy);
+        return Swap::Done;
+    }
+    // Another program's file came out: it goes back, and what was put aside
+    // stays in "moved_bases". Whatever the side name holds then that is not
+    // the copy (the swap back failed, or yet another file came meanwhile) is
+    // kept there too.
+    if (FileTools::exchangeFiles(copy, target) != FileTools::Exchange::Done || FileTools::fileId(copy) != copyId)
+        keepAside(copy, movedFolder, stamp);
+    return Swap::Replaced;
 }
 }  // namespace
 
@@ -255,7 +311,11 @@ bool DatabaseImport::importFile() {
     if (!chosen)
         return false;
 
-    const QString target = targetPath();
+    // The file in the folder its path leads to, as the kernel and SQLite
+    // follow it (a linked folder first, then ".."): the lock, the copy and
+    // "moved_bases" go there, and every text names it, however the path is
+    // spelled.
+    const QString target = resolvedFilePath(targetPath());
     // Moving the file aside first would leave nothing to copy.
     if (sameFile(*chosen, target)) {
         ctx_.shared.mesO = QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен");
@@ -297,87 +357,137 @@ bool DatabaseImport::importFile() {
         QFile::remove(copy);
         return false;
     }
-    const bool inPlace = QFileInfo(target).isFile();
+    // The slow part (a check of every page, the copy written to the disk)
+    // comes before the look at the path, never between the look and the
+    // moves it decides.
+    if (StartupCheck::databaseState(copy) != StartupCheck::FileState::Usable || !FileTools::syncToDisk(copy)) {
+        QFile::remove(copy);
+        ctx_.shared.mesO = notCopiedText(*chosen, target);
+        return false;
+    }
+    const FileTools::FileId copyId = FileTools::fileId(copy);
+    const int chosenBits = FileTools::permissionBits(*chosen);
+    Look look;
+    if (!lookAtRest(target, look)) {
+        QFile::remove(copy);
+        return false;
+    }
     // Whoever could read the file in place can read the one that replaces
     // it, and nobody else; with none there, as the chosen file allowed, but
     // always writable by its owner (a backup kept read-only would otherwise
     // refuse every change after it). A database shared through its group
     // stays with that group, where the user may give it (a member of it).
+    // Both as the look found them: nothing is looked at again.
+    const bool inPlace = look.found.file();
     if (inPlace)
-        FileTools::setGroupLike(copy, target);
+        FileTools::setGroup(copy, look.found.group);
     // A file system that keeps no permissions of its own files (FAT) gives
     // every file the same ones and refuses others: the copy keeps those.
     // Refused anywhere else, it stays owner-only as it was made.
-    FileTools::setPermissionBits(copy, inPlace ? FileTools::permissionBits(target)
-                                               : FileTools::permissionBits(*chosen) | 0600);
-    const bool made = StartupCheck::databaseState(copy) == StartupCheck::FileState::Usable && FileTools::syncToDisk(copy);
-    if (made && putInPlace(copy, target, *chosen, inPlace))
-        return true;
-    QFile::remove(copy);
-    if (!made)
-        ctx_.shared.mesO = notCopiedText(*chosen, target);
-    return false;
+    FileTools::setPermissionBits(copy, inPlace && look.found.bits >= 0 ? look.found.bits : chosenBits | 0600);
+    const bool placed = putInPlace(copy, copyId, target, *chosen, look);
+    // The side name keeps the copy where it was not put in place.
+    if (FileTools::fileId(copy) == copyId)
+        QFile::remove(copy);
+    return placed;
 }
 
-bool DatabaseImport::putInPlace(const QString& copy, const QString& target, const QString& chosen, bool inPlace) {
-    // Something that is not a file (a link that points nowhere) may be
-    // replaced; a file that appears where there was none never is.
-    const bool nameWasFree = !FileTools::nameTaken(target);
-    if (inPlace) {
-        while (!atRest(target)) {
-            if (ctx_.boxes.show(StartupCheck::kBusyText, StartupCheck::kBusyCaption, BoxButtons::OkCancel,
-                                BoxIcon::Warning) != BoxAnswer::Ok) {
-                ctx_.shared.mesO = busyText(target);
-                return false;
-            }
+bool DatabaseImport::lookAtRest(const QString& target, Look& look) {
+    std::optional<FileTools::FileId> rested;
+    for (;;) {
+        look.found = FileTools::lookAt(target);
+        if (!look.found.file() || rested == look.found.id)
+            break;
+        // The file found is brought to rest first, which may take a while
+        // (another program writing it): then the path is looked at again,
+        // and what that look finds is what the moves act on.
+        if (atRest(target)) {
+            rested = look.found.id;
+            continue;
+        }
+        if (ctx_.boxes.show(StartupCheck::kBusyText, StartupCheck::kBusyCaption, BoxButtons::OkCancel,
+                            BoxIcon::Warning) != BoxAnswer::Ok) {
+            ctx_.shared.mesO = busyText(target);
+            return false;
         }
     }
     // SQLite pairs whatever journal, WAL or WAL index lies under the path
     // with the file there, whether or not they are its own (the file in place
     // may have been deleted and only they left): they go aside with it, and
     // nothing under the path is left to meet the copy.
-    QStringList companions;
+    look.companions.clear();
     for (const QString& suffix : kCompanions)
         if (QFileInfo::exists(target + suffix))
-            companions << suffix;
-    const QString targetFolder = target.chopped(StartupCheck::kDatabaseFileName.size());
+            look.companions << suffix;
+    return true;
+}
+
+bool DatabaseImport::putInPlace(const QString& copy, const FileTools::FileId& copyId, const QString& target,
+                                const QString& chosen, const Look& look) {
+    // A folder at the path is neither put aside nor replaced.
+    if (look.found.folder) {
+        ctx_.shared.mesO = copyFailedText(chosen, false);
+        return false;
+    }
+    const bool inPlace = look.found.file();
+    const QString folder = FileTools::folderOf(target);
+    // "moved_bases" follows Base_Path as written after its last separator.
+    const QString movedFolder = target.chopped(StartupCheck::kDatabaseFileName.size()) + QStringLiteral("moved_bases");
+    const QString stamp = dateStamp(ctx_.clock.localNow());
     Aside aside;
-    if (inPlace || !companions.isEmpty()) {
-        const QString folder = targetFolder + QStringLiteral("moved_bases");
-        if (!FileTools::makeFolder(folder)) {
-            ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось создать папку %1"), {folder});
+    if (inPlace || !look.companions.isEmpty()) {
+        if (!FileTools::makeFolder(movedFolder)) {
+            ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось создать папку %1"), {movedFolder});
             return false;
         }
         // A name of its own: a file or a companion already in "moved_bases"
         // is never replaced, and the file put aside is never paired with a
         // journal or WAL moved there by an earlier import.
-        const QString stamp = dateStamp(ctx_.clock.localNow());
-        QString failedAt = movedName(folder, stamp, 1);
+        QString failedAt = movedName(movedFolder, stamp, 1);
         Aside::Outcome outcome = Aside::NameTaken;
         for (int number = 1; number <= kNamesPerStamp && outcome == Aside::NameTaken; ++number) {
-            const QString name = movedName(folder, stamp, number);
+            const QString name = movedName(movedFolder, stamp, number);
             if (!nameFree(name))
                 continue;
             aside = Aside{target, name};
-            outcome = aside.put(inPlace, companions, failedAt);
+            outcome = aside.put(inPlace, look.found.id, look.companions, failedAt);
+        }
+        if (outcome == Aside::Replaced) {
+            ctx_.shared.mesO = replacedText(target);
+            return false;
         }
         if (outcome != Aside::Done) {
             ctx_.shared.mesO = notMovedText(failedAt);
             return false;
         }
-        FileTools::syncToDisk(folder);
+        FileTools::syncToDisk(movedFolder);
     }
-    const FileTools::FileId copyId = FileTools::fileId(copy);
-    if (!(nameWasFree ? FileTools::moveFile(copy, target) : FileTools::replaceFile(copy, target))) {
-        // What was under the path never goes back beside a file another
-        // program put there: it stays in "moved_bases".
-        if (nameWasFree && FileTools::nameTaken(target))
-            ctx_.shared.mesO = replacedText(target);
-        else
-            ctx_.shared.mesO = copyFailedText(chosen, aside.putBack() && inPlace);
-        return false;
+    if (!inPlace) {
+        // Nothing was there: the copy takes the free name without replacing,
+        // so a file another program put there meanwhile stays, and what was
+        // under the path never goes back beside it: it stays in "moved_bases".
+        if (!FileTools::moveFile(copy, target)) {
+            if (FileTools::nameTaken(target)) {
+                ctx_.shared.mesO = replacedText(target);
+            } else {
+                aside.putBack();
+                ctx_.shared.mesO = copyFailedText(chosen, false);
+            }
+            return false;
+        }
+    } else {
+        const Swap swapped = swapIn(copy, copyId, target, look.found.id, movedFolder, stamp);
+        if (swapped != Swap::Done) {
+            ctx_.shared.mesO = swapped == Swap::Replaced ? replacedText(target) : copyFailedText(chosen, aside.putBack());
+            return false;
+        }
     }
-    FileTools::syncToDisk(targetFolder);
+    // The copy's permission bits and group came after it was written to the
+    // disk: it is written again at its path, where no connection of the
+    // program holds it, and so is the folder's new name.
+    if (FileTools::fileId(target) == copyId)
+        FileTools::syncToDisk(target);
+    FileTools::syncToDisk(folder);
     // Another program that takes no part in the lock may have put its file
     // there since: only the copy at the path is a success.
     if (FileTools::fileId(target) != copyId) {

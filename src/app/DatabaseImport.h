@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/FileTools.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -10,7 +13,9 @@ struct AppContext;
 // already there is first moved into "moved_bases" under a date stamp. Only a
 // whole, checked copy ever takes the path, and it takes it in one step: a
 // stop at any moment leaves a whole database there, the previous one or the
-// imported one, with nothing beside it that SQLite would pair with it.
+// imported one, with nothing beside it that SQLite would pair with it. The
+// place is the folder the path leads to (a linked folder first, then ".."),
+// however Base_Path spells it.
 class DatabaseImport {
 public:
     explicit DatabaseImport(AppContext& ctx) : ctx_(ctx) {}
@@ -23,14 +28,32 @@ public:
     QString targetPath() const;
 
 private:
+    // What one look at the path found, right before the moves it decides:
+    // whatever has the path's name, and the journal, WAL or WAL index under it.
+    struct Look {
+        FileTools::Found found;
+        QStringList companions;
+    };
+
     bool importFile();
-    // Puts the checked copy (a side file beside the target) at the target
-    // path, the file there (`inPlace`, as found under the import's lock) and
-    // whatever journal, WAL or WAL index lies under the path moved aside
-    // first. False when it did not: then everything is back as it was, or,
-    // where another program put its file at the path meanwhile, that file is
-    // left there; Mes_O says why. The copy is the caller's to remove.
-    bool putInPlace(const QString& copy, const QString& target, const QString& chosen, bool inPlace);
+    // Looks at the path under the import's lock; a file found there is
+    // brought to rest first (its WAL written into it, a dead writer's journal
+    // rolled back; the busy box while another program writes it), and then
+    // looked at again. False when the user gave up: Mes_O says why.
+    bool lookAtRest(const QString& target, Look& look);
+    // Puts the checked copy (a side file beside the target, `copyId`) at the
+    // target path. What the look found there, and nothing else, is put aside
+    // first: the file in place gets its name in "moved_bases" (checked to be
+    // that very file), whatever journal, WAL or WAL index lay under the path
+    // goes beside it, and the copy swaps names with it. With nothing found
+    // there, the copy takes the free name without replacing. A file another
+    // program puts at the path at any moment is never replaced: the import
+    // then fails, leaving that file at the path and what it put aside in
+    // "moved_bases". False when the copy is not in place: then everything is
+    // back as it was, or another program's file is at the path; Mes_O says
+    // why. The copy is the caller's to remove.
+    bool putInPlace(const QString& copy, const FileTools::FileId& copyId, const QString& target, const QString& chosen,
+                    const Look& look);
     QString setupValue(const QString& key) const;
     AppContext& ctx_;
 };

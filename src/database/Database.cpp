@@ -2,11 +2,10 @@
 
 #include "database/LikeExtension.h"
 #include "database/StatementMask.h"
+#include "paths/ResolvedPath.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QThread>
@@ -1411,13 +1410,9 @@ QString databaseNameFor(const QString& path) {
 }
 
 QString databaseFullPath(const QString& path) {
-    // As SQLite makes it: absolute, every link followed.
-    const QFileInfo info(path);
-    const QString file = info.canonicalFilePath();
-    if (!file.isEmpty()) return file;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!folder.isEmpty()) return QDir(folder).filePath(info.fileName());
-    return QDir::cleanPath(info.absoluteFilePath());
+    // As SQLite and the kernel make it: absolute, every link followed where
+    // it stands, before the ".." after it.
+    return resolvedPath(path);
 }
 
 bool databasePathTooLong(const QString& path) {

@@ -325,7 +325,9 @@ QString databaseUri(const QString& path);
 // The file a connection string names: its Database option, a file URI
 // (options after "?" left out) or a plain path.
 QString databasePathOf(const QString& connection);
-// The full path SQLite makes of `path`: absolute, every link followed.
+// The full path SQLite makes of `path`: absolute, every link followed where
+// it stands, then the ".." after it (resolvedPath); past a missing folder the
+// names stay as written.
 QString databaseFullPath(const QString& path);
 // Whether the file at `path` cannot be opened for the length of its path
 // alone: its full path is longer than SQLite takes, or its name in a

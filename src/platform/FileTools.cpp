@@ -1,5 +1,7 @@
 #include "platform/FileTools.h"
 
+#include "paths/ResolvedPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -114,9 +116,11 @@ bool moveFile(const QString& from, const QString& to) {
     return false;
 }
 
-bool replaceFile(const QString& from, const QString& to) {
+bool replaceFile(const QString& from, const QString& to, const FileId* only) {
     if (!exists(from) || QFileInfo(to).isDir()) return false;
     if (!allowed("move", from, to)) return false;
+    // Nothing of the program's comes between this look and the rename.
+    if (only && fileId(to) != *only) return false;
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
                             std::filesystem::path(to.toStdU16String()), error);
@@ -124,12 +128,22 @@ bool replaceFile(const QString& from, const QString& to) {
 }
 
 bool linkFile(const QString& from, const QString& to) {
-    if (!exists(from) || nameTaken(to)) return false;
+    if (!lookAt(from).file() || nameTaken(to)) return false;
     if (!allowed("move", from, to)) return false;
     return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool copyFile(const QString& from, const QString& to) {
+Exchange exchangeFiles(const QString& a, const QString& b) {
+    if (!nameTaken(a) || !nameTaken(b)) return Exchange::Failed;
+    if (!allowed("move", a, b)) return Exchange::Failed;
+    if (!allowed("exchange", a, b)) return Exchange::Unsupported;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                    RENAME_EXCHANGE) == 0)
+        return Exchange::Done;
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Exchange::Unsupported : Exchange::Failed;
+}
+
+bool copyFile(const QString& from, const QString& to, FileId* copied) {
     if (!exists(from) || nameTaken(to)) return false;
     if (!allowed("copy", from, to)) return false;
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
@@ -139,37 +153,38 @@ bool copyFile(const QString& from, const QString& to) {
     // there already, nor a link put there meanwhile): a stop in the middle
     // leaves no part of a file under `to`, a name someone may turn to.
     QString side;
-    const QString folder = QFileInfo(to).absolutePath();
+    const QString folder = resolvedFolderOf(to);
     const int out = ::fstat(in, &info) == 0 ? newSideFile(folder, 0600, side) : -1;
     if (out < 0) {
         ::close(in);
         return false;
     }
-    bool copied = true;
+    if (copied) *copied = {quint64(info.st_dev), quint64(info.st_ino)};
+    bool whole = true;
     std::vector<char> block(1 << 20);
     for (;;) {
         const ssize_t got = ::read(in, block.data(), block.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            copied = got == 0;
+            whole = got == 0;
             break;
         }
-        for (ssize_t written = 0; copied && written < got;) {
+        for (ssize_t written = 0; whole && written < got;) {
             const ssize_t put = ::write(out, block.data() + written, std::size_t(got - written));
             if (put < 0 && errno == EINTR) continue;
-            copied = put > 0;
+            whole = put > 0;
             written += std::max<ssize_t>(put, 0);
         }
-        if (!copied) break;
+        if (!whole) break;
     }
     // A file system that keeps no bits of its own files (FAT) refuses
     // others: the copy keeps what it gives.
     ::fchmod(out, info.st_mode & 0777);
-    copied = ::close(out) == 0 && copied;
+    whole = ::close(out) == 0 && whole;
     ::close(in);
     // Whole and on the disk before it takes the name, which it never takes
     // from anything else.
-    if (copied && syncToDisk(side) && takeName(side, to) == Taken::Yes) {
+    if (whole && syncToDisk(side) && takeName(side, join(folder, lastNameOf(to))) == Taken::Yes) {
         syncToDisk(folder);
         return true;
     }
@@ -191,6 +206,20 @@ FileId fileId(const QString& path) {
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
+Found lookAt(const QString& path) {
+    Found found;
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return found;
+    found.taken = true;
+    found.id = {quint64(info.st_dev), quint64(info.st_ino)};
+    // A link is kept as the link it is, but what it leads to decides the rest.
+    if (S_ISLNK(info.st_mode) && ::stat(QFile::encodeName(path).constData(), &info) != 0) return found;
+    found.folder = S_ISDIR(info.st_mode);
+    found.bits = int(info.st_mode & 0777);
+    found.group = qint64(info.st_gid);
+    return found;
+}
+
 Lock lock(const QString& path, int& descriptor) {
     descriptor = -1;
     if (!allowed("lock", path, {})) return Lock::Failed;
@@ -199,7 +228,7 @@ Lock lock(const QString& path, int& descriptor) {
     if (fd >= 0) {
         // Whoever may write in the folder may take the lock as well.
         struct stat folder {};
-        if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0) {
+        if (::stat(QFile::encodeName(resolvedFolderOf(path)).constData(), &folder) == 0) {
             ::fchmod(fd, folder.st_mode & 0666);
             ::fchown(fd, uid_t(-1), folder.st_gid);
         }
@@ -226,10 +255,9 @@ void unlock(int descriptor) {
     if (descriptor >= 0) ::close(descriptor);
 }
 
-bool setGroupLike(const QString& path, const QString& like) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(like).constData(), &info) != 0) return false;
-    return ::chown(QFile::encodeName(path).constData(), uid_t(-1), info.st_gid) == 0;
+bool setGroup(const QString& path, qint64 group) {
+    if (group < 0 || !allowed("group", path, {})) return false;
+    return ::chown(QFile::encodeName(path).constData(), uid_t(-1), gid_t(group)) == 0;
 }
 
 int permissionBits(const QString& path) {

@@ -8,6 +8,14 @@
 namespace velmora {
 
 namespace FileTools {
+// Which file a name leads to (not following a link it is): the same for
+// every name of one file, another once another file takes the name.
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
 bool exists(const QString& path);
 // Whether anything has the name: a file, a folder, a link (even one that
 // points nowhere).
@@ -22,44 +30,65 @@ bool nameTaken(const QString& path);
 bool moveFile(const QString& from, const QString& to);
 // Moves, putting `from` in the place of an existing target in one step: the
 // target is at no moment missing, and two such moves onto one name both land.
-bool replaceFile(const QString& from, const QString& to);
-// Gives the file at `from` the name `to` as well, so it stays there when
-// another file takes its place at `from`. Fails when `to` exists, and where
+// With `only`, nothing moves unless the name `to` still leads to that file,
+// as looked at right before the rename.
+bool replaceFile(const QString& from, const QString& to, const FileId* only = nullptr);
+// Gives what has the name `from` (a file, or a link, which is not followed)
+// the name `to` as well, so it stays there when another file takes its place
+// at `from`. Fails when `to` exists, when `from` leads to a folder, and where
 // the file system keeps no second name of a file (FAT).
 bool linkFile(const QString& from, const QString& to);
+// Swaps the names of the two files at `a` and `b` in one step: at no moment
+// is either name without a file, and nothing is replaced. Unsupported where
+// the file system cannot (FAT, some network file systems): nothing has
+// changed then, and the caller may take another way.
+enum class Exchange { Done, Unsupported, Failed };
+Exchange exchangeFiles(const QString& a, const QString& b);
 // Copies the file at `from` to `to` byte for byte, with its permission bits
 // where the file system keeps them. The copy is written under a side name
-// (see makeSideFile) in the folder of `to`, and written to the disk, before
-// it takes the name `to` the way moveFile does; it never takes one that is
-// taken, even by a link that points nowhere or at the same moment. A failed
-// copy leaves no file, and a stopped one only its side file. Never for a
-// database file a connection may hold (see syncToDisk).
-bool copyFile(const QString& from, const QString& to);
+// (see makeSideFile) in the folder `to` leads into (resolvedFolderOf), and
+// written to the disk, before it takes the name `to` the way moveFile does;
+// it never takes one that is taken, even by a link that points nowhere or at
+// the same moment. A failed copy leaves no file, and a stopped one only its
+// side file. Never for a database file a connection may hold (see
+// syncToDisk). `copied`, where given, is told which file was read: the one
+// `from` led to when it was opened.
+bool copyFile(const QString& from, const QString& to, FileId* copied = nullptr);
 // A new empty file "Kv<4 letters or digits>.part" in `folder`, with the
 // permission bits `permissions` less the user's mask, for a copy to be made
 // in before it takes its name: one no other copy uses. One left by a copy
 // that never ended (the machine stopped) is never taken for anything, and
 // may be removed by hand. "" when none can be made there.
 QString makeSideFile(const QString& folder, int permissions);
-// Which file a name leads to (not following a link it is): the same for
-// every name of one file, another once another file takes the name.
-struct FileId {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool operator==(const FileId&) const = default;
-};
+// Which file has the name now (see FileId); all zero where none has.
 FileId fileId(const QString& path);
+// What has a name, as one look at it finds it (the name itself, a link not
+// followed): whether anything is there, whether it leads to a folder, which
+// file it is; and the permission bits and owning group of the file it leads
+// to (-1 each where it leads nowhere).
+struct Found {
+    bool taken = false;
+    bool folder = false;
+    FileId id;
+    int bits = -1;
+    qint64 group = -1;
+    // Something there that is not a folder: a file to keep.
+    bool file() const { return taken && !folder; }
+};
+Found lookAt(const QString& path);
 // An exclusive lock on the file at `path`, a file of its own (made when
-// missing, never removed; nothing is ever written into it). One descriptor
-// holds it at a time, of another process or of this one (Busy for the rest),
-// until unlock() closes it; a process that ends lets it go. Failed when the
-// file cannot be made or opened there, or the system keeps no locks.
+// missing, with the read and write bits and the group of the folder the path
+// leads into, see resolvedFolderOf; never removed; nothing is ever written
+// into it). One descriptor holds it at a time, of another process or of
+// this one (Busy for the rest), until unlock() closes it; a process that ends
+// lets it go. Failed when the file cannot be made or opened there, or the
+// system keeps no locks.
 enum class Lock { Held, Busy, Failed };
 Lock lock(const QString& path, int& descriptor);
 void unlock(int descriptor);
-// Gives the file at `path` the owning group of the file at `like`; false
-// where the user may not (not a member of that group).
-bool setGroupLike(const QString& path, const QString& like);
+// Gives the file at `path` the owning group `group`; false where the user
+// may not (not a member of that group).
+bool setGroup(const QString& path, qint64 group);
 // The permission bits (read, write, run for owner, group and others) of the
 // file at `path`; -1 when there is none.
 int permissionBits(const QString& path);
@@ -71,14 +100,16 @@ bool setPermissionBits(const QString& path, int bits);
 bool syncToDisk(const QString& path);
 // Test seam: while set, every step above that changes a file asks it first
 // and fails when it returns false (a full disk, a file held open): moveFile,
-// replaceFile and linkFile as "move", copyFile as "copy", setPermissionBits as "permissions",
-// syncToDisk as "sync", makeFolder as "folder", lock as "lock" (`to` empty). Where moveFile
-// or copyFile gives a file its name, it is asked "noreplace" before renaming
-// without replacing and "hardlink" before giving a second name: false there
-// stands for a system that offers neither (the next way is taken then); and
-// "claimed" once the last way has claimed the name with a new empty file,
-// right before the rename over that claim (false: the rename fails). Pass
-// nullptr to clear.
+// replaceFile, linkFile and exchangeFiles as "move", copyFile as "copy",
+// setPermissionBits as "permissions", setGroup as "group", syncToDisk as
+// "sync", makeFolder as "folder", lock as "lock" (`to` empty). exchangeFiles
+// then asks "exchange": false there stands for a system that cannot swap two
+// names (Unsupported). Where moveFile or copyFile gives a file its name, it
+// is asked "noreplace" before renaming without replacing and "hardlink"
+// before giving a second name: false there stands for a system that offers
+// neither (the next way is taken then); and "claimed" once the last way has
+// claimed the name with a new empty file, right before the rename over that
+// claim (false: the rename fails). Pass nullptr to clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
 void setFaultSeam(FaultSeam seam);
 // Creates the folder with every missing parent; true when it exists afterwards.

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include <cstdio>
 
 namespace velmora::test {
 namespace {
@@ -22,110 +25,6 @@ namespace {
 const QString kOtherImporting =
     QStringLiteral("Импорт не выполнен: другая копия программы импортирует базу данных в эту папку: %1");
 const QString kReplaced = QStringLiteral("Импорт не выполнен: файл БД подменён другой программой во время импорта: %1");
-const QDateTime kSameSecond(QDate(2026, 10, 25), QTime(2, 59, 59));
-
-// The user of an instance of the program: every box is answered with
-// `answer`, after `whileOpen` (what happens while the user reads it).
-class AnsweringBoxes : public MessageBoxes {
-public:
-    explicit AnsweringBoxes(BoxAnswer answer) : answer_(answer) {}
-    BoxAnswer show(const BoxRequest& request) override {
-        shown.push_back(request);
-        if (whileOpen) whileOpen();
-        return answer_;
-    }
-    using MessageBoxes::show;
-
-    std::vector<BoxRequest> shown;
-    std::function<void()> whileOpen;
-
-private:
-    BoxAnswer answer_;
-};
-
-// A second copy of the program, on another program folder, whose Setup.ini
-// sends its imports into the same database folder.
-struct SecondInstance {
-    SecondInstance(const QString& databaseFolder, BoxAnswer answer)
-        : env(false), boxes(answer), ctx{env.clock, boxes, env.dialogs, env.shared, env.folder()} {
-        env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\r\nBase_Path=%1\r\n").arg(databaseFolder));
-        env.clock.setLocalTime(kSameSecond);
-    }
-    bool import(const QString& chosen) {
-        env.dialogs.queueFile(chosen);
-        DatabaseImport import(ctx);
-        return import.run();
-    }
-    TestEnv env;
-    AnsweringBoxes boxes;
-    AppContext ctx;
-};
-
-// The database folder as a round starts: the database in place (or only a
-// dead writer's journal of one the user deleted), and a backup for each of
-// two instances to import, each told apart by its rows.
-struct Round {
-    Round(TestEnv& env, bool inPlace) : target(env.dbPath()) {
-        env.clock.setLocalTime(kSameSecond);
-        fill(target, QStringLiteral("прежняя «база»"), 18, inPlace ? 0 : 3000);
-        if (inPlace) {
-            databases << listed(target);
-        } else {
-            EXPECT_TRUE(leaveBehind(target, Leftover::Journal));
-            EXPECT_TRUE(QFile::remove(target));
-            journal = bytes(target + QStringLiteral("-journal"));
-        }
-        const QString backups = env.folder() + QStringLiteral("Резервные копии «склада»/");
-        QDir().mkpath(backups);
-        first = backups + QStringLiteral("Первая копия.mdb");
-        second = backups + QStringLiteral("Вторая копия 😀.mdb");
-        EXPECT_TRUE(makeDatabase(first));
-        EXPECT_TRUE(makeDatabase(second));
-        fill(first, QStringLiteral("первая «копия»"), 30, 0);
-        fill(second, QStringLiteral("вторая 'копия' 😀"), 7, 0);
-        firstRows = listed(first);
-        secondRows = listed(second);
-        databases << firstRows << secondRows;
-    }
-    static QByteArray bytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // Every database there was ends at the path or in "moved_bases", whole,
-    // with its own rows, and a journal left under the path lies there with
-    // no file of its name.
-    void everyDatabaseKept() const {
-        const QString folder = QFileInfo(target).absolutePath() + QStringLiteral("/moved_bases/");
-        QStringList places{target};
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.mdb")}, QDir::Files))
-            places << folder + name;
-        QList<QList<QStringList>> found;
-        for (const QString& place : places) {
-            EXPECT_EQ(integrity(place), QStringLiteral("ok")) << place.toStdString();
-            found << listed(place);
-        }
-        for (const QList<QStringList>& rows : databases)
-            EXPECT_EQ(found.count(rows), 1) << "a database of " << rows.size() << " rows is kept "
-                                            << found.count(rows) << " times";
-        EXPECT_EQ(found.size(), databases.size());
-        if (journal.isEmpty()) return;
-        const QStringList journals = QDir(folder).entryList({QStringLiteral("*.mdb-journal")}, QDir::Files);
-        ASSERT_EQ(journals.size(), 1);
-        EXPECT_EQ(bytes(folder + journals.first()), journal);
-        EXPECT_FALSE(QFileInfo::exists(folder + journals.first().chopped(8)));
-        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
-    }
-
-    QString target;
-    QString first;
-    QString second;
-    QList<QStringList> firstRows;
-    QList<QStringList> secondRows;
-    QList<QList<QStringList>> databases;
-    QByteArray journal;
-};
-
 // A second instance imports into the same folder at any step of a first
 // one's import. Once the first has looked at the path, the second is told
 // that another copy of the program is importing there and gives up (the
@@ -362,5 +261,259 @@ TEST(DatabaseImport, anImportWaitsForAnotherOneOfTheFolderOrGivesUp) {
     }
 }
 
+
+// Another program's database, to be put at the path by a rename (a file
+// manager's copy, an older build's import), told apart by its rows.
+QString foreignDatabase(const TestEnv& env) {
+    const QString path = env.folder() + QStringLiteral("чужая «база» 😀.mdb");
+    EXPECT_TRUE(makeDatabase(path));
+    fill(path, QStringLiteral("чужая «база» 😀"), 11, 0);
+    return path;
+}
+
+// A WAL index of a file long gone left under the path: SQLite pays it no
+// heed beside a file in the rollback-journal mode, and it goes aside with
+// whatever is put aside. Its bytes.
+QByteArray leaveIndex(const QString& target) {
+    const QByteArray bytes = QByteArray("индекс «WAL» 😀 ").repeated(2000);
+    QFile f(target + QStringLiteral("-shm"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    EXPECT_EQ(f.write(bytes), bytes.size());
+    return bytes;
+}
+
+// How many times the bytes `bytes` of a WAL index lie under the path or in
+// "moved_bases".
+int indexesKept(const QString& target, const QByteArray& bytes) {
+    const QString folder = QFileInfo(target).absolutePath() + QStringLiteral("/moved_bases/");
+    QStringList places{target + QStringLiteral("-shm")};
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*-shm")}, QDir::Files)) places << folder + name;
+    return int(std::count_if(places.begin(), places.end(),
+                             [&](const QString& place) { return QFileInfo::exists(place) && Round::bytes(place) == bytes; }));
+}
+
+// Another program that takes no part in the turns puts its database at the
+// path, by a rename, at any file step of an import (each write of the copy
+// to the disk, its group and permission bits, "moved_bases" made, the moves
+// into it, the swap or rename, the writes after it): at a free path, or over
+// the file in place. What the import's look at the path found is what it
+// puts aside; a file that comes after that look is never replaced: the
+// import then says that the file was replaced and leaves it at the path.
+// So the other program's database is always kept, at the path or in
+// "moved_bases", and so is the file that was in place wherever the import
+// had given it its name there before the other program's rename took the
+// path (what that rename replaced before is the other program's doing); a
+// success is said only with the chosen file at the path.
+TEST(DatabaseImport, aFileAnotherProgramPutsAtThePathAtAnyStepIsNeverReplaced) {
+    struct Scenario {
+        const char* label;
+        bool inPlace;
+        bool index;  // a WAL index left under the path
+        bool secondNames = true;
+        bool swapping = true;  // the file system swaps two names in one step
+    };
+    const QList<Scenario> scenarios = {
+        {"a free path", false, false},
+        {"a free path with a WAL index left under it", false, true},
+        {"a file in place", true, false},
+        {"a file in place with a WAL index left under the path", true, true},
+        {"a file in place, no second names", true, false, false},
+        {"a file in place, no swapping of names", true, false, true, false},
+    };
+    for (const Scenario& sc : scenarios) {
+        SCOPED_TRACE(sc.label);
+        int steps = 0;
+        int imported = 0;
+        int refused = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(step);
+            TestEnv env;
+            Round round(env, true);
+            const QList<QStringList> original = round.databases.first();
+            if (!sc.inPlace) ASSERT_TRUE(QFile::remove(round.target));
+            const QByteArray index = sc.index ? leaveIndex(round.target) : QByteArray();
+            const QString foreign = foreignDatabase(env);
+            const QList<QStringList> foreignRows = listed(foreign);
+            int seen = 0;
+            bool put = false;
+            bool tookOriginal = false;   // the import gave the file in place its name in "moved_bases"
+            bool originalAside = false;  // it had, when the other program's rename came
+            FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString& to) {
+                const bool aside = (operation == QLatin1String("move") || operation == QLatin1String("copy")) &&
+                                   from == round.target && to.contains(QLatin1String("moved_bases")) &&
+                                   to.endsWith(QLatin1String(".mdb"));
+                const bool refuse = (!sc.secondNames && aside && operation == QLatin1String("move")) ||
+                                    (!sc.swapping && operation == QLatin1String("exchange"));
+                if (++seen == step) {
+                    put = true;
+                    originalAside = tookOriginal;
+                    EXPECT_EQ(::rename(QFile::encodeName(foreign).constData(), QFile::encodeName(round.target).constData()), 0);
+                }
+                tookOriginal = tookOriginal || (aside && !refuse);
+                return !refuse;
+            });
+            env.dialogs.queueFile(round.first);
+            DatabaseImport import(env.ctx);
+            const bool done = import.run();
+            FileTools::setFaultSeam(nullptr);
+            if (!put) {
+                steps = step - 1;
+                EXPECT_TRUE(done);
+                break;
+            }
+            EXPECT_EQ(done, env.shared.mesO == kImported);
+            round.databases = {foreignRows};
+            if (done) {
+                ++imported;
+                EXPECT_EQ(listed(round.target), round.firstRows);
+                round.databases << round.firstRows;
+            } else {
+                ++refused;
+                EXPECT_EQ(env.shared.mesO, fillText(kReplaced, {round.target}));
+                EXPECT_EQ(listed(round.target), foreignRows);
+            }
+            if (sc.inPlace && originalAside) round.databases << original;
+            round.everyDatabaseKept();
+            if (sc.index) EXPECT_EQ(indexesKept(round.target, index), 1);
+            EXPECT_EQ(sideFiles(env.folder()), QStringList());
+        }
+        EXPECT_GE(steps, 5);
+        // The other program came both before the import's look and after it.
+        EXPECT_GT(imported, 0);
+        EXPECT_GT(refused, 0);
+    }
+}
+
+// The user restores a backup where no database is ("Восстановить базу
+// данных"), and while the import gives its copy its permission bits, checks
+// it and writes it to the disk (slow on a network disk), another program
+// puts a database at the path. That database is never replaced: it is put
+// aside into "moved_bases" and the backup takes the path, or it stays at the
+// path and the import says that the file was replaced.
+TEST(DatabaseImport, aDatabaseThatAppearsWhileTheCopyIsMadeReadyIsKept) {
+    struct Moment {
+        const char* label;
+        std::function<bool(const QString& operation, const QString& path)> at;  // a seam step
+        bool check = false;  // the check of the copy, under the import's lock
+    };
+    const auto partFile = [](const QString& path) { return path.endsWith(QLatin1String(".part")); };
+    const QList<Moment> moments = {
+        {"while the copy is given its permission bits",
+         [&](const QString& operation, const QString& path) { return operation == QLatin1String("permissions") && partFile(path); }},
+        {"while the copy is checked", nullptr, true},
+        {"while the copy is written to the disk",
+         [&](const QString& operation, const QString& path) { return operation == QLatin1String("sync") && partFile(path); }},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.label);
+        ImportShell s(false);
+        s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+        s.start();
+        const QString target = s.env.dbPath();
+        const QString foreign = foreignDatabase(s.env);
+        const QList<QStringList> foreignRows = listed(foreign);
+        const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+        const QList<QStringList> backupRows = listed(backup);
+        bool locked = false;
+        bool put = false;
+        const auto putThere = [&] {
+            if (put) return;
+            put = true;
+            EXPECT_EQ(::rename(QFile::encodeName(foreign).constData(), QFile::encodeName(target).constData()), 0);
+        };
+        FileTools::setFaultSeam([&](const QString& operation, const QString& path, const QString&) {
+            locked = locked || operation == QLatin1String("lock");
+            if (m.at && m.at(operation, path)) putThere();
+            return true;
+        });
+        Database::setStatementHook([&](const QString&) {
+            if (m.check && locked) putThere();
+        });
+        s.env.dialogs.queueFile(backup);
+        s.requestImport();
+        FileTools::setFaultSeam(nullptr);
+        Database::setStatementHook(nullptr);
+        EXPECT_TRUE(put);
+        const QStringList moved = QDir(s.env.folder() + QStringLiteral("moved_bases")).entryList(QDir::Files);
+        if (s.env.shared.mesO == kImported) {
+            EXPECT_EQ(listed(target), backupRows);
+            EXPECT_EQ(moved.size(), 1) << "the other program's database is kept nowhere";
+            for (const QString& name : moved)
+                EXPECT_EQ(listed(s.env.folder() + QStringLiteral("moved_bases/") + name), foreignRows);
+        } else {
+            EXPECT_EQ(s.env.shared.mesO, fillText(kReplaced, {target}));
+            EXPECT_EQ(listed(target), foreignRows);
+            EXPECT_EQ(moved, QStringList());
+        }
+        EXPECT_EQ(integrity(target), QStringLiteral("ok"));
+        EXPECT_EQ(sideFiles(s.env.folder()), QStringList());
+    }
+}
+
+// The same with the other program a process of its own: held back until
+// the import reaches a step, it puts its database at the path by a rename.
+// Before the import's look it is put aside; after it, over a file in place
+// or once the copy has the path, it stays at the path and the import says
+// that the file was replaced. Nothing is lost either way.
+TEST(DatabaseImport, anotherProcessPuttingItsDatabaseAtThePathLosesNothing) {
+    struct Moment {
+        const char* label;
+        bool inPlace;
+        const char* operation;  // the import's step ("move" of the copy: onto the path)
+        bool ofFolder;          // on the database folder, else on the copy
+        bool imported;
+    };
+    const QList<Moment> moments = {
+        {"while the copy is written to the disk, at a free path", false, "sync", false, true},
+        {"while the copy is written to the disk, over the file in place", true, "sync", false, true},
+        {"right before the copy takes the path of the file in place", true, "move", false, false},
+        {"right before the copy takes the free path", false, "noreplace", false, false},
+        {"once the copy has the path, while the folder is written to the disk", true, "sync", true, false},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.label);
+        TestEnv env;
+        Round round(env, true);
+        const QList<QStringList> original = round.databases.first();
+        if (!m.inPlace) ASSERT_TRUE(QFile::remove(round.target));
+        const QString foreign = foreignDatabase(env);
+        const QList<QStringList> foreignRows = listed(foreign);
+        HeldChild other([&](HeldChild& self) {
+            self.hold();
+            return ::rename(QFile::encodeName(foreign).constData(), QFile::encodeName(round.target).constData()) == 0 ? 0 : 1;
+        });
+        ASSERT_TRUE(other.started());
+        bool came = false;
+        FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString&) {
+            const bool there = m.ofFolder ? from == env.folder() : from.endsWith(QLatin1String(".part"));
+            if (!came && operation == QLatin1String(m.operation) && there) {
+                came = true;
+                EXPECT_TRUE(other.waitUntilHeld());
+                EXPECT_EQ(other.letEnd(), 0);
+            }
+            return true;
+        });
+        env.dialogs.queueFile(round.first);
+        DatabaseImport import(env.ctx);
+        const bool done = import.run();
+        FileTools::setFaultSeam(nullptr);
+        EXPECT_TRUE(came);
+        EXPECT_EQ(done, m.imported);
+        round.databases = {foreignRows};
+        if (m.imported) {
+            EXPECT_EQ(env.shared.mesO, kImported);
+            EXPECT_EQ(listed(round.target), round.firstRows);
+            round.databases << round.firstRows;
+        } else {
+            EXPECT_EQ(env.shared.mesO, fillText(kReplaced, {round.target}));
+            EXPECT_EQ(listed(round.target), foreignRows);
+        }
+        // The file in place had its name in "moved_bases" before the swap.
+        if (m.inPlace && !m.imported) round.databases << original;
+        round.everyDatabaseKept();
+        EXPECT_EQ(sideFiles(env.folder()), QStringList());
+    }
+}
 }  // namespace
 }  // namespace velmora::test

@@ -617,7 +617,8 @@ namespace {
 // Without `secondNames` the file system gives a file no second name (FAT).
 // With `machineStop` the stop is one of the machine: a file it was about to
 // write to the disk keeps only its first half, as the system had not yet
-// written the rest.
+// written the rest; unless its bytes were written to the disk before (a
+// file synced again for its permission bits, with no byte written since).
 bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNames, bool machineStop = false) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -625,12 +626,17 @@ bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNa
         const auto next = [&] {
             if (++seen == step) ::raise(SIGKILL);
         };
+        std::vector<FileTools::FileId> onTheDisk;
         FileTools::setFaultSeam([&](const QString& operation, const QString& path, const QString& to) {
-            if (machineStop && seen + 1 == step && operation == QLatin1String("sync") && QFileInfo(path).isFile()) {
+            const bool syncOfFile = operation == QLatin1String("sync") && QFileInfo(path).isFile();
+            const bool written = syncOfFile && std::find(onTheDisk.begin(), onTheDisk.end(),
+                                                         FileTools::fileId(path)) != onTheDisk.end();
+            if (machineStop && seen + 1 == step && syncOfFile && !written) {
                 QFile unwritten(path);
                 unwritten.resize(unwritten.size() / 2);
             }
             next();
+            if (syncOfFile) onTheDisk.push_back(FileTools::fileId(path));
             return secondNames || operation != QLatin1String("move") ||
                    !to.endsWith(QLatin1String("_moved_base.mdb"));
         });

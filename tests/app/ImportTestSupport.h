@@ -2,14 +2,22 @@
 
 #include "AppTestSupport.h"
 
+#include "app/DatabaseImport.h"
 #include "app/SettingsPage.h"
 #include "database/Database.h"
 #include "database/StatementMask.h"
+#include "platform/FileTools.h"
+#include "support/DeadWriter.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace velmora::test {
 
@@ -82,6 +90,118 @@ inline QString integrity(const QString& path) { return firstField(path, QStringL
 inline QStringList sideFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
 }
+
+inline const QDateTime kSameSecond(QDate(2026, 10, 25), QTime(2, 59, 59));
+
+// The user of an instance of the program: every box is answered with
+// `answer`, after `whileOpen` (what happens while the user reads it).
+class AnsweringBoxes : public MessageBoxes {
+public:
+    explicit AnsweringBoxes(BoxAnswer answer) : answer_(answer) {}
+    BoxAnswer show(const BoxRequest& request) override {
+        shown.push_back(request);
+        if (whileOpen) whileOpen();
+        return answer_;
+    }
+    using MessageBoxes::show;
+
+    std::vector<BoxRequest> shown;
+    std::function<void()> whileOpen;
+
+private:
+    BoxAnswer answer_;
+};
+
+// A second copy of the program, on another program folder, whose Setup.ini
+// sends its imports into the database folder `databaseFolder` (as written
+// there: a path may reach one folder by several spellings).
+struct SecondInstance {
+    SecondInstance(const QString& databaseFolder, BoxAnswer answer)
+        : env(false), boxes(answer), ctx{env.clock, boxes, env.dialogs, env.shared, env.folder()} {
+        env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\r\nBase_Path=%1\r\n").arg(databaseFolder));
+        env.clock.setLocalTime(kSameSecond);
+    }
+    bool import(const QString& chosen) {
+        env.dialogs.queueFile(chosen);
+        DatabaseImport import(ctx);
+        return import.run();
+    }
+    TestEnv env;
+    AnsweringBoxes boxes;
+    AppContext ctx;
+};
+
+// The database folder as a round starts: the database in place (or only a
+// dead writer's journal of one the user deleted), and a backup for each of
+// two instances to import, each told apart by its rows.
+struct Round {
+    // With `folder`, the database folder is that one (made when missing),
+    // not the program folder.
+    Round(TestEnv& env, bool inPlace, const QString& folder = {})
+        : target(folder.isEmpty() ? env.dbPath() : FileTools::join(folder, QStringLiteral("Korvane.mdb"))) {
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            EXPECT_TRUE(makeDatabase(target));
+        }
+        env.clock.setLocalTime(kSameSecond);
+        fill(target, QStringLiteral("прежняя «база»"), 18, inPlace ? 0 : 3000);
+        if (inPlace) {
+            databases << listed(target);
+        } else {
+            EXPECT_TRUE(leaveBehind(target, Leftover::Journal));
+            EXPECT_TRUE(QFile::remove(target));
+            journal = bytes(target + QStringLiteral("-journal"));
+        }
+        const QString backups = env.folder() + QStringLiteral("Резервные копии «склада»/");
+        QDir().mkpath(backups);
+        first = backups + QStringLiteral("Первая копия.mdb");
+        second = backups + QStringLiteral("Вторая копия 😀.mdb");
+        EXPECT_TRUE(makeDatabase(first));
+        EXPECT_TRUE(makeDatabase(second));
+        fill(first, QStringLiteral("первая «копия»"), 30, 0);
+        fill(second, QStringLiteral("вторая 'копия' 😀"), 7, 0);
+        firstRows = listed(first);
+        secondRows = listed(second);
+        databases << firstRows << secondRows;
+    }
+    static QByteArray bytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Every database there was ends at the path or in "moved_bases", whole,
+    // with its own rows, and a journal left under the path lies there with
+    // no file of its name.
+    void everyDatabaseKept() const {
+        const QString folder = QFileInfo(target).absolutePath() + QStringLiteral("/moved_bases/");
+        QStringList places{target};
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.mdb")}, QDir::Files))
+            places << folder + name;
+        QList<QList<QStringList>> found;
+        for (const QString& place : places) {
+            EXPECT_EQ(integrity(place), QStringLiteral("ok")) << place.toStdString();
+            found << listed(place);
+        }
+        for (const QList<QStringList>& rows : databases)
+            EXPECT_EQ(found.count(rows), 1) << "a database of " << rows.size() << " rows is kept "
+                                            << found.count(rows) << " times";
+        EXPECT_EQ(found.size(), databases.size());
+        if (journal.isEmpty()) return;
+        const QStringList journals = QDir(folder).entryList({QStringLiteral("*.mdb-journal")}, QDir::Files);
+        ASSERT_EQ(journals.size(), 1);
+        EXPECT_EQ(bytes(folder + journals.first()), journal);
+        EXPECT_FALSE(QFileInfo::exists(folder + journals.first().chopped(8)));
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
+    }
+
+    QString target;
+    QString first;
+    QString second;
+    QList<QStringList> firstRows;
+    QList<QStringList> secondRows;
+    QList<QList<QStringList>> databases;
+    QByteArray journal;
+};
 
 struct ImportShell : Shell {
     ImportShell(bool withDatabase = true) : Shell(withDatabase) {

@@ -9,6 +9,7 @@
 #include "database/StatementMask.h"
 #include "platform/FileTools.h"
 #include "support/FileLocker.h"
+#include "support/LinkedFolders.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -370,6 +371,36 @@ TEST(ShutdownSequence, aBackupThatCannotBeTakenInTimeGetsTheFailureBox) {
     EXPECT_TRUE(s.userClose());
     EXPECT_EQ(s.env.boxes.shown().at(1).caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(QDir(s.copies()).isEmpty()) << QDir(s.copies()).entryList(QDir::Files).join(',').toStdString();
+}
+
+// Backup_Path written through a linked folder and "..", "<w>/ссылка/../копии"
+// (no separator at the end), is the folder the kernel and SQLite follow it
+// to, "<w>/глубина/копии": the copy is made there, through a side file
+// there, whether or not a folder lies where taking ".." out by its letters
+// leads ("<w>/копии"), which stays as it was.
+TEST(ShutdownSequence, aBackupFolderWrittenThroughALinkIsTheFolderItLeadsTo) {
+    for (const bool byLettersThere : {false, true}) {
+        SCOPED_TRACE(byLettersThere ? "a folder where the letters lead" : "nothing where the letters lead");
+        ShutdownShell s;
+        const LinkedFolders f(s.env.folder());
+        const QString copies = f.deep(QStringLiteral("копии"));
+        ASSERT_TRUE(QDir().mkpath(copies));
+        const QString byLetters = f.byLetters(QStringLiteral("копии"));
+        if (byLettersThere) ASSERT_TRUE(QDir().mkpath(byLetters));
+        s.settings(QStringLiteral("[Main]\nBUP=1\nIND=0\nBackup_Path=%1\n").arg(f.roundabout(QStringLiteral("копии"))));
+        s.start();
+        s.env.exec(QStringLiteral("UPDATE Chips SET Nam='копия «через ссылку» 😀' WHERE ID=1"));
+        s.env.boxes.expect(BoxAnswer::Yes, kQuestion);
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
+        EXPECT_TRUE(s.userClose());
+        const QString name = QStringLiteral("20240517-09-30-01_Tumrik_Backup.mdb");
+        EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        EXPECT_EQ(allRows(copies + QLatin1Char('/') + name), allRows(s.env.dbPath()));
+        EXPECT_EQ(rowsOf(copies + QLatin1Char('/') + name, QStringLiteral("PRAGMA integrity_check")),
+                  QList<QStringList>{{"ok"}});
+        EXPECT_EQ(QFileInfo::exists(byLetters), byLettersThere);
+        if (byLettersThere) EXPECT_TRUE(QDir(byLetters).isEmpty());
+    }
 }
 
 TEST(ShutdownSequence, backupFileNames) {

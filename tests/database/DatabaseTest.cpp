@@ -3,6 +3,7 @@
 #include "support/BreakStatements.h"
 #include "support/FileLocker.h"
 #include "support/HostileTexts.h"
+#include "support/LinkedFolders.h"
 #include "support/LockWaits.h"
 #include "support/LongPaths.h"
 #include "support/SwapDatabaseFile.h"
@@ -481,6 +482,45 @@ TEST(Database, PathsOpenUpToTheLongestTheDriverAndSQLiteTake) {
             EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Korvane.md", "Korvane.mdb"}));
         }
     }
+}
+
+// The full path of a database file is made as the kernel and SQLite follow
+// the path: a linked folder first, then the ".." after it, whether or not
+// the file or its folder is there yet (taking ".." out by its letters would
+// name a file in another folder, here one that holds a database too); past
+// a missing folder the names stay as written, a ".." there leading nowhere.
+TEST(Database, TheFullPathFollowsALinkedFolderBeforeTheDotDotAfterIt) {
+    test::TestEnv env(false);
+    const test::LinkedFolders f(env.folder());
+    const QString real = f.deep("база данных");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().mkpath(f.byLetters("база данных")));
+    ASSERT_TRUE(test::makeDatabase(f.byLetters("база данных/Korvane.mdb")));
+    struct Case {
+        QString path;
+        QString full;
+    };
+    const QList<Case> cases = {
+        {f.roundabout("база данных/Korvane.mdb"), real + "/Korvane.mdb"},
+        {f.roundabout("нет такой папки/Korvane.mdb"), f.deep("нет такой папки/Korvane.mdb")},
+        {f.byLetters("нет такой папки/../Korvane.mdb"), f.byLetters("нет такой папки/../Korvane.mdb")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(databaseFullPath(c.path).toStdString(), c.full.toStdString());
+    }
+    // Once the file is there, the connection opens the file the full path names.
+    ASSERT_TRUE(test::makeDatabase(real + "/Korvane.mdb"));
+    {
+        const QString connection = connectionStringFor(f.roundabout("база данных/Korvane.mdb"));
+        Database db(connection);
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        ASSERT_EQ(db.execute("UPDATE GS SET Nam='по ссылке «😀»' WHERE ID=1").affected, 1);
+    }
+    const QString connection = connectionStringFor(databaseFullPath(f.roundabout("база данных/Korvane.mdb")));
+    Database db(connection);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"по ссылке «😀»"});
 }
 
 // A connection string of one's own that names a file longer than the driver

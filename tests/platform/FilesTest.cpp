@@ -1,6 +1,7 @@
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "support/HeldChild.h"
+#include "support/LinkedFolders.h"
 #include "support/Mounts.h"
 #include "support/TestEnv.h"
 
@@ -234,8 +235,12 @@ TEST(FileTools, aCopyTakesItsNameOnlyWholeAndOnTheDisk) {
         FileTools::setFaultSeam([&](const QString& operation, const QString& path, const QString&) {
             if (operation != QLatin1String("sync") || QFileInfo(path).isDir()) return true;
             synced << QFileInfo(path).fileName();
-            // What is written to the disk is whole, and does not have the name yet.
-            EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(to).absolutePath());
+            // What is written to the disk is whole, in the folder the name
+            // leads into, and does not have the name yet.
+            const auto folderOf = [](const QString& file) {
+                return QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+            };
+            EXPECT_EQ(folderOf(path), folderOf(to));
             EXPECT_EQ(bytesAt(path), own);
             EXPECT_FALSE(FileTools::nameTaken(to));
             return !c.failsAtSync;
@@ -303,4 +308,118 @@ TEST(FileTools, aLockIsHeldByOneDescriptorAtATime) {
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_EQ(FileTools::lock(folder, first), FileTools::Lock::Failed);
     EXPECT_EQ(first, -1);
+}
+
+// Two files swap names in one step, neither name ever without a file and
+// nothing replaced; where the system cannot, nothing changes and the caller
+// is told so. A name that leads nowhere swaps with nothing.
+TEST(FileTools, twoFilesSwapNamesInOneStep) {
+    test::TestEnv env(false);
+    const QString a = env.folder() + QStringLiteral("Копия «склада».part");
+    const QString b = env.folder() + QStringLiteral("Korvane «склад» 😀.mdb");
+    put(a, "новая");
+    put(b, "прежняя");
+    const FileTools::FileId ida = FileTools::fileId(a);
+    const FileTools::FileId idb = FileTools::fileId(b);
+    ASSERT_EQ(FileTools::exchangeFiles(a, b), FileTools::Exchange::Done);
+    EXPECT_EQ(bytesAt(a), "прежняя");
+    EXPECT_EQ(bytesAt(b), "новая");
+    EXPECT_EQ(FileTools::fileId(a), idb);
+    EXPECT_EQ(FileTools::fileId(b), ida);
+    EXPECT_EQ(FileTools::exchangeFiles(a, env.folder() + QStringLiteral("нет такого")), FileTools::Exchange::Failed);
+    for (const char* refused : {"exchange", "move"}) {
+        SCOPED_TRACE(refused);
+        FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString&) {
+            return operation != QLatin1String(refused);
+        });
+        EXPECT_EQ(FileTools::exchangeFiles(a, b), QLatin1String(refused) == QLatin1String("exchange")
+                                                      ? FileTools::Exchange::Unsupported
+                                                      : FileTools::Exchange::Failed);
+        FileTools::setFaultSeam(nullptr);
+        EXPECT_EQ(bytesAt(a), "прежняя");
+        EXPECT_EQ(bytesAt(b), "новая");
+    }
+    // A plain rename over a name that must still hold the file looked at.
+    put(env.folder() + QStringLiteral("третья"), "третья");
+    EXPECT_FALSE(FileTools::replaceFile(env.folder() + QStringLiteral("третья"), b, &idb));
+    EXPECT_EQ(bytesAt(b), "новая");
+    EXPECT_TRUE(FileTools::replaceFile(env.folder() + QStringLiteral("третья"), b, &ida));
+    EXPECT_EQ(bytesAt(b), "третья");
+}
+
+// What one look at a name finds: nothing, a file (its number, bits and
+// group), a folder, a link (the link itself, what it leads to deciding the
+// rest), a link that leads nowhere.
+TEST(FileTools, aLookAtANameFindsWhatHasIt) {
+    test::TestEnv env(false);
+    const QString file = env.folder() + QStringLiteral("Korvane «склад».mdb");
+    put(file, "склад");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    const QString folder = env.folder() + QStringLiteral("Папка «склада»");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = env.folder() + QStringLiteral("ярлык");
+    ASSERT_TRUE(QFile::link(file, link));
+    const QString toFolder = env.folder() + QStringLiteral("ярлык папки");
+    ASSERT_TRUE(QFile::link(folder, toFolder));
+    const QString nowhere = env.folder() + QStringLiteral("ярлык в никуда");
+    ASSERT_TRUE(QFile::link(env.folder() + QStringLiteral("нет такого"), nowhere));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+
+    const FileTools::Found missing = FileTools::lookAt(env.folder() + QStringLiteral("нет такого"));
+    EXPECT_FALSE(missing.taken);
+    EXPECT_FALSE(missing.file());
+    const FileTools::Found found = FileTools::lookAt(file);
+    EXPECT_TRUE(found.file());
+    EXPECT_EQ(found.id, FileTools::fileId(file));
+    EXPECT_EQ(found.bits, 0640);
+    EXPECT_EQ(found.group, qint64(info.st_gid));
+    const FileTools::Found inTheWay = FileTools::lookAt(folder);
+    EXPECT_TRUE(inTheWay.taken && inTheWay.folder);
+    const FileTools::Found linked = FileTools::lookAt(link);
+    EXPECT_TRUE(linked.file());
+    EXPECT_EQ(linked.id, FileTools::fileId(link));
+    EXPECT_NE(linked.id, FileTools::fileId(file));
+    EXPECT_EQ(linked.bits, 0640);
+    EXPECT_TRUE(FileTools::lookAt(toFolder).folder);
+    const FileTools::Found dangling = FileTools::lookAt(nowhere);
+    EXPECT_TRUE(dangling.file());
+    EXPECT_EQ(dangling.bits, -1);
+    EXPECT_EQ(dangling.group, -1);
+}
+
+// A file made beside a path goes into the folder the path leads to, as the
+// kernel follows it (a linked folder first, then ".."), not where taking
+// ".." out by its letters leads: a copy's side file and the copy itself, and
+// a lock file, which takes the read and write bits of that folder. Both
+// spellings of the folder share the one lock.
+TEST(FileTools, aFileBesideAPathIsMadeInTheFolderThePathLeadsTo) {
+    test::TestEnv env(false);
+    const test::LinkedFolders f(env.folder());
+    const QString real = f.deep(QStringLiteral("база данных"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0750), 0);
+    // Where the letters lead, a folder with other bits, which must stay empty.
+    const QString byLetters = f.byLetters(QStringLiteral("база данных"));
+    ASSERT_TRUE(QDir().mkpath(byLetters));
+    ASSERT_EQ(::chmod(QFile::encodeName(byLetters).constData(), 0700), 0);
+
+    const QString from = env.folder() + QStringLiteral("журнал «склада»");
+    put(from, "журнал «склада» 😀");
+    const QString journal = f.roundabout(QStringLiteral("база данных/Korvane.mdb-journal"));
+    ASSERT_TRUE(FileTools::copyFile(from, journal));
+    EXPECT_EQ(bytesAt(real + QStringLiteral("/Korvane.mdb-journal")), "журнал «склада» 😀");
+    // A copy through the other spelling meets the name taken.
+    EXPECT_FALSE(FileTools::copyFile(from, real + QStringLiteral("/Korvane.mdb-journal")));
+
+    int held = -1;
+    int other = -1;
+    ASSERT_EQ(FileTools::lock(f.roundabout(QStringLiteral("база данных/.Korvane.mdb.import")), held),
+              FileTools::Lock::Held);
+    EXPECT_EQ(FileTools::lock(real + QStringLiteral("/.Korvane.mdb.import"), other), FileTools::Lock::Busy);
+    FileTools::unlock(held);
+    EXPECT_EQ(FileTools::permissionBits(real + QStringLiteral("/.Korvane.mdb.import")), 0640);
+    EXPECT_EQ(QDir(byLetters).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".Korvane.mdb.import"), QStringLiteral("Korvane.mdb-journal")}));
 }
