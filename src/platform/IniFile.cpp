@@ -1,12 +1,17 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileTools.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -253,11 +258,75 @@ bool IniFile::wouldTake(const QString& section, const Entries& entries, QString*
     return composed(section, entries, bytes, reason, false);
 }
 
+namespace {
+// Why the section or an entry would not stay on its line; "" when all do.
+// A line break would end the line early and put the rest on a line of its
+// own, which a later read takes for a key of its own.
+QString notOnALine(const QString& section, const IniFile::Entries& entries) {
+    if (!IniFile::fitsOnALine(section)) return QStringLiteral("В имени раздела есть перевод строки или символ NUL");
+    for (const auto& [key, value] : entries) {
+        if (!IniFile::fitsOnALine(key)) return QStringLiteral("В имени ключа есть перевод строки или символ NUL");
+        if (!IniFile::fitsOnALine(value))
+            return QStringLiteral("В значении %1 есть перевод строки или символ NUL").arg(key);
+    }
+    return {};
+}
+
+// The lock a write holds from its read to its rename, let go when it ends.
+class WriteLock {
+public:
+    WriteLock() = default;
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    ~WriteLock() { FileTools::unlock(descriptor_); }
+
+    // False with the reason when another write keeps it past the wait, or
+    // the seam fails a try. Where no lock file can be had (a folder the user
+    // may not write) the write goes on without one: it then fails there for
+    // its side file, with the system's words, as it always did.
+    bool take(const QString& iniPath, const QString& lockPath, QString* reason) {
+        if (lockPath.isEmpty()) return true;
+        const QDeadlineTimer bound(IniFile::kLockWaitMs);
+        for (int tries = 1;; ++tries) {
+            // The first try is never the last, however slow the machine:
+            // a write that ends right after it is always waited for.
+            const bool last = tries > 1 && bound.hasExpired();
+            if (injected("lock", iniPath, reason)) return false;
+            const FileTools::Lock got = FileTools::lock(lockPath, descriptor_);
+            if (got != FileTools::Lock::Busy) return true;
+            if (last) {
+                *reason = IniFile::kBusyReason;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(IniFile::kLockRetryMs));
+        }
+    }
+
+private:
+    int descriptor_ = -1;
+};
+}  // namespace
+
+QString IniFile::lockPath() const {
+    // Only the name is looked at: what leads to the folder is the system's
+    // to resolve, the same for every spelling of it.
+    const qsizetype slash = path_.lastIndexOf('/');
+    const QString name = path_.mid(slash + 1);
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return {};
+    return path_.left(slash + 1) + '.' + name + QStringLiteral("-lock");
+}
+
 bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
+    const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
+    // A value refused whatever the file holds waits for no other write.
+    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
+    QString fault;
+    // Held until the rename is done: another write reads the file only
+    // after it, and writes its change into this one.
+    WriteLock lock;
+    if (!lock.take(path_, lockPath(), &fault)) return failed(fault);
     QByteArray bytes;
     if (!composed(section, entries, bytes, reason, true)) return false;
-    const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
-    QString fault;
     // The side file takes the new text whole before it replaces the file;
     // any failure on the way throws it away. Unbuffered, so a full disk
     // fails the write itself: a buffered one can fail in the commit's flush
@@ -281,16 +350,7 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
 bool IniFile::composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
                        bool writing) const {
     const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
-    // A line break would end the line early and put the rest on a line of
-    // its own, which a later read takes for a key of its own.
-    if (!fitsOnALine(section))
-        return failed(QStringLiteral("В имени раздела есть перевод строки или символ NUL"));
-    for (const auto& [key, value] : entries) {
-        if (!fitsOnALine(key))
-            return failed(QStringLiteral("В имени ключа есть перевод строки или символ NUL"));
-        if (!fitsOnALine(value))
-            return failed(QStringLiteral("В значении %1 есть перевод строки или символ NUL").arg(key));
-    }
+    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
     QString fault;
     // A file that is there but cannot be read would be written back as
     // nothing but the new keys; one the user may not write is left alone,

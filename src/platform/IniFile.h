@@ -26,6 +26,15 @@ namespace velmora {
 // a missing file, and a write there fails with the reason, leaving it as it is.
 // Neither ever waits on a pipe or reads without end. Nor does a write make a
 // file past the bound, which every later read would take for no file.
+// A write's read, change and rename are one step for every instance of the
+// program and every thread: each holds the lock of a hidden file of its own
+// beside the ini file (lockPath) from before its read until after its
+// rename, so two writes at one moment both land. One that finds the lock
+// held tries again for kLockWaitMs, then fails with kBusyReason, the file
+// untouched; another write takes milliseconds, and a stopped instance
+// must not stop this one. Where no lock file can be made (a folder the user
+// may not write), the write goes on without it and fails as it always did.
+// Reads take no lock: the rename replaces the file in one step.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;
@@ -33,9 +42,21 @@ public:
     // The program's ini files hold a few keys, a few hundred bytes; a
     // megabyte is thousands of times any real one and still read at once.
     static constexpr qint64 kMaxSize = qint64(1) << 20;
+    // How long a write waits for another's lock, trying again every
+    // kLockRetryMs, before it gives up with kBusyReason.
+    static constexpr int kLockWaitMs = 2000;
+    static constexpr int kLockRetryMs = 10;
+    static inline const QString kBusyReason = QStringLiteral("Файл сейчас записывает другая копия программы");
 
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
+    // The hidden file whose lock a write holds: ".<name>-lock" in the folder
+    // the path leads into, as the system resolves it (the folder part is
+    // kept as written, links and ".." left to the system). Made when
+    // missing, never removed, nothing written into it; its name is never
+    // one of the side files' ("<name>.XXXXXX"). "" for a path that names
+    // no file.
+    QString lockPath() const;
     // Whether there is an ini file to read at the path: a regular file the
     // user may read, of at most kMaxSize bytes.
     bool readable() const;
@@ -62,10 +83,10 @@ public:
     static bool fitsOnALine(const QString& text);
 
     // Test seam: asked before each step of a write ("read", "open", "write",
-    // "commit"), and by reads and writes alike between looking at what is at
-    // the path and opening it ("opening"), with the file's path; a reason it
-    // returns makes that step fail with it as the system's would. Pass
-    // nullptr to clear.
+    // "commit"), before each try to take its lock ("lock"), and by reads and
+    // writes alike between looking at what is at the path and opening it
+    // ("opening"), with the file's path; a reason it returns makes that step
+    // fail with it as the system's would. Pass nullptr to clear.
     using FaultSeam = std::function<QString(const QString& step, const QString& path)>;
     static void setFaultSeam(FaultSeam seam);
 

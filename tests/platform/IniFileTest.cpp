@@ -2,14 +2,20 @@
 #include "platform/NotIniFiles.h"
 #include "support/FullDisk.h"
 #include "support/IniFault.h"
+#include "support/OtherIniWrite.h"
 #include "support/TestEnv.h"
 
+#include "platform/FileTools.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +24,18 @@ namespace velmora::test {
 namespace {
 
 QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// What a folder holds once a write of `ini` has been tried there: what it
+// held before, and the hidden file of the write's lock, which stays.
+QStringList withLockFileOf(const IniFile& ini, QStringList entries) {
+    const QString name = QFileInfo(ini.lockPath()).fileName();
+    if (!entries.contains(name)) entries << name;
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 const QString kStored = QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nBUP=1\r\n\r\n[Tail]\r\nX=2\r\n");
@@ -95,7 +112,7 @@ TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
         EXPECT_TRUE(fault.paths.contains(ini.path()));
         EXPECT_FALSE(ini.writeInt(QStringLiteral("Main"), QStringLiteral("IND"), 1));
         EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), kStored);
-        EXPECT_EQ(entriesOf(env.folder()), before);
+        EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, before));
     }
 }
 
@@ -167,7 +184,7 @@ TEST(IniFile, aFullDiskLeavesTheFileWhole) {
                                  QStringLiteral("/очень длинный путь к копиям ").repeated(20), &reason));
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), QStringLiteral("/данные/Склад «Иван»/"));
-    EXPECT_EQ(entriesOf(disk.folder()), before);
+    EXPECT_EQ(entriesOf(disk.folder()), withLockFileOf(ini, before));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), kStored);
@@ -180,25 +197,44 @@ TEST(IniFile, aFullDiskLeavesTheFileWhole) {
 
 // A folder the user may not write (a program installed for all users), and
 // a file the user may not write in a folder that would let it be replaced.
+// In such a folder no lock file can be made where no write made one before:
+// the write fails for its side file as it does without one, at once.
 // Permissions do not stop root: run as root, the seam above stands for both.
 TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    for (const bool folderLocked : {true, false}) {
-        SCOPED_TRACE(folderLocked ? "folder" : "file");
+    const struct {
+        const char* label;
+        bool folderLocked;
+        bool writtenBefore;
+    } cases[] = {{"folder", true, true}, {"folder without a lock file", true, false}, {"file", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         TestEnv env(false);
-        const QString folder = env.folder() + QStringLiteral("Программа/");
+        const QString folder = env.folder() + QStringLiteral("Программа для всех/");
         ASSERT_TRUE(QDir().mkpath(folder));
         const IniFile ini(folder + QStringLiteral("Settings.ini"));
-        ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("1")));
-        const QString stored = env.readFile(QStringLiteral("Программа/Settings.ini"));
-        const QString locked = folderLocked ? folder : ini.path();
+        if (c.writtenBefore)
+            ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("1")));
+        else
+            env.writeFile(QStringLiteral("Программа для всех/Settings.ini"), kStored);
+        const QStringList entries = entriesOf(folder);
+        const QString stored = env.readFile(QStringLiteral("Программа для всех/Settings.ini"));
+        const QString locked = c.folderLocked ? folder : ini.path();
         ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        int tries = 0;
+        IniFile::setFaultSeam([&](const QString& step, const QString&) {
+            if (step == QStringLiteral("lock")) ++tries;
+            return QString();
+        });
         QString reason;
         EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
-        EXPECT_FALSE(reason.isEmpty());
+        IniFile::setFaultSeam(nullptr);
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        EXPECT_EQ(env.readFile(QStringLiteral("Программа/Settings.ini")), stored);
-        EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("Settings.ini")});
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_NE(reason, IniFile::kBusyReason);
+        EXPECT_EQ(tries, 1);
+        EXPECT_EQ(env.readFile(QStringLiteral("Программа для всех/Settings.ini")), stored);
+        EXPECT_EQ(entriesOf(folder), entries);
     }
 }
 
@@ -233,7 +269,7 @@ TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
                                           &reason));
             EXPECT_EQ(reason, kind.reason);
             EXPECT_EQ(whatIsAt(path), before);
-            EXPECT_EQ(entriesOf(env.folder()), entries);
+            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, entries));
         }
     }
 }
@@ -338,6 +374,146 @@ TEST(IniFile, aPipePutInPlaceJustBeforeTheOpenIsNotWaitedFor) {
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Two writes of one file at one moment: two instances of the program (one's
+// exit sequence writing Backup_Path while the other saves its settings
+// page), or two threads of one. Each reads the file, changes it and puts it
+// back in one step, so the second reads what the first put back: both
+// changes land.
+TEST(IniFile, twoWritesAtOneMomentBothLand) {
+    for (const Elsewhere where : {Elsewhere::Process, Elsewhere::Thread}) {
+        SCOPED_TRACE(elsewhereName(where));
+        TestEnv env(false);
+        const QString folder = QStringLiteral("Программа «Склад» 📦/");
+        ASSERT_TRUE(QDir().mkpath(env.folder() + folder));
+        env.writeFile(folder + QStringLiteral("Settings.ini"), kStored);
+        const IniFile ini(env.folder() + folder + QStringLiteral("Settings.ini"));
+        // The first is held between its read and its rename.
+        OtherIniWrite first(where, QStringLiteral("commit"), [&] {
+            return ini.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), QStringLiteral("/копии «склада» 😀/"));
+        });
+        ASSERT_TRUE(first.waitUntilHeld());
+        // It goes on once the second has met it.
+        first.goOnAtTry(2);
+        QString reason;
+        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"),
+                                     {{QStringLiteral("Base_Path"), QStringLiteral("/данные/Склад «Пётр» ")},
+                                      {QStringLiteral("BUP"), QStringLiteral("0")},
+                                      {QStringLiteral("IND"), QStringLiteral("1")}},
+                                     &reason))
+            << reason.toStdString();
+        EXPECT_TRUE(first.letEnd());
+        EXPECT_EQ(first.triesHere(), 2);
+        EXPECT_EQ(env.readFile(folder + QStringLiteral("Settings.ini")),
+                  QStringLiteral("[Main]\r\nBase_Path=\"/данные/Склад «Пётр» \"\r\nBUP=0\r\n"
+                                 "Backup_Path=/копии «склада» 😀/\r\nIND=1\r\n\r\n[Tail]\r\nX=2\r\n"));
+    }
+}
+
+// What holds the lock may be another instance stopped in the middle of its
+// write, or (in a test) a descriptor of this process. A write that finds it
+// held tries again for IniFile::kLockWaitMs: let go meanwhile, it writes;
+// never let go, it fails with the reason the error box shows, the file as
+// it was, and this instance goes on.
+TEST(IniFile, aWriteWaitsABoundedWhileForTheLockHeldElsewhere) {
+    const struct {
+        const char* label;
+        bool instance;  // else a descriptor of this process
+        bool letGo;     // at the write's second try
+    } cases[] = {
+        {"a stopped instance", true, false},
+        {"a descriptor let go", false, true},
+        {"a descriptor held on", false, false},
+    };
+    const QString backup = QStringLiteral("/копии «Ивана» 🗄/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnv env(false);
+        env.writeFile(QStringLiteral("Settings.ini"), kStored);
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        std::optional<OtherIniWrite> stopped;
+        int descriptor = -1;
+        if (c.instance) {
+            stopped.emplace(Elsewhere::Process, QStringLiteral("commit"), [&] {
+                return ini.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), backup);
+            });
+            ASSERT_TRUE(stopped->waitUntilHeld());
+        } else {
+            // The lock file the write takes: hidden, beside the ini file.
+            ASSERT_EQ(FileTools::lock(env.folder() + QStringLiteral(".Settings.ini-lock"), descriptor),
+                      FileTools::Lock::Held);
+        }
+        // The stopped instance counts the tries itself, and owns the seam.
+        int tries = 0;
+        if (!stopped)
+            IniFile::setFaultSeam([&](const QString& step, const QString&) {
+                if (step == QStringLiteral("lock") && ++tries == 2 && c.letGo) {
+                    FileTools::unlock(descriptor);
+                    descriptor = -1;
+                }
+                return QString();
+            });
+        QString reason;
+        QElapsedTimer waited;
+        waited.start();
+        const bool written = ini.writeString(QStringLiteral("Main"), QStringLiteral("Base_Path"),
+                                             QStringLiteral("/данные/Склад «Пётр»/"), &reason);
+        const qint64 took = waited.elapsed();
+        if (stopped)
+            tries = stopped->triesHere();
+        else
+            IniFile::setFaultSeam(nullptr);
+        FileTools::unlock(descriptor);
+        EXPECT_EQ(written, c.letGo) << reason.toStdString();
+        if (c.letGo) {
+            EXPECT_EQ(tries, 2);
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")),
+                      QStringLiteral("/данные/Склад «Пётр»/"));
+        } else {
+            EXPECT_EQ(reason, IniFile::kBusyReason);
+            EXPECT_GE(tries, 2);
+            // It waited the while, however long the machine took for it.
+            EXPECT_GE(took, IniFile::kLockWaitMs);
+            EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), kStored);
+        }
+        if (stopped) {
+            // The stopped instance, going on, writes into the file as it was.
+            EXPECT_TRUE(stopped->letEnd());
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), backup);
+            EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")),
+                      QStringLiteral("/данные/Склад «Иван»/"));
+        }
+    }
+}
+
+// Every spelling of one folder shares one lock: the lock file is made in the
+// folder the path leads into as the system resolves it (a linked folder
+// first, then ".."), not where "..", taken off the text, would lead.
+TEST(IniFile, everySpellingOfOneFolderSharesTheLock) {
+    TestEnv env(false);
+    const QString folder = env.folder() + QStringLiteral("Склад «Б» 📦/");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("внутри папки")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("внутри папки"), env.folder() + QStringLiteral("ссылка на склад")));
+    env.writeFile(QStringLiteral("Склад «Б» 📦/Settings.ini"), kStored);
+    const IniFile direct(folder + QStringLiteral("Settings.ini"));
+    const IniFile linked(env.folder() + QStringLiteral("ссылка на склад/../Settings.ini"));
+    const QStringList outside = entriesOf(env.folder());
+
+    OtherIniWrite first(Elsewhere::Thread, QStringLiteral("commit"), [&] {
+        return direct.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), QStringLiteral("/копии «Б»/"));
+    });
+    ASSERT_TRUE(first.waitUntilHeld());
+    first.goOnAtTry(2);
+    QString reason;
+    EXPECT_TRUE(linked.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason))
+        << reason.toStdString();
+    EXPECT_TRUE(first.letEnd());
+    EXPECT_EQ(first.triesHere(), 2);
+    EXPECT_EQ(direct.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), QStringLiteral("/копии «Б»/"));
+    EXPECT_EQ(direct.readInt(QStringLiteral("Main"), QStringLiteral("IND")), 1);
+    EXPECT_EQ(entriesOf(folder), withLockFileOf(direct, {QStringLiteral("Settings.ini"), QStringLiteral("внутри папки")}));
+    EXPECT_EQ(entriesOf(env.folder()), outside);
 }
 
 }  // namespace
