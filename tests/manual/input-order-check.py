@@ -19,6 +19,9 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True
+import desktop  # noqa: E402
+
 MAIN_TITLE = 'Вельмора 1.0'
 SEARCH_TITLE = 'Поиск элемента'
 FIRST, SECOND = 'РЭС-10', 'РЭС-12'
@@ -61,22 +64,11 @@ def read_program(pid):
     gi.require_version('Atspi', '2.0')
     from gi.repository import Atspi
 
-    def program():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            try:
-                if app and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        return None
-
     out = {'status': None, 'tab': None, 'focus': None, 'rows': None, 'selected': None}
     app = None
     end = time.time() + 15
     while app is None and time.time() < end:
-        app = program()
+        app = desktop.program_on_bus(Atspi, pid)
         if app is None or app.get_child_count() == 0:
             app = None
             time.sleep(0.2)
@@ -159,44 +151,9 @@ def listen():
 
 # ---- the tries
 
-class Screen:
-    def __init__(self):
-        from Xlib import X, display
-        self.X = X
-        self.d = display.Display()
-        self.root = self.d.screen().root
-        self.name = self.d.intern_atom('_NET_WM_NAME')
-        self.utf8 = self.d.intern_atom('UTF8_STRING')
-        self.pid = self.d.intern_atom('_NET_WM_PID')
-        self.protocols = self.d.intern_atom('WM_PROTOCOLS')
-        self.delete = self.d.intern_atom('WM_DELETE_WINDOW')
-
-    def windows(self, pid, node=None):
-        """The program's windows that show: [(title, window)], frames of the window manager looked into."""
-        X = self.X
-        node = node or self.root
-        found = []
-        try:
-            for w in node.query_tree().children:
-                title = w.get_full_property(self.name, self.utf8)
-                owner = w.get_full_property(self.pid, X.AnyPropertyType)
-                if title and owner and owner.value[0] == pid:
-                    if w.get_attributes().map_state == X.IsViewable:
-                        found.append((title.value.decode(), w))
-                else:
-                    found += self.windows(pid, w)
-        except Exception:
-            pass
-        return found
-
+class Screen(desktop.Screen):
     def main_window(self, pid, seconds):
-        end = time.time() + seconds
-        while time.time() < end:
-            for t, w in self.windows(pid):
-                if t == MAIN_TITLE:
-                    return w
-            time.sleep(0.05)
-        return None
+        return self.wait_for(MAIN_TITLE, pid, seconds)
 
     def origin(self, window):
         at = window.translate_coords(self.root, 0, 0)
@@ -205,14 +162,6 @@ class Screen:
     def pixel(self, x, y):
         data = self.root.get_image(x, y, 1, 1, self.X.ZPixmap, 0xffffffff).data
         return data[2], data[1], data[0]
-
-    def close(self, window):
-        """WM_DELETE_WINDOW, as the window system sends it when the close box is pressed."""
-        from Xlib import protocol
-        window.send_event(protocol.event.ClientMessage(
-            window=window, client_type=self.protocols,
-            data=(32, [self.delete, self.X.CurrentTime, 0, 0, 0])))
-        self.d.flush()
 
 
 def xdotool(*args):

@@ -50,7 +50,8 @@
 #                at the end the table of every run in it is printed, so runs
 #                of other builds and of the bus on and off with one RESULTS
 #                file make one table: case x build x bus -> tries held / tries
-#   BUILD_NAME   the build's name in the table (default: its commit)
+#   BUILD_NAME   the build's name in the table (default: the commit its folder's
+#                work tree is at, which may be past the one built)
 #
 # How to read it: a line per try (HELD or FAILED, the stock, whether the program
 # runs or when it ended, its windows, the tab in front, the focus, the rows
@@ -92,14 +93,8 @@ SQL
 export BUILD_NAME=${BUILD_NAME:-$(git -C "$BUILD" rev-parse --short HEAD 2>/dev/null || basename "$BUILD")}
 export RESULTS=${RESULTS:-$RUN/results.tsv}
 
-PIDS=()
-stop() { for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; done; }
-trap stop EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 & PIDS+=($!)
-for i in $(seq 100); do [ -s "$RUN/display" ] && break; sleep 0.1; done
-[ -s "$RUN/display" ] || { echo "Xvfb did not start: $(cat "$RUN/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$(tr -d '[:space:]' <"$RUN/display")
+. "$HERE/display.sh"
+start_display
 # A window manager gives the window that is clicked the keyboard.
 openbox >"$RUN/openbox.log" 2>&1 & PIDS+=($!)
 sleep 1
