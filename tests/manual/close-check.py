@@ -12,6 +12,9 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True
+from desktop import Screen, program_on_bus  # noqa: E402
+
 MAIN_TITLE = 'Вельмора 1.0'
 QUESTION_TITLE = 'Копия БД'
 STATUS = 'БД успешно подключена'
@@ -21,17 +24,6 @@ def read_status(pid):
     import gi
     gi.require_version('Atspi', '2.0')
     from gi.repository import Atspi
-
-    def program():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            try:
-                if app and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        return None
 
     def status_bar(node, depth=0):
         try:
@@ -50,7 +42,7 @@ def read_status(pid):
     line = None
     end = time.time() + 90
     while line is None and time.time() < end:
-        app = program()
+        app = program_on_bus(Atspi, pid)
         line = status_bar(app) if app else None
         if line is None:
             time.sleep(0.05)
@@ -71,47 +63,17 @@ def read_status(pid):
 
 
 def tries(app, count, run):
-    from Xlib import X, display, protocol
-    d = display.Display()
-    name_atom, utf8 = d.intern_atom('_NET_WM_NAME'), d.intern_atom('UTF8_STRING')
-    pid_atom = d.intern_atom('_NET_WM_PID')
-    protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
+    screen = Screen()
     a11y, via_wm = bool(os.environ.get('A11Y')), bool(os.environ.get('WM'))
     spread = float(os.environ.get('SPREAD', '1.4'))
 
-    def windows(pid, node=None):
-        """The program's windows that show: (title, id), frames of a window manager looked into."""
-        node = node or d.screen().root
-        found = []
-        try:
-            for w in node.query_tree().children:
-                title = w.get_full_property(name_atom, utf8)
-                owner = w.get_full_property(pid_atom, X.AnyPropertyType)
-                if title and owner and owner.value[0] == pid:
-                    if w.get_attributes().map_state == X.IsViewable:
-                        found.append((title.value.decode(), w))
-                else:
-                    found += windows(pid, w)
-        except Exception:
-            pass
-        return found
-
-    def wait_for(title, pid, seconds):
-        end = time.time() + seconds
-        while time.time() < end:
-            for t, w in windows(pid):
-                if t == title:
-                    return w
-            time.sleep(0.05)
-        return None
+    windows, wait_for = screen.windows, screen.wait_for
 
     def close(window):
         if via_wm:
             subprocess.run(['wmctrl', '-i', '-c', hex(window.id)])
-            return
-        window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                       data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-        d.flush()
+        else:
+            screen.close(window)
 
     lost = 0
     for i in range(1, count + 1):

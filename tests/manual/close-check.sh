@@ -44,15 +44,8 @@ mkdir -p "$APP" "$RUN/копии"
 cp "$BUILD/velmora" "$BUILD/Korvane.mdb" "$BUILD"/libvelmora_like.so "$APP/"
 printf '[Main]\r\nBase_Path=%s/\r\nBackup_Path=%s/копии/\r\nBUP=1\r\nIND=0\r\n' "$APP" "$RUN" >"$APP/Settings.ini"
 
-PIDS=()
-stop() { for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; done; }
-trap stop EXIT
-
-# A display no other X server holds: Xvfb writes the number it took.
-Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 & PIDS+=($!)
-for i in $(seq 100); do [ -s "$RUN/display" ] && break; sleep 0.1; done
-[ -s "$RUN/display" ] || { echo "Xvfb did not start: $(cat "$RUN/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$(tr -d '[:space:]' <"$RUN/display")
+. "$HERE/display.sh"
+start_display
 echo "display $DISPLAY, run folder $RUN"
 
 if [ -n "$WM" ]; then openbox >"$RUN/openbox.log" 2>&1 & PIDS+=($!); sleep 1; fi
