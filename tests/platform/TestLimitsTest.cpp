@@ -70,44 +70,36 @@ Ended runAlone(const QString& filter, const QStringList& limits) {
     return ended;
 }
 
-// A test whose processes wait for what never comes is stopped, failed, named,
-// with its children, once they have used next to no processor time for the
-// idle limit (two seconds here).
-TEST(TestLimits, aTestThatWaitsForWhatNeverComesIsStoppedWithItsChildren) {
-    const Ended e = runAlone(QStringLiteral("TestLimitsProbe.DISABLED_waitsForWhatNeverComes"),
-                             {QStringLiteral("VELMORA_TEST_IDLE_SECONDS=2")});
-    EXPECT_TRUE(e.everyProcessGone);
-    EXPECT_TRUE(e.normalExit);
-    EXPECT_EQ(e.code, 1);
-    EXPECT_TRUE(e.said.contains(QStringLiteral(
-        "[  STOPPED ] TestLimitsProbe.DISABLED_waitsForWhatNeverComes: its processes used less than 1000 ms of "
-        "processor time in 2 s: it waits for what never comes")))
-        << e.said.toStdString();
-}
-
-// A test whose processes run on and on is stopped, failed, named, with its
-// children, once they have used its processor time (one second here),
-// counting a child's as its own.
-TEST(TestLimits, aTestThatRunsOnAndOnIsStoppedWithItsChildren) {
-    const Ended e = runAlone(QStringLiteral("TestLimitsProbe.DISABLED_runsOnAndOn"),
-                             {QStringLiteral("VELMORA_TEST_BUDGET_SECONDS=1")});
-    EXPECT_TRUE(e.everyProcessGone);
-    EXPECT_TRUE(e.normalExit);
-    EXPECT_EQ(e.code, 1);
-    EXPECT_TRUE(e.said.contains(QStringLiteral(
-        "[  STOPPED ] TestLimitsProbe.DISABLED_runsOnAndOn: its processes used more than 1 s of processor time: "
-        "it does not end")))
-        << e.said.toStdString();
-}
-
-// A test program, or a part of one, that runs no test fails: a filter that
-// chooses none is not a run that passed.
-TEST(TestLimits, aRunOfNoTestFails) {
-    const Ended e = runAlone(QStringLiteral("TestLimitsProbe.noSuchTest"), {});
-    EXPECT_TRUE(e.everyProcessGone);
-    EXPECT_TRUE(e.normalExit);
-    EXPECT_EQ(e.code, 1);
-    EXPECT_TRUE(e.said.contains(QStringLiteral("No test ran"))) << e.said.toStdString();
+// A test that would never end by itself fails, named, with every process it
+// made gone: one whose processes wait for what never comes, once they have
+// used next to no processor time for the idle limit (two seconds here); one
+// whose processes run on and on, once they have used its processor time (one
+// second here), a child's counting as its own. And a test program, or a part
+// of one, that runs no test fails: a filter that chooses none is no run that
+// passed.
+TEST(TestLimits, whatWouldNeverEndAndARunOfNoTestFail) {
+    struct Case {
+        const char* filter;
+        const char* limit;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"TestLimitsProbe.DISABLED_waitsForWhatNeverComes", "VELMORA_TEST_IDLE_SECONDS=2",
+         "[  STOPPED ] TestLimitsProbe.DISABLED_waitsForWhatNeverComes: its processes used less than 1000 ms of "
+         "processor time in 2 s: it waits for what never comes\n"},
+        {"TestLimitsProbe.DISABLED_runsOnAndOn", "VELMORA_TEST_BUDGET_SECONDS=1",
+         "[  STOPPED ] TestLimitsProbe.DISABLED_runsOnAndOn: its processes used more than 1 s of processor time: "
+         "it does not end\n"},
+        {"TestLimitsProbe.noSuchTest", "VELMORA_TEST_IDLE_SECONDS=600", "No test ran: the filter or the part chose none.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const Ended e = runAlone(QString::fromUtf8(c.filter), {QString::fromUtf8(c.limit)});
+        EXPECT_TRUE(e.everyProcessGone);
+        EXPECT_TRUE(e.normalExit);
+        EXPECT_EQ(e.code, 1);
+        EXPECT_TRUE(e.said.contains(QString::fromUtf8(c.said))) << e.said.toStdString();
+    }
 }
 
 }  // namespace
