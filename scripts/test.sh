@@ -3,8 +3,10 @@
 # folder gets the tests and benchmarks whatever it held before (the run
 # command leaves them off), everything is built with the Q_ASSERT contracts
 # checked (the run command builds the program without them), the test
-# programs run side by side, one per processor, and a run in which no test
-# ran fails.
+# programs (the longer ones in parts) run side by side, one per processor,
+# and a run in which no test ran fails. No wall-clock limit ends a test: the
+# test programs themselves end one that would never end, by the processor
+# time its processes use, so a busy machine only makes the run take longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

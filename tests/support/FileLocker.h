@@ -26,8 +26,8 @@ public:
         // Reading a table takes the read lock and keeps it until the end.
         case Hold::Read: p_.write("BEGIN;\nSELECT 'lock-held' FROM sqlite_master LIMIT 1;\n"); break;
         }
-        // Waits as long as the shell takes (the test's own time limit ends a
-        // hung one): no margin of time decides whether the lock is held.
+        // Waits as long as the shell takes (support/TestLimits.h ends a hung
+        // one): no margin of time decides whether the lock is held.
         locked_ = p_.waitForReadyRead(-1) && p_.readAllStandardOutput().trimmed() == "lock-held";
     }
     ~FileLocker() {
@@ -53,9 +53,9 @@ inline QString connectionWithTimeout(const QString& uri, int timeoutMs) {
            QString::number(timeoutMs) + QLatin1Char(';');
 }
 
-// A lock timeout longer than any test may run (ctest ends one at 600 s): a
-// connection with it waits for another program's lock until the test lets
-// the lock go, however slow the machine.
+// A lock timeout no test reaches: a connection with it waits for another
+// program's lock until the test lets the lock go (at a counted try, see
+// LockHeldForAMoment), however slow the machine.
 inline constexpr int kUntilReleasedMs = 3'600'000;
 
 }  // namespace velmora::test

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "platform/Widgets.h"
 #include "support/TestEnv.h"
+#include "support/TestLimits.h"
 #include "support/TextFit.h"
 
 #include <QApplication>
@@ -15,5 +16,5 @@ int main(int argc, char** argv) {
     velmora::loadUiFonts(velmora::test::testFontFolder());
     velmora::loadQtTranslations();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return velmora::test::TestLimits::runAllTests();
 }
