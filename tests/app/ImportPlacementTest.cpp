@@ -553,6 +553,29 @@ TEST(DatabaseImport, theFilePutInPlaceKeepsTheGroupOfTheFileItReplaces) {
     EXPECT_EQ(listed(target), listed(backup));
 }
 
+// A link at the path that leads nowhere (to a disk not mounted now) is the
+// user's, as a file there is: it is put aside, still leading where it did,
+// and the chosen file takes the path.
+TEST(DatabaseImport, aLinkAtThePathThatLeadsNowhereIsPutAsideAsItIs) {
+    PlacedShell s;
+    s.start();
+    const QString target = s.env.dbPath();
+    const QString nowhere = s.env.folder() + QStringLiteral("Сетевой диск «Склад» 🗄/Korvane.mdb");
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QFile::link(nowhere, target));
+    const QString backup = makeBackup(s.env.folder() + QStringLiteral("Резервные копии/"));
+    s.env.dialogs.queueFile(backup);
+    s.requestImport();
+    EXPECT_EQ(s.env.shared.mesO, kImported);
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(listed(target), listed(backup));
+    const QString movedFolder = s.env.folder() + QStringLiteral("moved_bases/");
+    const QStringList moved = QDir(movedFolder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    ASSERT_EQ(moved.size(), 1) << moved.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(moved.first(), dateStamp(s.env.clock.localNow()) + QStringLiteral("_moved_base.mdb"));
+    EXPECT_EQ(QFileInfo(movedFolder + moved.first()).symLinkTarget(), nowhere);
+}
+
 // A database of the program that SQLite cannot open where it lies, because
 // it must write beside it or into it first (a WAL without its index, a dead
 // writer's journal), is refused with that cause, not as a file of another
