@@ -172,12 +172,12 @@ bool Application::keyHandedBack(QObject* receiver, QEvent* event) {
         return true;
     }
     line_.pop_front();
-    caughtUpIfEmpty();
     // What waited behind it follows right after it, as the window system
     // would have given it: inside a menu or a box the key opens, or else
     // as soon as the key has been handled, before any timer of the program.
     goOnSoon();
     const bool result = QApplication::notify(receiver, event);
+    // Caught up only now, the key handled (and any box it opened answered).
     goOn();
     return result;
 }

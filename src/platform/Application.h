@@ -47,7 +47,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 signals:
-    // Nothing waits in line any more.
+    // Nothing waits in line any more, and the last input given from the line
+    // has been handled.
     void inputCaughtUp();
 
 private:

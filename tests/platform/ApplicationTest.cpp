@@ -182,6 +182,35 @@ TEST(InputOrder, aKeyTheScreenReaderTookLetsTheClickGoWhenTheNextKeyComesOrThePa
     }
 }
 
+// Counts the keys that reach a widget.
+class KeyCount : public QObject {
+public:
+    explicit KeyCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        keys += event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        return false;
+    }
+    int keys = 0;
+};
+
+// What waits for the input to catch up (the main window's close) hears so
+// once, after the last key was handled: never while that key is on its way,
+// where what it does (a box it opens) would come after.
+TEST(InputOrder, theInputCatchesUpOnceTheLastKeyHandedBackIsHandled) {
+    Desk desk;
+    const KeyCount count(desk.first);
+    QList<int> caughtUpAt;
+    const QMetaObject::Connection heard =
+        QObject::connect(&app(), &Application::inputCaughtUp, [&] { caughtUpAt << count.keys; });
+    KeyHoldingLayer layer;
+    desk.type(QStringLiteral("я"));
+    layer.answerAll();
+    QCoreApplication::processEvents();
+    QObject::disconnect(heard);
+    EXPECT_EQ(desk.first->text(), QStringLiteral("я"));
+    EXPECT_EQ(caughtUpAt, QList<int>{2});
+}
+
 TEST(InputOrder, withNoLayerHoldingKeysNothingWaits) {
     Desk desk;
     desk.type(QStringLiteral("аб"));
