@@ -135,7 +135,10 @@ def listen():
 
     def on_key(event):
         # Keeps its own modifier, as a screen reader does; wants no other key.
-        return event.event_string == 'Insert' or event.id == 0xff63
+        keep = event.event_string == 'Insert' or event.id == 0xff63
+        print('key %s %r %#x: %s' % (event.type, event.event_string, event.id, 'kept' if keep else 'passed'),
+              flush=True)
+        return keep
 
     focus = Atspi.EventListener.new(on_event)
     focus.register('object:state-changed:focused')
@@ -297,11 +300,22 @@ def chosen(screen, origin, place):
     return b > r + 60
 
 
-def time_to_chosen(screen, origin, keys):
-    """Seconds from a click on РЭС-12's row (after `keys`) to the row showing chosen, or None."""
+def time_to_chosen(screen, origin, insert):
+    """Seconds from a click on РЭС-12's row (right after the key Insert, if `insert`) to the row
+    showing chosen, or None. The key and the click go through the X server's test extension from
+    here, so the time runs from the moment the server has the click."""
+    from Xlib import X, XK
+    from Xlib.ext import xtest
     xdotool('mousemove', '--sync', origin[0] + ROW_SECOND[0], origin[1] + ROW_SECOND[1])
     time.sleep(0.5)
-    xdotool(*(keys + ['click', '1']))
+    d = screen.d
+    if insert:
+        code = d.keysym_to_keycode(XK.string_to_keysym('Insert'))
+        xtest.fake_input(d, X.KeyPress, code)
+        xtest.fake_input(d, X.KeyRelease, code)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
     start = time.time()
     while time.time() - start < 3:
         if chosen(screen, origin, GROUP_BLANK_SECOND):
@@ -312,10 +326,10 @@ def time_to_chosen(screen, origin, keys):
 
 def kept_key_try(screen, origin, db):
     """Case 8: the click's time to show, plain and behind Insert; the row back to РЭС-10 between."""
-    plain = time_to_chosen(screen, origin, [])
+    plain = time_to_chosen(screen, origin, False)
     click_at(origin, ROW_FIRST)
     time.sleep(1.0)
-    behind = time_to_chosen(screen, origin, ['key', 'Insert'])
+    behind = time_to_chosen(screen, origin, True)
     time.sleep(0.5)
     first, second, chip = stock(db)
     ok = behind is not None and first == second == str(STOCK) and chosen(screen, origin, GROUP_BLANK_SECOND)

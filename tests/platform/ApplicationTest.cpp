@@ -156,6 +156,13 @@ protected:
 
 Application& app() { return *Application::instance(); }
 
+// A desk whose keys a layer holds, with the patience on a manual clock.
+struct HeldDesk {
+    ManualClock clock;
+    Desk desk;
+    KeyHoldingLayer layer{clock};
+};
+
 // The event loop runs until nothing is posted any more.
 void settle() {
     for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents();
@@ -304,16 +311,6 @@ TEST(InputOrder, theInputCatchesUpOnceTheLastKeyHandedBackIsHandled) {
     EXPECT_EQ(caughtUpAt, QList<int>{2});
 }
 
-TEST(InputOrder, withNoLayerHoldingKeysNothingWaits) {
-    Desk desk;
-    desk.type(QStringLiteral("аб"));
-    EXPECT_EQ(desk.first->text(), QStringLiteral("аб"));
-    desk.click(desk.button);
-    EXPECT_EQ(desk.noted, QStringList{QStringLiteral("нажата: аб")});
-    desk.click(desk.second);
-    EXPECT_TRUE(desk.second->hasFocus());
-    EXPECT_EQ(app().waitingInput(), 0);
-}
 
 
 // A pen: its input reaches the window as Qt gives it, and, where no widget
@@ -423,14 +420,13 @@ class HeldInput : public ::testing::TestWithParam<InputKind> {};
 // a layer holds, as a click does, and comes as it was given, where it was made.
 TEST_P(HeldInput, comesAfterTheKeysTypedBeforeItThatALayerHolds) {
     const InputKind& kind = GetParam();
-    ManualClock clock;
-    Desk desk;
-    KeyHoldingLayer layer(clock);
+    HeldDesk held;
+    Desk& desk = held.desk;
     desk.type(QStringLiteral("аб"));
     desk.noted.clear();
     kind.give(desk);
     // The keys come back once the bus answers.
-    layer.answerAll();
+    held.layer.answerAll();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     if (kind.name == std::string("ComposedText")) desk.noted << QStringLiteral("в поле: ") + desk.first->text();
@@ -442,15 +438,23 @@ TEST_P(HeldInput, comesAfterTheKeysTypedBeforeItThatALayerHolds) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, HeldInput, ::testing::ValuesIn(inputKinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// With no layer holding keys, each kind of input acts at once.
-TEST(InputOrder, withNoLayerHoldingKeysEveryKindOfInputActsAtOnce) {
+TEST(InputOrder, withNoLayerHoldingKeysNothingWaits) {
+    Desk desk;
+    desk.type(QStringLiteral("аб"));
+    EXPECT_EQ(desk.first->text(), QStringLiteral("аб"));
+    desk.click(desk.button);
+    EXPECT_EQ(desk.noted, QStringList{QStringLiteral("нажата: аб")});
+    desk.click(desk.second);
+    EXPECT_TRUE(desk.second->hasFocus());
+    EXPECT_EQ(app().waitingInput(), 0);
+    // Nor any other kind of input.
     for (const InputKind& kind : inputKinds()) {
         SCOPED_TRACE(kind.name);
-        Desk desk;
-        desk.type(QStringLiteral("аб"));
-        kind.give(desk);
-        if (kind.name == std::string("ComposedText")) desk.noted << QStringLiteral("в поле: ") + desk.first->text();
-        EXPECT_EQ(desk.noted, kind.done(desk));
+        Desk other;
+        other.type(QStringLiteral("аб"));
+        kind.give(other);
+        if (kind.name == std::string("ComposedText")) other.noted << QStringLiteral("в поле: ") + other.first->text();
+        EXPECT_EQ(other.noted, kind.done(other));
         EXPECT_EQ(app().waitingInput(), 0);
     }
 }
@@ -462,15 +466,14 @@ TEST(InputOrder, inputBehindAKeyTheScreenReaderKeptGoesOnOnceTheBridgeHasAnswere
     // may fire up to 5 % late, on whole milliseconds.
     const int bridgeAnsweredWithinMs = 106;
     const int noLaterThanMs = 110;
-    ManualClock clock;
-    Desk desk;
-    KeyHoldingLayer layer(clock);
+    HeldDesk held;
+    Desk& desk = held.desk;
     desk.type(QStringLiteral("а"));
     desk.click(desk.button);
-    layer.answer(2, true);
+    held.layer.answer(2, true);
     int waited = 0;
     for (; waited <= 1000 && desk.noted.isEmpty(); ++waited) {
-        clock.advance(1);
+        held.clock.advance(1);
         settle();
     }
     EXPECT_GT(waited, bridgeAnsweredWithinMs);
@@ -482,14 +485,13 @@ TEST(InputOrder, inputBehindAKeyTheScreenReaderKeptGoesOnOnceTheBridgeHasAnswere
 // The bus's answer came while the program was busy: it waits, posted, when
 // the patience ends, and is still taken as the answer it is.
 TEST(InputOrder, anAnswerPostedBeforeThePatienceEndsComesBeforeWhatWaitsBehindItsKey) {
-    ManualClock clock;
-    Desk desk;
-    KeyHoldingLayer layer(clock);
+    HeldDesk held;
+    Desk& desk = held.desk;
     desk.type(QStringLiteral("я"));
     desk.click(desk.button);
-    layer.answerArrives();
-    layer.answerArrives();
-    clock.advance(Application::kHeldKeyPatienceMs);
+    held.layer.answerArrives();
+    held.layer.answerArrives();
+    held.clock.advance(Application::kHeldKeyPatienceMs);
     settle();
     EXPECT_EQ(desk.noted, QStringList{QStringLiteral("нажата: я")});
     EXPECT_EQ(desk.first->text(), QStringLiteral("я"));
@@ -499,20 +501,19 @@ TEST(InputOrder, anAnswerPostedBeforeThePatienceEndsComesBeforeWhatWaitsBehindIt
 // A click waits behind a key the screen reader kept; the next key handed back
 // shows that that key never will be, and the click goes on at once, before it.
 TEST(InputOrder, theNextKeyHandedBackLetsWhatWaitsBehindAKeptKeyGoOnAtOnce) {
-    ManualClock clock;
-    Desk desk;
-    KeyHoldingLayer layer(clock);
+    HeldDesk held;
+    Desk& desk = held.desk;
     desk.type(QStringLiteral("а"));
     desk.click(desk.button);
     desk.type(QStringLiteral("б"));
-    layer.answer(2, true);
-    layer.answerAll();
+    held.layer.answer(2, true);
+    held.layer.answerAll();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(desk.noted, QStringList{QStringLiteral("нажата: ")});
     EXPECT_EQ(desk.first->text(), QStringLiteral("б"));
     EXPECT_EQ(app().waitingInput(), 0);
-    EXPECT_EQ(clock.pending(), 0u);
+    EXPECT_EQ(held.clock.pending(), 0u);
 }
 
 }  // namespace
