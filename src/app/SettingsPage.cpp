@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 namespace velmora {
@@ -118,6 +119,12 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
                 changedByUser_.insert(box);
         };
     };
+    keys_ = {{QStringLiteral("Base_Path"), databasePath_},
+             {QStringLiteral("Backup_Path"), backupPath_},
+             {QStringLiteral("BUP"), bup_},
+             {QStringLiteral("IND"), ind_}};
+    for (const auto& [key, box] : keys_)
+        shown_.insert(box, valueOf(box));
     connect(databasePath_, &QLineEdit::textChanged, this, userChanged(databasePath_));
     connect(backupPath_, &QLineEdit::textChanged, this, userChanged(backupPath_));
     connect(ind_, &QCheckBox::toggled, this, userChanged(ind_));
@@ -156,12 +163,29 @@ void SettingsPage::notSaved(const QString& reason) {
 
 void SettingsPage::writeInd() {
     QString reason;
-    if (!IniFile(settingsPath()).writeString(kMain, QStringLiteral("IND"), flagOf(ind_), &reason)) {
+    if (const IniFile::Entries ind = changedKeys({ind_});
+        !ind.isEmpty() && !IniFile(settingsPath()).writeStrings(kMain, ind, &reason)) {
         notSaved(reason);
         return;
     }
+    shown_[ind_] = valueOf(ind_);
     changedByUser_.remove(ind_);
     ctx_.shared.mesO = kSavedText;
+}
+
+QString SettingsPage::valueOf(const QWidget* box) const {
+    if (const auto* check = qobject_cast<const QCheckBox*>(box))
+        return flagOf(check);
+    return static_cast<const QLineEdit*>(box)->text();
+}
+
+IniFile::Entries SettingsPage::changedKeys(std::initializer_list<const QWidget*> boxes) const {
+    IniFile::Entries changed;
+    for (const auto& [key, box] : keys_) {
+        if (std::find(boxes.begin(), boxes.end(), box) != boxes.end() && valueOf(box) != shown_.value(box))
+            changed.append({key, valueOf(box)});
+    }
+    return changed;
 }
 
 QPushButton* SettingsPage::makeButton(const QString& name, const QString& text, const QRect& geometry) {
@@ -192,6 +216,7 @@ void SettingsPage::readBack(QWidget* box, const std::function<void()>& put) {
         return;
     const QScopedValueRollback reading(readingBack_, true);
     put();
+    shown_[box] = valueOf(box);
 }
 
 void SettingsPage::readInd() {
@@ -225,23 +250,24 @@ void SettingsPage::save() {
     // the mark off.
     if (backupPath_->palette().color(QPalette::Base) == kInvalidFieldColour)
         paintField(backupPath_, kValidFieldColour);
-    // One replacement of the file: the three keys are all written or none.
+    // Only what the user changed: a key left as shown keeps what the file
+    // holds now, whoever wrote it. One replacement of the file: the changed
+    // keys of the three are all written or none.
     const IniFile settings(settingsPath());
-    const IniFile::Entries three = {
-        {QStringLiteral("Base_Path"), databasePath_->text()},
-        {QStringLiteral("Backup_Path"), backupPath_->text()},
-        {QStringLiteral("BUP"), flagOf(bup_)}};
+    const IniFile::Entries three = changedKeys({databasePath_, backupPath_, bup_});
     // IND follows in a write of its own: a file that would not take it is
     // refused before the first write, not left half saved.
+    const IniFile::Entries all = three + changedKeys({ind_});
     QString reason;
-    if (!settings.wouldTake(kMain, three + IniFile::Entries{{QStringLiteral("IND"), flagOf(ind_)}}, &reason) ||
-        !settings.writeStrings(kMain, three, &reason)) {
+    if (!all.isEmpty() && (!settings.wouldTake(kMain, all, &reason) ||
+                           (!three.isEmpty() && !settings.writeStrings(kMain, three, &reason)))) {
         notSaved(reason);
         return;
     }
-    changedByUser_.remove(databasePath_);
-    changedByUser_.remove(backupPath_);
-    changedByUser_.remove(bup_);
+    for (const QWidget* box : std::initializer_list<const QWidget*>{databasePath_, backupPath_, bup_}) {
+        shown_[box] = valueOf(box);
+        changedByUser_.remove(box);
+    }
     savedSignal_.start();
     saveInd_.start();
 }

@@ -2,7 +2,9 @@
 
 #include "pages/PageBase.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -47,9 +49,12 @@ public:
     // the user changed since the last save wrote it keeps what the user set.
     void startupResult(int result) override;
 
-    // The save button: writes the four keys; SettingsSaved follows 1000 ms later.
-    // Ignored until the settings have been loaded whole, so that boxes not
-    // filled yet never overwrite stored values. A folder the file cannot
+    // The save button: writes the keys whose boxes the user changed from what
+    // they showed (IND 500 ms later, as its box then stands), so a key another
+    // instance changed meanwhile and this one left as shown keeps the other's
+    // value; nothing changed, nothing is written. SettingsSaved follows 1000 ms
+    // later. Ignored until the settings have been loaded whole, so that boxes
+    // not filled yet never overwrite stored values. A folder the file cannot
     // hold refuses the whole save: nothing is written.
     void save();
     // Does at once what a save pressed just before still has to do (the IND
@@ -78,6 +83,10 @@ private:
     void readInd();
     void readBackupPath();
     void writeInd();
+    // A key's value as its box holds it.
+    QString valueOf(const QWidget* box) const;
+    // The keys of `boxes` whose box holds another value than it showed.
+    IniFile::Entries changedKeys(std::initializer_list<const QWidget*> boxes) const;
     void stopPendingSave();
     void notSaved(const QString& reason);
 
@@ -86,6 +95,10 @@ private:
     bool saveWhenLoaded_ = false;
     bool readingBack_ = false;
     QSet<const QWidget*> changedByUser_;
+    // Each key with its box.
+    QList<std::pair<QString, const QWidget*>> keys_;
+    // What each box showed when its key was last read back or written.
+    QHash<const QWidget*, QString> shown_;
 
     QLineEdit* databasePath_ = nullptr;
     QLineEdit* backupPath_ = nullptr;

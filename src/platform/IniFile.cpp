@@ -4,16 +4,18 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <limits>
 #include <thread>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,6 +318,162 @@ QString IniFile::lockPath() const {
     return path_.left(slash + 1) + '.' + name + QStringLiteral("-lock");
 }
 
+namespace {
+// The system's words for the last call's failure.
+QString systemReason() { return qt_error_string(errno); }
+
+// The file a write replaces: the one a link at the path leads to, link by
+// link, so the link stays a link to the new file (where the chain does not
+// end, the name itself). Kept as bytes, so a name in any encoding is the
+// one the system finds; a relative link is taken from the link's folder.
+QByteArray replacedFile(const QString& path) {
+    const QByteArray given = QFile::encodeName(path);
+    QByteArray at = given;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(at.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t n = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) return given;
+        target.truncate(n);
+        if (!target.startsWith('/')) target.prepend(at.left(at.lastIndexOf('/') + 1));
+        at = target;
+    }
+    return given;
+}
+
+QByteArray folderPart(const QByteArray& file) {
+    const qsizetype slash = file.lastIndexOf('/');
+    return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : file.left(slash);
+}
+
+// "<name>.XXXXXX" beside `file`: a side file's name.
+QByteArray sideName(const QByteArray& file) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = file + '.';
+    for (int i = 0; i < 6; ++i) name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    return name;
+}
+
+// Makes a new name of `file` by `make` (which fails with EEXIST where the
+// name is taken): the name, or "" with errno set.
+template <typename Make>
+QByteArray freshName(const QByteArray& file, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = sideName(file);
+        if (make(name)) return name;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// A new file beside `file` that holds `bytes` on the disk: each step is
+// checked (the write, the flush to the disk, the close), since a close or a
+// flush can be the first to meet a failing disk or a network share. Its
+// name, or "" with the reason, nothing left behind. The seam is asked with
+// `path`, where given.
+QByteArray writtenSideFile(const QString* path, const QByteArray& file, const QByteArray& bytes, int bits,
+                           QString* reason) {
+    const auto seamFails = [&](const char* step) { return path && injected(step, *path, reason); };
+    // Unreadable to others until it has the bits of the file it replaces.
+    if (seamFails("open")) return {};
+    int fd = -1;
+    const QByteArray side = freshName(file, [&](const QByteArray& n) {
+        fd = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits < 0 ? 0666 : 0600);
+        return fd >= 0;
+    });
+    if (side.isEmpty()) {
+        *reason = systemReason();
+        return {};
+    }
+    // A file system that keeps no bits of its own (FAT) refuses them.
+    if (bits >= 0) ::fchmod(fd, mode_t(bits));
+    const auto failedAt = [&](const char* step, const std::function<bool()>& call) {
+        if (seamFails(step)) return true;
+        if (call()) return false;
+        *reason = systemReason();
+        return true;
+    };
+    const int descriptor = fd;
+    bool failed = failedAt("write", [&] { return writeAll(descriptor, bytes); }) ||
+                  failedAt("flush", [&] { return ::fdatasync(descriptor) == 0; });
+    // Closed once, whatever it says: the descriptor is gone after a failed close.
+    if (!failed)
+        failed = failedAt("close", [&] {
+            fd = -1;
+            return ::close(descriptor) == 0;
+        });
+    if (fd >= 0) ::close(fd);
+    if (failed) {
+        ::unlink(side.constData());
+        return {};
+    }
+    return side;
+}
+
+// Gives the new file `side` the name `file` in one rename. The file that was
+// there (where `before` holds what it read) stays whole under a side name of
+// its own, `kept`, until the folder is on the disk, so a failure up to then
+// can put it back as it was: swapped with the new one where the file system
+// can, else given a second name, else (FAT) copied from what was read.
+// False with the reason, nothing renamed and nothing kept.
+bool putInPlace(const QString& path, const QByteArray& side, const QByteArray& file, const QByteArray* before,
+                int bits, QByteArray& kept, QString* reason) {
+    kept.clear();
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; };
+    if (before) {
+        QString unused;
+        if (!injected("exchange", path, &unused)) {
+            if (::renameat2(AT_FDCWD, side.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) == 0) {
+                kept = side;
+                return true;
+            }
+            // Gone meanwhile: nothing to swap with, and nothing to keep.
+            if (errno == ENOENT)
+                before = nullptr;
+            else if (!unsupported())
+                return failedWith(reason, systemReason());
+        }
+        if (before && !injected("link", path, &unused))
+            kept = freshName(file, [&](const QByteArray& n) { return ::link(file.constData(), n.constData()) == 0; });
+        if (before && kept.isEmpty()) {
+            kept = writtenSideFile(nullptr, file, *before, bits, reason);
+            if (kept.isEmpty()) return false;
+        }
+    }
+    if (::rename(side.constData(), file.constData()) == 0) return true;
+    failedWith(reason, systemReason());
+    if (!kept.isEmpty()) ::unlink(kept.constData());
+    kept.clear();
+    return false;
+}
+
+// Writes the folder's names to the disk, so the rename holds after a crash of
+// the machine. A folder the user may not read, or a file system that syncs no
+// folders, is taken as it is.
+bool folderSynced(const QByteArray& file, QString* reason) {
+    const int fd = ::open(folderPart(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+    if (!synced) *reason = systemReason();
+    ::close(fd);
+    return synced;
+}
+}  // namespace
+
 bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
     const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
     // A value refused whatever the file holds waits for no other write.
@@ -325,30 +483,37 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
     // after it, and writes its change into this one.
     WriteLock lock;
     if (!lock.take(path_, lockPath(), &fault)) return failed(fault);
-    QByteArray bytes;
-    if (!composed(section, entries, bytes, reason, true)) return false;
-    // The side file takes the new text whole before it replaces the file;
-    // any failure on the way throws it away. Unbuffered, so a full disk
-    // fails the write itself: a buffered one can fail in the commit's flush
-    // and still be committed, leaving an empty file.
-    QSaveFile f(path_);
-    if (injected("open", path_, &fault) || !f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(fault.isEmpty() ? f.errorString() : fault);
-    if (injected("write", path_, &fault) || f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError) {
-        const QString why = fault.isEmpty() ? f.errorString() : fault;
-        f.cancelWriting();
-        return failed(why);
-    }
-    if (injected("commit", path_, &fault)) {
-        f.cancelWriting();
+    QByteArray bytes, before;
+    if (!composed(section, entries, bytes, reason, true, &before)) return false;
+    // The new text is whole on the disk under a side name before it takes
+    // the file's place; any failure on the way throws it away and leaves the
+    // file as it was.
+    const QByteArray file = replacedFile(path_);
+    struct stat info {};
+    const bool there = ::stat(file.constData(), &info) == 0;
+    const int bits = there ? int(info.st_mode & 0777) : -1;
+    const QByteArray side = writtenSideFile(&path_, file, bytes, bits, &fault);
+    if (side.isEmpty()) return failed(fault);
+    QByteArray kept;
+    if (injected("commit", path_, &fault) ||
+        !putInPlace(path_, side, file, there ? &before : nullptr, bits, kept, &fault)) {
+        ::unlink(side.constData());
         return failed(fault);
     }
-    if (!f.commit()) return failed(f.errorString());
+    // Only a rename on the disk is done: until then the old file goes back.
+    if (injected("sync", path_, &fault) || !folderSynced(file, &fault)) {
+        if (!kept.isEmpty())
+            ::rename(kept.constData(), file.constData());
+        else if (!there)
+            ::unlink(file.constData());
+        return failed(fault);
+    }
+    if (!kept.isEmpty()) ::unlink(kept.constData());
     return true;
 }
 
 bool IniFile::composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
-                       bool writing) const {
+                       bool writing, QByteArray* before) const {
     const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
     if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
     QString fault;
@@ -363,6 +528,7 @@ bool IniFile::composed(const QString& section, const Entries& entries, QByteArra
     const Contents existing = load(path_, true);
     if (existing.state == Contents::Refused) return failed(existing.why);
     if (existing.state == Contents::Read) {
+        if (before) *before = existing.bytes;
         lines = linesOf(existing.bytes, &crlf);
         raw = rawLinesOf(existing.bytes);
     }

@@ -11,9 +11,14 @@ namespace velmora {
 // One ini file, read and written one key at a time. A missing file, section or
 // key reads as "" (or 0); a write creates the file and the section when needed
 // and changes only its own line. UTF-8 text.
-// A write replaces the file whole through a side file, so a failure (a full
-// disk, a folder or file the user may not write) leaves the file as it was;
-// it reports false and, through `reason`, the system's words for why.
+// A write replaces the file whole through a side file, and is done only once
+// it is on the disk: the side file's write, its flush to the disk and its
+// close are each checked before the rename, then the folder is flushed. A
+// failure at any step (a full disk, a failing disk or network share, a folder
+// or file the user may not write) leaves the file as it was (after the
+// rename, the old file is put back), leaves no side file, and reports false
+// and, through `reason`, the system's words for why. A link at the name stays
+// a link: the file it leads to is the one replaced.
 // A value that would not stay on its one line (see fitsOnALine) is never
 // written: the write fails, the file untouched.
 // Quotes: a read takes the blanks off both ends of a value, then one pair of
@@ -83,10 +88,14 @@ public:
     static bool fitsOnALine(const QString& text);
 
     // Test seam: asked before each step of a write ("read", "open", "write",
-    // "commit"), before each try to take its lock ("lock"), and by reads and
-    // writes alike between looking at what is at the path and opening it
+    // "flush", "close", "commit" the rename, "sync" the folder's flush),
+    // before each try to take its lock ("lock"), and by reads and writes
+    // alike between looking at what is at the path and opening it
     // ("opening"), with the file's path; a reason it returns makes that step
-    // fail with it as the system's would. Pass nullptr to clear.
+    // fail with it as the system's would. Asked too before the rename swaps
+    // the new file with the old ("exchange") and before it gives the old one
+    // a second name ("link"): a reason there stands for a file system that
+    // cannot, and the next way is taken. Pass nullptr to clear.
     using FaultSeam = std::function<QString(const QString& step, const QString& path)>;
     static void setFaultSeam(FaultSeam seam);
 
@@ -94,8 +103,9 @@ private:
     // The file's bytes once `entries` are written into it; false with the
     // reason when it would not be written. Only a write (`writing`) is one
     // to the test seam.
+    // `before` gets the bytes the file held.
     bool composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
-                  bool writing) const;
+                  bool writing, QByteArray* before = nullptr) const;
     QString path_;
 };
 

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
 
 namespace velmora::test {
 namespace {
@@ -24,16 +27,28 @@ const QString kNotSaved = QStringLiteral("Настройки не сохране
 const QString kQuestion =
     QStringLiteral("Включено резервное копирование. Хотите сохранить\r\nкопию базы данных перед выходом?");
 
-// How "Settings.ini" comes to be unwritable: the write fails as a full disk
-// fails it (the seam), or the program's folder is on a disk that really is
-// full (a small disk of its own, where the test may mount one).
-enum class Route { Seam, FullDisk };
+// How "Settings.ini" comes to be unwritable: a step of the write fails as a
+// full or failing disk fails it (the seam, at the side file's flush to the
+// disk, its close, the rename, or the flush of the folder after it), or the
+// program's folder is on a disk that really is full (a small disk of its own,
+// where the test may mount one: no `step`).
+struct Route {
+    const char* name;
+    const char* step;
+    int error;
+};
+void PrintTo(const Route& route, std::ostream* os) { *os << route.name; }
+
+const Route kRoutes[] = {
+    {"Flush", "flush", EIO},          {"Close", "close", EIO},   {"Seam", "commit", ENOSPC},
+    {"FolderFlush", "sync", EIO},     {"FullDisk", nullptr, 0},
+};
 
 // The main window with its program folder where the route needs it, the
 // database in the test folder.
 struct UnwritableShell {
     explicit UnwritableShell(Route route) : route(route) {
-        if (route == Route::FullDisk) {
+        if (!route.step) {
             disk.emplace(env.folder() + QStringLiteral("Программа «Вельмора»"));
             if (!disk->mounted()) return;
             env.ctx.programFolder = disk->folder() + QLatin1Char('/');
@@ -57,8 +72,8 @@ struct UnwritableShell {
     }
     // From now on the next write fails; for the seam at `nth` write (0 every one).
     void breakWrites(int nth = 0) {
-        if (route == Route::Seam)
-            fault.emplace(QStringLiteral("commit"), QStringLiteral("No space left on device"), nth);
+        if (route.step)
+            fault.emplace(QString::fromLatin1(route.step), reason(), nth);
         else
             ASSERT_TRUE(disk->fill());
     }
@@ -71,8 +86,10 @@ struct UnwritableShell {
         EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(settingsPath()))) << box.text.toStdString();
         const QString reason = box.text.section(QStringLiteral(":\r\n"), -1);
         EXPECT_FALSE(reason.trimmed().isEmpty()) << box.text.toStdString();
-        if (route == Route::Seam) EXPECT_EQ(reason, QStringLiteral("No space left on device"));
+        if (route.step) EXPECT_EQ(reason, this->reason());
     }
+    // The system's words for the seam's failure.
+    QString reason() const { return QString::fromLocal8Bit(std::strerror(route.error)); }
 
     Route route;
     TestEnv env;
@@ -91,7 +108,7 @@ TEST_P(NotSaved, aSaveThatCannotBeWrittenSaysSoAndActsOnNothing) {
     // The three keys written at the press fail, or the IND written after them.
     for (const int failing : {1, 2}) {
         SCOPED_TRACE(failing == 1 ? "the press" : "IND");
-        if (GetParam() == Route::FullDisk && failing == 2) continue;  // a disk is full for both
+        if (!GetParam().step && failing == 2) continue;  // a disk is full for both
         UnwritableShell s(GetParam());
         if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
         const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder());
@@ -160,8 +177,8 @@ TEST_P(NotSaved, aBackupFolderThatCannotBeStoredStillGetsTheCopy) {
     EXPECT_EQ(s.settingsText(), stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, NotSaved, ::testing::Values(Route::Seam, Route::FullDisk),
-                         [](const auto& info) { return info.param == Route::Seam ? "Seam" : "FullDisk"; });
+INSTANTIATE_TEST_SUITE_P(Settings, NotSaved, ::testing::ValuesIn(kRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora::test

@@ -2,7 +2,10 @@
 
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
+#include "platform/FileTools.h"
+#include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
+#include "support/HeldChild.h"
 #include "platform/Widgets.h"
 
 #include <QCheckBox>
@@ -15,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include <tuple>
+#include <vector>
 
 namespace velmora::test {
 namespace {
@@ -74,11 +80,14 @@ TEST(SettingsPage, reloadFollowsTheStartupResultStepByStep) {
     EXPECT_EQ(background(s.page->databasePathBox()), kInvalidFieldColour);
 }
 
-TEST(SettingsPage, saveWritesTheFourKeysThenSignalsSettingsSaved) {
+// Only the keys whose boxes the user changed: BUP, shown ticked and left so,
+// keeps the value the file holds.
+TEST(SettingsPage, saveWritesTheChangedKeysThenSignalsSettingsSaved) {
     SettingsShell s;
     s.settings(QStringLiteral("[Other]\nkeep=me\n[Main]\nBUP=5\n"));
     s.start();
     ASSERT_TRUE(s.page->isLoaded());
+    ASSERT_TRUE(s.page->bupBox()->isChecked());
     s.page->databasePathBox()->setText(QStringLiteral("/no/such/folder"));  // typed without a separator
     s.page->backupPathBox()->setText(QStringLiteral("/copies"));
     s.page->indBox()->setChecked(false);
@@ -86,7 +95,7 @@ TEST(SettingsPage, saveWritesTheFourKeysThenSignalsSettingsSaved) {
 
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Base_Path=/no/such/folder")));
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/copies")));
-    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=1")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=5")));
     EXPECT_FALSE(s.settingsLines().join('|').contains(QStringLiteral("IND=")));
     s.page->indBox()->setChecked(true);  // changed before the IND write
     s.env.clock.advance(500);
@@ -116,8 +125,8 @@ TEST(SettingsPage, noSettingsFileGivesEmptyBoxesAndTheFirstSaveCreatesIt) {
     s.page->databasePathBox()->clear();
     s.page->save();
     s.env.clock.advance(500);
-    EXPECT_EQ(s.settingsLines(),
-              (QStringList{"[Main]", "Base_Path=", "Backup_Path=", "BUP=0", "IND=0"}));
+    // The one box changed; the rest read as they were shown when missing.
+    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "Base_Path="}));
     // An empty Base_Path: the check after SettingsSaved looks in the program folder.
     s.env.clock.advance(1500);
     EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
@@ -153,7 +162,7 @@ TEST(SettingsPage, aSaveBeforeTheReloadHasFinishedIsCarriedOutOnceItHas) {
 
 TEST(SettingsPage, aSaveKeptForTheReloadIsWrittenBeforeTheExit) {
     SettingsShell s;
-    s.settings(QStringLiteral("[Main]\nBase_Path=\nBackup_Path=/копии «склада»\nBUP=1\nIND=1\n"));
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1\nBackup_Path=/копии «склада»\nBUP=1\nIND=1\n").arg(s.env.folder()));
     s.window->runStartupActions();
     s.env.clock.advance(300);  // BUP read, IND and Backup_Path not yet
     s.page->bupBox()->setChecked(false);
@@ -475,7 +484,7 @@ TEST(SettingsPage, aSaveTheFileWouldNotTakeWholeWritesNothing) {
         const QString path = s.env.folder() + QStringLiteral("Settings.ini");
         const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/копии «склада» 📦/\r\n")
                                    .arg(s.env.folder());
-        // The save adds "BUP=1" and "IND=0", seven bytes each.
+        // The save adds "BUP=1" and "IND=1", seven bytes each.
         ASSERT_TRUE(makeSettingsFileOfWholeLines(path, stored.toUtf8(), IniFile::kMaxSize - room));
         const bool fits = room >= 14;
         s.start();
@@ -486,6 +495,7 @@ TEST(SettingsPage, aSaveTheFileWouldNotTakeWholeWritesNothing) {
                          [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
 
         s.page->bupBox()->setChecked(true);
+        s.page->indBox()->setChecked(true);
         if (!fits) s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки не сохранены!"));
         s.page->saveButton()->click();
         s.env.clock.advance(600);
@@ -493,7 +503,7 @@ TEST(SettingsPage, aSaveTheFileWouldNotTakeWholeWritesNothing) {
             EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
             EXPECT_EQ(QFileInfo(path).size(), IniFile::kMaxSize);
             EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=1")));
-            EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=0")));
+            EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
             continue;
         }
         ASSERT_EQ(s.env.boxes.shown().size(), 1u);
@@ -539,6 +549,205 @@ TEST(SettingsPage, anImportReadsWhatIsNoIniFileAsNoSetupFile) {
         EXPECT_EQ(s.env.shared.mesO, QStringLiteral("База данных импортирована успешно"));
         EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT Nam FROM Chips WHERE ID=2")), QStringLiteral("К155ЛА3 \"Ё\""));
         EXPECT_EQ(whatIsAt(path), before);
+    }
+}
+
+// A save with nothing changed writes nothing: a box changed and changed back
+// is as shown. The file another program changed since the page loaded stays
+// as that program left it, and the save ends as any does: its success text,
+// SettingsSaved, and the boxes then show what the file holds.
+TEST(SettingsPage, aSaveWithNothingChangedWritesNothing) {
+    SettingsShell s;
+    s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/копии «склада»\r\nBUP=0\r\nIND=0\r\n")
+                   .arg(s.env.folder()));
+    int saved = 0;
+    QObject::connect(s.page, &PageBase::pageEvent,
+                     [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+    s.start();
+    ASSERT_TRUE(s.page->isLoaded());
+    const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+    s.settings(QStringLiteral("; другая программа 😀\r\n[Main]\r\nBase_Path=%1\r\n"
+                              "Backup_Path=/копии другой программы\r\nBUP=1\r\nIND=1\r\n")
+                   .arg(s.env.folder()));
+    const QString before = whatIsAt(path);
+    const FileTools::FileId file = FileTools::fileId(path);
+    s.page->bupBox()->click();
+    s.page->bupBox()->click();
+    s.page->backupPathBox()->setText(QStringLiteral("/копии «нового» склада"));
+    s.page->backupPathBox()->setText(QStringLiteral("/копии «склада»"));
+    s.page->saveButton()->click();
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.env.shared.mesO, SettingsPage::kSavedText);
+    s.env.clock.advance(500);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(whatIsAt(path), before);
+    EXPECT_EQ(FileTools::fileId(path), file);
+    s.env.clock.advance(1500);
+    EXPECT_TRUE(s.page->bupBox()->isChecked());
+    EXPECT_TRUE(s.page->indBox()->isChecked());
+    EXPECT_EQ(s.page->backupPathBox()->text(), QStringLiteral("/копии другой программы"));
+}
+
+// One running copy of the program with its program folder, so its
+// Settings.ini, in `programFolder` (its own test folder when none is given):
+// its own clock, boxes and main window, spies for the category pages.
+struct Instance {
+    explicit Instance(const QString& programFolder = {}) : env(programFolder.isEmpty()) {
+        if (!programFolder.isEmpty()) env.ctx.programFolder = programFolder;
+        window = std::make_unique<MainWindow>(env.ctx, [](AppContext&, const CategoryDescriptor& d, QWidget* parent) {
+            return new SpyPage(d.table, d.tabCaption, parent);
+        });
+        page = &window->settingsPage();
+    }
+    void start() {
+        window->runStartupActions();
+        env.clock.advance(1100);
+    }
+    TestEnv env;
+    std::unique_ptr<MainWindow> window;
+    SettingsPage* page = nullptr;
+};
+
+enum class Key { BasePath, BackupPath, Bup, Ind };
+
+QString keyName(Key key) {
+    switch (key) {
+    case Key::BasePath: return QStringLiteral("Base_Path");
+    case Key::BackupPath: return QStringLiteral("Backup_Path");
+    case Key::Bup: return QStringLiteral("BUP");
+    case Key::Ind: return QStringLiteral("IND");
+    }
+    return {};
+}
+
+// What changes a key beside the page under test: a save in another instance's
+// settings page, another instance's exit sequence storing the backup folder
+// the user chose, or another process writing the file.
+enum class Other { Save, Exit, Process };
+
+// Two instances of the program on one Settings.ini (or one and another
+// process), each changing one setting at about the same time: each change
+// stays, since a save writes only the keys the user changed on its page. The
+// exit sequence's backup folder survives a save that did not change it. Where
+// both changed one key, the one written last holds it. Each page, once its
+// save's check has read the file back, shows what the file holds.
+TEST(SettingsPage, twoInstancesChangingSettingsAtOnceBothKeepTheirChanges) {
+    const struct {
+        const char* label;
+        Other other;
+        Key otherKey;
+        Key key;  // the one the page under test changes
+    } cases[] = {
+        {"save BUP, save Backup_Path", Other::Save, Key::Bup, Key::BackupPath},
+        {"save IND, save Base_Path", Other::Save, Key::Ind, Key::BasePath},
+        {"save Backup_Path, save IND", Other::Save, Key::BackupPath, Key::Ind},
+        {"save Base_Path, save BUP", Other::Save, Key::BasePath, Key::Bup},
+        {"save Backup_Path, save Backup_Path", Other::Save, Key::BackupPath, Key::BackupPath},
+        {"exit's Backup_Path, save BUP", Other::Exit, Key::BackupPath, Key::Bup},
+        {"exit's Backup_Path, save IND", Other::Exit, Key::BackupPath, Key::Ind},
+        {"process's Backup_Path, save IND", Other::Process, Key::BackupPath, Key::Ind},
+        {"process's BUP, save Base_Path", Other::Process, Key::Bup, Key::BasePath},
+        {"process's Backup_Path, save Backup_Path", Other::Process, Key::BackupPath, Key::BackupPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Instance a;
+        Instance b(a.env.folder());
+        const QString path = a.env.folder() + QStringLiteral("Settings.ini");
+        a.env.writeFile(QStringLiteral("Settings.ini"), QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\n"
+                                                                       "BUP=1\r\nIND=0\r\n")
+                                                            .arg(a.env.folder()));
+        QMap<Key, QString> expected = {{Key::BasePath, a.env.folder()}, {Key::BackupPath, QString()},
+                                       {Key::Bup, QStringLiteral("1")}, {Key::Ind, QStringLiteral("0")}};
+        // The value each side gives a key: a database folder of its own, a
+        // backup folder of its own, the check boxes turned over.
+        const auto valueFor = [&](const QString& side, Key key) {
+            switch (key) {
+            case Key::BasePath: {
+                const QString folder = a.env.folder() + QStringLiteral("Склад «%1» 📦/").arg(side);
+                if (!QFileInfo::exists(folder + QStringLiteral("Korvane.mdb"))) {
+                    EXPECT_TRUE(QDir().mkpath(folder));
+                    EXPECT_TRUE(makeDatabase(folder + QStringLiteral("Korvane.mdb")));
+                }
+                return folder;
+            }
+            case Key::BackupPath: return a.env.folder() + QStringLiteral("Копии «%1» 😀").arg(side);
+            case Key::Bup: return QStringLiteral("0");
+            case Key::Ind: return QStringLiteral("1");
+            }
+            return QString();
+        };
+        const auto change = [&](Instance& i, Key key, const QString& value) {
+            switch (key) {
+            case Key::BasePath: i.page->databasePathBox()->setText(value); break;
+            case Key::BackupPath: i.page->backupPathBox()->setText(value); break;
+            case Key::Bup: i.page->bupBox()->click(); break;
+            case Key::Ind: i.page->indBox()->click(); break;
+            }
+        };
+        const QString otherValue = valueFor(QStringLiteral("А"), c.otherKey);
+        const QString value = valueFor(QStringLiteral("Б"), c.key);
+        expected[c.otherKey] = otherValue;
+        expected[c.key] = value;  // written last
+
+        b.start();
+        ASSERT_TRUE(b.page->isLoaded());
+        switch (c.other) {
+        case Other::Save:
+            a.start();
+            change(a, c.otherKey, otherValue);
+            change(b, c.key, value);
+            a.page->saveButton()->click();
+            b.page->saveButton()->click();
+            a.env.clock.advance(500);
+            b.env.clock.advance(500);
+            EXPECT_EQ(a.env.shared.mesO, SettingsPage::kSavedText);
+            EXPECT_EQ(b.env.shared.mesO, SettingsPage::kSavedText);
+            a.env.clock.advance(2500);
+            break;
+        case Other::Exit: {
+            a.start();
+            change(b, c.key, value);
+            ASSERT_TRUE(QDir().mkpath(otherValue));
+            a.env.boxes.expect(BoxAnswer::Yes, QStringLiteral("Хотите сохранить"));
+            a.env.dialogs.queueFolder(otherValue);
+            a.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
+            EXPECT_FALSE(a.window->close());
+            a.env.clock.advance(500);
+            EXPECT_TRUE(a.window->isClosedForGood());
+            EXPECT_EQ(QDir(otherValue).entryList(QDir::Files).size(), 1);
+            b.page->saveButton()->click();
+            b.env.clock.advance(500);
+            EXPECT_EQ(b.env.shared.mesO, SettingsPage::kSavedText);
+            break;
+        }
+        case Other::Process: {
+            HeldChild other([&](HeldChild&) {
+                return IniFile(path).writeString(QStringLiteral("Main"), keyName(c.otherKey), otherValue) ? 0 : 1;
+            });
+            ASSERT_TRUE(other.started());
+            ASSERT_EQ(other.letEnd(), 0);
+            change(b, c.key, value);
+            b.page->saveButton()->click();
+            b.env.clock.advance(500);
+            EXPECT_EQ(b.env.shared.mesO, SettingsPage::kSavedText);
+            break;
+        }
+        }
+        b.env.clock.advance(2500);
+
+        const IniFile settings(path);
+        for (auto k = expected.cbegin(); k != expected.cend(); ++k)
+            EXPECT_EQ(settings.readString(QStringLiteral("Main"), keyName(k.key())), k.value())
+                << keyName(k.key()).toStdString();
+        std::vector<Instance*> running{&b};
+        if (c.other == Other::Save) running.push_back(&a);
+        for (Instance* i : running) {
+            EXPECT_EQ(i->page->databasePathBox()->text(), expected[Key::BasePath]);
+            EXPECT_EQ(i->page->backupPathBox()->text(), expected[Key::BackupPath]);
+            EXPECT_EQ(i->page->bupBox()->isChecked(), expected[Key::Bup] == QStringLiteral("1"));
+            EXPECT_EQ(i->page->indBox()->isChecked(), expected[Key::Ind] == QStringLiteral("1"));
+        }
     }
 }
 

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,23 +98,131 @@ TEST(IniFile, aWriteKeepsTheBytesOfEveryOtherLine) {
     EXPECT_EQ(f.readAll().toHex(' '), expected.toHex(' '));
 }
 
-// Whatever step of a write fails, the file stays as it was, nothing is left
-// beside it, and the system's reason comes back.
+// The file a name leads to, as the system finds it (a link followed): which
+// file it is and its bits.
+struct FileAtName {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    bool operator==(const FileAtName&) const = default;
+};
+FileAtName fileAt(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {info.st_dev, info.st_ino, info.st_mode};
+}
+
+QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Whatever step of a write fails (the side file's write, its flush to the
+// disk, its close, the rename, the flush of the folder after it), what was at
+// the name stays exactly as it was: the same file with its bytes and bits, a
+// link still a link to it, nothing where nothing was. Nothing is left beside
+// it, and the system's reason comes back. Once the disk is sound again the
+// write lands the same way: the link stays a link, the file keeps its bits.
 TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
-    for (const char* step : {"read", "open", "write", "commit"}) {
-        SCOPED_TRACE(step);
-        TestEnv env(false);
-        env.writeFile(QStringLiteral("Settings.ini"), kStored);
-        const QStringList before = entriesOf(env.folder());
-        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
-        const IniFault fault(QString::fromLatin1(step), QStringLiteral("No space left on device"));
-        QString reason;
-        EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
-        EXPECT_EQ(reason, QStringLiteral("No space left on device"));
-        EXPECT_TRUE(fault.paths.contains(ini.path()));
-        EXPECT_FALSE(ini.writeInt(QStringLiteral("Main"), QStringLiteral("IND"), 1));
-        EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), kStored);
-        EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, before));
+    const struct {
+        const char* step;
+        int error;
+    } steps[] = {{"read", EIO},  {"open", ENOSPC},  {"write", ENOSPC}, {"flush", EIO},
+                 {"close", EIO}, {"commit", EIO}, {"sync", EIO}};
+    enum class At { File, Link, Nothing };
+    for (const auto& c : steps) {
+        for (const At at : {At::File, At::Link, At::Nothing}) {
+            SCOPED_TRACE(std::string(c.step) +
+                         (at == At::File ? " on a file" : at == At::Link ? " on a link" : " on nothing"));
+            TestEnv env(false);
+            const QString shared = QStringLiteral("Общие настройки «склада» 📦/");
+            ASSERT_TRUE(QDir().mkpath(env.folder() + shared));
+            const QString path = env.folder() + QStringLiteral("Settings.ini");
+            if (at != At::Nothing) {
+                const QString file =
+                    at == At::File ? QStringLiteral("Settings.ini") : shared + QStringLiteral("Settings.ini");
+                env.writeFile(file, kStored);
+                ASSERT_EQ(::chmod(QFile::encodeName(env.folder() + file).constData(), 0640), 0);
+                if (at == At::Link) ASSERT_TRUE(QFile::link(file, path));
+            }
+            const QString before = whatIsAt(path);
+            const FileAtName file = fileAt(path);
+            const QStringList entries = entriesOf(env.folder());
+            const QStringList sharedEntries = entriesOf(env.folder() + shared);
+            const IniFile ini(path);
+            {
+                const IniFault fault(QString::fromLatin1(c.step), systemWords(c.error));
+                QString reason;
+                EXPECT_FALSE(
+                    ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+                EXPECT_EQ(reason, systemWords(c.error));
+                EXPECT_TRUE(fault.paths.contains(ini.path()));
+                EXPECT_FALSE(ini.writeInt(QStringLiteral("Main"), QStringLiteral("IND"), 1));
+            }
+            EXPECT_EQ(whatIsAt(path), before);
+            EXPECT_EQ(fileAt(path), file);
+            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, entries));
+            EXPECT_EQ(entriesOf(env.folder() + shared), sharedEntries);
+
+            ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0")));
+            EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
+            struct stat name {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &name), 0);
+            EXPECT_EQ(S_ISLNK(name.st_mode), at == At::Link);
+            if (at != At::Nothing) EXPECT_EQ(fileAt(path).mode & 0777, 0640u);
+            // The new file where there was none; nothing else.
+            const QStringList after = withLockFileOf(
+                ini, at == At::Nothing ? entries + QStringList{QStringLiteral("Settings.ini")} : entries);
+            EXPECT_EQ(entriesOf(env.folder()), after);
+            EXPECT_EQ(entriesOf(env.folder() + shared), sharedEntries);
+        }
+    }
+}
+
+// Until the folder is on the disk the old file stays whole under a side name:
+// swapped with the new one where the file system can, given a second name
+// where it cannot, copied where it keeps no second names either (FAT). Each
+// way, a rename or a flush of the folder that fails puts it back as it was,
+// and a write that lands leaves nothing beside the file.
+TEST(IniFile, theOldFileIsKeptUntilTheRenameIsOnTheDisk) {
+    const struct {
+        const char* way;
+        QStringList lacking;  // what the file system cannot do
+        bool sameFile;
+    } ways[] = {
+        {"swapped", {}, true},
+        {"second name", {QStringLiteral("exchange")}, true},
+        {"copied", {QStringLiteral("exchange"), QStringLiteral("link")}, false},
+    };
+    for (const auto& w : ways) {
+        for (const QString& failing : {QString(), QStringLiteral("commit"), QStringLiteral("sync")}) {
+            SCOPED_TRACE(std::string(w.way) + " " + failing.toStdString());
+            TestEnv env(false);
+            env.writeFile(QStringLiteral("Settings.ini"), kStored);
+            const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+            ASSERT_EQ(::chmod(QFile::encodeName(ini.path()).constData(), 0640), 0);
+            const QString before = whatIsAt(ini.path());
+            const FileAtName file = fileAt(ini.path());
+            const QStringList entries = entriesOf(env.folder());
+            IniFile::setFaultSeam([&](const QString& step, const QString&) {
+                if (w.lacking.contains(step)) return systemWords(EINVAL);
+                return step == failing ? systemWords(EIO) : QString();
+            });
+            QString reason;
+            const QString copies = QStringLiteral("/копии «склада» 😀/");
+            const bool written = ini.writeStrings(
+                QStringLiteral("Main"),
+                {{QStringLiteral("BUP"), QStringLiteral("0")}, {QStringLiteral("Backup_Path"), copies}}, &reason);
+            IniFile::setFaultSeam(nullptr);
+            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, entries));
+            if (failing.isEmpty()) {
+                EXPECT_TRUE(written) << reason.toStdString();
+                EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), copies);
+                EXPECT_EQ(fileAt(ini.path()).mode & 0777, 0640u);
+                continue;
+            }
+            EXPECT_FALSE(written);
+            EXPECT_EQ(reason, systemWords(EIO));
+            EXPECT_EQ(whatIsAt(ini.path()), before);
+            if (w.sameFile) EXPECT_EQ(fileAt(ini.path()), file);
+        }
     }
 }
 
