@@ -202,21 +202,26 @@ QString SettingsPage::settingsPath() const {
 
 void SettingsPage::startupResult(int result) {
     paintField(databasePath_, result == 0 ? kValidFieldColour : kInvalidFieldColour);
-    readBack(databasePath_, [this] { databasePath_->setText(databaseFolder()); });
+    // With no folder stored (or no settings file) the box shows the one the
+    // program looks in by default, which the file does not hold: a save
+    // stores it.
+    const bool folderStored =
+        !IniFile(settingsPath()).readString(kMain, QStringLiteral("Base_Path")).isEmpty();
+    readBack(databasePath_, [this] { databasePath_->setText(databaseFolder()); }, folderStored);
     readBack(bup_, [this] { bup_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 0); });
     // Until the last key is read back the boxes hold a mix of old and new values.
     loaded_ = false;
     loadInd_.start();
 }
 
-void SettingsPage::readBack(QWidget* box, const std::function<void()>& put) {
+void SettingsPage::readBack(QWidget* box, const std::function<void()>& put, bool storedAsShown) {
     // A change made after the save would be lost, and a press kept for the
     // read-back would store the old value again.
     if (changedByUser_.contains(box))
         return;
     const QScopedValueRollback reading(readingBack_, true);
     put();
-    shown_[box] = valueOf(box);
+    shown_[box] = storedAsShown ? valueOf(box) : QString();
 }
 
 void SettingsPage::readInd() {

@@ -78,14 +78,16 @@ public:
 private:
     QPushButton* makeButton(const QString& name, const QString& text, const QRect& geometry);
     // Runs `put` to show what the file holds in `box`, unless the user
-    // changed the box since the last save wrote it.
-    void readBack(QWidget* box, const std::function<void()>& put);
+    // changed the box since the last save wrote it. `storedAsShown` false:
+    // the box shows a default the file does not hold, which a save writes.
+    void readBack(QWidget* box, const std::function<void()>& put, bool storedAsShown = true);
     void readInd();
     void readBackupPath();
     void writeInd();
     // A key's value as its box holds it.
     QString valueOf(const QWidget* box) const;
-    // The keys of `boxes` whose box holds another value than it showed.
+    // The keys of `boxes` whose box holds another value than it showed (a
+    // default the file does not hold shows as nothing).
     IniFile::Entries changedKeys(std::initializer_list<const QWidget*> boxes) const;
     void stopPendingSave();
     void notSaved(const QString& reason);

@@ -122,15 +122,29 @@ TEST(SettingsPage, noSettingsFileGivesEmptyBoxesAndTheFirstSaveCreatesIt) {
     EXPECT_FALSE(s.page->bupBox()->isChecked());
     EXPECT_FALSE(s.page->indBox()->isChecked());
     EXPECT_TRUE(s.page->backupPathBox()->text().isEmpty());
-    s.page->databasePathBox()->clear();
+    // The folder box shows where the program looks by default, which no file
+    // holds: a save stores it; the rest read as they were shown when missing.
+    EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
     s.page->save();
     s.env.clock.advance(500);
-    // The one box changed; the rest read as they were shown when missing.
-    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "Base_Path="}));
-    // An empty Base_Path: the check after SettingsSaved looks in the program folder.
+    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "Base_Path=" + s.env.folder()}));
+    // The check after SettingsSaved finds the folder stored: no default named.
+    s.env.shared.mesO = QStringLiteral("Строка состояния");
     s.env.clock.advance(1500);
     EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
     EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
+    EXPECT_FALSE(s.env.shared.mesO.text().contains(QStringLiteral("по умолчанию")));
+
+    // A folder box emptied by the user is what the file held after all:
+    // nothing to write for it.
+    s.settings(QStringLiteral("[Main]\r\nBUP=1\r\n"));
+    s.window->runStartupActions();
+    s.env.clock.advance(1500);
+    ASSERT_TRUE(s.page->isLoaded());
+    s.page->databasePathBox()->clear();
+    s.page->save();
+    s.env.clock.advance(1000);
+    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "BUP=1"}));
 }
 
 TEST(SettingsPage, aSaveBeforeTheReloadHasFinishedIsCarriedOutOnceItHas) {
