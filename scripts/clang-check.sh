@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks that the program, its tests and benchmarks compile with Debian's
 # clang as well, so the sources keep building with both compilers Debian
-# ships. Nothing is run (the tests run in the gcc build), and nothing is
-# generated or linked: each source is only parsed and checked
-# (-fsyntax-only), which costs a fraction of a build.
+# ships. Nothing is compiled to an object, linked or run (the tests run in
+# the gcc build): Qt's generators make the sources they make, then each source
+# is only parsed and checked (-fsyntax-only), which costs a fraction of a build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -13,13 +13,15 @@ if ! command -v clang++ >/dev/null 2>&1; then
   "${asRoot[@]}" apt-get update -qq
   "${asRoot[@]}" apt-get install -y -qq clang
 fi
-cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+cmake -S . -B build-clang -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON -DVELMORA_ASSERTS=ON >/dev/null
 # The sources Qt's tools generate (meta-object code, resources) are made first:
-# the checked sources include them.
-generated=$(cmake --build build-clang --target help | sed -n 's/^\.\.\. \(.*_autogen\)$/\1/p')
+# the checked sources include them. Only those: each generator target is run
+# by its "/fast" rule, which leaves out the targets it depends on (the
+# libraries it would otherwise compile and link first).
+generated=$(cmake --build build-clang --target help | sed -n 's/^\.\.\. \(.*_autogen\)$/\1\/fast/p')
 # shellcheck disable=SC2086
-cmake --build build-clang -j"$(nproc)" --target $generated
+make -C build-clang -j"$(nproc)" $generated
 python3 - "$(nproc)" <<'EOF'
 import json, shlex, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor

@@ -4,57 +4,128 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace velmora {
 
 namespace {
 const QEvent::Type kGoOn = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kGiveUp = QEvent::Type(QEvent::registerEventType());
 
 bool isKey(const QEvent& event) {
     return event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease;
 }
 
-// What a click is made of, as the window system gives it to a window. (A
-// close the window system asks for looks like one the program makes itself,
-// which must come at once: the window that is closed waits for the keys
-// itself, see waitingInput().)
+// What the window system gives a window as the user's input, besides keys.
+// Not here: the close it asks for looks like one the program makes itself,
+// which must come at once (the window that is closed waits for the input
+// itself, see waitingInput()); a drag over a window and its drop are answered
+// to the program they come from while they are handled; focus, activation,
+// exposure, moves and resizes report what the window system has already done.
+// A touch passes too: no widget of the program takes touch input, so Qt makes
+// a click of it as soon as it has passed, and that click waits (a held touch
+// could not keep the widget that took its first point for the points after).
 bool waitsBehindKeys(const QEvent& event) {
     switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    // The keyboard's menu key: Qt sends it ahead of the key itself, past
+    // any layer that holds keys.
+    case QEvent::ContextMenu:
         return true;
     default:
         return false;
     }
 }
 
-// A mouse event kept for later as the window system gave it (spontaneous,
-// a double click's press marked as such). Qt's mouse events share their
-// point with the pointer's own, which the next mouse event moves: the
-// positions are kept apart and put back as the event is given.
-class HeldMouseEvent final : public QMouseEvent {
-public:
-    explicit HeldMouseEvent(const QMouseEvent& given)
-        : QMouseEvent(given),
-          position_(given.position()),
-          scenePosition_(given.scenePosition()),
-          globalPosition_(given.globalPosition()) {}
+// Pen input that no widget takes becomes a click, which Qt makes as soon as
+// the pen's event has been handled.
+bool isPen(const QEvent* event) { return dynamic_cast<const QTabletEvent*>(event) != nullptr; }
 
-    void restorePoint() {
-        const QMouseEvent fresh(type(), position_, scenePosition_, globalPosition_, button(), buttons(), modifiers(),
-                                source(), pointingDevice());
-        m_points = fresh.points();
+class KeptPoints {
+public:
+    virtual ~KeptPoints() = default;
+    virtual void putPointsBack() = 0;
+};
+
+// Pointer input kept for later as the window system gave it (spontaneous, a
+// double click's press marked as such). Qt's events of one point share it
+// with the device's own point, which the next event of the device moves:
+// what the point was is kept apart and put back as the event is given.
+template <class E>
+class Kept final : public E, public KeptPoints {
+public:
+    explicit Kept(const E& given)
+        : E(given), at_(given.position()), scene_(given.scenePosition()), global_(given.globalPosition()) {
+        if constexpr (std::is_same_v<E, QTabletEvent>) {
+            pressure_ = given.pressure();
+            rotation_ = given.rotation();
+        }
+    }
+
+    void putPointsBack() override {
+        if constexpr (std::is_same_v<E, QMouseEvent>) {
+            this->m_points = QMouseEvent(this->type(), at_, scene_, global_, this->button(), this->buttons(),
+                                         this->modifiers(), this->source(), this->pointingDevice())
+                                 .points();
+        } else if constexpr (std::is_same_v<E, QWheelEvent>) {
+            this->m_points = QWheelEvent(at_, global_, this->pixelDelta(), this->angleDelta(), this->buttons(),
+                                         this->modifiers(), this->phase(), this->inverted(), this->source(),
+                                         this->pointingDevice())
+                                 .points();
+        } else if constexpr (std::is_same_v<E, QTabletEvent>) {
+            this->m_points = QTabletEvent(this->type(), this->pointingDevice(), at_, global_, pressure_,
+                                          float(this->xTilt()), float(this->yTilt()),
+                                          float(this->tangentialPressure()), rotation_, float(this->z()),
+                                          this->modifiers(), this->button(), this->buttons())
+                                 .points();
+        } else if constexpr (std::is_same_v<E, QNativeGestureEvent>) {
+            this->m_points = QNativeGestureEvent(this->gestureType(), this->pointingDevice(), this->fingerCount(),
+                                                 at_, scene_, global_, this->value(), this->delta(),
+                                                 this->m_sequenceId)
+                                 .points();
+        } else if constexpr (std::is_same_v<E, QEnterEvent>) {
+            this->m_points = QEnterEvent(at_, scene_, global_, this->pointingDevice()).points();
+        }
     }
 
 private:
-    QPointF position_;
-    QPointF scenePosition_;
-    QPointF globalPosition_;
+    QPointF at_;
+    QPointF scene_;
+    QPointF global_;
+    qreal pressure_ = 0;
+    qreal rotation_ = 0;
 };
+
+template <class E>
+std::unique_ptr<QEvent> keptAs(const QEvent& event) {
+    if (const auto* e = dynamic_cast<const E*>(&event)) return std::make_unique<Kept<E>>(*e);
+    return nullptr;
+}
+
+// Input kept for later as the window system gave it.
+std::unique_ptr<QEvent> kept(const QEvent& event) {
+    for (auto* keep : {&keptAs<QMouseEvent>, &keptAs<QWheelEvent>, &keptAs<QTabletEvent>,
+                       &keptAs<QNativeGestureEvent>, &keptAs<QEnterEvent>})
+        if (std::unique_ptr<QEvent> copy = keep(event)) return copy;
+    return std::unique_ptr<QEvent>(event.clone());
+}
 
 // A key as the layers that hold keys hand it back: a new event, as sent by
 // the program, so that no layer takes it for one from the window system again.
@@ -105,15 +176,39 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         goOn();
         return true;
     }
+    if (receiver == this && event->type() == kGiveUp) {
+        // Once more from the event loop: what the answers posted before now
+        // post in turn (the keys) comes first too.
+        if (++giveUpRound_ < 2)
+            postEvent(this, new QEvent(kGiveUp), Qt::LowEventPriority);
+        else
+            giveUpOnHeldKeys();
+        return true;
+    }
     // The window system gives its input to windows; what a window hands on
     // to its widgets is already in its turn.
     if (receiver && receiver->isWindowType()) {
         if (isKey(*event))
             return event->spontaneous() ? keyFromWindowSystem(receiver, event) : keyHandedBack(receiver, event);
-        if (event->spontaneous() && waitsBehindKeys(*event) && !line_.empty()) {
-            hold(receiver, *event);
-            return true;
+        if (event->spontaneous() && !line_.empty()) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Qt tries a key as a shortcut before any layer sees it.
+                // Behind waiting input it goes on as a plain key instead: it
+                // waits its turn and is tried as a shortcut as it is given.
+                event->accept();
+                return true;
+            }
+            if (waitsBehindKeys(*event)) {
+                hold(receiver, *event);
+                return true;
+            }
         }
+    } else if (event->type() == QEvent::InputMethod && !line_.empty() && giving_ == 0 && receiver &&
+               receiver->isWidgetType()) {
+        // Text an input method composed of keys that no layer held: it
+        // goes to the focus object straight from the window system.
+        hold(receiver, *event);
+        return true;
     }
     return QApplication::notify(receiver, event);
 }
@@ -125,7 +220,12 @@ bool Application::keyFromWindowSystem(QObject* receiver, QEvent* event) {
     if (still != passing_.end()) {
         // Never reached the windows: a layer holds it, to hand it back later.
         passing_.erase(still);
-        line_.push_back({signatureOf(*static_cast<QKeyEvent*>(event)), nullptr, nullptr});
+        Waiting held;
+        held.serial = nextSerial_++;
+        held.key = signatureOf(*static_cast<QKeyEvent*>(event));
+        line_.push_back(std::move(held));
+        // The patience runs from the newest key held: by its end the bridge
+        // has answered for every key before it too.
         if (patience_) {
             patience_->stop();
             patience_->start();
@@ -161,32 +261,72 @@ bool Application::keyHandedBack(QObject* receiver, QEvent* event) {
             ++i;
         }
     }
-    if (patience_) {
-        patience_->stop();
-        if (heldKeysAhead()) patience_->start();
-    }
     if (at > 0) {
-        // Input made before this key waits here yet: the key goes after it.
+        // Input made before this key waits here yet: the key goes after it,
+        // and that input goes on now.
         line_[at].receiver = receiver;
         line_[at].event = handedBack(*static_cast<QKeyEvent*>(event));
+        if (patience_ && !heldKeysAhead()) patience_->stop();
+        goOnSoon();
         return true;
     }
     line_.pop_front();
+    if (patience_ && !heldKeysAhead()) patience_->stop();
     // What waited behind it follows right after it, as the window system
     // would have given it: inside a menu or a box the key opens, or else
     // as soon as the key has been handled, before any timer of the program.
     goOnSoon();
-    const bool result = QApplication::notify(receiver, event);
+    const bool result = deliver(receiver, event);
     // Caught up only now, the key handled (and any box it opened answered).
     goOn();
     return result;
 }
 
-void Application::hold(QObject* receiver, const QEvent& event) {
-    line_.push_back({{}, receiver,
-                     isKey(event) ? handedBack(static_cast<const QKeyEvent&>(event))
-                                  : std::make_unique<HeldMouseEvent>(static_cast<const QMouseEvent&>(event))});
+void Application::hold(QObject* receiver, QEvent& event) {
+    Waiting w;
+    w.serial = nextSerial_++;
+    w.receiver = receiver;
+    if (isKey(event)) {
+        w.event = handedBack(static_cast<const QKeyEvent&>(event));
+    } else {
+        w.event = kept(event);
+        w.toFocus = event.type() == QEvent::InputMethod;
+        if (isPen(&event)) {
+            // Not taken yet: Qt makes its click of it now, to wait behind it.
+            event.ignore();
+        } else if (const auto* mouse = dynamic_cast<const QMouseEvent*>(&event); mouse && !line_.empty()) {
+            const Waiting& before = line_.back();
+            const auto* pointer = dynamic_cast<const QPointerEvent*>(before.event.get());
+            w.standsIn = pointer && (before.standsIn || isPen(pointer)) &&
+                         pointer->pointingDevice() == mouse->pointingDevice();
+        }
+    }
+    line_.push_back(std::move(w));
     goOnSoon();
+}
+
+bool Application::deliver(QObject* receiver, QEvent* event) {
+    ++giving_;
+    const bool result = QApplication::notify(receiver, event);
+    --giving_;
+    return result;
+}
+
+void Application::give(Waiting& next) {
+    QObject* to = next.receiver;
+    if (next.toFocus) {
+        // Where the keys before it left the focus, as a key goes.
+        if (auto* widget = qobject_cast<QWidget*>(to); widget && widget->window()->focusWidget())
+            to = widget->window()->focusWidget();
+    }
+    if (!to || (next.standsIn && lastTaken_)) return;
+    QEvent* event = next.event.get();
+    if (auto* points = dynamic_cast<KeptPoints*>(event)) points->putPointsBack();
+    const bool pen = isPen(event);
+    if (pen) event->setAccepted(false);
+    // Given as the window system gave it: a click still gives the focus.
+    deliver(to, event);
+    if (pen) lastTaken_ = event->isAccepted();
 }
 
 bool Application::heldKeysAhead() const {
@@ -206,10 +346,7 @@ void Application::goOn() {
         // Whatever this one opens (a menu, a box) gets the next from its own
         // event loop, as it would have.
         goOnSoon();
-        if (!next.receiver) continue;
-        if (auto* mouse = dynamic_cast<HeldMouseEvent*>(next.event.get())) mouse->restorePoint();
-        // Given as the window system gave it: a click still gives the focus.
-        QApplication::notify(next.receiver, next.event.get());
+        give(next);
     }
     caughtUpIfEmpty();
 }
@@ -219,9 +356,23 @@ void Application::caughtUpIfEmpty() {
 }
 
 void Application::patienceEnded() {
-    line_.erase(std::remove_if(line_.begin(), line_.end(), [](const Waiting& w) { return !w.event; }), line_.end());
-    caughtUpIfEmpty();
-    goOnSoon();
+    // The answers posted before now are handled first, and the keys they
+    // hand back: an answer that came while the program was busy is still an
+    // answer.
+    if (giveUpBefore_ == 0) {
+        giveUpRound_ = 0;
+        postEvent(this, new QEvent(kGiveUp), Qt::LowEventPriority);
+    }
+    giveUpBefore_ = nextSerial_;
+}
+
+void Application::giveUpOnHeldKeys() {
+    const quint64 before = giveUpBefore_;
+    giveUpBefore_ = 0;
+    line_.erase(std::remove_if(line_.begin(), line_.end(),
+                               [before](const Waiting& w) { return !w.event && w.serial < before; }),
+                line_.end());
+    goOn();
 }
 
 }  // namespace velmora

@@ -688,7 +688,7 @@ TEST(TypedAheadRowMenus, aClickMadeBehindAChoiceWhoseKeysAScreenReaderHoldsComes
             TypeAheadDesk d(category, Menus::Real);
             d.list(false);
             ASSERT_TRUE(d.selectRowWith(kFirstComment));
-            KeyHoldingLayer screenReader;
+            KeyHoldingLayer screenReader(d.clock());
 
             d.typeChoiceFromKeyboard(3);  // "Обнулить кол-во"
             t.click(d);
@@ -705,6 +705,47 @@ TEST(TypedAheadRowMenus, aClickMadeBehindAChoiceWhoseKeysAScreenReaderHoldsComes
     }
 }
 
+// A turn of the wheel over the page tabs made behind such a choice: the
+// choice acts on the row it was chosen on, never on the row chosen on the
+// page the wheel turns to, and the page turns after it.
+TEST(TypedAheadRowMenus, aWheelTurnOverTheTabsBehindAChoiceWhoseKeysAScreenReaderHoldsComesAfterIt) {
+    TypeAheadDesk d(Category::Others, Menus::Real);
+    // A chip listed and chosen on its own page, the page before Others.
+    const QString chips = descriptor(Category::Chips).table;
+    insertGroup(d.env(), 6, QStringLiteral("Логика «ТТЛ»"), chips, {});
+    insertPart(d.env(), chips, 2, QStringLiteral("К155ЛА3"), QStringLiteral("Логика «ТТЛ»"), 5,
+               QStringLiteral("4И-НЕ 'сер.' 😀"), {});
+    auto* chipPage = static_cast<CategoryPage*>(d.shell.window->categoryPage(Category::Chips));
+    d.shell.window->pageContainer().selectPage(descriptor(Category::Chips).pageIndex);
+    chipPage->partsListButton()->click();
+    d.clock().advance(CategoryPage::kListDelayMs + CategoryPage::kSecondRunDelayMs);
+    ASSERT_EQ(chipPage->table()->rowCount(), 1);
+    chipPage->table()->selectRow(0);
+
+    d.list(false);
+    ASSERT_TRUE(d.selectRowWith(kFirstComment));
+    KeyHoldingLayer screenReader(d.clock());
+    d.typeChoiceFromKeyboard(3);  // "Обнулить кол-во"
+    // One turn away from the user over the tab of Others, as the window system gives it.
+    QTabBar* tabs = d.shell.window->pageContainer().tabBar();
+    const QPoint at = tabs->mapTo(d.shell.window.get(), tabs->tabRect(descriptor(Category::Others).pageIndex).center());
+    QWheelEvent turn(at, d.shell.window->mapToGlobal(QPointF(at)), {}, {0, QWheelEvent::DefaultDeltasPerStep},
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    QCoreApplication::instance()->notify(d.shell.window->windowHandle(), &turn);
+    EXPECT_EQ(d.shell.window->pageContainer().currentIndex(), descriptor(Category::Others).pageIndex);
+
+    screenReader.answerAll();
+    d.runEventLoop();
+    d.clock().advance(5000);
+
+    EXPECT_EQ(d.statements(), QStringList{QStringLiteral("2 0 ") + kFirstComment});
+    EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+    EXPECT_EQ(d.env().scalar(QStringLiteral("SELECT Val FROM %1 WHERE ID=2").arg(chips)), QStringLiteral("5"));
+    EXPECT_EQ(d.shell.window->pageContainer().currentIndex(), descriptor(Category::Chips).pageIndex);
+    EXPECT_TRUE(d.env().boxes.shown().empty());
+}
+
 // Keys typed after such a click stay after it too: the second menu opens on
 // the row the click chose.
 TEST(TypedAheadRowMenus, keysTypedAfterAClickBehindHeldKeysStayAfterIt) {
@@ -713,7 +754,7 @@ TEST(TypedAheadRowMenus, keysTypedAfterAClickBehindHeldKeysStayAfterIt) {
         TypeAheadDesk d(category, Menus::Real);
         d.list(false);
         ASSERT_TRUE(d.selectRowWith(kFirstComment));
-        KeyHoldingLayer screenReader;
+        KeyHoldingLayer screenReader(d.clock());
 
         d.typeChoiceFromKeyboard(3);  // "Обнулить кол-во" on the first row
         d.clickFromWindowSystem(d.table()->viewport(), d.table()->cellRect(1, 1).center());
@@ -743,7 +784,7 @@ TEST(TypedAheadRowMenus, theCloseBoxBehindAChoiceTypedAheadClosesOnlyOnceTheChoi
 
         std::optional<KeyHoldingLayer> screenReader;
         if (screenReaderListens) {
-            screenReader.emplace();
+            screenReader.emplace(d.clock());
             d.typeChoiceFromKeyboard(3);
             d.closeBox();
             screenReader->answerAll();

@@ -7,7 +7,8 @@ input-order-check.py --read PID
     prints, as JSON, what the program with that process id shows over AT-SPI
 input-order-check.py --listen
     an AT-SPI client that listens for focus changes and for every key, as a
-    screen reader does, and takes none of the keys for itself
+    screen reader does, and takes none of the keys for itself but Insert, as a
+    screen reader keeps its own modifier
 input-order-check.py --table RESULTS
     the table of every run whose counts are in that file
 """
@@ -26,6 +27,7 @@ MAIN_TITLE = 'Вельмора 1.0'
 SEARCH_TITLE = 'Поиск элемента'
 FIRST, SECOND = 'РЭС-10', 'РЭС-12'
 STOCK = 12
+CHIP, CHIP_STOCK = 'К155ЛА3', 5
 
 # Places in the main window (its client area, which has a fixed size), as its
 # AT-SPI tree gives them: the page tabs, the Others page's buttons and the
@@ -53,6 +55,8 @@ CASES = {
     '4': ('click on "Выбрать элемент"', ('click', BUTTON_SEARCH)),
     '5': ('click on the tab "Микросхемы"', ('click', TAB_CHIPS)),
     '6': ('the close box (WM_DELETE_WINDOW)', ('close', None)),
+    '7': ('a wheel turn over the tabs', ('wheel', TAB_OTHERS)),
+    '8': ('Insert kept by the reader, a click', ('kept', ROW_SECOND)),
 }
 
 
@@ -130,7 +134,11 @@ def listen():
         pass
 
     def on_key(event):
-        return False  # wants none of them
+        # Keeps its own modifier, as a screen reader does; wants no other key.
+        keep = event.event_string == 'Insert' or event.id == 0xff63
+        print('key %s %r %#x: %s' % (event.type, event.event_string, event.id, 'kept' if keep else 'passed'),
+              flush=True)
+        return keep
 
     focus = Atspi.EventListener.new(on_event)
     focus.register('object:state-changed:focused')
@@ -179,12 +187,14 @@ def screenshot(path):
 
 def stock(db):
     values = {}
-    out = subprocess.run(['sqlite3', '-cmd', '.timeout 5000', db, "SELECT Nam, Val FROM Others WHERE Nam IN ('%s', '%s')" % (FIRST, SECOND)],
+    out = subprocess.run(['sqlite3', '-cmd', '.timeout 5000', db,
+                          "SELECT Nam, Val FROM Others WHERE Nam IN ('%s', '%s') UNION ALL "
+                          "SELECT Nam, Val FROM Chips WHERE Nam='%s'" % (FIRST, SECOND, CHIP)],
                          capture_output=True, text=True).stdout
     for line in out.splitlines():
         name, _, value = line.partition('|')
         values[name] = value
-    return values.get(FIRST), values.get(SECOND)
+    return values.get(FIRST), values.get(SECOND), values.get(CHIP)
 
 
 def alive(pid):
@@ -261,9 +271,9 @@ def timeouts(program_log):
         return sum('QSpiApplication::keyEventError' in line for line in f)
 
 
-def judge(case, first, second, ended, shown, seen):
+def judge(case, first, second, chip, ended, shown, seen):
     """Whether the try held: the choice acted on РЭС-10 alone, and the click or close did what it does."""
-    choice_kept = first == '0' and second == str(STOCK)
+    choice_kept = first == '0' and second == str(STOCK) and chip == str(CHIP_STOCK)
     others = [t for t in shown if t != MAIN_TITLE and not (case == '4' and t == SEARCH_TITLE)]
     if case == '6':
         return choice_kept and ended
@@ -279,9 +289,51 @@ def judge(case, first, second, ended, shown, seen):
         return FIRST in names and SECOND in names and seen.get('focus') == 'push button "Все элементы"'
     if case == '4':
         return SEARCH_TITLE in shown
-    if case == '5':
+    if case in ('5', '7'):
         return seen.get('tab') == 'Микросхемы'
     return False
+
+
+def chosen(screen, origin, place):
+    """Whether the row at that place shows chosen: its blank group cell takes the selection's blue."""
+    r, g, b = screen.pixel(origin[0] + place[0], origin[1] + place[1])
+    return b > r + 60
+
+
+def time_to_chosen(screen, origin, insert):
+    """Seconds from a click on РЭС-12's row (right after the key Insert, if `insert`) to the row
+    showing chosen, or None. The key and the click go through the X server's test extension from
+    here, so the time runs from the moment the server has the click."""
+    from Xlib import X, XK
+    from Xlib.ext import xtest
+    xdotool('mousemove', '--sync', origin[0] + ROW_SECOND[0], origin[1] + ROW_SECOND[1])
+    time.sleep(0.5)
+    d = screen.d
+    if insert:
+        code = d.keysym_to_keycode(XK.string_to_keysym('Insert'))
+        xtest.fake_input(d, X.KeyPress, code)
+        xtest.fake_input(d, X.KeyRelease, code)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
+    start = time.time()
+    while time.time() - start < 3:
+        if chosen(screen, origin, GROUP_BLANK_SECOND):
+            return time.time() - start
+        time.sleep(0.001)
+    return None
+
+
+def kept_key_try(screen, origin, db):
+    """Case 8: the click's time to show, plain and behind Insert; the row back to РЭС-10 between."""
+    plain = time_to_chosen(screen, origin, False)
+    click_at(origin, ROW_FIRST)
+    time.sleep(1.0)
+    behind = time_to_chosen(screen, origin, True)
+    time.sleep(0.5)
+    first, second, chip = stock(db)
+    ok = behind is not None and first == second == str(STOCK) and chosen(screen, origin, GROUP_BLANK_SECOND)
+    return ok, plain, behind, (first, second, chip)
 
 
 def tries(app, pristine, run, count):
@@ -289,12 +341,13 @@ def tries(app, pristine, run, count):
     a11y = bool(os.environ.get('A11Y'))
     settle = float(os.environ.get('SETTLE', '4'))
     build = os.environ.get('BUILD_NAME', '?')
-    cases = os.environ.get('CASES', '1 2 3 4 5 6').split()
+    cases = os.environ.get('CASES', '1 2 3 4 5 6 7 8').split()
     db = os.path.join(app, 'Korvane.mdb')
     results = {}
     for case in cases:
         title, action = CASES[case]
         held = done = setup_failed = 0
+        hold_times = []
         for attempt in range(1, count + 1):
             subprocess.run(['cp', pristine, db], check=True)
             log = open(os.path.join(run, 'program-%s-%d.log' % (case, attempt)), 'w', buffering=1)
@@ -308,6 +361,14 @@ def tries(app, pristine, run, count):
                     continue
                 time.sleep(2)  # the start-up check's status comes a second after the window
                 origin = screen.origin(window)
+                if case == '7':
+                    # The chip listed and chosen on its page.
+                    click_at(origin, TAB_CHIPS)
+                    time.sleep(0.8)
+                    click_at(origin, BUTTON_PARTS)
+                    time.sleep(1.5)
+                    click_at(origin, ROW_FIRST)
+                    time.sleep(1.0)
                 click_at(origin, TAB_OTHERS)
                 time.sleep(0.8)
                 click_at(origin, BUTTON_PARTS)
@@ -326,12 +387,28 @@ def tries(app, pristine, run, count):
                           % (case, attempt, one, two, focus_window, window.id), flush=True)
                     continue
 
+                if case == '8':
+                    ok, plain, behind, stocks = kept_key_try(screen, origin, db)
+                    held += ok
+                    done += 1
+                    hold_times.append((plain, behind))
+                    print('%s.%d %s: click shown %s s after it was made; behind Insert %s s: held %s s; stock %s'
+                          % (case, attempt, 'HELD' if ok else 'FAILED',
+                             '%.3f' % plain if plain is not None else 'never',
+                             '%.3f' % behind if behind is not None else 'never',
+                             '%.3f' % (behind - plain) if None not in (plain, behind) else '?', stocks),
+                          flush=True)
+                    continue
+
                 # The program busy: everything below waits in the X server's queue.
                 os.kill(p.pid, signal.SIGSTOP)
                 time.sleep(0.3)
                 xdotool('key', '--delay', '40', *CHOICE_KEYS)
                 if action[0] == 'click':
                     click_at(origin, action[1])
+                elif action[0] == 'wheel':
+                    # Button 4: one notch of the wheel turned away from the user.
+                    xdotool('mousemove', '--sync', origin[0] + action[1][0], origin[1] + action[1][1], 'click', '4')
                 else:
                     screen.close(window)
                 time.sleep(0.3)
@@ -346,12 +423,12 @@ def tries(app, pristine, run, count):
                     time.sleep(0.5)
                 read_at = time.time()
                 ended = p.poll() is not None or not alive(p.pid)
-                first, second = stock(db)
+                first, second, chip = stock(db)
                 shown = [t for t, _ in screen.windows(p.pid)] if not ended else []
                 seen = {} if ended else read_over_bus(p.pid, run)
                 calls = bus_calls(run, continued, read_at) if a11y else None
                 screenshot(os.path.join(run, 'after-%s-%d.png' % (case, attempt)))
-                ok = judge(case, first, second, ended, shown, seen)
+                ok = judge(case, first, second, chip, ended, shown, seen)
                 held += ok
                 done += 1
                 rows = ', '.join('%s %s' % (r[0], r[2]) for r in (seen.get('rows') or []))
@@ -360,8 +437,8 @@ def tries(app, pristine, run, count):
                 else:
                     shows = 'runs; windows %s; tab %s; focus %s; rows [%s]; selected %s; status "%s"' % (
                         shown, seen.get('tab'), seen.get('focus'), rows, seen.get('selected'), seen.get('status'))
-                note = ('%s.%d %s: %s=%s %s=%s; %s%s%s'
-                        % (case, attempt, 'HELD' if ok else 'FAILED', FIRST, first, SECOND, second, shows,
+                note = ('%s.%d %s: %s=%s %s=%s %s=%s; %s%s%s'
+                        % (case, attempt, 'HELD' if ok else 'FAILED', FIRST, first, SECOND, second, CHIP, chip, shows,
                            '; bus: %d key calls from the bridge, %d to listeners, %d of them not answered within '
                            'the bridge\'s 100 ms' % (calls['NotifyListenersSync'], calls['NotifyEvent'],
                                                   timeouts(log.name)) if calls else '',
@@ -377,6 +454,12 @@ def tries(app, pristine, run, count):
         print('case %s (%s): held %d of %d%s' % (case, title, held, done,
                                                    ', %d setup failed' % setup_failed if setup_failed else ''),
               flush=True)
+        held_for = [b - a for a, b in hold_times if None not in (a, b)]
+        if held_for:
+            print('case %s: a plain click shown after %s s; behind Insert after %s s; held %.3f-%.3f s' % (
+                case, '/'.join('%.3f' % a for a, _ in hold_times if a is not None),
+                '/'.join('%.3f' % b for _, b in hold_times if b is not None), min(held_for), max(held_for)),
+                flush=True)
     path = os.environ.get('RESULTS')
     if path:
         with open(path, 'a') as f:

@@ -20,7 +20,19 @@
 #   case 5  a click on the tab "Микросхемы"  held: that, and that page in front
 #   case 6  the close box (WM_DELETE_WINDOW, held: РЭС-10 zeroed, РЭС-12 not, and
 #           sent as the window system does)  then the program ends
-# In cases 1-5 no other window (a box) may be open and the program runs on.
+#   case 7  one turn of the wheel (up) over  held: РЭС-10 zeroed, РЭС-12 not,
+#           the tabs; the page "Микросхемы"  К155ЛА3 not, and "Микросхемы" in
+#           lists К155ЛА3 (stock 5), chosen   front
+# In cases 1-5 and 7 no other window (a box) may be open and the program runs on.
+#
+#   case 8  not a typed choice: with the program running (not stopped), the
+#           key Insert (Orca's modifier, which Orca keeps for itself; with
+#           READER=listener the listener keeps it; with the bus off it passes),
+#           then at once a click on РЭС-12's row; the time from the click to
+#           the row showing chosen is measured (the pixels of its blank group
+#           cell, read every millisecond), and so is a plain click without the
+#           key before it: the difference is how long the key held the click.
+#           held: РЭС-12 chosen, and no stock changed.
 #
 #   usage: input-order-check.sh BUILD_DIR [TRIES]   (TRIES per case, default 4)
 #   A11Y=1       the accessibility bus on: the AT-SPI bus and registry and a
@@ -41,8 +53,9 @@
 #                another Orca of the same user runs: then run as another
 #                user, or use READER=listener
 #   READER=listener  a small AT-SPI client of this folder that listens for
-#                focus changes and every key (synchronously) and takes none;
-#                it answers each key call in time
+#                focus changes and every key (synchronously) and takes none
+#                but Insert, as a screen reader keeps its own modifier; it
+#                answers each key call in time
 #   CASES="1 3"  only these cases
 #   LOAD=n       n busy workers beside it (stress-ng, else shell loops)
 #   SETTLE=s     seconds waited after the program is continued (default 4)
@@ -89,6 +102,8 @@ INSERT INTO GS VALUES (2, 'Реле', 'Others', 'U;В', 'I;А', '-', '-', '-', '
 INSERT INTO Others VALUES (2, 'РЭС-10', 'Реле', 12, 'комм', 12, 1, 0, 0, 0, 0, 0, 0, 0, 0);
 INSERT INTO Others VALUES (3, 'РЭС-12', 'Реле', 12, 'комм', 24, 1, 0, 0, 0, 0, 0, 0, 0, 0);
 INSERT INTO Others VALUES (4, 'РЭС-15', 'Реле', 12, 'комм «мини»', 27, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+INSERT INTO GS VALUES (3, 'Логика', 'Chips', '-', '-', '-', '-', '-', '-', '-', '-', '-', '-');
+INSERT INTO Chips VALUES (2, 'К155ЛА3', 'Логика', 5, '4И-НЕ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 SQL
 export BUILD_NAME=${BUILD_NAME:-$(git -C "$BUILD" rev-parse --short HEAD 2>/dev/null || basename "$BUILD")}
 export RESULTS=${RESULTS:-$RUN/results.tsv}

@@ -10,6 +10,7 @@
 #if LDBL_MANT_DIG == 64
 #define VELMORA_EXTENDED_ORACLE 1
 
+#include "numbers/Extended.h"
 #include "numbers/NumberText.h"
 
 #include <QStringView>
@@ -22,6 +23,18 @@
 namespace velmora::oracle {
 
 inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The library's powl(10, e) as the rules were first written with it. Its
+// last bit depends on the processor (its x87 logarithm and power steps), so
+// within the range where a double times the power can still be a finite
+// double other than zero the powers are those recorded where the rules were
+// written (SameNumbersEverywhere checks them); beyond it any processor's give
+// the same products.
+inline long double libraryPowerOfTen(int e) {
+    if (e < -700 || e > 700) return std::pow(10.0L, static_cast<long double>(e));
+    const Extended power = Extended::powerOfTen(e);
+    return std::ldexp(static_cast<long double>(power.significand()), power.exponent());
+}
 
 inline double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
     static const long double tenth = 0.1L;
@@ -47,7 +60,7 @@ inline double numberStepwise(const char16_t* p, qsizetype n, qsizetype i) {
             if (k < n && (p[k] == u'-' || p[k] == u'+')) negative = p[k++] == u'-';
             int exponent = 0;
             for (; k < n && isDigit(p[k]); ++k) exponent = std::min(exponent * 10 + (p[k] - u'0'), 99999);
-            if (r != 0) r = double(static_cast<long double>(r) * std::pow(10.0L, negative ? -exponent : exponent));
+            if (r != 0) r = double(static_cast<long double>(r) * libraryPowerOfTen(negative ? -exponent : exponent));
             break;
         }
     }

@@ -13,6 +13,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <random>
 #include <string>
@@ -322,20 +324,36 @@ TEST(SameNumbersEverywhere, ExtendedStepsAreTheHardwares) {
 }
 
 // The library's extended powers of ten, where a double times one of them
-// can still be a finite double other than zero, and the stand-ins beyond.
-TEST(SameNumbersEverywhere, PowersOfTenAsTheLibraryGivesThem) {
+// can still be a finite double other than zero, as the rules were first
+// written with them (the library's powl on the processor they were written
+// on), and the stand-ins beyond. powl's last bit depends on the processor
+// (its x87 logarithm and power steps differ from one model to another), so
+// this processor's powl is no oracle: each power is checked to be the exact
+// one within a unit of its last place, and the whole table against the digest
+// recorded where powl gave every one of them.
+constexpr std::uint64_t kPowersOfTen = 0xBE5E9567F3F97854ULL;
+
+TEST(SameNumbersEverywhere, PowersOfTenAsTheLibraryGaveThem) {
     const double operands[] = {DBL_TRUE_MIN, DBL_MIN, 1, 8.5, DBL_MAX, INFINITY};
+    Digest table;
     for (int e = -5100; e <= 5100; ++e) {
-        const long double library = std::pow(10.0L, static_cast<long double>(e));
         const Extended power = Extended::powerOfTen(e);
-        if (e >= -700 && e <= 700)
-            EXPECT_TRUE(sameBits(asLongDouble(power), library)) << "10^" << e;
+        const long double factor = oracle::libraryPowerOfTen(e);
+        if (e >= -700 && e <= 700) {
+            const long double exact = std::strtold(("1e" + std::to_string(e)).c_str(), nullptr);
+            EXPECT_TRUE(sameBits(factor, exact) || sameBits(factor, std::nextafter(exact, 0.0L)) ||
+                        sameBits(factor, std::nextafter(exact, INFINITY)))
+                << "10^" << e;
+            table.add(power.significand());
+            table.add(std::uint64_t(std::int64_t(power.exponent())));
+        }
         for (double r : operands) {
-            const double want = static_cast<double>(static_cast<long double>(r) * library);
+            const double want = static_cast<double>(static_cast<long double>(r) * factor);
             const double got = (Extended(r) * power).toDouble();
             EXPECT_TRUE(std::isnan(want) ? std::isnan(got) : bitsOf(got) == bitsOf(want)) << show(r) << " times 10^" << e;
         }
     }
+    EXPECT_EQ(table.value(), kPowersOfTen);
 }
 
 #endif

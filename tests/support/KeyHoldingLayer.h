@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Application.h"
+#include "platform/Clock.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -16,11 +19,20 @@ namespace velmora::test {
 // that the screen reader does not want it; one the screen reader takes never
 // comes back, and a bus that gives no answer in time gets every key back.
 // Clicks and closes pass it at once. Installed after the application, so it
-// sees each key before the application's own look at it.
+// sees each key before the application's own look at it. Given the test's
+// clock, the application's patience with held keys runs on it, as it runs on
+// the program's clock.
 class KeyHoldingLayer : public QObject {
 public:
     KeyHoldingLayer() { QCoreApplication::instance()->installEventFilter(this); }
-    ~KeyHoldingLayer() override { QCoreApplication::instance()->removeEventFilter(this); }
+    explicit KeyHoldingLayer(Clock& patience) : KeyHoldingLayer() {
+        Application::instance()->setClock(&patience);
+        patient_ = true;
+    }
+    ~KeyHoldingLayer() override {
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (patient_) Application::instance()->setClock(nullptr);
+    }
 
     bool eventFilter(QObject* target, QEvent* event) override {
         if (!event->spontaneous() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
@@ -44,6 +56,13 @@ public:
         }
     }
     void answerAll() { answer(held()); }
+    // The bus's answer for the oldest key held arrives as the bridge gets
+    // it: as a call posted to the program, which hands the key back (or
+    // drops it) once it is handled.
+    void answerArrives(bool taken = false) {
+        QMetaObject::invokeMethod(
+            this, [this, taken] { answer(1, taken); }, Qt::QueuedConnection);
+    }
     // The bus answers one key at a time, each from the event loop once the
     // one before has been posted back, as its answers come while the
     // program runs (inside a menu a key has opened, too).
@@ -60,6 +79,7 @@ public:
 
 private:
     std::deque<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> held_;
+    bool patient_ = false;
 };
 
 }  // namespace velmora::test
