@@ -161,7 +161,7 @@ void CategoryPage::startList(int mode, const QString& query, Delay& firstRun) {
 
 void CategoryPage::listRefresh() {
     reader_.openConnection();
-    table_->clearRows();
+    table_->reloadRows(layout_.cellOf(ListedRow::IdField));
     // Restarted, not kept: the re-run comes after every change started before it.
     cancelPendingRuns();
     refreshRun_.start();

@@ -1,6 +1,7 @@
 #include "pages/StockTable.h"
 
 #include "platform/Accessibility.h"
+#include "platform/FocusReturn.h"
 #include "platform/Widgets.h"
 
 #include <QCursor>
@@ -12,6 +13,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -45,6 +47,8 @@ StockTable::StockTable(const QString& columns, QWidget* parent) : QTableView(par
     setTabKeyNavigation(false);
     setFont(uiFont());
     fitRowsToFont();
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { rowsCame(first, last); });
 }
 
 void StockTable::fitRowsToFont() {
@@ -62,9 +66,34 @@ void StockTable::changeEvent(QEvent* event) {
 }
 
 void StockTable::clearRows() {
+    awaited_ = {};
+    emptyForReload();
+}
+
+void StockTable::reloadRows(int keyColumn) {
+    if (const QModelIndex current = currentIndex(); current.isValid())
+        awaited_ = {keyColumn, model_->rowCells(current.row()).value(keyColumn), current.column()};
+    emptyForReload();
+}
+
+void StockTable::emptyForReload() {
     model_->clear();
     // Its rows come again: a screen reader is not to read it empty meanwhile.
     noteEmptiedForReload(this);
+}
+
+void StockTable::rowsCame(int first, int last) {
+    // A list's rows come at once: the row is among them or gone.
+    const AwaitedRow awaited = std::exchange(awaited_, {});
+    if (awaited.keyColumn < 0) return;
+    for (int row = first; row <= last; ++row) {
+        if (model_->cell(row, awaited.keyColumn) != awaited.key) continue;
+        // As an arrow key makes it current: selected, shown, told where the table has the focus.
+        selectionModel()->setCurrentIndex(model_->index(row, awaited.column),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tellCurrentRow(this);
+        return;
+    }
 }
 
 void StockTable::appendRows(const QList<QStringList>& rows) {
@@ -199,7 +228,11 @@ void StockTable::buttonDown(int button) {
 void StockTable::buttonUp(int button) {
     if (button != 0 && button != 1) return;
     const int row = selectedRow();
-    if (row >= 0 && row == rowAtPress_) emit rowClicked(row);
+    if (row < 0 || row != rowAtPress_) return;
+    emit rowClicked(row);
+    // The row's menu has run and closed: the keyboard is back on the table
+    // before its choice opens a dialog or changes the row.
+    giveFocusBackAfterMenu(this);
 }
 
 }  // namespace velmora

@@ -17,7 +17,10 @@ namespace velmora {
 // already the selected row when the button went down, rowClicked() follows.
 // So the first click on another row only selects it. The Menu key and
 // Shift+F10 on the selected row report as a right click on it that opens its
-// menu, and the menu then shows at that row instead of at the pointer.
+// menu, and the menu then shows at that row instead of at the pointer. Once
+// the menu has closed, the keyboard is on the table again.
+// A list read again after a change (reloadRows()) makes the row the keyboard
+// was on current again when it comes.
 //
 // The keyboard: the arrow keys move within the table, Tab and Shift+Tab leave
 // it; Tab into it with no row selected selects the current row, the first
@@ -40,6 +43,12 @@ public:
     // Empties the table for the rows of a list to come; until they come (or
     // the user's next key or click) its focus is not told to screen readers.
     void clearRows();
+    // The same for the list shown now, read again after a change: the row
+    // current now (or, while the table waits for such rows already, the one
+    // it waits for) is current and selected again when the rows come, found
+    // by its text in column `keyColumn` (the ID as listed), so the keyboard
+    // stays on its row and a screen reader reads it as it comes.
+    void reloadRows(int keyColumn);
     void appendRows(const QList<QStringList>& rows);
     QStringList rowCells(int row) const;
     int selectedRow() const;
@@ -79,12 +88,20 @@ protected:
 private:
     void buttonDown(int button);
     void buttonUp(int button);
+    void emptyForReload();
+    void rowsCame(int first, int last);
     void fitRowsToFont();
     bool isHiddenColumn(int column) const;
 
     StockTableModel* model_;
     int rowAtPress_ = -1;
     bool menuAtRow_ = false;  // the last menu was asked for from the keyboard
+    // The row to make current again when the rows of a reload come.
+    struct AwaitedRow {
+        int keyColumn = -1;  // none awaited while negative
+        QString key;
+        int column = 0;
+    } awaited_;
 };
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QPointer>
+#include <QTableView>
 #include <QWindow>
 #include <QtPlugin>
 
@@ -196,6 +197,8 @@ quint64 userInputCount() { return AccessibilityScreen::instance().inputCount(); 
 QObject* lastKeyPressReceiver() { return AccessibilityScreen::instance().lastKeyPressReceiver(); }
 
 void noteEmptiedForReload(QWidget* view) { AccessibilityScreen::instance().noteEmptiedForReload(view); }
+
+void tellCurrentRow(QWidget* view) { AccessibilityScreen::instance().tellCurrentRow(qobject_cast<QTableView*>(view)); }
 
 QString choiceListName(const QWidget* widget) {
     const auto* list = qobject_cast<const QComboBox*>(widget);

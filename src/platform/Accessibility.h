@@ -50,5 +50,9 @@ QObject* lastKeyPressReceiver();
 // `view` has just been emptied, its rows to come again: until the user's next
 // key or click, or until it shows rows, its focus is no news.
 void noteEmptiedForReload(QWidget* view);
+// The program has made a row of the table `view` current (one found again in
+// its list read anew): where the table has the focus, a screen reader reads
+// that row as when an arrow key moves to it.
+void tellCurrentRow(QWidget* view);
 
 }  // namespace velmora

@@ -33,6 +33,23 @@ bool takesNoInput(const QObject* object) {
     return object && object->isWidgetType() && !static_cast<const QWidget*>(object)->isEnabled();
 }
 
+// The child of `view`'s accessible table that is the cell at `index`, -1
+// where there is none.
+int cellChild(QTableView* view, const QModelIndex& index) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    if (!table || !table->tableInterface()) return -1;
+    for (bool again : {false, true}) {
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(index.row(), index.column());
+        const int child = cell ? table->indexOfChild(cell) : -1;
+        if (child >= 0 || again) return child;
+        // A cell kept from rows replaced since: Qt tells the table of its
+        // model's changes only once a screen reader has been seen.
+        QAccessibleTableModelChangeEvent replaced(view, QAccessibleTableModelChangeEvent::ModelReset);
+        table->tableInterface()->modelChange(&replaced);
+    }
+    return -1;
+}
+
 }  // namespace
 
 AccessibilityScreen& AccessibilityScreen::instance() {
@@ -170,14 +187,19 @@ void AccessibilityScreen::tellTableFocus(const HeldTableFocus& held) {
     }
     // The current row, as the arrow keys tell it.
     const QModelIndex current = view->currentIndex();
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
-    if (!current.isValid() || !table || !table->tableInterface()) return;
-    QAccessibleInterface* cell = table->tableInterface()->cellAt(current.row(), current.column());
-    const int child = cell ? table->indexOfChild(cell) : -1;
+    const int child = current.isValid() ? cellChild(view, current) : -1;
     if (child < 0) return;
     QAccessibleEvent row(view, QAccessible::Focus);
     row.setChild(child);
     deliver(&row, held.toPlatform);
+}
+
+void AccessibilityScreen::tellCurrentRow(QTableView* view) {
+    if (!view || !view->hasFocus() || !view->currentIndex().isValid()) return;
+    // As Qt tells an arrow key's move, where a screen reader is listening.
+    QAccessibleEvent moved(view, QAccessible::Focus);
+    moved.setChild(cellChild(view, view->currentIndex()));
+    screen(&moved, true);
 }
 
 void AccessibilityScreen::noteEmptiedForReload(QWidget* view) {

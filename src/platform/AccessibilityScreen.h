@@ -52,6 +52,8 @@ public:
     quint64 inputCount() const { return inputCount_; }
     QObject* lastKeyPressReceiver() const { return lastKeyReceiver_; }
     void noteEmptiedForReload(QWidget* view);
+    // The program has made a row of `view` current: told as an arrow key's move.
+    void tellCurrentRow(QTableView* view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -55,6 +55,19 @@ bool canTakeFocus(const QWidget* w) {
     return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
 
+// A popup menu that has closed can still be reported active after its run
+// has returned: the window system's answer comes late.
+bool closedPopup(const QWidget* w) { return w && w->windowType() == Qt::Popup && !w->isVisible(); }
+
+// The active window as the user sees it: where a closed menu is still
+// reported active (its choice opening a dialog from the event loop), the
+// window it was opened over.
+QWidget* windowInUse() {
+    QWidget* active = QApplication::activeWindow();
+    while (closedPopup(active) && active->parentWidget()) active = active->parentWidget()->window();
+    return active;
+}
+
 // Sees a window given the keyboard back through to its activation: what
 // giveFocusBack() promises. One at a time; it ends at the user's next key or
 // click, when the window goes, or after a moment.
@@ -102,7 +115,7 @@ private:
             end();
             return;
         }
-        QWidget* active = QApplication::activeWindow();
+        QWidget* active = windowInUse();
         if (active && active != window_) return;
         // A box or dialog opened over it since: it gives the focus back in its turn.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_) return;
@@ -135,16 +148,24 @@ private:
 }  // namespace
 
 QWidget* FocusReturn::currentWindow() {
-    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* active = windowInUse()) return active;
     QWidget* focused = QApplication::focusWidget();
     return focused ? focused->window() : nullptr;
 }
 
 void giveFocusBack(QWidget* window, QWidget* control) {
     if (!window || !window->isVisible()) return;
+    // No control had the focus (a popup menu held the keys): the one the window keeps.
+    if (!control) control = window->focusWidget();
     if (window != QApplication::activeWindow()) window->activateWindow();
     if (canTakeFocus(control) && control->window() == window) control->setFocus(Qt::ActiveWindowFocusReason);
     FocusWatch::start(window, control);
+}
+
+void giveFocusBackAfterMenu(QWidget* control) {
+    if (!control || QApplication::activePopupWidget()) return;
+    QWidget* active = QApplication::activeWindow();
+    if (closedPopup(active) && active != control->window()) giveFocusBack(control->window(), control);
 }
 
 void setFocusReturnWait(int ms) { FocusWatch::lifetimeMs = ms > 0 ? ms : FocusWatch::kDefaultLifetimeMs; }

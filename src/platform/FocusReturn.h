@@ -53,6 +53,11 @@ bool focusAwaitedField(const QWidget* window);
 // (a box over it) is left alone.
 void giveFocusBack(QWidget* window, QWidget* control);
 
+// A popup menu opened from `control` has run and closed. Where the window
+// system has not answered that yet (the closed menu still reported active),
+// the keyboard goes back to `control` now, as giveFocusBack() gives it.
+void giveFocusBackAfterMenu(QWidget* control);
+
 // How long giveFocusBack() waits for the window system's late answer (1.5 s
 // by default). A test on a machine of unknown speed sets it long, so only the
 // events it sends end the wait; 0 or less puts the default back.

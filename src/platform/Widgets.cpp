@@ -514,7 +514,7 @@ void FormWindow::setShown(int visible) {
     }
     // Each request takes the window active now, even when the form is already
     // shown, so hiding goes back to where the user last came from.
-    QWidget* active = QApplication::activeWindow();
+    QWidget* active = FocusReturn::currentWindow();
     if (active && active != this) previousActive_ = active;
     const bool opening = !isVisible();
     show();

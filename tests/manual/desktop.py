@@ -2,6 +2,7 @@
 ($DISPLAY) and its application on the accessibility bus, both found by its
 process id, never by a title alone (a window of another instance would be
 taken for this one's)."""
+import os
 import time
 
 
@@ -64,3 +65,50 @@ def program_on_bus(Atspi, pid):
         except Exception:
             pass
     return None
+
+
+def results_table(path, titles, first_width=40):
+    """Prints the counts of every run in the RESULTS file at `path` (lines of build, bus, case,
+    tries held, tries, set-ups failed) as one table: a line per case (titled from `titles`), a
+    column per build and bus."""
+    rows = {}
+    columns = []
+    with open(path) as f:
+        for line in f:
+            build, bus, case, held, done, setup_failed = line.rstrip('\n').split('\t')
+            column = '%s, bus %s' % (build, bus)
+            if column not in columns:
+                columns.append(column)
+            h, d, s = rows.setdefault(case, {}).get(column, (0, 0, 0))
+            rows[case][column] = (h + int(held), d + int(done), s + int(setup_failed))
+    if not columns:
+        return
+    width = max(22, max(len(c) for c in columns) + 2)
+    print('case'.ljust(first_width) + ''.join(c.rjust(width) for c in columns))
+    for case in sorted(rows, key=lambda c: (len(c), c)):
+        cells = []
+        for c in columns:
+            if c in rows[case]:
+                h, d, s = rows[case][c]
+                cells.append(('%d/%d' % (h, d) + (' (+%d setup)' % s if s else '')).rjust(width))
+            else:
+                cells.append('-'.rjust(width))
+        print(('%s %s' % (case, titles.get(case, '')))[:first_width - 1].ljust(first_width) + ''.join(cells))
+
+
+def case_counted(results, case, title, held, done, setup_failed):
+    """Keeps a case's counts in `results` and says them."""
+    results[case] = (held, done, setup_failed)
+    print('case %s (%s): held %d of %d%s' % (case, title, held, done,
+                                               ', %d setup failed' % setup_failed if setup_failed else ''),
+          flush=True)
+
+
+def append_results(results, build, bus):
+    """Appends the counts of every case to the RESULTS file, where one is named."""
+    path = os.environ.get('RESULTS')
+    if not path:
+        return
+    with open(path, 'a') as f:
+        for case, (held, done, setup_failed) in results.items():
+            f.write('%s\t%s\t%s\t%d\t%d\t%d\n' % (build, bus, case, held, done, setup_failed))

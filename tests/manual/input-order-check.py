@@ -450,50 +450,21 @@ def tries(app, pristine, run, count):
                     p.kill()
                 p.wait()
                 log.close()
-        results[case] = (held, done, setup_failed)
-        print('case %s (%s): held %d of %d%s' % (case, title, held, done,
-                                                   ', %d setup failed' % setup_failed if setup_failed else ''),
-              flush=True)
+        desktop.case_counted(results, case, title, held, done, setup_failed)
         held_for = [b - a for a, b in hold_times if None not in (a, b)]
         if held_for:
             print('case %s: a plain click shown after %s s; behind Insert after %s s; held %.3f-%.3f s' % (
                 case, '/'.join('%.3f' % a for a, _ in hold_times if a is not None),
                 '/'.join('%.3f' % b for _, b in hold_times if b is not None), min(held_for), max(held_for)),
                 flush=True)
-    path = os.environ.get('RESULTS')
-    if path:
-        with open(path, 'a') as f:
-            for case, (held, done, setup_failed) in results.items():
-                bus = 'on (%s)' % os.environ.get('READER', 'orca') if a11y else 'off'
-                if int(os.environ.get('LOAD') or 0) > 0:
-                    bus += ', load %s' % os.environ['LOAD']
-                f.write('%s\t%s\t%s\t%d\t%d\t%d\n' % (build, bus, case, held, done, setup_failed))
+    bus = 'on (%s)' % os.environ.get('READER', 'orca') if a11y else 'off'
+    if int(os.environ.get('LOAD') or 0) > 0:
+        bus += ', load %s' % os.environ['LOAD']
+    desktop.append_results(results, build, bus)
 
 
 def table(path):
-    rows = {}
-    columns = []
-    with open(path) as f:
-        for line in f:
-            build, bus, case, held, done, setup_failed = line.rstrip('\n').split('\t')
-            column = '%s, bus %s' % (build, bus)
-            if column not in columns:
-                columns.append(column)
-            h, d, s = rows.setdefault(case, {}).get(column, (0, 0, 0))
-            rows[case][column] = (h + int(held), d + int(done), s + int(setup_failed))
-    if not columns:
-        return
-    width = max(22, max(len(c) for c in columns) + 2)
-    print('case'.ljust(40) + ''.join(c.rjust(width) for c in columns))
-    for case in sorted(rows):
-        cells = []
-        for c in columns:
-            if c in rows[case]:
-                h, d, s = rows[case][c]
-                cells.append(('%d/%d' % (h, d) + (' (+%d setup)' % s if s else '')).rjust(width))
-            else:
-                cells.append('-'.rjust(width))
-        print(('%s %s' % (case, CASES[case][0])).ljust(40) + ''.join(cells))
+    desktop.results_table(path, {case: title for case, (title, _) in CASES.items()})
 
 
 if __name__ == '__main__':

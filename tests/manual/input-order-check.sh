@@ -92,23 +92,15 @@ if [ -z "$INPUT_ORDER_BUS" ]; then
 fi
 
 RUN=$(mktemp -d /tmp/input-order-check.XXXXXX)
-APP="$RUN/Мастерская Петрова/папка программы"
-mkdir -p "$APP" "$RUN/копии базы"
-cp "$BUILD/velmora" "$BUILD/Korvane.mdb" "$BUILD"/libvelmora_like.so "$APP/"
-printf '[Main]\r\nBase_Path=%s/\r\nBackup_Path=%s/копии базы/\r\nBUP=0\r\nIND=0\r\n' "$APP" "$RUN" >"$APP/Settings.ini"
-cp "$BUILD/Korvane.mdb" "$RUN/Korvane.pristine.mdb"
+. "$HERE/display.sh"
+make_others_app
 sqlite3 "$RUN/Korvane.pristine.mdb" <<'SQL'
-INSERT INTO GS VALUES (2, 'Реле', 'Others', 'U;В', 'I;А', '-', '-', '-', '-', '-', '-', '-', '-');
-INSERT INTO Others VALUES (2, 'РЭС-10', 'Реле', 12, 'комм', 12, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-INSERT INTO Others VALUES (3, 'РЭС-12', 'Реле', 12, 'комм', 24, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-INSERT INTO Others VALUES (4, 'РЭС-15', 'Реле', 12, 'комм «мини»', 27, 1, 0, 0, 0, 0, 0, 0, 0, 0);
 INSERT INTO GS VALUES (3, 'Логика', 'Chips', '-', '-', '-', '-', '-', '-', '-', '-', '-', '-');
 INSERT INTO Chips VALUES (2, 'К155ЛА3', 'Логика', 5, '4И-НЕ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 SQL
 export BUILD_NAME=${BUILD_NAME:-$(git -C "$BUILD" rev-parse --short HEAD 2>/dev/null || basename "$BUILD")}
 export RESULTS=${RESULTS:-$RUN/results.tsv}
 
-. "$HERE/display.sh"
 start_display
 # A window manager gives the window that is clicked the keyboard.
 openbox >"$RUN/openbox.log" 2>&1 & PIDS+=($!)
@@ -119,35 +111,16 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 echo "build $BUILD_NAME ($BUILD), display $DISPLAY, run folder $RUN, bus $([ -n "$A11Y" ] && echo on || echo off)"
 
 if [ -n "$A11Y" ]; then
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$RUN/atspi.log" 2>&1 & PIDS+=($!)
-    sleep 1
-    /usr/libexec/at-spi2-registryd >"$RUN/registryd.log" 2>&1 & PIDS+=($!)
-    sleep 1
-    BUS=$(dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress |
-          sed -n 's/^ *string "\(.*\)"$/\1/p')
+    start_accessibility_bus
     dbus-monitor --address "$BUS" "type='method_call',member='NotifyListenersSync'" \
                  "type='method_call',member='NotifyEvent'" >"$RUN/a11y-monitor.log" 2>&1 & PIDS+=($!)
     if [ "${READER:-orca}" = orca ]; then
-        mkdir -p "$RUN/orca-prefs"
-        $PY - "$RUN/orca-prefs/user-settings.conf" <<'PY'
-import json, sys
-off = {'enableSpeech': False, 'enableBraille': False}
-json.dump({'general': dict(off), 'profiles': {'default': dict(off, profile=['Default', 'default'])},
-           'pronunciations': {}, 'keybindings': {}}, open(sys.argv[1], 'w'))
-PY
-        # Not --replace: that kills every Orca of the user, whatever session it serves.
-        orca -u "$RUN/orca-prefs" --debug-file="$RUN/orca-debug.out" >"$RUN/orca.log" 2>&1 & PIDS+=($!)
+        start_orca
     else
         $PY "$HERE/input-order-check.py" --listen >"$RUN/listener.log" 2>&1 & PIDS+=($!)
     fi
     # Ready once the reader has registered for events (and it still runs).
-    for i in $(seq 100); do
-        dbus-send --bus="$BUS" --print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/registry \
-                  org.a11y.atspi.Registry.GetRegisteredEvents 2>/dev/null | grep -q 'struct {' && break
-        sleep 0.2
-    done
-    sleep 3
-    if ! kill -0 "${PIDS[-1]}" 2>/dev/null; then
+    if ! wait_for_reader; then
         echo "the screen reader did not start:" >&2; cat "$RUN/orca.log" "$RUN/listener.log" 2>/dev/null >&2; exit 1
     fi
     echo "listening for events on the bus: $(dbus-send --bus="$BUS" --print-reply \
