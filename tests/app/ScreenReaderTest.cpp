@@ -581,7 +581,8 @@ TEST(ScreenReader, tabIntoTheTableTellsItsSelectedRow) {
 
 // Back from the row menu: dismissed, the table is told again with its row;
 // after a command that empties the table for its reload, nothing of the
-// table is told, only the outcome.
+// table is told while it is empty; the outcome is, and once the rows are
+// back, the row the keyboard was on, current again, once.
 TEST(ScreenReader, backFromTheRowMenuTheTableIsToldUnlessEmptiedForTheReload) {
     struct Case {
         const char* name;
@@ -630,10 +631,17 @@ TEST(ScreenReader, backFromTheRowMenuTheTableIsToldUnlessEmptiedForTheReload) {
         } else {
             EXPECT_TRUE(tableFocus.empty()) << tableFocus.front().name.toStdString();
             desk.shell.env.clock.advance(3000);
+            settle();
             EXPECT_EQ(desk.partField(Category::Others, 3, QStringLiteral("Val")), "0");
             EXPECT_EQ(listener.announced(desk.window().statusLine()).value(0),
                       QStringLiteral("Изменения успешно внесены (элементы)"));
-            for (const HeardEvent& e : listener.focusEvents()) EXPECT_NE(e.object, table);
+            ASSERT_EQ(table->rowCount(), 2);
+            EXPECT_EQ(table->currentIndex().row(), 1);
+            tableFocus.clear();
+            for (const HeardEvent& e : listener.focusEvents())
+                if (e.object == table) tableFocus.push_back(e);
+            ASSERT_EQ(tableFocus.size(), 1u);
+            EXPECT_EQ(tableFocus.at(0).name, table->rowCells(1).at(0));
         }
         desk.shell.env.boxes.clear();
     }
