@@ -14,8 +14,6 @@
 #include "platform/MessageBoxes.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -144,7 +142,7 @@ struct Aside {
         companions.clear();
         // The file in place never left it: only its second name or copy goes.
         if (file != None)
-            back = QFile::remove(moved) && back;
+            back = FileTools::remove(moved) && back;
         file = None;
         return back;
     }
@@ -168,9 +166,9 @@ QString busyText(const QString& path) {
 QString notCopiedText(const QString& chosen, const QString& target) {
     const QString folder = resolvedFolderOf(target);
     const QString shown = QDir::toNativeSeparators(folder);
-    const QFileInfo info(folder);
-    if (!info.isDir()) return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
-    if (!info.isWritable())
+    if (!FileTools::isFolder(folder))
+        return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
+    if (!FileTools::mayWrite(folder))
         return fillText(QStringLiteral("Импорт не выполнен: папка БД недоступна для записи: %1"), {shown});
     return copyFailedText(chosen, false);
 }
@@ -229,12 +227,11 @@ private:
 // write beside it or into it first. Anything else is not the program's.
 QString unusableText(const QString& chosen) {
     if (StartupCheck::storedState(chosen) == StartupCheck::FileState::Usable) {
-        const QFileInfo file(chosen);
-        if (!QFileInfo(resolvedFolderOf(chosen)).isWritable())
+        if (!FileTools::mayWrite(resolvedFolderOf(chosen)))
             return fillText(
                 QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, его папка недоступна для записи: %1"),
                 {chosen});
-        if (!file.isWritable())
+        if (!FileTools::mayWrite(chosen))
             return fillText(
                 QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, он недоступен для записи: %1"), {chosen});
     }
@@ -273,7 +270,7 @@ Swap swapIn(const QString& copy, const FileTools::FileId& copyId, const QString&
     }
     if (FileTools::fileId(copy) == seen) {
         // The file put aside, out of the path: its name in "moved_bases" stays.
-        QFile::remove(copy);
+        FileTools::remove(copy);
         return Swap::Done;
     }
     // Another program's file came out: it goes back, and what was put aside
@@ -354,14 +351,14 @@ bool DatabaseImport::importFile() {
     }
     ImportLock lock;
     if (!lock.take(ctx_, target)) {
-        QFile::remove(copy);
+        FileTools::remove(copy);
         return false;
     }
     // The slow part (a check of every page, the copy written to the disk)
     // comes before the look at the path, never between the look and the
     // moves it decides.
     if (StartupCheck::databaseState(copy) != StartupCheck::FileState::Usable || !FileTools::syncToDisk(copy)) {
-        QFile::remove(copy);
+        FileTools::remove(copy);
         ctx_.shared.mesO = notCopiedText(*chosen, target);
         return false;
     }
@@ -369,7 +366,7 @@ bool DatabaseImport::importFile() {
     const int chosenBits = FileTools::permissionBits(*chosen);
     Look look;
     if (!lookAtRest(target, look)) {
-        QFile::remove(copy);
+        FileTools::remove(copy);
         return false;
     }
     // Whoever could read the file in place can read the one that replaces
@@ -388,7 +385,7 @@ bool DatabaseImport::importFile() {
     const bool placed = putInPlace(copy, copyId, target, *chosen, look);
     // The side name keeps the copy where it was not put in place.
     if (FileTools::fileId(copy) == copyId)
-        QFile::remove(copy);
+        FileTools::remove(copy);
     return placed;
 }
 
@@ -417,7 +414,7 @@ bool DatabaseImport::lookAtRest(const QString& target, Look& look) {
     // nothing under the path is left to meet the copy.
     look.companions.clear();
     for (const QString& suffix : kCompanions)
-        if (QFileInfo::exists(target + suffix))
+        if (FileTools::lookAt(target + suffix).bits >= 0)
             look.companions << suffix;
     return true;
 }

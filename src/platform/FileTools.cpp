@@ -5,13 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -34,11 +32,30 @@ bool allowed(const char* operation, const QString& from, const QString& to) {
 
 void setFaultSeam(FaultSeam seam) { faultSeam() = std::move(seam); }
 
-bool exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+namespace {
+// What the name leads to, a link followed; false where it leads nowhere.
+bool statOf(const QString& path, struct stat& info) {
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &info) == 0;
+}
+}  // namespace
+
+bool exists(const QString& path) {
+    struct stat info {};
+    return statOf(path, info) && S_ISREG(info.st_mode);
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return statOf(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool mayWrite(const QString& path) { return !path.isEmpty() && ::access(pathBytes(path).constData(), W_OK) == 0; }
+
+bool remove(const QString& path) { return !path.isEmpty() && ::unlink(pathBytes(path).constData()) == 0; }
 
 bool nameTaken(const QString& path) {
     struct stat info {};
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return !path.isEmpty() && ::lstat(pathBytes(path).constData(), &info) == 0;
 }
 
 namespace {
@@ -49,8 +66,8 @@ enum class Taken { Yes, No, OtherDisk };
 // replace a file another program puts there in between. Across file systems
 // no way works (OtherDisk).
 Taken takeName(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray destination = QFile::encodeName(to);
+    const QByteArray source = pathBytes(from);
+    const QByteArray destination = pathBytes(to);
     if (allowed("noreplace", from, to)) {
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
             return Taken::Yes;
@@ -94,7 +111,7 @@ int newSideFile(const QString& folder, int permissions, QString& path) {
         for (int i = 0; i < 4; ++i, random /= 36)
             name += QLatin1Char(digits[random % 36]);
         path = join(folder, name + QStringLiteral(".part"));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+        const int fd = ::open(pathBytes(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               mode_t(permissions & 0777));
         // Any other failure: the folder is missing or may not be written.
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -111,33 +128,32 @@ bool moveFile(const QString& from, const QString& to) {
     // Onto another file system: a whole copy on the disk takes the name
     // before the file goes, so a stop at any moment leaves one of them whole.
     if (!copyFile(from, to)) return false;
-    if (::unlink(QFile::encodeName(from).constData()) == 0) return true;
-    ::unlink(QFile::encodeName(to).constData());
+    if (::unlink(pathBytes(from).constData()) == 0) return true;
+    ::unlink(pathBytes(to).constData());
     return false;
 }
 
 bool replaceFile(const QString& from, const QString& to, const FileId* only) {
-    if (!exists(from) || QFileInfo(to).isDir()) return false;
+    if (!exists(from) || isFolder(to)) return false;
     if (!allowed("move", from, to)) return false;
+    const QByteArray source = pathBytes(from);
+    const QByteArray destination = pathBytes(to);
     // Nothing of the program's comes between this look and the rename.
     if (only && fileId(to) != *only) return false;
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
-                            std::filesystem::path(to.toStdU16String()), error);
-    return !error;
+    return ::rename(source.constData(), destination.constData()) == 0;
 }
 
 bool linkFile(const QString& from, const QString& to) {
     if (!lookAt(from).file() || nameTaken(to)) return false;
     if (!allowed("move", from, to)) return false;
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return ::link(pathBytes(from).constData(), pathBytes(to).constData()) == 0;
 }
 
 Exchange exchangeFiles(const QString& a, const QString& b) {
     if (!nameTaken(a) || !nameTaken(b)) return Exchange::Failed;
     if (!allowed("move", a, b)) return Exchange::Failed;
     if (!allowed("exchange", a, b)) return Exchange::Unsupported;
-    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+    if (::renameat2(AT_FDCWD, pathBytes(a).constData(), AT_FDCWD, pathBytes(b).constData(),
                     RENAME_EXCHANGE) == 0)
         return Exchange::Done;
     return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Exchange::Unsupported : Exchange::Failed;
@@ -146,7 +162,7 @@ Exchange exchangeFiles(const QString& a, const QString& b) {
 bool copyFile(const QString& from, const QString& to, FileId* copied) {
     if (!exists(from) || nameTaken(to)) return false;
     if (!allowed("copy", from, to)) return false;
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(pathBytes(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
     // Written under a side name of its own, made new (never one that is
@@ -188,7 +204,7 @@ bool copyFile(const QString& from, const QString& to, FileId* copied) {
         syncToDisk(folder);
         return true;
     }
-    ::unlink(QFile::encodeName(side).constData());
+    ::unlink(pathBytes(side).constData());
     return false;
 }
 
@@ -202,18 +218,18 @@ QString makeSideFile(const QString& folder, int permissions) {
 
 FileId fileId(const QString& path) {
     struct stat info {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    if (path.isEmpty() || ::lstat(pathBytes(path).constData(), &info) != 0) return {};
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
 Found lookAt(const QString& path) {
     Found found;
     struct stat info {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return found;
+    if (path.isEmpty() || ::lstat(pathBytes(path).constData(), &info) != 0) return found;
     found.taken = true;
     found.id = {quint64(info.st_dev), quint64(info.st_ino)};
     // A link is kept as the link it is, but what it leads to decides the rest.
-    if (S_ISLNK(info.st_mode) && ::stat(QFile::encodeName(path).constData(), &info) != 0) return found;
+    if (S_ISLNK(info.st_mode) && ::stat(pathBytes(path).constData(), &info) != 0) return found;
     found.folder = S_ISDIR(info.st_mode);
     found.bits = int(info.st_mode & 0777);
     found.group = qint64(info.st_gid);
@@ -223,12 +239,12 @@ Found lookAt(const QString& path) {
 Lock lock(const QString& path, int& descriptor) {
     descriptor = -1;
     if (!allowed("lock", path, {})) return Lock::Failed;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = pathBytes(path);
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
         // Whoever may write in the folder may take the lock as well.
         struct stat folder {};
-        if (::stat(QFile::encodeName(resolvedFolderOf(path)).constData(), &folder) == 0) {
+        if (::stat(pathBytes(resolvedFolderOf(path)).constData(), &folder) == 0) {
             ::fchmod(fd, folder.st_mode & 0666);
             ::fchown(fd, uid_t(-1), folder.st_gid);
         }
@@ -257,30 +273,43 @@ void unlock(int descriptor) {
 
 bool setGroup(const QString& path, qint64 group) {
     if (group < 0 || !allowed("group", path, {})) return false;
-    return ::chown(QFile::encodeName(path).constData(), uid_t(-1), gid_t(group)) == 0;
+    return ::chown(pathBytes(path).constData(), uid_t(-1), gid_t(group)) == 0;
 }
 
 int permissionBits(const QString& path) {
     struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    if (path.isEmpty() || ::stat(pathBytes(path).constData(), &info) != 0) return -1;
     return int(info.st_mode & 0777);
 }
 
 bool setPermissionBits(const QString& path, int bits) {
     if (bits < 0 || !allowed("permissions", path, {})) return false;
-    return ::chmod(QFile::encodeName(path).constData(), mode_t(bits & 0777)) == 0;
+    return ::chmod(pathBytes(path).constData(), mode_t(bits & 0777)) == 0;
 }
 
 bool syncToDisk(const QString& path) {
     if (!allowed("sync", path, {})) return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
 }
 
-bool makeFolder(const QString& path) { return allowed("folder", path, {}) && QDir().mkpath(path); }
+namespace {
+// Makes the folder at `path` and every missing folder it lies in.
+bool makeFolders(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST) return true;
+    const qsizetype cut = path.lastIndexOf('/');
+    if (errno != ENOENT || cut <= 0) return false;
+    return makeFolders(path.left(cut)) && (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST);
+}
+}  // namespace
+
+bool makeFolder(const QString& path) {
+    return !path.isEmpty() && allowed("folder", path, {}) && makeFolders(pathBytes(path)) && isFolder(path);
+}
 
 QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
 

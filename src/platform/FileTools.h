@@ -16,7 +16,16 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// Each path here goes to the system by its bytes (pathBytes), so a name that
+// is not UTF-8 names the file it came from.
+// Whether the path leads to a regular file (a link followed).
 bool exists(const QString& path);
+// Whether the path leads to a folder (a link followed).
+bool isFolder(const QString& path);
+// Whether this process may write the file or folder the path leads to.
+bool mayWrite(const QString& path);
+// Removes the name (a link, not what it leads to); true when it is gone.
+bool remove(const QString& path);
 // Whether anything has the name: a file, a folder, a link (even one that
 // points nowhere).
 bool nameTaken(const QString& path);

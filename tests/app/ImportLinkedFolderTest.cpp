@@ -130,6 +130,58 @@ TEST(DatabaseImport, theImportsTextsNameTheFolderThePathLeadsTo) {
     }
 }
 
+// Base_Path reaches the database folder through a link to a folder named in
+// cp1251 (copied from an old Windows disk): the import locks, copies, puts
+// aside and names that very folder, its name's bytes kept, and never the
+// folder beside it named by the U+FFFD that those bytes read as, which holds
+// a database of its own; also when "moved_bases" cannot be made.
+TEST(DatabaseImport, theImportWorksInAFolderWhoseNameIsNotUtf8) {
+    for (const bool movedBasesInTheWay : {false, true}) {
+        SCOPED_TRACE(movedBasesInTheWay ? "\"moved_bases\" cannot be made" : "imported");
+        ImportShell s;
+        s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+        s.start();
+        const UndecodedFolder f(s.env.folder());
+        const Round round(s.env, true, f.link());
+        const QString lookalike = f.lookalike() + QStringLiteral("/Korvane.mdb");
+        ASSERT_TRUE(makeDatabase(lookalike));
+        fill(lookalike, QStringLiteral("не та «папка» 😀"), 5, 0);
+        const std::map<QString, QByteArray> lookalikeBefore = treeOf(f.lookalike());
+        if (movedBasesInTheWay) {
+            QFile inTheWay(f.throughLink(QStringLiteral("moved_bases")));
+            ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+        }
+        importInto(s.env, f.link());
+        QStringList touched;  // every path a file step of the import names
+        FileTools::setFaultSeam([&](const QString&, const QString& from, const QString& to) {
+            for (const QString& path : {from, to})
+                if (!path.isEmpty()) touched << path;
+            return true;
+        });
+        s.env.dialogs.queueFile(round.first);
+        s.requestImport();
+        FileTools::setFaultSeam(nullptr);
+
+        if (movedBasesInTheWay) {
+            EXPECT_EQ(s.env.shared.mesO,
+                      fillText(QStringLiteral("Импорт не выполнен: не удалось создать папку %1/moved_bases"), {f.real()}));
+            EXPECT_EQ(listed(round.target), round.databases.first());
+        } else {
+            EXPECT_EQ(s.env.shared.mesO, kImported);
+            EXPECT_EQ(listed(round.target), round.firstRows);
+            EXPECT_EQ(listed(f.throughLink(QStringLiteral("moved_bases/")) + dateStamp(s.env.clock.localNow()) +
+                             QStringLiteral("_moved_base.mdb")),
+                      round.databases.first());
+        }
+        EXPECT_TRUE(QFileInfo(f.throughLink(QStringLiteral(".Korvane.mdb.import"))).isFile());
+        EXPECT_TRUE(touched.contains(f.inReal(QStringLiteral(".Korvane.mdb.import"))));
+        for (const QString& path : touched)
+            EXPECT_TRUE(path.startsWith(f.real() + QLatin1Char('/'))) << path.toStdString();
+        EXPECT_EQ(sideFiles(f.link()), QStringList());
+        EXPECT_TRUE(treeOf(f.lookalike()) == lookalikeBefore) << "the folder of the lost bytes changed";
+    }
+}
+
 // An import that holds the lock of the folder through one spelling of it
 // keeps an import through the other waiting with the busy box: "ОК" once it
 // is done goes on, "Отмена" gives up and names the folder the path leads to.

@@ -423,3 +423,53 @@ TEST(FileTools, aFileBesideAPathIsMadeInTheFolderThePathLeadsTo) {
     EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral(".Korvane.mdb.import"), QStringLiteral("Korvane.mdb-journal")}));
 }
+
+// A folder named in cp1251 (not UTF-8), reached by its name kept as the
+// system gives it (resolvedPath through a link): every file tool works in it,
+// and none in the folder beside it named by the U+FFFD that Qt reads the
+// bytes as.
+TEST(FileTools, everyToolWorksInTheFolderANameThatIsNotUtf8Names) {
+    test::TestEnv env(false);
+    const test::UndecodedFolder f(env.folder());
+    const QString real = resolvedPath(f.link());
+    ASSERT_EQ(pathBytes(real), f.realBytes());
+    const QString from = env.folder() + QStringLiteral("журнал «склада»");
+    put(from, "журнал «склада» 😀");
+    // Each is done in the folder and seen there through the link.
+    EXPECT_TRUE(FileTools::makeFolder(real + QStringLiteral("/moved_bases/вложенная")));
+    EXPECT_TRUE(QFileInfo(f.throughLink(QStringLiteral("moved_bases/вложенная"))).isDir());
+    EXPECT_TRUE(FileTools::isFolder(real + QStringLiteral("/moved_bases")));
+    EXPECT_TRUE(FileTools::mayWrite(real));
+    EXPECT_TRUE(FileTools::copyFile(from, real + QStringLiteral("/копия")));
+    EXPECT_EQ(bytesAt(f.throughLink(QStringLiteral("копия"))), "журнал «склада» 😀");
+    EXPECT_TRUE(FileTools::exists(real + QStringLiteral("/копия")));
+    EXPECT_TRUE(FileTools::lookAt(real + QStringLiteral("/копия")).file());
+    EXPECT_EQ(FileTools::fileId(real + QStringLiteral("/копия")), FileTools::fileId(f.throughLink(QStringLiteral("копия"))));
+    EXPECT_TRUE(FileTools::linkFile(real + QStringLiteral("/копия"), real + QStringLiteral("/moved_bases/второе имя")));
+    EXPECT_TRUE(FileTools::moveFile(real + QStringLiteral("/копия"), real + QStringLiteral("/перенесена")));
+    const QString another = env.folder() + QStringLiteral("другой «склад»");
+    put(another, "другой «склад»");
+    EXPECT_EQ(FileTools::exchangeFiles(real + QStringLiteral("/перенесена"), another), FileTools::Exchange::Done);
+    EXPECT_EQ(bytesAt(f.throughLink(QStringLiteral("перенесена"))), "другой «склад»");
+    const QString side = FileTools::makeSideFile(real, 0600);
+    ASSERT_FALSE(side.isEmpty());
+    EXPECT_TRUE(side.startsWith(real + QLatin1Char('/')));
+    EXPECT_EQ(FileTools::permissionBits(side), 0600);
+    EXPECT_TRUE(FileTools::setPermissionBits(side, 0640));
+    EXPECT_TRUE(FileTools::syncToDisk(side));
+    EXPECT_TRUE(FileTools::replaceFile(side, real + QStringLiteral("/перенесена")));
+    EXPECT_EQ(bytesAt(f.throughLink(QStringLiteral("перенесена"))), QByteArray());
+    EXPECT_EQ(FileTools::permissionBits(f.throughLink(QStringLiteral("перенесена"))), 0640);
+    int held = -1;
+    int other = -1;
+    ASSERT_EQ(FileTools::lock(real + QStringLiteral("/.Korvane.mdb.import"), held), FileTools::Lock::Held);
+    EXPECT_EQ(FileTools::lock(f.throughLink(QStringLiteral(".Korvane.mdb.import")), other), FileTools::Lock::Busy);
+    FileTools::unlock(held);
+    EXPECT_TRUE(FileTools::remove(real + QStringLiteral("/moved_bases/второе имя")));
+    EXPECT_EQ(QDir(f.link()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".Korvane.mdb.import"), QStringLiteral("moved_bases"),
+                           QStringLiteral("перенесена")}));
+    EXPECT_EQ(QDir(f.throughLink(QStringLiteral("moved_bases"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("вложенная")});
+    EXPECT_EQ(QDir(f.lookalike()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
