@@ -85,16 +85,25 @@ Taken takeName(const QString& from, const QString& to) {
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Taken::No;
     }
     // The name is claimed by a file made new, so nobody else taking names
-    // this way can have it; the rename then replaces only that empty file.
+    // this way can have it; the rename then replaces only that empty file,
+    // compared with the name right before it: another program's file renamed
+    // onto the claim meanwhile is neither replaced nor removed.
     const int claim = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (claim < 0) return Taken::No;
+    struct stat claimed {};
+    const bool known = ::fstat(claim, &claimed) == 0;
     ::close(claim);
+    const auto stillClaimed = [&] {
+        struct stat now {};
+        return known && ::lstat(destination.constData(), &now) == 0 && now.st_dev == claimed.st_dev &&
+               now.st_ino == claimed.st_ino;
+    };
     bool otherDisk = false;
-    if (allowed("claimed", from, to)) {
+    if (allowed("claimed", from, to) && stillClaimed()) {
         if (::rename(source.constData(), destination.constData()) == 0) return Taken::Yes;
         otherDisk = errno == EXDEV;
     }
-    ::unlink(destination.constData());
+    if (stillClaimed()) ::unlink(destination.constData());
     return otherDisk ? Taken::OtherDisk : Taken::No;
 }
 
@@ -121,20 +130,22 @@ int newSideFile(const QString& folder, int permissions, QString& path) {
 }  // namespace
 
 bool moveFile(const QString& from, const QString& to) {
-    if (!exists(from) || nameTaken(to)) return false;
+    const Found found = lookAt(from);
+    if (!found.file() || nameTaken(to)) return false;
     if (!allowed("move", from, to)) return false;
     const Taken taken = takeName(from, to);
-    if (taken != Taken::OtherDisk) return taken == Taken::Yes;
+    if (taken != Taken::OtherDisk || found.kind != Kind::File) return taken == Taken::Yes;
     // Onto another file system: a whole copy on the disk takes the name
     // before the file goes, so a stop at any moment leaves one of them whole.
-    if (!copyFile(from, to)) return false;
-    if (::unlink(pathBytes(from).constData()) == 0) return true;
-    ::unlink(pathBytes(to).constData());
-    return false;
+    // Only the file copied goes: one another program put in its place
+    // meanwhile stays, and so does the copy.
+    FileId copied;
+    if (!copyFile(from, to, &copied)) return false;
+    return fileId(from) == copied && ::unlink(pathBytes(from).constData()) == 0;
 }
 
 bool replaceFile(const QString& from, const QString& to, const FileId* only) {
-    if (!exists(from) || isFolder(to)) return false;
+    if (!exists(from) || lookAt(to).kind == Kind::Folder) return false;
     if (!allowed("move", from, to)) return false;
     const QByteArray source = pathBytes(from);
     const QByteArray destination = pathBytes(to);
@@ -222,18 +233,74 @@ FileId fileId(const QString& path) {
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
+namespace {
+Kind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return Kind::File;
+    if (S_ISDIR(mode)) return Kind::Folder;
+    if (S_ISLNK(mode)) return Kind::Link;
+    if (S_ISFIFO(mode)) return Kind::Pipe;
+    if (S_ISSOCK(mode)) return Kind::Socket;
+    return Kind::Device;
+}
+}  // namespace
+
 Found lookAt(const QString& path) {
     Found found;
     struct stat info {};
-    if (path.isEmpty() || ::lstat(pathBytes(path).constData(), &info) != 0) return found;
+    const QByteArray name = pathBytes(path);
+    if (path.isEmpty() || ::lstat(name.constData(), &info) != 0) return found;
     found.taken = true;
+    found.kind = kindOf(info.st_mode);
     found.id = {quint64(info.st_dev), quint64(info.st_ino)};
     // A link is kept as the link it is, but what it leads to decides the rest.
-    if (S_ISLNK(info.st_mode) && ::stat(pathBytes(path).constData(), &info) != 0) return found;
+    if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) != 0) return found;
+    found.leads = kindOf(info.st_mode);
+    found.leadsTo = {quint64(info.st_dev), quint64(info.st_ino)};
     found.folder = S_ISDIR(info.st_mode);
     found.bits = int(info.st_mode & 0777);
     found.group = qint64(info.st_gid);
     return found;
+}
+
+bool makeTwin(const QString& from, const QString& to, FileId* twinned) {
+    const QByteArray source = pathBytes(from);
+    const QByteArray destination = pathBytes(to);
+    struct stat info {};
+    if (::lstat(source.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return false;
+    if (!allowed("twin", from, to)) return false;
+    if (twinned) *twinned = {quint64(info.st_dev), quint64(info.st_ino)};
+    if (!S_ISLNK(info.st_mode)) {
+        // Nothing to copy in a pipe, a socket or a device: a new one of the
+        // same kind, device number and bits is what it was.
+        if (::mknod(destination.constData(), info.st_mode & (S_IFMT | 0777), info.st_rdev) != 0) {
+            // Some file systems that hold no such kind (FAT through FUSE)
+            // leave an empty file of the name behind: it is this call's.
+            struct stat left {};
+            if (errno != EEXIST && ::lstat(destination.constData(), &left) == 0 && S_ISREG(left.st_mode) &&
+                left.st_size == 0)
+                ::unlink(destination.constData());
+            return false;
+        }
+        ::chmod(destination.constData(), info.st_mode & 0777);
+        return true;
+    }
+    QByteArray target(qsizetype(std::max<off_t>(info.st_size, 255) + 1), Qt::Uninitialized);
+    const ssize_t got = ::readlink(source.constData(), target.data(), std::size_t(target.size()));
+    // A link read is the link looked at: another one in its place meanwhile
+    // would have another length, or is twinned under the id it had.
+    if (got < 0 || got >= target.size()) return false;
+    target.truncate(got);
+    if (!target.startsWith('/')) {
+        // A relative target leads from the folder the link lies in: from the
+        // twin's folder, the same place is one level up where that is the
+        // folder inside it, else the link's own folder, written out.
+        const QByteArray at = pathBytes(resolvedFolderOf(from));
+        const QByteArray into = pathBytes(resolvedFolderOf(to));
+        const bool inside = into.startsWith(at + (at.endsWith('/') ? "" : "/")) &&
+                            !into.mid(at.size() + (at.endsWith('/') ? 0 : 1)).contains('/');
+        target = inside ? "../" + target : at + (at.endsWith('/') ? "" : "/") + target;
+    }
+    return ::symlink(target.constData(), destination.constData()) == 0;
 }
 
 Lock lock(const QString& path, int& descriptor) {

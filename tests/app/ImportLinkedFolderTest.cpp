@@ -36,6 +36,15 @@ std::map<QString, QByteArray> treeOf(const QString& folder) {
     return tree;
 }
 
+// Notes in `touched` every path a file step names, until the seam is cleared.
+void noteTouched(QStringList& touched) {
+    FileTools::setFaultSeam([&touched](const QString&, const QString& from, const QString& to) {
+        for (const QString& path : {from, to})
+            if (!path.isEmpty()) touched << path;
+        return true;
+    });
+}
+
 // Setup.ini sends the imports into `folder`, written as it is given.
 void importInto(TestEnv& env, const QString& folder) {
     env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\nBase_Path=%1/\n").arg(folder));
@@ -66,11 +75,7 @@ TEST(DatabaseImport, theImportWorksInTheFolderThePathLeadsTo) {
         const std::map<QString, QByteArray> otherBefore = treeOf(other);
         importInto(s.env, f.roundabout(QStringLiteral("база данных")));
         QStringList touched;  // every path a file step of the import names
-        FileTools::setFaultSeam([&](const QString&, const QString& from, const QString& to) {
-            for (const QString& path : {from, to})
-                if (!path.isEmpty()) touched << path;
-            return true;
-        });
+        noteTouched(touched);
         s.env.dialogs.queueFile(round.first);
         s.requestImport();
         FileTools::setFaultSeam(nullptr);
@@ -153,11 +158,7 @@ TEST(DatabaseImport, theImportWorksInAFolderWhoseNameIsNotUtf8) {
         }
         importInto(s.env, f.link());
         QStringList touched;  // every path a file step of the import names
-        FileTools::setFaultSeam([&](const QString&, const QString& from, const QString& to) {
-            for (const QString& path : {from, to})
-                if (!path.isEmpty()) touched << path;
-            return true;
-        });
+        noteTouched(touched);
         s.env.dialogs.queueFile(round.first);
         s.requestImport();
         FileTools::setFaultSeam(nullptr);

@@ -9,12 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::test {
+
+// Where the link at `path` leads, however its target is written: the target
+// from the link's folder, resolved as far as it leads.
+inline QString whereALinkLeads(const QString& path) {
+    QByteArray raw(4096, Qt::Uninitialized);
+    const ssize_t got = ::readlink(QFile::encodeName(path).constData(), raw.data(), std::size_t(raw.size()));
+    raw.truncate(std::max<ssize_t>(got, 0));
+    const QString text = QFile::decodeName(raw);
+    return resolvedPath(text.startsWith(QLatin1Char('/')) ? text : resolvedFolderOf(path) + QLatin1Char('/') + text);
+}
 
 // One folder reached by two spellings. In `<w>` (named in Russian, with
 // blanks), "ссылка" is a link to "глубина/внутри", so "<w>/ссылка/../x" is
