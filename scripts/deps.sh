@@ -2,7 +2,8 @@
 # Installs the Debian packages the program, its tests and benchmarks need.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins unixodbc-dev libsqliteodbc sqlite3 libsqlite3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-wine fonts-liberation qt6-translations-l10n)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-wine fonts-liberation qt6-translations-l10n
+          dosfstools fusefat)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

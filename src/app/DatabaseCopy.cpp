@@ -1,13 +1,9 @@
 #include "app/DatabaseCopy.h"
 
 #include "database/Database.h"
-#include "database/StatementMask.h"
 #include "paths/ResolvedPath.h"
 #include "platform/FileTools.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace velmora {
 
@@ -31,8 +27,11 @@ QString DatabaseCopy::copyBeside(const QString& source, const QString& target, S
     {
         const QString from = connectionStringFor(source);
         Database db(from);
+        // Named by its bytes, which a text of the statement could not hold
+        // where a folder's name is not UTF-8.
         copied = db.open() == DbCode::Ok &&
-                 db.execute(fillText(QStringLiteral("VACUUM INTO '%1'"), {sqlQuoted(QDir::toNativeSeparators(part))}))
+                 db.execute(QStringLiteral("VACUUM INTO CAST(X'%1' AS TEXT)")
+                                .arg(QString::fromLatin1(pathBytes(part).toHex())))
                      .ok();
     }
     if (copied) {
@@ -49,7 +48,7 @@ QString DatabaseCopy::copyBeside(const QString& source, const QString& target, S
                  single(QStringLiteral("PRAGMA integrity_check")) == QStringList{QStringLiteral("ok")};
     }
     if (!copied) {
-        QFile::remove(part);
+        FileTools::remove(part);
         return {};
     }
     return part;
@@ -68,10 +67,10 @@ bool DatabaseCopy::make(const QString& source, const QString& target) {
     // was made in.
     const QString placed = resolvedFilePath(target);
     if (!FileTools::replaceFile(part, placed)) {
-        QFile::remove(part);
+        FileTools::remove(part);
         return false;
     }
-    return QFileInfo(placed).isFile();
+    return FileTools::exists(placed);
 }
 
 }  // namespace velmora

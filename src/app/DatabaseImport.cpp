@@ -14,8 +14,6 @@
 #include "platform/MessageBoxes.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -71,21 +69,34 @@ bool nameFree(const QString& name) {
 
 // What was moved aside for an import, put back when the copy cannot follow.
 struct Aside {
-    enum File { None, Linked, Copied };
-    // Replaced: the file in place is no longer the one the look found.
-    enum Outcome { Done, NameTaken, Failed, Replaced };
+    // Linked: the file itself has its second name in "moved_bases"; Copied:
+    // a whole copy of the file (or of what a link leads to) is there; Twin: a
+    // link leading where it led, or a new pipe, socket or device of the same
+    // kind (FileTools::makeTwin).
+    enum File { None, Linked, Copied, Twin };
+    // Replaced: another file is at the path since the look; TakenAway:
+    // nothing is; Unkept: "moved_bases" cannot hold what lies there.
+    enum Outcome { Done, NameTaken, Failed, Replaced, TakenAway, Unkept };
     QString target;
     QString moved;
     File file = None;
+    // What was at the path when it was put aside: only that file back at
+    // the path lets its name in "moved_bases" go.
+    FileTools::FileId origin;
     QStringList companions;
 
-    // Gives the file in place (with `inPlace`: the file `seen` that the look
-    // found) its name `moved` as well and moves the companions with
-    // `suffixes` from under the path beside it, none of them replacing
-    // anything. When a name was taken meanwhile (by another instance),
-    // everything is back and another name may be tried; on any other failure
-    // `failedAt` says where the move was to go.
-    Outcome put(bool inPlace, const FileTools::FileId& seen, const QStringList& suffixes, QString& failedAt) {
+    // Gives what is in place (with `inPlace`: what the look found, `seen`)
+    // its name `moved` as well, and moves the companions with `suffixes` from
+    // under the path beside it, none of them replacing anything. A file gets
+    // a second name, or where that cannot be (no second names, FAT; another
+    // file system; a link the system will not give one, as another user's
+    // under protected_hardlinks) a whole copy; a link a twin that leads where
+    // it did, or where "moved_bases" takes no links a copy of the file it
+    // leads to; a pipe, socket or device a second name or a twin. When a name
+    // was taken meanwhile (by another instance), everything is back and
+    // another name may be tried; on any other failure `failedAt` says where
+    // the move was to go.
+    Outcome put(bool inPlace, const FileTools::Found& seen, const QStringList& suffixes, QString& failedAt) {
         const auto failed = [&](const QString& at) {
             const bool taken = FileTools::nameTaken(at);
             const bool back = putBack();
@@ -93,29 +104,47 @@ struct Aside {
             return taken && back ? NameTaken : Failed;
         };
         if (inPlace) {
-            // The file in place gets its name in "moved_bases" while it stays
-            // in place, and leaves the path only as the copy takes it: at no
-            // moment is the path without a whole database. A file system
-            // without second names (FAT), or "moved_bases" on another one,
-            // gets a copy of it there instead, which has the name only once
-            // it is whole and on the disk; no connection holds the file now.
+            // What is in place gets its name in "moved_bases" while it stays in
+            // place, and leaves the path only as the copy takes it: at no
+            // moment is the path without it. No connection holds it now.
+            // `origin` is what was put aside: the file itself, the file
+            // copied, the link or pipe twinned (a copy read through the link
+            // the look found counts as that link's).
+            using FileTools::Kind;
             FileTools::FileId copied;
-            if (FileTools::linkFile(target, moved))
+            if (seen.kind == Kind::Link) {
+                if (FileTools::makeTwin(target, moved, &origin))
+                    file = Twin;
+                else if (seen.leads == Kind::File && FileTools::copyFile(target, moved, &copied))
+                    file = Copied;
+                if (file == Copied) origin = copied == seen.leadsTo ? seen.id : copied;
+            } else if (FileTools::linkFile(target, moved)) {
                 file = Linked;
-            else if (FileTools::copyFile(target, moved, &copied))
-                file = Copied;
-            // Another program may have put its file at the path since the
-            // look: the name given, or the file copied, is then not the one
-            // that was looked at, and is not the import's to put aside.
-            const FileTools::FileId got = file == Linked   ? FileTools::fileId(moved)
-                                          : file == Copied ? copied
-                                                           : FileTools::fileId(target);
-            if (got != seen) {
-                putBack();
-                return Replaced;
+                origin = FileTools::fileId(moved);
+            } else if (seen.kind == Kind::File ? FileTools::copyFile(target, moved, &copied)
+                                               : FileTools::makeTwin(target, moved, &origin)) {
+                file = seen.kind == Kind::File ? Copied : Twin;
+                if (file == Copied) origin = copied;
             }
-            if (file == None || !FileTools::lookAt(moved).file())
-                return failed(moved);
+            // What was put aside is what the look found, and it is still there.
+            const bool same = origin == seen.id && FileTools::fileId(target) == seen.id;
+            // Another program may have put its file at the path since the
+            // look, or taken the file away: what was put aside is then not
+            // the import's to keep, unless it is all there is of that file.
+            if (file == None) {
+                const FileTools::Found now = FileTools::lookAt(target);
+                failedAt = now.taken ? moved : target;
+                if (!now.taken) return TakenAway;
+                if (now.id != seen.id) return Replaced;
+                if (FileTools::nameTaken(moved)) return failed(moved);
+                return seen.kind == Kind::File ? Failed : Unkept;
+            }
+            if (!same) {
+                const bool gone = !FileTools::nameTaken(target);
+                putBack();
+                failedAt = moved;
+                return gone ? TakenAway : Replaced;
+            }
         }
         for (const QString& suffix : suffixes) {
             if (!FileTools::moveFile(target + suffix, moved + suffix))
@@ -136,15 +165,24 @@ struct Aside {
         return Done;
     }
 
-    // True when everything is back under the path as it was.
+    // Whether the file put aside is still at the path: its name in
+    // "moved_bases" may go only then.
+    bool originInPlace() const { return file != None && FileTools::fileId(target) == origin; }
+
+    // True when everything is back under the path as it was. What was put
+    // aside of a file that is no longer at the path (another program took it
+    // away, or put its own there) stays in "moved_bases", the companions with
+    // it: it may be all there is of that file.
     bool putBack() {
+        if (file != None && !originInPlace())
+            return false;
         bool back = true;
         for (const QString& suffix : companions)
             back = FileTools::moveFile(moved + suffix, target + suffix) && back;
         companions.clear();
-        // The file in place never left it: only its second name or copy goes.
+        // What is in place never left it: only its second name, copy or twin goes.
         if (file != None)
-            back = QFile::remove(moved) && back;
+            back = FileTools::remove(moved) && back;
         file = None;
         return back;
     }
@@ -168,9 +206,9 @@ QString busyText(const QString& path) {
 QString notCopiedText(const QString& chosen, const QString& target) {
     const QString folder = resolvedFolderOf(target);
     const QString shown = QDir::toNativeSeparators(folder);
-    const QFileInfo info(folder);
-    if (!info.isDir()) return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
-    if (!info.isWritable())
+    if (!FileTools::isFolder(folder))
+        return fillText(QStringLiteral("Импорт не выполнен: не найдена папка БД %1"), {shown});
+    if (!FileTools::mayWrite(folder))
         return fillText(QStringLiteral("Импорт не выполнен: папка БД недоступна для записи: %1"), {shown});
     return copyFailedText(chosen, false);
 }
@@ -183,6 +221,32 @@ QString notMovedText(const QString& to) {
 QString replacedText(const QString& target) {
     return fillText(QStringLiteral("Импорт не выполнен: файл БД подменён другой программой во время импорта: %1"),
                     {target});
+}
+
+// Another program took the file away from the path while the import ran;
+// `kept` is where the import keeps it ("" when it had no name of the
+// import's yet, `target` then names the path).
+QString takenAwayText(const QString& target, const QString& kept) {
+    if (kept.isEmpty())
+        return fillText(QStringLiteral("Импорт не выполнен: файл БД убран с места другой программой во время импорта: %1"),
+                        {target});
+    return fillText(
+        QStringLiteral("Импорт не выполнен: файл БД убран с места другой программой во время импорта, он сохранён в %1"),
+        {kept});
+}
+
+// A folder lies at the path: it is neither put aside nor replaced.
+QString folderText(const QString& target) {
+    return fillText(QStringLiteral("Импорт не выполнен: на месте файла БД находится папка: %1"), {target});
+}
+
+// "moved_bases" is on a file system that cannot hold what lies at the path.
+QString unkeptText(FileTools::Kind kind, const QString& moved) {
+    const QString what = kind == FileTools::Kind::Link     ? QStringLiteral("ссылку")
+                         : kind == FileTools::Kind::Pipe   ? QStringLiteral("именованный канал")
+                         : kind == FileTools::Kind::Socket ? QStringLiteral("сокет")
+                                                           : QStringLiteral("устройство");
+    return fillText(QStringLiteral("Импорт не выполнен: не удалось сохранить %1 с места файла БД в %2"), {what, moved});
 }
 
 // Imports onto one path are carried out one at a time, by every instance of
@@ -229,12 +293,11 @@ private:
 // write beside it or into it first. Anything else is not the program's.
 QString unusableText(const QString& chosen) {
     if (StartupCheck::storedState(chosen) == StartupCheck::FileState::Usable) {
-        const QFileInfo file(chosen);
-        if (!QFileInfo(resolvedFolderOf(chosen)).isWritable())
+        if (!FileTools::mayWrite(resolvedFolderOf(chosen)))
             return fillText(
                 QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, его папка недоступна для записи: %1"),
                 {chosen});
-        if (!file.isWritable())
+        if (!FileTools::mayWrite(chosen))
             return fillText(
                 QStringLiteral("Импорт не выполнен: файл не удаётся прочитать, он недоступен для записи: %1"), {chosen});
     }
@@ -242,12 +305,22 @@ QString unusableText(const QString& chosen) {
 }
 
 // Gives the file at `file`, another program's that the import came to hold
-// under a side name of its own, a free name in "moved_bases", so it is kept.
+// under a side name of its own, a free name in "moved_bases", or where none
+// can be had there, beside the path in the database folder, where the side
+// name lies and a rename cannot fail for another file system: never the
+// side name, which may be removed by hand.
 void keepAside(const QString& file, const QString& movedFolder, const QString& stamp) {
-    for (int number = 1; number <= kNamesPerStamp; ++number) {
-        const QString name = movedName(movedFolder, stamp, number);
-        if (nameFree(name) && FileTools::moveFile(file, name))
-            return;
+    for (const QString& place : {movedFolder, resolvedFolderOf(file)}) {
+        for (int number = 1; number <= kNamesPerStamp; ++number) {
+            const QString name = movedName(place, stamp, number);
+            if (!nameFree(name))
+                continue;
+            if (FileTools::moveFile(file, name))
+                return;
+            // A free name refused: this folder takes none.
+            if (!FileTools::nameTaken(name))
+                break;
+        }
     }
 }
 
@@ -255,13 +328,19 @@ void keepAside(const QString& file, const QString& movedFolder, const QString& s
 // there, which has its name in "moved_bases" already, in one step that
 // replaces nothing: the two swap names, and what comes out is checked to be
 // that file. Replaced when another program put its file at the path since
-// the look: that file goes back there untouched.
-enum class Swap { Done, Failed, Replaced };
+// the look: that file goes back there untouched; TakenAway when another
+// program took the file away, so that nothing is there.
+enum class Swap { Done, Failed, Replaced, TakenAway };
 Swap swapIn(const QString& copy, const FileTools::FileId& copyId, const QString& target, const FileTools::FileId& seen,
             const QString& movedFolder, const QString& stamp) {
+    const auto failure = [&] {
+        if (!FileTools::nameTaken(target))
+            return Swap::TakenAway;
+        return FileTools::fileId(target) != seen ? Swap::Replaced : Swap::Failed;
+    };
     const FileTools::Exchange swapped = FileTools::exchangeFiles(copy, target);
     if (swapped == FileTools::Exchange::Failed)
-        return Swap::Failed;
+        return failure();
     if (swapped == FileTools::Exchange::Unsupported) {
         // A file system that cannot swap two names: the path is compared with
         // the look right before a plain rename over it, which leaves the
@@ -269,11 +348,11 @@ Swap swapIn(const QString& copy, const FileTools::FileId& copyId, const QString&
         // be replaced.
         if (FileTools::replaceFile(copy, target, &seen))
             return Swap::Done;
-        return FileTools::fileId(target) != seen ? Swap::Replaced : Swap::Failed;
+        return failure();
     }
     if (FileTools::fileId(copy) == seen) {
         // The file put aside, out of the path: its name in "moved_bases" stays.
-        QFile::remove(copy);
+        FileTools::remove(copy);
         return Swap::Done;
     }
     // Another program's file came out: it goes back, and what was put aside
@@ -354,14 +433,14 @@ bool DatabaseImport::importFile() {
     }
     ImportLock lock;
     if (!lock.take(ctx_, target)) {
-        QFile::remove(copy);
+        FileTools::remove(copy);
         return false;
     }
     // The slow part (a check of every page, the copy written to the disk)
     // comes before the look at the path, never between the look and the
     // moves it decides.
     if (StartupCheck::databaseState(copy) != StartupCheck::FileState::Usable || !FileTools::syncToDisk(copy)) {
-        QFile::remove(copy);
+        FileTools::remove(copy);
         ctx_.shared.mesO = notCopiedText(*chosen, target);
         return false;
     }
@@ -369,7 +448,7 @@ bool DatabaseImport::importFile() {
     const int chosenBits = FileTools::permissionBits(*chosen);
     Look look;
     if (!lookAtRest(target, look)) {
-        QFile::remove(copy);
+        FileTools::remove(copy);
         return false;
     }
     // Whoever could read the file in place can read the one that replaces
@@ -378,17 +457,19 @@ bool DatabaseImport::importFile() {
     // refuse every change after it). A database shared through its group
     // stays with that group, where the user may give it (a member of it).
     // Both as the look found them: nothing is looked at again.
-    const bool inPlace = look.found.file();
-    if (inPlace)
+    // A link in place gives those of the file it leads to; a link leading
+    // nowhere, a pipe, a socket or a device gives none.
+    const bool fileInPlace = look.found.file() && look.found.leads == FileTools::Kind::File;
+    if (fileInPlace)
         FileTools::setGroup(copy, look.found.group);
     // A file system that keeps no permissions of its own files (FAT) gives
     // every file the same ones and refuses others: the copy keeps those.
     // Refused anywhere else, it stays owner-only as it was made.
-    FileTools::setPermissionBits(copy, inPlace && look.found.bits >= 0 ? look.found.bits : chosenBits | 0600);
+    FileTools::setPermissionBits(copy, fileInPlace ? look.found.bits : chosenBits | 0600);
     const bool placed = putInPlace(copy, copyId, target, *chosen, look);
     // The side name keeps the copy where it was not put in place.
     if (FileTools::fileId(copy) == copyId)
-        QFile::remove(copy);
+        FileTools::remove(copy);
     return placed;
 }
 
@@ -396,7 +477,9 @@ bool DatabaseImport::lookAtRest(const QString& target, Look& look) {
     std::optional<FileTools::FileId> rested;
     for (;;) {
         look.found = FileTools::lookAt(target);
-        if (!look.found.file() || rested == look.found.id)
+        // Only a file can be a database: a pipe there would hold SQLite's
+        // read for ever, and a link leading nowhere has nothing to rest.
+        if (look.found.leads != FileTools::Kind::File || rested == look.found.id)
             break;
         // The file found is brought to rest first, which may take a while
         // (another program writing it): then the path is looked at again,
@@ -417,7 +500,7 @@ bool DatabaseImport::lookAtRest(const QString& target, Look& look) {
     // nothing under the path is left to meet the copy.
     look.companions.clear();
     for (const QString& suffix : kCompanions)
-        if (QFileInfo::exists(target + suffix))
+        if (FileTools::lookAt(target + suffix).bits >= 0)
             look.companions << suffix;
     return true;
 }
@@ -425,8 +508,8 @@ bool DatabaseImport::lookAtRest(const QString& target, Look& look) {
 bool DatabaseImport::putInPlace(const QString& copy, const FileTools::FileId& copyId, const QString& target,
                                 const QString& chosen, const Look& look) {
     // A folder at the path is neither put aside nor replaced.
-    if (look.found.folder) {
-        ctx_.shared.mesO = copyFailedText(chosen, false);
+    if (look.found.kind == FileTools::Kind::Folder) {
+        ctx_.shared.mesO = folderText(target);
         return false;
     }
     const bool inPlace = look.found.file();
@@ -450,14 +533,15 @@ bool DatabaseImport::putInPlace(const QString& copy, const FileTools::FileId& co
             if (!nameFree(name))
                 continue;
             aside = Aside{target, name};
-            outcome = aside.put(inPlace, look.found.id, look.companions, failedAt);
-        }
-        if (outcome == Aside::Replaced) {
-            ctx_.shared.mesO = replacedText(target);
-            return false;
+            outcome = aside.put(inPlace, look.found, look.companions, failedAt);
         }
         if (outcome != Aside::Done) {
-            ctx_.shared.mesO = notMovedText(failedAt);
+            // Taken away, what was put aside of it stays in "moved_bases".
+            const QString kept = aside.file != Aside::None ? aside.moved : QString();
+            ctx_.shared.mesO = outcome == Aside::Replaced    ? replacedText(target)
+                               : outcome == Aside::TakenAway ? takenAwayText(target, kept)
+                               : outcome == Aside::Unkept    ? unkeptText(look.found.kind, failedAt)
+                                                             : notMovedText(failedAt);
             return false;
         }
         FileTools::syncToDisk(movedFolder);
@@ -478,7 +562,11 @@ bool DatabaseImport::putInPlace(const QString& copy, const FileTools::FileId& co
     } else {
         const Swap swapped = swapIn(copy, copyId, target, look.found.id, movedFolder, stamp);
         if (swapped != Swap::Done) {
-            ctx_.shared.mesO = swapped == Swap::Replaced ? replacedText(target) : copyFailedText(chosen, aside.putBack());
+            // Taken away, the file is kept in "moved_bases" with what lay
+            // under its path; replaced, it is there once it had its name.
+            ctx_.shared.mesO = swapped == Swap::Replaced    ? replacedText(target)
+                               : swapped == Swap::TakenAway ? takenAwayText(target, aside.moved)
+                                                            : copyFailedText(chosen, aside.putBack());
             return false;
         }
     }

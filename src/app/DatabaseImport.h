@@ -43,15 +43,16 @@ private:
     bool lookAtRest(const QString& target, Look& look);
     // Puts the checked copy (a side file beside the target, `copyId`) at the
     // target path. What the look found there, and nothing else, is put aside
-    // first: the file in place gets its name in "moved_bases" (checked to be
-    // that very file), whatever journal, WAL or WAL index lay under the path
-    // goes beside it, and the copy swaps names with it. With nothing found
-    // there, the copy takes the free name without replacing. A file another
-    // program puts at the path at any moment is never replaced: the import
-    // then fails, leaving that file at the path and what it put aside in
-    // "moved_bases". False when the copy is not in place: then everything is
-    // back as it was, or another program's file is at the path; Mes_O says
-    // why. The copy is the caller's to remove.
+    // first: what is in place (a file, a link, a pipe, a socket, a device;
+    // never a folder) gets its name in "moved_bases" (checked to be that very
+    // one), whatever journal, WAL or WAL index lay under the path goes beside
+    // it, and the copy swaps names with it. With nothing found there, the
+    // copy takes the free name without replacing. A file another program puts
+    // at the path at any moment is never replaced: the import then fails,
+    // leaving that file at the path and what it put aside in "moved_bases";
+    // so does one another program takes away. False when the copy is not in
+    // place: then everything is back as it was, or another program's doing
+    // is kept; Mes_O says why. The copy is the caller's to remove.
     bool putInPlace(const QString& copy, const FileTools::FileId& copyId, const QString& target, const QString& chosen,
                     const Look& look);
     QString setupValue(const QString& key) const;

@@ -13,7 +13,6 @@
 #include "platform/MessageBoxes.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace velmora {
 
@@ -67,7 +66,7 @@ void ShutdownSequence::backupStep(const QString& chosenFolder) {
         return;
     }
     const QString backup = backupFileName(backupFolder);
-    if (!QFileInfo(database).isFile()) {
+    if (!FileTools::exists(database)) {
         ctx_.boxes.show(QStringLiteral("Невозможно копировать! Не указан файл БД"), QStringLiteral("Ошибка"),
                         BoxButtons::Ok, BoxIcon::Error);
         finalClose_();

@@ -9,7 +9,6 @@
 #include "platform/MessageBoxes.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace velmora {
 
@@ -17,7 +16,7 @@ namespace {
 constexpr int kVisitTicks = 8;
 constexpr int kVisitIndexes = 8;  // seven pages and the index with no page
 
-bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
+bool isFile(const QString& path) { return FileTools::exists(path); }
 
 // Whether `schema` of `db` holds the program's seven tables.
 StartupCheck::FileState tablesState(Database& db, const QString& schema = QStringLiteral("main")) {

@@ -189,7 +189,7 @@ struct FileIdentity {
 
 FileIdentity identityOf(const QString& path) {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (path.isEmpty() || ::stat(pathBytes(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return {true, st.st_dev, st.st_ino};
 }
 
@@ -1370,23 +1370,29 @@ QString databasePathOf(const QString& connection) {
         const qsizetype slash = value.indexOf(QLatin1Char('/'), 2);
         value = slash < 0 ? QString() : value.mid(slash);
     }
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+    return pathFromBytes(QByteArray::fromPercentEncoding(value.toUtf8()));
 }
 
 QString databaseUri(const QString& path) {
     // Only what has a meaning there is escaped: "%", "?" and "#" in a URI,
-    // ";" in the connection string. Every other byte (a Cyrillic letter, a
-    // blank, a brace) goes as it is, one byte for one.
+    // ";" in the connection string, and each byte that is not UTF-8, which
+    // the connection string could not carry. Every other byte (a Cyrillic
+    // letter, a blank, a brace) goes as it is, one byte for one.
     QByteArray out = "file:";
     // A path beginning "//" would read as an authority: an empty one goes first.
     if (path.startsWith(QLatin1String("//"))) out.append("//");
     static const char* hex = "0123456789ABCDEF";
-    for (const char ch : path.toUtf8()) {
-        if (ch == '%' || ch == '?' || ch == '#' || ch == ';') {
-            const auto c = static_cast<unsigned char>(ch);
-            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
-        } else {
-            out.append(ch);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QStringView one = QStringView(path).mid(i, path.at(i).isHighSurrogate() ? 2 : 1);
+        i += one.size() - 1;
+        const bool undecoded = holdsUndecodedBytes(one);
+        for (const char ch : pathBytes(one)) {
+            if (undecoded || ch == '%' || ch == '?' || ch == '#' || ch == ';') {
+                const auto c = static_cast<unsigned char>(ch);
+                out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
+            } else {
+                out.append(ch);
+            }
         }
     }
     return QString::fromUtf8(out);
@@ -1396,7 +1402,8 @@ namespace {
 QString nameOfPath(const QString& path) {
     // An absolute path is never read as a URI, and without a ";" nothing in
     // it ends the option: its own bytes, the shortest name there is.
-    if (path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char(';'))) return path;
+    if (path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char(';')) && !holdsUndecodedBytes(path))
+        return path;
     return databaseUri(path);
 }
 }  // namespace
@@ -1416,7 +1423,7 @@ QString databaseFullPath(const QString& path) {
 }
 
 bool databasePathTooLong(const QString& path) {
-    return databaseFullPath(path).toUtf8().size() > kMaxDatabasePathBytes ||
+    return pathBytes(databaseFullPath(path)).size() > kMaxDatabasePathBytes ||
            databaseNameFor(path).toUtf8().size() > kMaxDatabaseNameBytes;
 }
 

@@ -314,16 +314,18 @@ inline constexpr int kMaxDatabaseNameBytes = 511;
 // never cut off, and Cyrillic letters, blanks and ";" reach the driver intact.
 QString connectionStringFor(const QString& path);
 // How a connection string names the file at `path`: its own UTF-8 bytes
-// where it is absolute and holds no ";", which would end the option; its
-// file URI otherwise. A path whose name would be longer than the driver
+// where it is absolute and holds no ";", which would end the option, and no
+// byte that is not UTF-8 (pathFromBytes); its file URI otherwise. A path whose name would be longer than the driver
 // keeps is named by its full path (databaseFullPath) instead.
 QString databaseNameFor(const QString& path);
 // The file URI of `path` as the driver takes it ("file:/..."), also for
 // connection strings of one's own (options may follow after "?"). Only "%",
-// "?", "#" and ";" are escaped; every other byte goes as it is.
+// "?", "#", ";" and the bytes that are not UTF-8 are escaped; every other
+// byte goes as it is.
 QString databaseUri(const QString& path);
 // The file a connection string names: its Database option, a file URI
-// (options after "?" left out) or a plain path.
+// (options after "?" left out, its bytes kept as pathFromBytes keeps them)
+// or a plain path.
 QString databasePathOf(const QString& connection);
 // The full path SQLite makes of `path`: absolute, every link followed where
 // it stands, then the ".." after it (resolvedPath); past a missing folder the

@@ -5,13 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -34,11 +32,30 @@ bool allowed(const char* operation, const QString& from, const QString& to) {
 
 void setFaultSeam(FaultSeam seam) { faultSeam() = std::move(seam); }
 
-bool exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+namespace {
+// What the name leads to, a link followed; false where it leads nowhere.
+bool statOf(const QString& path, struct stat& info) {
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &info) == 0;
+}
+}  // namespace
+
+bool exists(const QString& path) {
+    struct stat info {};
+    return statOf(path, info) && S_ISREG(info.st_mode);
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return statOf(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool mayWrite(const QString& path) { return !path.isEmpty() && ::access(pathBytes(path).constData(), W_OK) == 0; }
+
+bool remove(const QString& path) { return !path.isEmpty() && ::unlink(pathBytes(path).constData()) == 0; }
 
 bool nameTaken(const QString& path) {
     struct stat info {};
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return !path.isEmpty() && ::lstat(pathBytes(path).constData(), &info) == 0;
 }
 
 namespace {
@@ -49,8 +66,8 @@ enum class Taken { Yes, No, OtherDisk };
 // replace a file another program puts there in between. Across file systems
 // no way works (OtherDisk).
 Taken takeName(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray destination = QFile::encodeName(to);
+    const QByteArray source = pathBytes(from);
+    const QByteArray destination = pathBytes(to);
     if (allowed("noreplace", from, to)) {
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
             return Taken::Yes;
@@ -68,16 +85,25 @@ Taken takeName(const QString& from, const QString& to) {
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Taken::No;
     }
     // The name is claimed by a file made new, so nobody else taking names
-    // this way can have it; the rename then replaces only that empty file.
+    // this way can have it; the rename then replaces only that empty file,
+    // compared with the name right before it: another program's file renamed
+    // onto the claim meanwhile is neither replaced nor removed.
     const int claim = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (claim < 0) return Taken::No;
+    struct stat claimed {};
+    const bool known = ::fstat(claim, &claimed) == 0;
     ::close(claim);
+    const auto stillClaimed = [&] {
+        struct stat now {};
+        return known && ::lstat(destination.constData(), &now) == 0 && now.st_dev == claimed.st_dev &&
+               now.st_ino == claimed.st_ino;
+    };
     bool otherDisk = false;
-    if (allowed("claimed", from, to)) {
+    if (allowed("claimed", from, to) && stillClaimed()) {
         if (::rename(source.constData(), destination.constData()) == 0) return Taken::Yes;
         otherDisk = errno == EXDEV;
     }
-    ::unlink(destination.constData());
+    if (stillClaimed()) ::unlink(destination.constData());
     return otherDisk ? Taken::OtherDisk : Taken::No;
 }
 
@@ -94,7 +120,7 @@ int newSideFile(const QString& folder, int permissions, QString& path) {
         for (int i = 0; i < 4; ++i, random /= 36)
             name += QLatin1Char(digits[random % 36]);
         path = join(folder, name + QStringLiteral(".part"));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+        const int fd = ::open(pathBytes(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               mode_t(permissions & 0777));
         // Any other failure: the folder is missing or may not be written.
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -104,40 +130,41 @@ int newSideFile(const QString& folder, int permissions, QString& path) {
 }  // namespace
 
 bool moveFile(const QString& from, const QString& to) {
-    if (!exists(from) || nameTaken(to)) return false;
+    const Found found = lookAt(from);
+    if (!found.file() || nameTaken(to)) return false;
     if (!allowed("move", from, to)) return false;
     const Taken taken = takeName(from, to);
-    if (taken != Taken::OtherDisk) return taken == Taken::Yes;
+    if (taken != Taken::OtherDisk || found.kind != Kind::File) return taken == Taken::Yes;
     // Onto another file system: a whole copy on the disk takes the name
     // before the file goes, so a stop at any moment leaves one of them whole.
-    if (!copyFile(from, to)) return false;
-    if (::unlink(QFile::encodeName(from).constData()) == 0) return true;
-    ::unlink(QFile::encodeName(to).constData());
-    return false;
+    // Only the file copied goes: one another program put in its place
+    // meanwhile stays, and so does the copy.
+    FileId copied;
+    if (!copyFile(from, to, &copied)) return false;
+    return fileId(from) == copied && ::unlink(pathBytes(from).constData()) == 0;
 }
 
 bool replaceFile(const QString& from, const QString& to, const FileId* only) {
-    if (!exists(from) || QFileInfo(to).isDir()) return false;
+    if (!exists(from) || lookAt(to).kind == Kind::Folder) return false;
     if (!allowed("move", from, to)) return false;
+    const QByteArray source = pathBytes(from);
+    const QByteArray destination = pathBytes(to);
     // Nothing of the program's comes between this look and the rename.
     if (only && fileId(to) != *only) return false;
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
-                            std::filesystem::path(to.toStdU16String()), error);
-    return !error;
+    return ::rename(source.constData(), destination.constData()) == 0;
 }
 
 bool linkFile(const QString& from, const QString& to) {
     if (!lookAt(from).file() || nameTaken(to)) return false;
     if (!allowed("move", from, to)) return false;
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return ::link(pathBytes(from).constData(), pathBytes(to).constData()) == 0;
 }
 
 Exchange exchangeFiles(const QString& a, const QString& b) {
     if (!nameTaken(a) || !nameTaken(b)) return Exchange::Failed;
     if (!allowed("move", a, b)) return Exchange::Failed;
     if (!allowed("exchange", a, b)) return Exchange::Unsupported;
-    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+    if (::renameat2(AT_FDCWD, pathBytes(a).constData(), AT_FDCWD, pathBytes(b).constData(),
                     RENAME_EXCHANGE) == 0)
         return Exchange::Done;
     return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Exchange::Unsupported : Exchange::Failed;
@@ -146,7 +173,7 @@ Exchange exchangeFiles(const QString& a, const QString& b) {
 bool copyFile(const QString& from, const QString& to, FileId* copied) {
     if (!exists(from) || nameTaken(to)) return false;
     if (!allowed("copy", from, to)) return false;
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(pathBytes(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
     // Written under a side name of its own, made new (never one that is
@@ -188,7 +215,7 @@ bool copyFile(const QString& from, const QString& to, FileId* copied) {
         syncToDisk(folder);
         return true;
     }
-    ::unlink(QFile::encodeName(side).constData());
+    ::unlink(pathBytes(side).constData());
     return false;
 }
 
@@ -202,33 +229,89 @@ QString makeSideFile(const QString& folder, int permissions) {
 
 FileId fileId(const QString& path) {
     struct stat info {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    if (path.isEmpty() || ::lstat(pathBytes(path).constData(), &info) != 0) return {};
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
+
+namespace {
+Kind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return Kind::File;
+    if (S_ISDIR(mode)) return Kind::Folder;
+    if (S_ISLNK(mode)) return Kind::Link;
+    if (S_ISFIFO(mode)) return Kind::Pipe;
+    if (S_ISSOCK(mode)) return Kind::Socket;
+    return Kind::Device;
+}
+}  // namespace
 
 Found lookAt(const QString& path) {
     Found found;
     struct stat info {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return found;
+    const QByteArray name = pathBytes(path);
+    if (path.isEmpty() || ::lstat(name.constData(), &info) != 0) return found;
     found.taken = true;
+    found.kind = kindOf(info.st_mode);
     found.id = {quint64(info.st_dev), quint64(info.st_ino)};
     // A link is kept as the link it is, but what it leads to decides the rest.
-    if (S_ISLNK(info.st_mode) && ::stat(QFile::encodeName(path).constData(), &info) != 0) return found;
+    if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) != 0) return found;
+    found.leads = kindOf(info.st_mode);
+    found.leadsTo = {quint64(info.st_dev), quint64(info.st_ino)};
     found.folder = S_ISDIR(info.st_mode);
     found.bits = int(info.st_mode & 0777);
     found.group = qint64(info.st_gid);
     return found;
 }
 
+bool makeTwin(const QString& from, const QString& to, FileId* twinned) {
+    const QByteArray source = pathBytes(from);
+    const QByteArray destination = pathBytes(to);
+    struct stat info {};
+    if (::lstat(source.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return false;
+    if (!allowed("twin", from, to)) return false;
+    if (twinned) *twinned = {quint64(info.st_dev), quint64(info.st_ino)};
+    if (!S_ISLNK(info.st_mode)) {
+        // Nothing to copy in a pipe, a socket or a device: a new one of the
+        // same kind, device number and bits is what it was.
+        if (::mknod(destination.constData(), info.st_mode & (S_IFMT | 0777), info.st_rdev) != 0) {
+            // Some file systems that hold no such kind (FAT through FUSE)
+            // leave an empty file of the name behind: it is this call's.
+            struct stat left {};
+            if (errno != EEXIST && ::lstat(destination.constData(), &left) == 0 && S_ISREG(left.st_mode) &&
+                left.st_size == 0)
+                ::unlink(destination.constData());
+            return false;
+        }
+        ::chmod(destination.constData(), info.st_mode & 0777);
+        return true;
+    }
+    QByteArray target(qsizetype(std::max<off_t>(info.st_size, 255) + 1), Qt::Uninitialized);
+    const ssize_t got = ::readlink(source.constData(), target.data(), std::size_t(target.size()));
+    // A link read is the link looked at: another one in its place meanwhile
+    // would have another length, or is twinned under the id it had.
+    if (got < 0 || got >= target.size()) return false;
+    target.truncate(got);
+    if (!target.startsWith('/')) {
+        // A relative target leads from the folder the link lies in: from the
+        // twin's folder, the same place is one level up where that is the
+        // folder inside it, else the link's own folder, written out.
+        const QByteArray at = pathBytes(resolvedFolderOf(from));
+        const QByteArray into = pathBytes(resolvedFolderOf(to));
+        const bool inside = into.startsWith(at + (at.endsWith('/') ? "" : "/")) &&
+                            !into.mid(at.size() + (at.endsWith('/') ? 0 : 1)).contains('/');
+        target = inside ? "../" + target : at + (at.endsWith('/') ? "" : "/") + target;
+    }
+    return ::symlink(target.constData(), destination.constData()) == 0;
+}
+
 Lock lock(const QString& path, int& descriptor) {
     descriptor = -1;
     if (!allowed("lock", path, {})) return Lock::Failed;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = pathBytes(path);
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
         // Whoever may write in the folder may take the lock as well.
         struct stat folder {};
-        if (::stat(QFile::encodeName(resolvedFolderOf(path)).constData(), &folder) == 0) {
+        if (::stat(pathBytes(resolvedFolderOf(path)).constData(), &folder) == 0) {
             ::fchmod(fd, folder.st_mode & 0666);
             ::fchown(fd, uid_t(-1), folder.st_gid);
         }
@@ -257,30 +340,43 @@ void unlock(int descriptor) {
 
 bool setGroup(const QString& path, qint64 group) {
     if (group < 0 || !allowed("group", path, {})) return false;
-    return ::chown(QFile::encodeName(path).constData(), uid_t(-1), gid_t(group)) == 0;
+    return ::chown(pathBytes(path).constData(), uid_t(-1), gid_t(group)) == 0;
 }
 
 int permissionBits(const QString& path) {
     struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    if (path.isEmpty() || ::stat(pathBytes(path).constData(), &info) != 0) return -1;
     return int(info.st_mode & 0777);
 }
 
 bool setPermissionBits(const QString& path, int bits) {
     if (bits < 0 || !allowed("permissions", path, {})) return false;
-    return ::chmod(QFile::encodeName(path).constData(), mode_t(bits & 0777)) == 0;
+    return ::chmod(pathBytes(path).constData(), mode_t(bits & 0777)) == 0;
 }
 
 bool syncToDisk(const QString& path) {
     if (!allowed("sync", path, {})) return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
 }
 
-bool makeFolder(const QString& path) { return allowed("folder", path, {}) && QDir().mkpath(path); }
+namespace {
+// Makes the folder at `path` and every missing folder it lies in.
+bool makeFolders(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST) return true;
+    const qsizetype cut = path.lastIndexOf('/');
+    if (errno != ENOENT || cut <= 0) return false;
+    return makeFolders(path.left(cut)) && (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST);
+}
+}  // namespace
+
+bool makeFolder(const QString& path) {
+    return !path.isEmpty() && allowed("folder", path, {}) && makeFolders(pathBytes(path)) && isFolder(path);
+}
 
 QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
 

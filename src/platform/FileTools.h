@@ -16,17 +16,27 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// Each path here goes to the system by its bytes (pathBytes), so a name that
+// is not UTF-8 names the file it came from.
+// Whether the path leads to a regular file (a link followed).
 bool exists(const QString& path);
+// Whether the path leads to a folder (a link followed).
+bool isFolder(const QString& path);
+// Whether this process may write the file or folder the path leads to.
+bool mayWrite(const QString& path);
+// Removes the name (a link, not what it leads to); true when it is gone.
+bool remove(const QString& path);
 // Whether anything has the name: a file, a folder, a link (even one that
 // points nowhere).
 bool nameTaken(const QString& path);
-// Moves, never replacing anything: fails when the name `to` is taken, also
+// Moves what has the name `from` (a file, or a link, pipe, socket or device
+// as it is; no folder), never replacing anything: fails when the name `to` is taken, also
 // when another program takes it at the same moment. Where the system cannot
 // rename without replacing, the file gets `to` as a second name and loses
 // `from`; where it keeps no second names either (FAT on some systems), `to`
 // is first made as a new empty file, which only then the move replaces.
-// Onto another file system, a copy (see copyFile) takes the name `to` before
-// `from` is removed.
+// Onto another file system, a copy (see copyFile; a regular file only) takes
+// the name `to` before `from` is removed, if `from` still has the file copied.
 bool moveFile(const QString& from, const QString& to);
 // Moves, putting `from` in the place of an existing target in one step: the
 // target is at no moment missing, and two such moves onto one name both land.
@@ -35,7 +45,7 @@ bool moveFile(const QString& from, const QString& to);
 bool replaceFile(const QString& from, const QString& to, const FileId* only = nullptr);
 // Gives what has the name `from` (a file, or a link, which is not followed)
 // the name `to` as well, so it stays there when another file takes its place
-// at `from`. Fails when `to` exists, when `from` leads to a folder, and where
+// at `from`. Fails when `to` exists, when `from` is a folder, and where
 // the file system keeps no second name of a file (FAT).
 bool linkFile(const QString& from, const QString& to);
 // Swaps the names of the two files at `a` and `b` in one step: at no moment
@@ -66,16 +76,33 @@ FileId fileId(const QString& path);
 // followed): whether anything is there, whether it leads to a folder, which
 // file it is; and the permission bits and owning group of the file it leads
 // to (-1 each where it leads nowhere).
+// What a name is, or leads to: a regular file, a folder, a link, a named
+// pipe, a socket, a device.
+enum class Kind { None, File, Folder, Link, Pipe, Socket, Device };
 struct Found {
     bool taken = false;
-    bool folder = false;
-    FileId id;
+    Kind kind = Kind::None;   // the name itself
+    Kind leads = Kind::None;  // what it leads to, a link followed (None: nowhere)
+    bool folder = false;      // it leads to a folder
+    FileId id;                // the name itself
+    FileId leadsTo;           // what it leads to
     int bits = -1;
     qint64 group = -1;
-    // Something there that is not a folder: a file to keep.
-    bool file() const { return taken && !folder; }
+    // Something there that is not a folder itself: a file, a link (wherever
+    // it leads), a pipe, a socket, a device; the user's, to keep.
+    bool file() const { return taken && kind != Kind::Folder; }
 };
 Found lookAt(const QString& path);
+// Makes at `to`, never replacing anything, a twin of what has the name `from`
+// where that is no regular file nor folder: a link that leads where it leads
+// (a relative target written anew so that it does from the folder of `to`:
+// "../" and the target where that folder lies in the link's own, else the
+// link's folder and the target), a named pipe, socket or device of the same
+// kind, device number and bits. False where `to` is taken, or the file
+// system there cannot hold that kind (FAT holds no links nor pipes), or the
+// user may not make it (a device). `twinned`, where given, is told which one
+// was twinned (its FileId as a look at `from` finds it).
+bool makeTwin(const QString& from, const QString& to, FileId* twinned = nullptr);
 // An exclusive lock on the file at `path`, a file of its own (made when
 // missing, with the read and write bits and the group of the folder the path
 // leads into, see resolvedFolderOf; never removed; nothing is ever written
@@ -109,7 +136,8 @@ bool syncToDisk(const QString& path);
 // before giving a second name: false there stands for a system that offers
 // neither (the next way is taken then); and "claimed" once the last way has
 // claimed the name with a new empty file, right before the rename over that
-// claim (false: the rename fails). Pass nullptr to clear.
+// claim (false: the rename fails). makeTwin asks "twin" (false: the file
+// system there cannot hold that kind). Pass nullptr to clear.
 using FaultSeam = std::function<bool(const QString& operation, const QString& from, const QString& to)>;
 void setFaultSeam(FaultSeam seam);
 // Creates the folder with every missing parent; true when it exists afterwards.

@@ -36,6 +36,15 @@ std::map<QString, QByteArray> treeOf(const QString& folder) {
     return tree;
 }
 
+// Notes in `touched` every path a file step names, until the seam is cleared.
+void noteTouched(QStringList& touched) {
+    FileTools::setFaultSeam([&touched](const QString&, const QString& from, const QString& to) {
+        for (const QString& path : {from, to})
+            if (!path.isEmpty()) touched << path;
+        return true;
+    });
+}
+
 // Setup.ini sends the imports into `folder`, written as it is given.
 void importInto(TestEnv& env, const QString& folder) {
     env.writeFile(QStringLiteral("Setup.ini"), QStringLiteral("[Main]\nBase_Path=%1/\n").arg(folder));
@@ -66,11 +75,7 @@ TEST(DatabaseImport, theImportWorksInTheFolderThePathLeadsTo) {
         const std::map<QString, QByteArray> otherBefore = treeOf(other);
         importInto(s.env, f.roundabout(QStringLiteral("база данных")));
         QStringList touched;  // every path a file step of the import names
-        FileTools::setFaultSeam([&](const QString&, const QString& from, const QString& to) {
-            for (const QString& path : {from, to})
-                if (!path.isEmpty()) touched << path;
-            return true;
-        });
+        noteTouched(touched);
         s.env.dialogs.queueFile(round.first);
         s.requestImport();
         FileTools::setFaultSeam(nullptr);
@@ -127,6 +132,54 @@ TEST(DatabaseImport, theImportsTextsNameTheFolderThePathLeadsTo) {
         if (c.movedBasesInTheWay) EXPECT_EQ(listed(real + QStringLiteral("/Korvane.mdb")), old);
         EXPECT_FALSE(QFileInfo::exists(f.byLetters(c.folder) + QStringLiteral("/moved_bases")));
         EXPECT_EQ(sideFiles(f.byLetters(c.folder)), QStringList());
+    }
+}
+
+// Base_Path reaches the database folder through a link to a folder named in
+// cp1251 (copied from an old Windows disk): the import locks, copies, puts
+// aside and names that very folder, its name's bytes kept, and never the
+// folder beside it named by the U+FFFD that those bytes read as, which holds
+// a database of its own; also when "moved_bases" cannot be made.
+TEST(DatabaseImport, theImportWorksInAFolderWhoseNameIsNotUtf8) {
+    for (const bool movedBasesInTheWay : {false, true}) {
+        SCOPED_TRACE(movedBasesInTheWay ? "\"moved_bases\" cannot be made" : "imported");
+        ImportShell s;
+        s.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(s.env.folder()));
+        s.start();
+        const UndecodedFolder f(s.env.folder());
+        const Round round(s.env, true, f.link());
+        const QString lookalike = f.lookalike() + QStringLiteral("/Korvane.mdb");
+        ASSERT_TRUE(makeDatabase(lookalike));
+        fill(lookalike, QStringLiteral("не та «папка» 😀"), 5, 0);
+        const std::map<QString, QByteArray> lookalikeBefore = treeOf(f.lookalike());
+        if (movedBasesInTheWay) {
+            QFile inTheWay(f.throughLink(QStringLiteral("moved_bases")));
+            ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+        }
+        importInto(s.env, f.link());
+        QStringList touched;  // every path a file step of the import names
+        noteTouched(touched);
+        s.env.dialogs.queueFile(round.first);
+        s.requestImport();
+        FileTools::setFaultSeam(nullptr);
+
+        if (movedBasesInTheWay) {
+            EXPECT_EQ(s.env.shared.mesO,
+                      fillText(QStringLiteral("Импорт не выполнен: не удалось создать папку %1/moved_bases"), {f.real()}));
+            EXPECT_EQ(listed(round.target), round.databases.first());
+        } else {
+            EXPECT_EQ(s.env.shared.mesO, kImported);
+            EXPECT_EQ(listed(round.target), round.firstRows);
+            EXPECT_EQ(listed(f.throughLink(QStringLiteral("moved_bases/")) + dateStamp(s.env.clock.localNow()) +
+                             QStringLiteral("_moved_base.mdb")),
+                      round.databases.first());
+        }
+        EXPECT_TRUE(QFileInfo(f.throughLink(QStringLiteral(".Korvane.mdb.import"))).isFile());
+        EXPECT_TRUE(touched.contains(f.inReal(QStringLiteral(".Korvane.mdb.import"))));
+        for (const QString& path : touched)
+            EXPECT_TRUE(path.startsWith(f.real() + QLatin1Char('/'))) << path.toStdString();
+        EXPECT_EQ(sideFiles(f.link()), QStringList());
+        EXPECT_TRUE(treeOf(f.lookalike()) == lookalikeBefore) << "the folder of the lost bytes changed";
     }
 }
 

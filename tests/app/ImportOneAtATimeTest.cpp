@@ -19,6 +19,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace velmora::test {
 namespace {
 
@@ -311,6 +313,9 @@ TEST(DatabaseImport, aFileAnotherProgramPutsAtThePathAtAnyStepIsNeverReplaced) {
         bool index;  // a WAL index left under the path
         bool secondNames = true;
         bool swapping = true;  // the file system swaps two names in one step
+        bool link = false;     // the path holds a relative link to the file, which lies elsewhere
+        bool twins = true;     // "moved_bases" takes links
+        bool renamesWithoutReplacing = true;
     };
     const QList<Scenario> scenarios = {
         {"a free path", false, false},
@@ -319,6 +324,13 @@ TEST(DatabaseImport, aFileAnotherProgramPutsAtThePathAtAnyStepIsNeverReplaced) {
         {"a file in place with a WAL index left under the path", true, true},
         {"a file in place, no second names", true, false, false},
         {"a file in place, no swapping of names", true, false, true, false},
+        {"a free path, neither renaming without replacing nor second names", false, false, false, true, false, true,
+         false},
+        {"a file in place, neither renaming without replacing nor second names nor swapping", true, false, false, false,
+         false, true, false},
+        {"a relative link in place", true, false, true, true, true},
+        {"a relative link in place, no second names nor swapping, moved_bases takes no links", true, false, false, false,
+         true, false},
     };
     for (const Scenario& sc : scenarios) {
         SCOPED_TRACE(sc.label);
@@ -331,6 +343,11 @@ TEST(DatabaseImport, aFileAnotherProgramPutsAtThePathAtAnyStepIsNeverReplaced) {
             Round round(env, true);
             const QList<QStringList> original = round.databases.first();
             if (!sc.inPlace) ASSERT_TRUE(QFile::remove(round.target));
+            if (sc.link) {
+                ASSERT_TRUE(QDir().mkpath(env.folder() + QStringLiteral("Базы «старые»")));
+                ASSERT_TRUE(QFile::rename(round.target, env.folder() + QStringLiteral("Базы «старые»/Korvane.mdb")));
+                ASSERT_EQ(::symlink("Базы «старые»/Korvane.mdb", QFile::encodeName(round.target).constData()), 0);
+            }
             const QByteArray index = sc.index ? leaveIndex(round.target) : QByteArray();
             const QString foreign = foreignDatabase(env);
             const QList<QStringList> foreignRows = listed(foreign);
@@ -339,11 +356,15 @@ TEST(DatabaseImport, aFileAnotherProgramPutsAtThePathAtAnyStepIsNeverReplaced) {
             bool tookOriginal = false;   // the import gave the file in place its name in "moved_bases"
             bool originalAside = false;  // it had, when the other program's rename came
             FileTools::setFaultSeam([&](const QString& operation, const QString& from, const QString& to) {
-                const bool aside = (operation == QLatin1String("move") || operation == QLatin1String("copy")) &&
+                const bool aside = (operation == QLatin1String("move") || operation == QLatin1String("copy") ||
+                                    operation == QLatin1String("twin")) &&
                                    from == round.target && to.contains(QLatin1String("moved_bases")) &&
                                    to.endsWith(QLatin1String(".mdb"));
                 const bool refuse = (!sc.secondNames && aside && operation == QLatin1String("move")) ||
-                                    (!sc.swapping && operation == QLatin1String("exchange"));
+                                    (!sc.swapping && operation == QLatin1String("exchange")) ||
+                                    (!sc.twins && operation == QLatin1String("twin")) ||
+                                    (!sc.renamesWithoutReplacing && (operation == QLatin1String("noreplace") ||
+                                                                     operation == QLatin1String("hardlink")));
                 if (++seen == step) {
                     put = true;
                     originalAside = tookOriginal;

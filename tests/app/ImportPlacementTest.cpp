@@ -642,7 +642,8 @@ namespace {
 // write to the disk keeps only its first half, as the system had not yet
 // written the rest; unless its bytes were written to the disk before (a
 // file synced again for its permission bits, with no byte written since).
-bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNames, bool machineStop = false) {
+bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNames, bool machineStop = false,
+                    bool twins = true) {
     const pid_t child = ::fork();
     if (child == 0) {
         int seen = 0;
@@ -660,6 +661,7 @@ bool importKilledAt(TestEnv& env, const QString& chosen, int step, bool secondNa
             }
             next();
             if (syncOfFile) onTheDisk.push_back(FileTools::fileId(path));
+            if (!twins && operation == QLatin1String("twin")) return false;
             return secondNames || operation != QLatin1String("move") ||
                    !to.endsWith(QLatin1String("_moved_base.mdb"));
         });
@@ -691,6 +693,11 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
         bool secondNames = true;
         bool machineStop = false;
         bool onAnotherDisk = false;
+        // What is at the path: the file, or a relative link to it where it
+        // lies elsewhere (moved_bases taking links or not), or a named pipe.
+        bool link = false;
+        bool twins = true;
+        bool pipe = false;
     };
     QTemporaryDir disks(QDir::tempPath() + QStringLiteral("/Другой диск «флешка» XXXXXX"));
     Mount otherDisk;
@@ -706,7 +713,13 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
           Scenario{"a file in place, moved_bases on another disk, the machine stopped", true, Leftover::None, true, true,
                    true},
           Scenario{"a journal with no file in place, moved_bases on another disk, the machine stopped", false,
-                   Leftover::Journal, true, true, true}}) {
+                   Leftover::Journal, true, true, true},
+          Scenario{"a relative link in place", true, Leftover::None, true, false, false, true},
+          Scenario{"a relative link in place, moved_bases takes no links, the machine stopped", true, Leftover::None,
+                   false, true, false, true, false},
+          Scenario{"a named pipe in place", true, Leftover::None, true, false, false, false, true, true},
+          Scenario{"a named pipe in place, no second names", true, Leftover::None, false, false, false, false, true,
+                   true}}) {
         SCOPED_TRACE(sc.label);
         if (sc.onAnotherDisk && !mounted) {
             untried = true;
@@ -735,10 +748,28 @@ TEST(DatabaseImport, aStopAtAnyStepLeavesAWholeDatabaseInPlace) {
                 ASSERT_TRUE(QDir().mkpath(there));
                 ASSERT_TRUE(QFile::link(there, moved.chopped(1)));
             }
-            const bool killed = importKilledAt(env, backup, step, sc.secondNames, sc.machineStop);
+            if (sc.link) {
+                ASSERT_TRUE(QDir().mkpath(env.folder() + QStringLiteral("Базы «старые»")));
+                ASSERT_TRUE(QFile::rename(target, env.folder() + QStringLiteral("Базы «старые»/Korvane.mdb")));
+                ASSERT_EQ(::symlink("Базы «старые»/Korvane.mdb", QFile::encodeName(target).constData()), 0);
+            }
+            if (sc.pipe) {
+                ASSERT_TRUE(QFile::remove(target));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0640), 0);
+            }
+            const bool killed = importKilledAt(env, backup, step, sc.secondNames, sc.machineStop, sc.twins);
 
             const QStringList under = companionsOf(target);
-            if (!QFileInfo::exists(target)) {
+            const auto isPipe = [](const QString& path) {
+                struct stat info {};
+                return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+            };
+            if (sc.pipe) {
+                // The pipe is at the path, or the copy is, with the pipe in "moved_bases".
+                const QStringList names = QDir(moved).entryList(QDir::System | QDir::NoDotAndDotDot);
+                const bool aside = std::any_of(names.begin(), names.end(), [&](const QString& n) { return isPipe(moved + n); });
+                EXPECT_TRUE(isPipe(target) || (aside && listed(target) == newView));
+            } else if (!QFileInfo::exists(target)) {
                 EXPECT_FALSE(sc.inPlace) << "no database in place";
             } else {
                 const QList<QStringList> view = listed(target);

@@ -403,6 +403,39 @@ TEST(ShutdownSequence, aBackupFolderWrittenThroughALinkIsTheFolderItLeadsTo) {
     }
 }
 
+// Base_Path and Backup_Path reach their folders through a link to a folder
+// named in cp1251 (copied from an old Windows disk): the copy is made in the
+// backup folder there, its name's bytes kept, and nothing in the folder
+// beside it named by the U+FFFD that those bytes read as.
+TEST(ShutdownSequence, aBackupFolderWhoseNameIsNotUtf8IsTheFolderItIs) {
+    ShutdownShell s;
+    const UndecodedFolder f(s.env.folder());
+    ASSERT_TRUE(QDir().mkpath(f.throughLink(QStringLiteral("копии"))));
+    ASSERT_TRUE(QDir().mkpath(f.lookalike() + QStringLiteral("/копии")));
+    const QString database = f.throughLink(QStringLiteral("Korvane.mdb"));
+    ASSERT_TRUE(QFile::copy(s.env.dbPath(), database));
+    {
+        const QString connection = connectionStringFor(database);
+        Database db(connection);
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        ASSERT_EQ(db.execute(QStringLiteral("UPDATE Chips SET Nam='копия «cp1251» 😀' WHERE ID=1")).affected, 1);
+    }
+    s.settings(QStringLiteral("[Main]\nBase_Path=%1/\nBUP=1\nIND=0\nBackup_Path=%2\n")
+                   .arg(f.link(), f.throughLink(QStringLiteral("копии"))));
+    s.start();
+    s.env.boxes.expect(BoxAnswer::Yes, kQuestion);
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Резервное копирование БД выполнено успешно"));
+    EXPECT_TRUE(s.userClose());
+    const QString name = QStringLiteral("20240517-09-30-01_Tumrik_Backup.mdb");
+    EXPECT_EQ(QDir(f.throughLink(QStringLiteral("копии"))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    const QString copy = f.throughLink(QStringLiteral("копии/")) + name;
+    EXPECT_EQ(rowsOf(copy, QStringLiteral("SELECT Nam FROM Chips WHERE ID=1")),
+              QList<QStringList>{{QStringLiteral("копия «cp1251» 😀")}});
+    EXPECT_EQ(allRows(copy), allRows(database));
+    EXPECT_EQ(QDir(f.lookalike() + QStringLiteral("/копии")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 TEST(ShutdownSequence, backupFileNames) {
     ShutdownShell s;
     s.env.clock.setLocalTime(QDateTime(QDate(2024, 5, 17), QTime(9, 30, 5)));

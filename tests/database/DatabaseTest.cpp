@@ -523,6 +523,73 @@ TEST(Database, TheFullPathFollowsALinkedFolderBeforeTheDotDotAfterIt) {
     EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"по ссылке «😀»"});
 }
 
+// A folder named in cp1251 (not UTF-8): its path, with the bytes kept as the
+// system gives them, is named to the driver by a file URI that escapes each
+// such byte, so every way to it opens the file there, never the one in the
+// folder beside it named by the U+FFFD that Qt reads those bytes as; its
+// length is counted in the bytes SQLite counts; and the file in use is
+// looked at by those bytes (a file put in its place is another).
+TEST(Database, AFolderNamedInAnotherEncodingOpensByItsBytes) {
+    test::TestEnv env(false);
+    const test::UndecodedFolder f(env.folder());
+    const QString real = resolvedPath(f.link());
+    ASSERT_TRUE(test::makeDatabase(f.throughLink("Korvane.mdb")));
+    ASSERT_TRUE(test::makeDatabase(f.lookalike() + "/Korvane.mdb"));
+    const auto mark = [](const QString& path, const QString& name) {
+        const QString connection = connectionStringFor(path);
+        Database db(connection);
+        return db.open() == DbCode::Ok && db.execute(fillSql("UPDATE GS SET Nam='%1' WHERE ID=1", {name})).affected == 1;
+    };
+    ASSERT_TRUE(mark(f.throughLink("Korvane.mdb"), "в «старой» папке"));
+    ASSERT_TRUE(mark(f.lookalike() + "/Korvane.mdb", "не та папка"));
+    // A name longer than the driver keeps, through the link: named by its full path.
+    QString roundabout = f.link();
+    while (roundabout.toUtf8().size() <= kMaxDatabaseNameBytes) roundabout += "/.";
+    // A file whose URI is as long as the driver keeps: each byte that is not
+    // UTF-8 takes three there ("%D1").
+    QByteArray atLimit = f.realBytes() + '/' + QByteArray(200, 'x');
+    ASSERT_EQ(::mkdir(atLimit.constData(), 0755), 0);
+    const int room = kMaxDatabaseNameBytes - int(databaseUri(pathFromBytes(atLimit + "//Korvane.mdb")).toUtf8().size());
+    atLimit += '/' + QByteArray(room, 'y');
+    ASSERT_EQ(::mkdir(atLimit.constData(), 0755), 0);
+    ASSERT_TRUE(QFile::copy(f.throughLink("Korvane.mdb"),
+                            f.link() + QString::fromLatin1(atLimit.mid(f.realBytes().size())) + "/Korvane.mdb"));
+    ASSERT_EQ(databaseNameFor(pathFromBytes(atLimit) + "/Korvane.mdb").toUtf8().size(), kMaxDatabaseNameBytes);
+    struct Case {
+        const char* label;
+        QString path;
+        QString full;
+    };
+    const QList<Case> cases = {
+        {"in the folder", real + "/Korvane.mdb", real + "/Korvane.mdb"},
+        {"through the link", f.throughLink("Korvane.mdb"), real + "/Korvane.mdb"},
+        {"through the link, longer than the driver keeps", roundabout + "/Korvane.mdb", real + "/Korvane.mdb"},
+        {"at the driver's limit", pathFromBytes(atLimit) + "/Korvane.mdb", pathFromBytes(atLimit) + "/Korvane.mdb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(databaseFullPath(c.path), c.full);
+        EXPECT_FALSE(databasePathTooLong(c.path));
+        const QString connection = connectionStringFor(c.path);
+        EXPECT_EQ(QString::fromUtf8(connection.toUtf8()), connection) << "the connection string is UTF-8";
+        Database db(connection);
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"в «старой» папке"});
+    }
+    EXPECT_EQ(databasePathOf(connectionStringFor(real + "/Korvane.mdb")), real + "/Korvane.mdb");
+    // Another file put at the path: the connection lets the old one go.
+    const QString connection = connectionStringFor(real + "/Korvane.mdb");
+    Database db(connection);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    const std::uint64_t before = db.generation();
+    ASSERT_EQ(::rename(QFile::encodeName(f.lookalike() + "/Korvane.mdb").constData(),
+                       QFile::encodeName(f.throughLink("Korvane.mdb")).constData()),
+              0);
+    ASSERT_EQ(db.open(), DbCode::Ok);
+    EXPECT_NE(db.generation(), before);
+    EXPECT_EQ(db.query("SELECT Nam FROM GS WHERE ID=1").fields(0), QStringList{"не та папка"});
+}
+
 // A connection string of one's own that names a file longer than the driver
 // keeps is refused, not cut: the cut name would be another file.
 TEST(Database, ANameLongerThanTheDriverKeepsIsNotCut) {

@@ -90,7 +90,7 @@ void put(const QString& path, const QByteArray& bytes) {
 // same way is refused it). The same where the system cannot rename without
 // replacing, nor give second names (FAT).
 TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
-    enum class Holder { Nothing, File, Folder, LinkToNowhere, FileMadeMeanwhile, FileMadeOnceClaimed };
+    enum class Holder { Nothing, File, Folder, LinkToNowhere, FileMadeMeanwhile, FileMadeOnceClaimed, FileRenamedOntoClaim };
     enum class System { Full, NoRenameWithoutReplacing, NoSecondNamesEither };
     const std::vector<std::pair<Holder, const char*>> holders = {
         {Holder::Nothing, "a free name"},
@@ -98,7 +98,8 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
         {Holder::Folder, "a folder"},
         {Holder::LinkToNowhere, "a link that points nowhere"},
         {Holder::FileMadeMeanwhile, "a file made at the moment of the move"},
-        {Holder::FileMadeOnceClaimed, "a file made new between the claim of the name and the rename"}};
+        {Holder::FileMadeOnceClaimed, "a file made new between the claim of the name and the rename"},
+        {Holder::FileRenamedOntoClaim, "a file renamed onto the claim of the name before the rename"}};
     const std::vector<std::pair<System, const char*>> systems = {
         {System::Full, "renames without replacing"},
         {System::NoRenameWithoutReplacing, "only second names"},
@@ -139,6 +140,12 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
                             otherMadeIt = true;
                             other.write(foreign);
                         }
+                        // Another program's rename, which replaces whatever has the name.
+                        if (holder == Holder::FileRenamedOntoClaim) {
+                            const QString made = env.folder() + QStringLiteral("чужой «журнал»");
+                            put(made, foreign);
+                            EXPECT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(to).constData()), 0);
+                        }
                     }
                     if (operation == QLatin1String("noreplace")) return system == System::Full;
                     if (operation == QLatin1String("hardlink")) return system != System::NoSecondNamesEither;
@@ -152,7 +159,8 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
                                           holder != Holder::FileMadeMeanwhile);
                 // The other program was refused the name, so nothing of it is lost.
                 EXPECT_FALSE(otherMadeIt);
-                const bool free = holder == Holder::Nothing || (holder == Holder::FileMadeOnceClaimed && !otherMadeIt);
+                const bool free = holder == Holder::Nothing || (holder == Holder::FileMadeOnceClaimed && !otherMadeIt) ||
+                                  (holder == Holder::FileRenamedOntoClaim && system != System::NoSecondNamesEither);
                 EXPECT_EQ(done, free);
                 const QStringList namesThere = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                       QDir::NoDotAndDotDot);
@@ -164,7 +172,8 @@ TEST(FileTools, aMoveOrCopyNeverReplacesWhatHasTheName) {
                     continue;
                 }
                 EXPECT_EQ(bytesAt(from), own);
-                if (holder == Holder::File || holder == Holder::FileMadeMeanwhile || holder == Holder::FileMadeOnceClaimed)
+                if (holder == Holder::File || holder == Holder::FileMadeMeanwhile || holder == Holder::FileMadeOnceClaimed ||
+                    holder == Holder::FileRenamedOntoClaim)
                     EXPECT_EQ(bytesAt(to), foreign);
                 if (holder == Holder::Folder) {
                     EXPECT_TRUE(QFileInfo(to).isDir());
@@ -422,4 +431,118 @@ TEST(FileTools, aFileBesideAPathIsMadeInTheFolderThePathLeadsTo) {
     EXPECT_EQ(QDir(byLetters).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral(".Korvane.mdb.import"), QStringLiteral("Korvane.mdb-journal")}));
+}
+
+// A folder named in cp1251 (not UTF-8), reached by its name kept as the
+// system gives it (resolvedPath through a link): every file tool works in it,
+// and none in the folder beside it named by the U+FFFD that Qt reads the
+// bytes as.
+TEST(FileTools, everyToolWorksInTheFolderANameThatIsNotUtf8Names) {
+    test::TestEnv env(false);
+    const test::UndecodedFolder f(env.folder());
+    const QString real = resolvedPath(f.link());
+    ASSERT_EQ(pathBytes(real), f.realBytes());
+    const QString from = env.folder() + QStringLiteral("журнал «склада»");
+    put(from, "журнал «склада» 😀");
+    // Each is done in the folder and seen there through the link.
+    EXPECT_TRUE(FileTools::makeFolder(real + QStringLiteral("/moved_bases/вложенная")));
+    EXPECT_TRUE(QFileInfo(f.throughLink(QStringLiteral("moved_bases/вложенная"))).isDir());
+    EXPECT_TRUE(FileTools::isFolder(real + QStringLiteral("/moved_bases")));
+    EXPECT_TRUE(FileTools::mayWrite(real));
+    EXPECT_TRUE(FileTools::copyFile(from, real + QStringLiteral("/копия")));
+    EXPECT_EQ(bytesAt(f.throughLink(QStringLiteral("копия"))), "журнал «склада» 😀");
+    EXPECT_TRUE(FileTools::exists(real + QStringLiteral("/копия")));
+    EXPECT_TRUE(FileTools::lookAt(real + QStringLiteral("/копия")).file());
+    EXPECT_EQ(FileTools::fileId(real + QStringLiteral("/копия")), FileTools::fileId(f.throughLink(QStringLiteral("копия"))));
+    EXPECT_TRUE(FileTools::linkFile(real + QStringLiteral("/копия"), real + QStringLiteral("/moved_bases/второе имя")));
+    EXPECT_TRUE(FileTools::moveFile(real + QStringLiteral("/копия"), real + QStringLiteral("/перенесена")));
+    const QString another = env.folder() + QStringLiteral("другой «склад»");
+    put(another, "другой «склад»");
+    EXPECT_EQ(FileTools::exchangeFiles(real + QStringLiteral("/перенесена"), another), FileTools::Exchange::Done);
+    EXPECT_EQ(bytesAt(f.throughLink(QStringLiteral("перенесена"))), "другой «склад»");
+    const QString side = FileTools::makeSideFile(real, 0600);
+    ASSERT_FALSE(side.isEmpty());
+    EXPECT_TRUE(side.startsWith(real + QLatin1Char('/')));
+    EXPECT_EQ(FileTools::permissionBits(side), 0600);
+    EXPECT_TRUE(FileTools::setPermissionBits(side, 0640));
+    EXPECT_TRUE(FileTools::syncToDisk(side));
+    EXPECT_TRUE(FileTools::replaceFile(side, real + QStringLiteral("/перенесена")));
+    EXPECT_EQ(bytesAt(f.throughLink(QStringLiteral("перенесена"))), QByteArray());
+    EXPECT_EQ(FileTools::permissionBits(f.throughLink(QStringLiteral("перенесена"))), 0640);
+    int held = -1;
+    int other = -1;
+    ASSERT_EQ(FileTools::lock(real + QStringLiteral("/.Korvane.mdb.import"), held), FileTools::Lock::Held);
+    EXPECT_EQ(FileTools::lock(f.throughLink(QStringLiteral(".Korvane.mdb.import")), other), FileTools::Lock::Busy);
+    FileTools::unlock(held);
+    EXPECT_TRUE(FileTools::remove(real + QStringLiteral("/moved_bases/второе имя")));
+    EXPECT_EQ(QDir(f.link()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".Korvane.mdb.import"), QStringLiteral("moved_bases"),
+                           QStringLiteral("перенесена")}));
+    EXPECT_EQ(QDir(f.throughLink(QStringLiteral("moved_bases"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("вложенная")});
+    EXPECT_EQ(QDir(f.lookalike()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A twin of what has a name and is no regular file nor folder, made in
+// another folder: a link leads where the link led (a relative one written
+// anew for its folder, one level down or anywhere else), also where that is
+// nowhere yet; a named pipe, a socket and a device are of the same kind and
+// bits. A file, a folder and a taken name are refused.
+TEST(FileTools, aTwinLeadsWhereTheLinkLedOrIsOfTheSameKind) {
+    test::TestEnv env(false);
+    const QString w = QFileInfo(env.folder()).canonicalFilePath();
+    const QString folder = w + QStringLiteral("/база «склада»");
+    const QString inside = folder + QStringLiteral("/moved_bases");
+    const QString elsewhere = w + QStringLiteral("/другой диск/отложенные");
+    ASSERT_TRUE(QDir().mkpath(inside));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(w + QStringLiteral("/Базы «старые»")));
+    put(w + QStringLiteral("/Базы «старые»/Korvane.mdb"), "старая база 😀");
+    struct Case {
+        const char* label;
+        QByteArray target;  // of a link; empty: a pipe, "sock" a socket
+    };
+    const QList<Case> cases = {
+        {"a link", (w + QStringLiteral("/Базы «старые»/Korvane.mdb")).toUtf8()},
+        {"a relative link", QStringLiteral("../Базы «старые»/Korvane.mdb").toUtf8()},
+        {"a relative link leading nowhere", QStringLiteral("../Сетевой диск «Склад»/Korvane.mdb").toUtf8()},
+        {"a relative link in the folder itself", QStringLiteral("Korvane-копия.mdb").toUtf8()},
+        {"a named pipe", {}},
+        {"a socket", "sock"},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        for (const QString& into : {inside, elsewhere}) {
+            SCOPED_TRACE(std::string(c.label) + (into == inside ? ", into moved_bases" : ", into another folder"));
+            const QString from = folder + QStringLiteral("/Korvane %1.mdb").arg(++made);
+            const QByteArray name = QFile::encodeName(from);
+            if (c.target.isEmpty())
+                ASSERT_EQ(::mkfifo(name.constData(), 0640), 0);
+            else if (c.target == "sock")
+                ASSERT_EQ(::mknod(name.constData(), S_IFSOCK | 0604, 0), 0);
+            else
+                ASSERT_EQ(::symlink(c.target.constData(), name.constData()), 0);
+            const QString twin = into + QStringLiteral("/%1_moved_base.mdb").arg(made);
+            ASSERT_TRUE(FileTools::makeTwin(from, twin));
+            EXPECT_FALSE(FileTools::makeTwin(from, twin)) << "a taken name";
+            struct stat was {}, is {};
+            ASSERT_EQ(::lstat(name.constData(), &was), 0);
+            ASSERT_EQ(::lstat(QFile::encodeName(twin).constData(), &is), 0);
+            EXPECT_EQ(was.st_mode, is.st_mode);
+            if (!S_ISLNK(was.st_mode)) continue;
+            EXPECT_EQ(test::whereALinkLeads(twin), test::whereALinkLeads(from));
+            // Where it leads nowhere yet, the file that comes there is the one it opens.
+            const QString destination = test::whereALinkLeads(from);
+            if (!QFileInfo::exists(destination)) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(destination).path()));
+                put(destination, "пришла позже");
+            }
+            EXPECT_EQ(bytesAt(twin), bytesAt(from));
+            EXPECT_EQ(QFileInfo(twin).canonicalFilePath(), QFileInfo(destination).canonicalFilePath());
+        }
+    }
+    put(folder + QStringLiteral("/файл"), "файл");
+    EXPECT_FALSE(FileTools::makeTwin(folder + QStringLiteral("/файл"), inside + QStringLiteral("/файл")));
+    EXPECT_FALSE(FileTools::makeTwin(inside, elsewhere + QStringLiteral("/папка")));
+    EXPECT_FALSE(QFileInfo::exists(inside + QStringLiteral("/файл")));
 }

@@ -10,6 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::test {
 
@@ -77,6 +83,76 @@ private:
 
     QTemporaryDir root_;
     int made_ = 0;
+};
+
+// Folders named `name` nested in `root` (made when missing) until the path
+// of the deepest is `bytes` long, far longer than the system takes a path
+// whole: each is made, and removed at the end, by its name in the folder
+// above it, so no path handed to the system is longer than one name.
+class DeepFolders {
+public:
+    DeepFolders(const QString& root, int bytes, const QString& name = QStringLiteral("папка"))
+        : root_(root.toUtf8()), name_(name.toUtf8()) {
+        QDir().mkpath(root);
+        QByteArray path = root_;
+        int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        while (fd >= 0 && path.size() + 1 + name_.size() <= bytes) {
+            ::mkdirat(fd, name_.constData(), 0755);
+            const int inner = ::openat(fd, name_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = inner;
+            path += '/' + name_;
+            ++depth_;
+        }
+        if (fd >= 0) ::close(fd);
+        path_ = QString::fromUtf8(path);
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+    ~DeepFolders() {
+        // The deepest first, each with whatever the test put into it.
+        std::vector<int> folders{::open(root_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        for (int i = 0; i < depth_ && folders.back() >= 0; ++i)
+            folders.push_back(::openat(folders.back(), name_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (bool inner = true; !folders.empty(); inner = false) {
+            if (folders.back() >= 0) {
+                if (inner) emptyOut(folders.back());
+                else ::unlinkat(folders.back(), name_.constData(), AT_REMOVEDIR);
+                ::close(folders.back());
+            }
+            folders.pop_back();
+        }
+    }
+    // A link named `name` in the deepest folder, leading to `target`.
+    bool putLink(const QString& name, const QByteArray& target) const {
+        int fd = ::open(root_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < depth_ && fd >= 0; ++i) {
+            const int inner = ::openat(fd, name_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = inner;
+        }
+        const bool made = fd >= 0 && ::symlinkat(target.constData(), fd, name.toUtf8().constData()) == 0;
+        if (fd >= 0) ::close(fd);
+        return made;
+    }
+    // The deepest folder, no separator at the end.
+    QString path() const { return path_; }
+    int depth() const { return depth_; }
+
+private:
+    // Removes the files and links the test left in the deepest folder.
+    static void emptyOut(int fd) {
+        const int listed = ::dup(fd);
+        DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (!dir) return;
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_type != DT_DIR) ::unlinkat(fd, entry->d_name, 0);
+        ::closedir(dir);
+    }
+    QByteArray root_;
+    QByteArray name_;
+    QString path_;
+    int depth_ = 0;
 };
 
 }  // namespace velmora::test

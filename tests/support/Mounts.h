@@ -27,6 +27,19 @@ public:
         return run(folder, {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                             QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder});
     }
+    // A FAT file system of its own over `folder`, as on a USB stick or an old
+    // Windows disk: a file of `kilobytes` made one by mkfs.fat and mounted by
+    // fusefat. It keeps no second names, links or pipes, and renames neither
+    // without replacing nor by swapping. Only where both tools are installed.
+    bool fat(const QString& folder, const QString& image, int kilobytes) {
+        QDir().mkpath(folder);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(kilobytes) * 1024)) return false;
+        file.close();
+        if (QProcess::execute(QStringLiteral("mkfs.fat"), {QStringLiteral("-S"), QStringLiteral("512"), image}) != 0)
+            return false;
+        return run(folder, {}, QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder});
+    }
     // The file or folder at `path` bound onto itself, to be made read-only.
     bool bind(const QString& path) { return run(path, {QStringLiteral("--bind"), path, path}); }
     // Nothing below the mount can be written from now on, not even by root.
@@ -37,10 +50,11 @@ public:
     bool mounted() const { return mounted_; }
 
 private:
-    bool run(const QString& where, const QStringList& arguments) {
+    bool run(const QString& where, const QStringList& arguments, const QString& program = QStringLiteral("mount"),
+             const QStringList& programArguments = {}) {
         if (mounted_) return false;
         where_ = where;
-        mounted_ = QProcess::execute(QStringLiteral("mount"), arguments) == 0;
+        mounted_ = QProcess::execute(program, programArguments.isEmpty() ? arguments : programArguments) == 0;
         return mounted_;
     }
     QString where_;
