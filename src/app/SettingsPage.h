@@ -2,6 +2,7 @@
 
 #include "pages/PageBase.h"
 #include "platform/Clock.h"
+#include "platform/UserRequests.h"
 
 #include <QSet>
 
@@ -100,6 +101,8 @@ private:
     Delay loadBackupPath_;
     Delay savedSignal_;
     Delay saveInd_;
+    // A save pressed, from the press to SettingsSaved: a close waits for it.
+    UserRequest saving_;
 };
 
 }  // namespace velmora
