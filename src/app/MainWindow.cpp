@@ -12,6 +12,7 @@
 #include "pages/StockTable.h"
 #include "platform/Accessibility.h"
 #include "platform/Application.h"
+#include "platform/CloseBehindBox.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/StatusLine.h"
@@ -163,6 +164,7 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); },
                                                   [this] { statusLine_->showText(ctx_.shared.mesO); });
     shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
+    closeBehindBox_ = std::make_unique<CloseBehindBox>(*this, [this] { closeBehindBox(); });
 }
 
 MainWindow::~MainWindow() {

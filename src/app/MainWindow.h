@@ -24,6 +24,7 @@ class QMenu;
 namespace velmora {
 
 struct AppContext;
+class CloseBehindBox;
 class DatabaseImport;
 class IndexProgressWindow;
 class PageBase;
@@ -142,6 +143,7 @@ private:
     Delay waitingClose_;
     // The box a waiting close comes after.
     QPointer<QWidget> closeAfterBox_;
+    std::unique_ptr<CloseBehindBox> closeBehindBox_;
     // The widget a press that reached a closed menu was handed to.
     QPointer<QWidget> pressedPastMenu_;
     IndexProgressWindow* progress_ = nullptr;

@@ -13,6 +13,7 @@
 #include "forms/parts/PartEditValues.h"
 #include "forms/search/SearchForm.h"
 #include "forms/search/SearchFormValues.h"
+#include "platform/CloseBehindBox.h"
 #include "platform/FileTools.h"
 #include "stock/GroupRemoval.h"
 #include "stock/TakeQuantityDialog.h"
@@ -31,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <functional>
 #include <optional>
 
@@ -41,6 +44,10 @@ const QString kEmptyGroup = QStringLiteral("Пустая «группа» 'бе�
 const QString kNewComment = QStringLiteral("новый «комм.» 'к' 😀");
 const QString kNewName = QStringLiteral("Реле «РЭС» 'новые' 😀");
 const QString kNewMarking = QStringLiteral("КТ3102 «Б» 'н' 😀");
+
+// The atoms the offscreen windows' close is sent with.
+constexpr quint32 kProtocols = 301;
+constexpr quint32 kDeleteWindow = 302;
 
 // The main window on Desk's database, plus a group without parts on the
 // Others page. What the program has stored is read at the moment the window
@@ -64,6 +71,22 @@ struct CloseDesk : Desk {
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close);
         QCoreApplication::instance()->notify(window().windowHandle(), &close);
+    }
+    // The close box clicked while a modal box blocks the window: Qt drops
+    // the close, so it goes no further than the X11 client message that
+    // carries it. `box` stands for the box the user has not answered yet.
+    void closeBoxBehind(QDialog& box) {
+        CloseBehindBox::useAtoms(kProtocols, kDeleteWindow);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(window().internalWinId());
+        message.type = kProtocols;
+        message.data.data32[0] = kDeleteWindow;
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
     }
     // Runs the program until its window has closed, or `ms` have passed.
     void runUntilClosed(int ms = 10000) {
@@ -361,6 +384,107 @@ TEST(CloseWaits, aCloseMadeWhileARefusalBoxIsOpenComesAfterItOrNotAtAll) {
     EXPECT_FALSE(d.window().isCloseWaiting());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+}
+
+// ---- the import, and the close box clicked behind its box
+
+struct ImportCase {
+    const char* label;
+    BoxAnswer answer;    // to the busy box
+    bool spoilsTheCopy;  // after it: the copy found spoilt, "не удалось скопировать"
+    bool closes;
+    bool imported;
+};
+
+// Another import holds the folder: the import waits in its "БД занята" box,
+// and the user clicks the main window's close box behind it. The close comes
+// once the box is answered and the import has ended, unless the import
+// failed (then the window stays with its text); "Отмена" gives it up, and
+// the close comes.
+TEST(CloseWaits, theCloseBoxBehindTheImportsBusyBoxComesOnceTheImportHasEnded) {
+    const ImportCase cases[] = {
+        {"\"ОК\" once the other import is done", BoxAnswer::Ok, false, true, true},
+        {"\"Отмена\"", BoxAnswer::Cancel, false, true, false},
+        {"\"ОК\", and the copy then found spoilt", BoxAnswer::Ok, true, false, false},
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        CloseDesk d;
+        d.shell.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(d.shell.env.folder()));
+        const QString source = makeSource(d.shell.env, QStringLiteral("копия «склада» 😀.mdb"), QStringLiteral("новая"));
+        d.shell.env.dialogs.queueFile(source);
+        int other = -1;
+        ASSERT_EQ(FileTools::lock(d.shell.env.folder() + QStringLiteral(".Korvane.mdb.import"), other),
+                  FileTools::Lock::Held);
+        d.atClose = [](CloseDesk& desk) { return chipsMarking(desk.shell.env.dbPath()); };
+        d.boxes().expect(c.answer, StartupCheck::kBusyText, [&] {
+            QDialog box;
+            d.closeBoxBehind(box);
+            EXPECT_TRUE(d.window().isCloseWaiting());
+            EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+            d.clock().advance(1000);
+            box.hide();
+            d.clock().advance(1000);
+            EXPECT_EQ(d.closed, 0);
+            FileTools::unlock(std::exchange(other, -1));
+            if (c.spoilsTheCopy)
+                for (const QString& side : QDir(d.shell.env.folder()).entryList({QStringLiteral("Kv*.part")}))
+                    d.shell.env.writeFile(side, QStringLiteral("не база"));
+        });
+        d.window().settingsPage().importButton()->click();
+        EXPECT_EQ(d.closed, 0);
+        d.runUntilClosed(3000);
+
+        EXPECT_EQ(d.closed, c.closes ? 1 : 0);
+        EXPECT_EQ(chipsMarking(d.shell.env.dbPath()), c.imported ? QStringLiteral("новая") : QStringLiteral("-"));
+        if (c.closes) EXPECT_EQ(d.seen, chipsMarking(d.shell.env.dbPath()));
+        if (!c.closes) {
+            EXPECT_TRUE(d.window().isVisible());
+            EXPECT_TRUE(d.shown().startsWith(QStringLiteral("Импорт не выполнен: не удалось скопировать файл")))
+                << d.shown().toStdString();
+            d.closeBox();
+            d.runUntilClosed();
+            EXPECT_EQ(d.closed, 1);
+        }
+        FileTools::unlock(other);
+    }
+}
+
+// A close box clicked behind a box that no request of the user's asked
+// (the folder chooser of the settings page) comes once the box is answered,
+// not when a change asked before it is carried out meanwhile.
+TEST(CloseWaits, theCloseBoxBehindAnyBoxComesOnceTheBoxIsAnswered) {
+    CloseDesk d;
+    ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
+    QDialog box;
+    d.closeBoxBehind(box);
+    EXPECT_TRUE(d.window().isCloseWaiting());
+    EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+    d.clock().advance(2000);
+    EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("0"));
+    EXPECT_EQ(d.closed, 0);
+    box.hide();
+    d.clock().advance(0);
+    EXPECT_EQ(d.closed, 1);
+}
+
+// Once the exit sequence has begun, a close box clicked behind its own box
+// does nothing: one question, one close.
+TEST(CloseWaits, theCloseBoxBehindTheExitSequencesBoxDoesNothing) {
+    CloseDesk d;
+    d.shell.settings(QStringLiteral("[Main]\nBase_Path=%1\nBUP=1\nIND=0\n").arg(d.shell.env.folder()));
+    d.boxes().expect(BoxAnswer::No, QStringLiteral("Хотите сохранить"), [&d] {
+        QDialog box;
+        d.closeBoxBehind(box);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+        EXPECT_NE(d.shown(), MainWindow::kClosingText);
+        box.hide();
+        d.clock().advance(1000);
+    });
+    d.closeBox();
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
+    EXPECT_EQ(d.boxes().shown().size(), 1u);
 }
 
 }  // namespace
