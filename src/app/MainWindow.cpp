@@ -116,7 +116,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
       choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }),
       waitingClose_(ctx.clock, 0, [this] {
           if (closeWaiting_) close();
-      }) {
+      }),
+      failureFresh_(ctx.clock, kFailureFreshMs) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -332,7 +333,11 @@ void MainWindow::closeIfWaiting() {
 
 void MainWindow::requestEnded(bool failed) {
     if (!failed) return closeIfWaiting();
-    if (!closeWaiting_ || closed_) return;
+    if (!closeWaiting_ || closed_) {
+        failureFresh_.stop();
+        failureFresh_.start();
+        return;
+    }
     // The window stays with the failure as it shows without a close (its box
     // has been answered, its text is on the status line); a later close ends
     // the program.
@@ -397,6 +402,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (!finalClosing_ && !shutdown_->isRunning() && failureFresh_.isPending()) {
+        // Made while the step that failed kept the program busy, the close
+        // comes before the failure could be seen: it is shown now, and the
+        // window stays.
+        failureFresh_.stop();
+        statusLine_->showText(ctx_.shared.mesO);
+        event->ignore();
+        return;
+    }
     if (!finalClosing_ && !shutdown_->isRunning() && choicesUnfinished()) {
         // Choices typed ahead of the close, and every request of the user's,
         // are carried out first; the close comes after them.
@@ -436,6 +450,7 @@ void MainWindow::closedNow() {
     statusTicker_.stop();
     choiceDelay_.stop();
     waitingClose_.stop();
+    failureFresh_.stop();
     closeWaiting_ = false;
     if (closeAfterBox_) closeAfterBox_->removeEventFilter(this);
     pendingChoices_.clear();

@@ -44,6 +44,10 @@ public:
     // On the status line at once while a close waits for the user's requests.
     static inline const QString kClosingText =
         QStringLiteral("Программа закроется после выполнения начатых действий. Пожалуйста,подождите...");
+    // A close that reaches the window this soon after a request of the
+    // user's failed was made before the failure could be seen: a step that
+    // waited for another program's lock kept the program from the close.
+    static constexpr int kFailureFreshMs = 500;
     // Shows a popup menu at a screen position and returns the index of the
     // chosen item, or -1 when it was dismissed. The default is runMenu().
     using MenuRunner = std::function<int(QMenu& menu, const QPoint& position)>;
@@ -140,6 +144,8 @@ private:
     // unfinished, and the status text it replaced.
     bool closeWaiting_ = false;
     QString textBeforeClose_;
+    // A request has failed a moment ago (kFailureFreshMs).
+    Delay failureFresh_;
     Delay waitingClose_;
     // The box a waiting close comes after.
     QPointer<QWidget> closeAfterBox_;

@@ -364,6 +364,38 @@ TEST(CloseWaits, aRequestThatFailsWhileTheCloseWaitsStopsTheClose) {
     }
 }
 
+// The close made while the change's statement waited for another program's
+// lock reaches the window only after the change has failed (the program was
+// busy): coming at once after the failure, before it could be seen, the
+// close shows it and the window stays; a close a moment later, once it has
+// been on the status line, ends the program.
+TEST(CloseWaits, aCloseThatComesRightAfterAFailureShowsItAndTheWindowStays) {
+    for (const bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore ? "a second after the failure" : "at once after the failure");
+        CloseDesk d;
+        QString& driver = d.shell.env.shared.driverSql;
+        driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
+        ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
+        FileLocker locker(d.shell.env.dbPath());
+        ASSERT_TRUE(locker.locked());
+        d.clock().advance(CategoryPage::kStatementDelayMs);
+        const QString failure = d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed);
+        ASSERT_EQ(d.status(), failure);
+        if (shownBefore) d.clock().advance(1000);
+        ASSERT_EQ(d.shown() == failure, shownBefore);
+
+        d.closeBox();
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, shownBefore ? 1 : 0);
+        if (shownBefore) continue;
+        EXPECT_EQ(d.shown(), failure);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+        d.closeBox();
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, 1);
+    }
+}
+
 // A close made while a box of a running request is open (the scripted box
 // lets it be made) waits for the box to be answered; the quantity refused
 // there stays refused, and the window with it.
