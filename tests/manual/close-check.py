@@ -6,6 +6,7 @@ that process id over AT-SPI every 50 ms and prints each new text with the
 time it was read.
 """
 import fcntl
+import functools
 import importlib.util
 import os
 import random
@@ -97,8 +98,9 @@ def read_status(pid):
         time.sleep(0.05)
 
 
+@functools.cache
 def input_order():
-    """input-order-check.py, for its reading of what the program shows over AT-SPI."""
+    """input-order-check.py, for its reading of what the program shows over AT-SPI and its look at a process."""
     spec = importlib.util.spec_from_file_location('input_order', os.path.join(HERE, 'input-order-check.py'))
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
@@ -112,14 +114,6 @@ def xdotool(*args):
 def sql(db, statement):
     return subprocess.run(['sqlite3', '-cmd', '.timeout 5000', db, statement], capture_output=True,
                           text=True).stdout.strip()
-
-
-def alive(pid):
-    try:
-        with open('/proc/%d/stat' % pid) as f:
-            return f.read().rsplit(')', 1)[1].split()[0] not in ('Z', 'X')
-    except OSError:
-        return False
 
 
 class Try:
@@ -152,7 +146,7 @@ class Try:
     def ends_within(self, seconds):
         end = time.time() + seconds
         while time.time() < end:
-            if self.p.poll() is not None or not alive(self.p.pid):
+            if self.p.poll() is not None or not input_order().alive(self.p.pid):
                 return True
             time.sleep(0.05)
         return False
