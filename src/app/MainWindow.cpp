@@ -12,7 +12,11 @@
 #include "pages/StockTable.h"
 #include "platform/Accessibility.h"
 #include "platform/Application.h"
+#include "platform/CloseBehindBox.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
 #include "platform/StatusLine.h"
+#include "platform/UserRequests.h"
 #include "platform/Widgets.h"
 
 #include <QApplication>
@@ -66,6 +70,33 @@ QString menuItemText(Category c, MenuCommand command) {
 
 }  // namespace
 
+// What the import asks of the user goes on to the program's boxes and
+// dialogs; a file dialog cancelled, or a busy box's Cancel, is the user
+// giving the import up.
+class MainWindow::ImportAnswers : public MessageBoxes, public FileDialogs {
+public:
+    explicit ImportAnswers(AppContext& ctx) : boxes_(ctx.boxes), dialogs_(ctx.dialogs) {}
+
+    BoxAnswer show(const BoxRequest& request) override {
+        const BoxAnswer answer = boxes_.show(request);
+        if (answer == BoxAnswer::Cancel) gaveUp = true;
+        return answer;
+    }
+    using MessageBoxes::show;
+    std::optional<QString> openFile(const OpenFileRequest& request) override {
+        std::optional<QString> chosen = dialogs_.openFile(request);
+        if (!chosen) gaveUp = true;
+        return chosen;
+    }
+    std::optional<QString> chooseFolder(const QString& title) override { return dialogs_.chooseFolder(title); }
+
+    bool gaveUp = false;
+
+private:
+    MessageBoxes& boxes_;
+    FileDialogs& dialogs_;
+};
+
 int MainWindow::runMenu(QMenu& menu, const QPoint& position) {
     // The menu opens on its first item, so a screen reader speaks it at once
     // and Enter chooses it, as in a menu opened from a menu bar.
@@ -83,7 +114,10 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
       statusTicker_(ctx.clock, 1000),
       menuRunner_(runMenu),
       choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }),
-      waitingClose_(ctx.clock, 0, [this] { close(); }) {
+      waitingClose_(ctx.clock, 0, [this] {
+          if (closeWaiting_) close();
+      }),
+      failureFresh_(ctx.clock, kFailureFreshMs) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -99,8 +133,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
         PageBase* page = categoryPages ? categoryPages(ctx, d, container_) : makeCategoryPage(ctx, d, container_);
         categoryPages_[std::size_t(d.category)] = page;
         container_->addPage(page);
-        connect(page, &PageBase::changesSettled, this, &MainWindow::closeIfWaiting);
     }
+    connect(&ctx.shared.requests, &UserRequests::ended, this, &MainWindow::requestEnded);
     settings_ = new SettingsPage(ctx, container_);
     container_->addPage(settings_);
 
@@ -124,10 +158,14 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     progress_ = new IndexProgressWindow(this);
     startupCheck_ = std::make_unique<StartupCheck>(ctx, *container_);
     container_->setDatabaseFolderSource([this] { return startupCheck_->databaseFolder(); });
-    import_ = std::make_unique<DatabaseImport>(ctx);
+    importAnswers_ = std::make_unique<ImportAnswers>(ctx);
+    importContext_ = std::make_unique<AppContext>(
+        AppContext{ctx.clock, *importAnswers_, *importAnswers_, ctx.shared, ctx.programFolder});
+    import_ = std::make_unique<DatabaseImport>(*importContext_);
     reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); },
                                                   [this] { statusLine_->showText(ctx_.shared.mesO); });
     shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
+    closeBehindBox_ = std::make_unique<CloseBehindBox>(*this, [this] { closeBehindBox(); });
 }
 
 MainWindow::~MainWindow() {
@@ -135,6 +173,7 @@ MainWindow::~MainWindow() {
     // on the way out may reach this window any more.
     closed_ = true;
     disconnect(container_, nullptr, this, nullptr);
+    disconnect(&ctx_.shared.requests, nullptr, this, nullptr);
 }
 
 void MainWindow::buildMenus() {
@@ -175,10 +214,7 @@ void MainWindow::pageEvent(int number, const QVariant& value) {
         return;
     }
     if (number == SettingsPage::kDatabaseImportRequest) {
-        if (import_->run()) {
-            Database::reconnectAll();
-            startupCheck_->run();
-        }
+        runImport();
         return;
     }
     // The row the menu is opened for goes with whatever is chosen in it.
@@ -190,6 +226,19 @@ void MainWindow::pageEvent(int number, const QVariant& value) {
             popUp(d.category, MenuKind::Parts, row);
         else if (number == d.groupMenuRequest)
             popUp(d.category, MenuKind::Group, row);
+    }
+}
+
+void MainWindow::runImport() {
+    // It holds a close made behind its boxes until it has ended. Not done for
+    // a cause it told, it stops that close; given up by the user, it does not.
+    UserRequest importing(ctx_.shared.requests);
+    importAnswers_->gaveUp = false;
+    if (import_->run()) {
+        Database::reconnectAll();
+        startupCheck_->run();
+    } else if (!importAnswers_->gaveUp) {
+        importing.failed();
     }
 }
 
@@ -254,19 +303,54 @@ void MainWindow::deliverChoices() {
 
 bool MainWindow::choicesUnfinished() const {
     // Keys typed before the close that a screen reader's bridge still holds
-    // are choices being made.
+    // are choices being made; a box still open is a question not answered.
     const Application* app = Application::instance();
-    return !pendingChoices_.empty() || (app && app->waitingInput() > 0) ||
-           std::any_of(categoryPages_.begin(), categoryPages_.end(),
-                       [](const PageBase* p) { return p && p->changesPending(); });
+    const QWidget* box = QApplication::activeModalWidget();
+    return !pendingChoices_.empty() || (app && app->waitingInput() > 0) || ctx_.shared.requests.anyUnfinished() ||
+           (box && box != this);
+}
+
+void MainWindow::waitBeforeClosing() {
+    // A close behind a box comes once the box is answered.
+    QWidget* box = QApplication::activeModalWidget();
+    if (box && box != this && box != closeAfterBox_) {
+        if (closeAfterBox_) closeAfterBox_->removeEventFilter(this);
+        closeAfterBox_ = box;
+        box->installEventFilter(this);
+    }
+    if (closeWaiting_) return;
+    closeWaiting_ = true;
+    textBeforeClose_ = ctx_.shared.mesO.text();
+    ctx_.shared.mesO = kClosingText;
+    // At once, not at the next tick: the close has been taken.
+    statusLine_->showText(ctx_.shared.mesO);
 }
 
 void MainWindow::closeIfWaiting() {
-    if (closeWaiting_ && !closed_ && !choicesUnfinished()) {
-        closeWaiting_ = false;
-        // From the event loop: the last choice's own call chain ends first.
-        waitingClose_.start();
+    // From the event loop: the last choice's own call chain ends first.
+    if (closeWaiting_ && !closed_ && !choicesUnfinished()) waitingClose_.start();
+}
+
+void MainWindow::requestEnded(bool failed) {
+    if (!failed) return closeIfWaiting();
+    if (!closeWaiting_ || closed_) {
+        failureFresh_.stop();
+        failureFresh_.start();
+        return;
     }
+    // The window stays with the failure as it shows without a close (its box
+    // has been answered, its text is on the status line); a later close ends
+    // the program.
+    closeWaiting_ = false;
+    waitingClose_.stop();
+    if (ctx_.shared.mesO.text() == kClosingText) ctx_.shared.mesO = textBeforeClose_;
+    statusLine_->showText(ctx_.shared.mesO);
+}
+
+void MainWindow::closeBehindBox() {
+    // One exit sequence per close: its own boxes take no other.
+    if (closed_ || finalClosing_ || shutdown_->isRunning()) return;
+    waitBeforeClosing();
 }
 
 void MainWindow::finalClose() {
@@ -281,6 +365,14 @@ void MainWindow::finalClose() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == closeAfterBox_ && type == QEvent::Hide) {
+        // Answered: the close comes from the event loop, once the request
+        // that asked it has gone on.
+        closeAfterBox_->removeEventFilter(this);
+        closeAfterBox_ = nullptr;
+        if (closeWaiting_) waitingClose_.start();
+        return false;
+    }
     auto* closedMenu = qobject_cast<QMenu*>(watched);
     if (!closedMenu || closedMenu->isVisible() ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick))
@@ -310,17 +402,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!finalClosing_ && !shutdown_->isRunning() && choicesUnfinished()) {
-        // Choices typed ahead of the close, and the changes they asked for,
-        // are carried out first; the close comes after them.
-        closeWaiting_ = true;
+    if (!finalClosing_ && !shutdown_->isRunning() && failureFresh_.isPending()) {
+        // Made while the step that failed kept the program busy, the close
+        // comes before the failure could be seen: it is shown now, and the
+        // window stays.
+        failureFresh_.stop();
+        statusLine_->showText(ctx_.shared.mesO);
         event->ignore();
         return;
     }
+    if (!finalClosing_ && !shutdown_->isRunning() && choicesUnfinished()) {
+        // Choices typed ahead of the close, and every request of the user's,
+        // are carried out first; the close comes after them.
+        waitBeforeClosing();
+        event->ignore();
+        return;
+    }
+    closeWaiting_ = false;
     if (!finalClosing_) {
-        // A save pressed just before: the sequence reads what it saved.
-        if (!shutdown_->isRunning())
-            settings_->finishPendingSave();
         // A close asked for while a box of the sequence is open comes here
         // inside the first query.
         const bool outerQuery = inCloseQuery_;
@@ -351,7 +450,9 @@ void MainWindow::closedNow() {
     statusTicker_.stop();
     choiceDelay_.stop();
     waitingClose_.stop();
+    failureFresh_.stop();
     closeWaiting_ = false;
+    if (closeAfterBox_) closeAfterBox_->removeEventFilter(this);
     pendingChoices_.clear();
     startupCheck_->stop();
     shutdown_->stop();

@@ -24,6 +24,7 @@ class QMenu;
 namespace velmora {
 
 struct AppContext;
+class CloseBehindBox;
 class DatabaseImport;
 class IndexProgressWindow;
 class PageBase;
@@ -40,6 +41,13 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     using MenuKind = PageMenu;
+    // On the status line at once while a close waits for the user's requests.
+    static inline const QString kClosingText =
+        QStringLiteral("Программа закроется после выполнения начатых действий. Пожалуйста,подождите...");
+    // A close that reaches the window this soon after a request of the
+    // user's failed was made before the failure could be seen: a step that
+    // waited for another program's lock kept the program from the close.
+    static constexpr int kFailureFreshMs = 500;
     // Shows a popup menu at a screen position and returns the index of the
     // chosen item, or -1 when it was dismissed. The default is runMenu().
     using MenuRunner = std::function<int(QMenu& menu, const QPoint& position)>;
@@ -62,6 +70,12 @@ public:
 
     // The program's own close: no close query, no shut-down sequence.
     void finalClose();
+    // The window system's close made while a modal box blocks the window
+    // (CloseBehindBox): it comes once the box is answered and what the user
+    // asked before it is carried out; during the exit sequence it does nothing.
+    void closeBehindBox();
+    // A close waits for the user's requests.
+    bool isCloseWaiting() const { return closeWaiting_; }
     bool isClosedForGood() const { return closed_; }
     int closeAnswer() const { return closeAnswer_; }
 
@@ -99,11 +113,18 @@ private:
     void popUp(Category category, MenuKind kind, const RowMenuRequest& row);
     QPoint menuPosition(Category category) const;
     void deliverChoices();
-    // Whether a choice made, or a change asked for, has not been carried out yet.
+    // Whether a choice made, a request of the user's (UserRequests), or a
+    // box has not been carried out or answered yet.
     bool choicesUnfinished() const;
+    // The close waits for them, and the status line says so.
+    void waitBeforeClosing();
     // A close that waited for them comes once they are done.
     void closeIfWaiting();
+    // A request has ended; one that failed stops a close waiting for it.
+    void requestEnded(bool failed);
     void closedNow();
+    // The import as a request of the user's.
+    void runImport();
 
     AppContext& ctx_;
     PageContainer* container_ = nullptr;
@@ -119,13 +140,25 @@ private:
     std::deque<PendingChoice> pendingChoices_;
     std::uint64_t menusOpened_ = 0;
     Delay choiceDelay_;
-    // The user's close, made while choices of theirs were still in line.
+    // The user's close, made while choices or requests of theirs were still
+    // unfinished, and the status text it replaced.
     bool closeWaiting_ = false;
+    QString textBeforeClose_;
+    // A request has failed a moment ago (kFailureFreshMs).
+    Delay failureFresh_;
     Delay waitingClose_;
+    // The box a waiting close comes after.
+    QPointer<QWidget> closeAfterBox_;
+    std::unique_ptr<CloseBehindBox> closeBehindBox_;
     // The widget a press that reached a closed menu was handed to.
     QPointer<QWidget> pressedPastMenu_;
     IndexProgressWindow* progress_ = nullptr;
     std::unique_ptr<StartupCheck> startupCheck_;
+    // What the import asks the user goes through `importAnswers_`, which
+    // notes whether the user gave it up.
+    class ImportAnswers;
+    std::unique_ptr<ImportAnswers> importAnswers_;
+    std::unique_ptr<AppContext> importContext_;
     std::unique_ptr<DatabaseImport> import_;
     std::unique_ptr<TableReindexer> reindexer_;
     std::unique_ptr<ShutdownSequence> shutdown_;

@@ -66,7 +66,10 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
       ctx_(ctx),
       loadInd_(ctx.clock, 500),
       loadBackupPath_(ctx.clock, 500),
-      savedSignal_(ctx.clock, 1000, [this] { raisePageEvent(kSettingsSaved); }),
+      savedSignal_(ctx.clock, 1000, [this] {
+          raisePageEvent(kSettingsSaved);
+          saving_.done();
+      }),
       saveInd_(ctx.clock, 500) {
     setFont(uiFont(8));
     TypedTextRule::install();
@@ -154,6 +157,7 @@ void SettingsPage::stopPendingSave() {
     savedSignal_.stop();
     saveInd_.stop();
     ctx_.shared.mesO = kNotSavedText;
+    saving_.failed();
 }
 
 void SettingsPage::notSaved(const QString& reason) {
@@ -238,6 +242,7 @@ void SettingsPage::readBackupPath() {
 }
 
 void SettingsPage::save() {
+    if (!saving_.isOpen()) saving_ = UserRequest(ctx_.shared.requests);
     // Until the boxes are read back whole they hold a mix of old and new
     // values: the press is kept and carried out once they are.
     if (!loaded_ || loadInd_.isPending() || loadBackupPath_.isPending()) {
@@ -275,17 +280,6 @@ void SettingsPage::save() {
     }
     savedSignal_.start();
     saveInd_.start();
-}
-
-void SettingsPage::finishPendingSave() {
-    // A press kept for the read-back: the boxes are read whole now, then saved.
-    if (saveWhenLoaded_ && (loadInd_.isPending() || loadBackupPath_.isPending())) {
-        // The backup path's read-back comes after the IND one's.
-        loadInd_.runNow();
-        loadBackupPath_.runNow();
-    }
-    saveInd_.runNow();
-    savedSignal_.runNow();
 }
 
 void SettingsPage::chooseDatabaseFolder() {

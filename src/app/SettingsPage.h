@@ -3,6 +3,7 @@
 #include "pages/PageBase.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/UserRequests.h"
 
 #include <QHash>
 #include <QSet>
@@ -57,9 +58,6 @@ public:
     // not filled yet never overwrite stored values. A folder the file cannot
     // hold refuses the whole save: nothing is written.
     void save();
-    // Does at once what a save pressed just before still has to do (the IND
-    // write, SettingsSaved): the program is closing.
-    void finishPendingSave();
     void chooseDatabaseFolder();
     void chooseBackupFolder();
 
@@ -115,6 +113,8 @@ private:
     Delay loadBackupPath_;
     Delay savedSignal_;
     Delay saveInd_;
+    // A save pressed, from the press to SettingsSaved: a close waits for it.
+    UserRequest saving_;
 };
 
 }  // namespace velmora

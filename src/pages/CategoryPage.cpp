@@ -321,15 +321,20 @@ void CategoryPage::changeStep(Change change, const PartTarget& target, const QSt
     if (!target.valid) return;
     reader_.openConnection();
     // Each change runs its own statement, even when two come within the delay,
-    // and only on the connection it was scheduled on.
+    // and only on the connection it was scheduled on. Until it has run, it
+    // holds the close; one that failed, or found no connection to run on, stops it.
     const std::uint64_t connection = reader_.connection().generation();
     auto id = std::make_shared<Clock::TimerId>(0);
-    *id = ctx_.clock.schedule(kStatementDelayMs, [this, change, target, quantity, id, connection] {
+    auto asked = std::make_shared<UserRequest>(ctx_.shared.requests);
+    *id = ctx_.clock.schedule(kStatementDelayMs, [this, change, target, quantity, id, asked, connection] {
         pendingStatements_.erase(*id);
-        if (const std::optional<QString> failure = changes_.run(change, target, quantity, connection))
-            failedChangeText_ = *failure;
+        const std::optional<QString> failure = changes_.run(change, target, quantity, connection);
+        if (failure) failedChangeText_ = *failure;
         stepLockedOut_ = changes_.lockedOut();
-        if (pendingStatements_.empty()) emit changesSettled();
+        if (failure && failure->isEmpty())
+            asked->done();
+        else
+            asked->failed();
     });
     pendingStatements_.insert(*id);
     listRefresh();

@@ -70,7 +70,6 @@ public:
     void menuChoice(const MenuChoice& choice) override;
     // Entry 2: 0 the database is there, 1 it is missing (the cover panel shows).
     void startupResult(int result) override;
-    bool changesPending() const override { return !pendingStatements_.empty(); }
 
     // The two list buttons.
     void showPartsList();

@@ -29,8 +29,6 @@ public:
     virtual void menuChoice(const MenuChoice& choice) { pageCommand(choice.index); }
     // Entry 2: StartupResult, 0 database present, 1 missing.
     virtual void startupResult(int) {}
-    // Whether a change the user asked for still waits for its statement.
-    virtual bool changesPending() const { return false; }
 
     // Value input 0: DatabaseFolder, read from the owner at the moment of reading.
     QString databaseFolder() const { return databaseFolderSource_ ? databaseFolderSource_() : QString(); }
@@ -40,8 +38,6 @@ signals:
     // Exit n (0..13) becomes the container's page event n. A menu request's
     // value is a RowMenuRequest.
     void pageEvent(int number, const QVariant& value);
-    // The last change waiting for its statement has run.
-    void changesSettled();
 
 protected:
     void raisePageEvent(int number, const QVariant& value = {}) { emit pageEvent(number, value); }

@@ -6,7 +6,8 @@
 
 namespace velmora {
 
-RequestLine::RequestLine(Clock& clock, Order order) : clock_(clock), order_(order) {}
+RequestLine::RequestLine(Clock& clock, Order order, UserRequests* users)
+    : clock_(clock), order_(order), users_(users) {}
 
 RequestLine::~RequestLine() { dropPending(); }
 
@@ -17,7 +18,7 @@ void RequestLine::submit(Step start, const QString& key) {
         if (asked) return;
     }
     if (order_ == Order::Latest) line_.clear();
-    line_.push_back({std::move(start), key});
+    line_.push_back({std::move(start), key, -1, users_ ? UserRequest(*users_) : UserRequest()});
     if (!running_) return startNext();
     if (order_ != Order::Latest) return;
     // Replaced: at once between its steps; one under way ends when it returns.
@@ -59,11 +60,15 @@ void RequestLine::clear() {
     cancel();
 }
 
+void RequestLine::carriedOut() {
+    if (running_) running_->asked.done();
+}
+
 void RequestLine::startNext() {
     if (running_ || line_.empty()) return;
     Waiting next = std::move(line_.front());
     line_.pop_front();
-    running_ = Running{next.key, next.replacedStepIn, ++serial_};
+    running_ = Running{next.key, next.replacedStepIn, std::move(next.asked), ++serial_};
     if (onStart_) onStart_();
     runStep(next.start);
 }
@@ -83,8 +88,12 @@ void RequestLine::settle() {
 }
 
 void RequestLine::end() {
+    UserRequest asked = std::move(running_->asked);
+    const bool cancelled = running_->cancelled;
     running_.reset();
     if (onEnd_) onEnd_();
+    // Ended by its own steps without being carried out: refused or failed.
+    if (!cancelled) asked.failed();
     startNext();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/UserRequests.h"
 
 #include <QString>
 
@@ -24,6 +25,12 @@ namespace velmora {
 // happen meanwhile. A request cancelled or replaced while one of its steps is
 // under way ends when that step returns; the step can ask isCancelled() after
 // its box.
+//
+// A line given the instance's UserRequests holds each request there from its
+// submit until it is carried out (carriedOut()) or ends. One that ends
+// without being carried out, neither cancelled nor replaced, was refused or
+// failed: its box or its text told the user so, and a close waiting for it
+// stops.
 class RequestLine {
 public:
     enum class Order {
@@ -37,7 +44,7 @@ public:
     };
     using Step = std::function<void()>;
 
-    RequestLine(Clock& clock, Order order);
+    RequestLine(Clock& clock, Order order, UserRequests* users = nullptr);
     ~RequestLine();
     RequestLine(const RequestLine&) = delete;
     RequestLine& operator=(const RequestLine&) = delete;
@@ -56,6 +63,11 @@ public:
     void cancel();
     // Cancels the running request and drops those in line.
     void clear();
+    // Inside a step: the running request is carried out (what the user asked
+    // is done, after any box of it), the user answered it otherwise (a
+    // Cancel), or it has nothing to do. What is left of it (a form standing
+    // with its outcome before it hides) holds no close.
+    void carriedOut();
 
     bool isRunning() const { return running_.has_value(); }
     // The running request was cancelled or replaced while a step of it was
@@ -72,10 +84,12 @@ private:
         Step start;
         QString key;
         int replacedStepIn = -1;  // ms left of the step of the request it replaced
+        UserRequest asked;
     };
     struct Running {
         QString key;
         int replacedStepIn = -1;
+        UserRequest asked;
         std::uint64_t serial = 0;
         int stepsUnderWay = 0;
         bool cancelled = false;
@@ -92,6 +106,7 @@ private:
 
     Clock& clock_;
     const Order order_;
+    UserRequests* users_;
     std::deque<Waiting> line_;
     std::optional<Running> running_;
     std::uint64_t serial_ = 0;

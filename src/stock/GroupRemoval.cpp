@@ -15,7 +15,7 @@ GroupRemoval::GroupRemoval(AppContext& ctx, const CategoryDescriptor& category, 
       ctx_(ctx),
       category_(category),
       db_(ctx.shared.driverSql),
-      requests_(ctx.clock, RequestLine::Order::Queue) {
+      requests_(ctx.clock, RequestLine::Order::Queue, &ctx.shared.requests) {
     requests_.setOnEnd([this] { group_ = {}; });
 }
 
@@ -63,7 +63,8 @@ void GroupRemoval::queryMembers() {
         QStringLiteral("Подтвердите удаление"), BoxButtons::OkCancel, BoxIcon::Warning, 0);
     // The text again for the further parts.
     if (members > 1) ctx_.shared.mesO.setAgainAfterBox(found);
-    if (answer != BoxAnswer::Ok) return;
+    // Cancelled, the group stays, as the user chose.
+    if (answer != BoxAnswer::Ok) return requests_.carriedOut();
     // The parts move in the delete's transaction, after both waits.
     requests_.after(kMoveDelayMs + kDeleteDelayMs, [this] { removeGroup(); });
 }
@@ -90,7 +91,10 @@ void GroupRemoval::removeGroup() {
         // An ID the file holds twice addresses no one group: the statement would fail.
         else if (r.refusal == IdNotUnique) reportError(DbCode::ExecuteFailed);
         else if (r.refusal == GroupGone) ctx_.shared.mesO = text("Группа не найдена (%1,удаление)");
-        else ctx_.shared.mesO = text("Группа (%1) удалена успешно");
+        else {
+            ctx_.shared.mesO = text("Группа (%1) удалена успешно");
+            requests_.carriedOut();
+        }
         if (!r.committed()) failureText_ = ctx_.shared.mesO;
     }
     emit groupRemoved();

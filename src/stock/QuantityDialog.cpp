@@ -82,13 +82,18 @@ QString QuantityDialog::enteredQuantity() const {
 }
 
 void QuantityDialog::confirm() {
+    // A close made meanwhile (behind the refusal box) waits for the press;
+    // a confirmed one hands it to the page's change.
+    UserRequest asked(ctx_.shared.requests);
     entered_ = box_->integer();
     if (!entered_ || *entered_ < 0) {
         refuse(kQuantityNotValidText);
+        asked.failed();
         return;
     }
     if (!withinLimit(*entered_)) {
         refuse(refusalText());
+        asked.failed();
         return;
     }
     paintField(box_, kValidFieldColour);

@@ -181,11 +181,17 @@ TEST(SettingsPage, aSaveKeptForTheReloadIsWrittenBeforeTheExit) {
     s.env.clock.advance(300);  // BUP read, IND and Backup_Path not yet
     s.page->bupBox()->setChecked(false);
     s.page->save();
-    s.page->finishPendingSave();
+    // The close waits for the save, and the exit sequence reads what it
+    // wrote: BUP=0, so no backup question (an unexpected box fails the test);
+    // IND=1, so the tables are renumbered on the way out.
+    s.window->close();
+    EXPECT_FALSE(s.window->isClosedForGood());
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Таблицы успешно проиндексированы!"));
+    s.env.clock.advance(60000);
+    ASSERT_TRUE(s.window->isClosedForGood());
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/копии «склада»")));
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=0")));
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("IND=1")));
-    EXPECT_EQ(s.env.shared.mesO, QStringLiteral("Настройки программы сохранены успешно"));
 }
 
 TEST(SettingsPage, twoQuickSavesWriteIndAndSignalOnce) {

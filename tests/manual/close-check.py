@@ -5,9 +5,13 @@ close-check.py --read-status PID reads the status line of the program with
 that process id over AT-SPI every 50 ms and prints each new text with the
 time it was read.
 """
+import fcntl
+import functools
+import importlib.util
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -15,9 +19,41 @@ import time
 sys.dont_write_bytecode = True
 from desktop import Screen, program_on_bus  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 MAIN_TITLE = 'Вельмора 1.0'
 QUESTION_TITLE = 'Копия БД'
 STATUS = 'БД успешно подключена'
+CLOSING = 'Программа закроется после выполнения начатых действий. Пожалуйста,подождите...'
+PART_FORM = 'Правка параметров элемента'
+GROUP_FORM = 'Правка группы элементов'
+MEMBERS_BOX = 'Внимание'
+FILE_DIALOG = 'Выбор базы данных'
+BUSY_BOX = 'БД занята'
+
+# Places in the main window's client area (it has a fixed size), and in the
+# forms' (their controls stand where the program puts them).
+TAB_OTHERS = (449, 12)
+TAB_SETTINGS = (519, 12)
+BUTTON_PARTS = (807, 505)        # "Все элементы"
+BUTTON_GROUPS = (679, 505)       # "Все группы"
+ROW_FIRST = (97, 61)             # parts: РЭС-10; groups: "Пустая"
+ROW_SECOND = (97, 78)            # groups: "Реле"
+BUTTON_IMPORT = (694, 260)       # "Восстановить базу данных"
+PART_COMMENT = (205, 95)         # the part editing form's comment box
+PART_SAVE = (137, 292)           # its "Внести изменения"
+GROUP_APPLY = (665, 365)         # the group editing form's "Внести изменения"
+
+CASES = {
+    'startup': 'the close in the first seconds after start (BUP=1): the backup question',
+    'edit': 'part editing form, "Внести изменения", at once the close box',
+    'edit-alt': 'part editing form, "Внести изменения", at once Alt+F4',
+    'rename': 'group rename, "Да", the close box 50 ms later',
+    'remove': '"Удалить группу" typed ahead on a group without parts, the close box',
+    'locked': 'the database locked, "Обнулить кол-во" typed ahead, the close box; later a second close',
+    'locked-late': 'the database locked, "Обнулить кол-во", the close box 0.3 s later; later a second close',
+    'busy': 'the import\'s busy box, the close box behind it, "ОК"',
+    'busy-cancel': 'the import\'s busy box, the close box behind it, "Отмена"',
+}
 
 
 def read_status(pid):
@@ -62,66 +98,329 @@ def read_status(pid):
         time.sleep(0.05)
 
 
+@functools.cache
+def input_order():
+    """input-order-check.py, for its reading of what the program shows over AT-SPI and its look at a process."""
+    spec = importlib.util.spec_from_file_location('input_order', os.path.join(HERE, 'input-order-check.py'))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def xdotool(*args):
+    subprocess.run(['xdotool'] + [str(a) for a in args], check=True)
+
+
+def sql(db, statement):
+    return subprocess.run(['sqlite3', '-cmd', '.timeout 5000', db, statement], capture_output=True,
+                          text=True).stdout.strip()
+
+
+class Try:
+    """One run of the program: its window, and clicks and keys in its client areas."""
+
+    def __init__(self, screen, app, run, name):
+        self.screen, self.app, self.run, self.name = screen, app, run, name
+        self.db = os.path.join(app, 'Korvane.mdb')
+        self.log = open(os.path.join(run, 'program-%s.log' % name), 'w', buffering=1)
+        self.p = subprocess.Popen(['./velmora'], cwd=app, stdout=self.log, stderr=subprocess.STDOUT)
+        self.main = screen.wait_for(MAIN_TITLE, self.p.pid, 60)
+        if self.main:
+            time.sleep(2)  # the start-up check's status comes a second after the window
+
+    def origin(self, window):
+        at = window.translate_coords(self.screen.root, 0, 0)
+        return -at.x, -at.y
+
+    def click(self, place, window=None):
+        x, y = self.origin(window or self.main)
+        xdotool('mousemove', '--sync', x + place[0], y + place[1], 'click', '1')
+
+    def wait_for(self, title, seconds=10):
+        return self.screen.wait_for(title, self.p.pid, seconds)
+
+    def close(self):
+        """The close box: WM_DELETE_WINDOW, as the window system sends it."""
+        self.screen.close(self.main)
+
+    def ends_within(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if self.p.poll() is not None or not input_order().alive(self.p.pid):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def shown(self):
+        return [t for t, _ in self.screen.windows(self.p.pid)]
+
+    def evidence(self):
+        if shutil.which('import'):
+            subprocess.run(['import', '-window', 'root', os.path.join(self.run, 'after-%s.png' % self.name)],
+                           stderr=subprocess.DEVNULL)
+        if shutil.which('gdb') and self.p.poll() is None:
+            with open(os.path.join(self.run, 'stacks-%s.txt' % self.name), 'w') as out:
+                subprocess.run(['gdb', '-p', str(self.p.pid), '-batch', '-ex', 'thread apply all bt'],
+                               stdout=out, stderr=subprocess.STDOUT)
+
+    def end(self):
+        if self.p.poll() is None:
+            os.kill(self.p.pid, signal.SIGCONT)
+            self.p.kill()
+        self.p.wait()
+        self.log.close()
+
+
+def list_others(t, groups):
+    t.click(TAB_OTHERS)
+    time.sleep(0.8)
+    t.click(BUTTON_GROUPS if groups else BUTTON_PARTS)
+    time.sleep(1.5)
+
+
+def part_form_saved(t, how):
+    """РЭС-10's editing form, a comment typed and saved, at once the close: stored, then the end."""
+    comment = 'proverka %d' % random.randint(100, 999)
+    list_others(t, False)
+    t.click(ROW_FIRST)
+    time.sleep(1)
+    xdotool('key', '--delay', '60', 'shift+F10', 'Down', 'Down', 'Return')  # "Править параметры элемента"
+    form = t.wait_for(PART_FORM)
+    if not form:
+        return None, 'no form'
+    time.sleep(2.5)  # the form loads the part
+    t.click(PART_COMMENT, form)
+    xdotool('key', 'ctrl+a')
+    xdotool('type', '--delay', '30', comment)
+    t.click(PART_SAVE, form)
+    if how == 'alt':
+        xdotool('windowactivate', '--sync', t.main.id)
+        xdotool('key', 'alt+F4')
+    else:
+        t.close()
+    ended = t.ends_within(8)
+    stored = sql(t.db, 'SELECT Comment FROM Others WHERE ID=2')
+    return ended and stored == comment, 'ended %s, comment "%s" (typed "%s")' % (ended, stored, comment)
+
+
+def group_renamed(t):
+    name = 'Rele %d' % random.randint(100, 999)
+    list_others(t, True)
+    t.click(ROW_SECOND)  # "Реле"
+    time.sleep(1)
+    xdotool('key', '--delay', '60', 'shift+F10', 'Return')  # "Править группу"
+    form = t.wait_for(GROUP_FORM)
+    if not form:
+        return None, 'no form'
+    time.sleep(1)
+    xdotool('key', 'ctrl+a')
+    xdotool('type', '--delay', '30', name)
+    t.click(GROUP_APPLY, form)
+    if not t.wait_for(MEMBERS_BOX, 5):
+        return None, 'no members question'
+    xdotool('key', 'Return')  # "Да": the parts go with the name
+    time.sleep(0.05)
+    t.close()
+    ended = t.ends_within(8)
+    stored = sql(t.db, "SELECT Nam FROM GS WHERE ID=2") + ' / ' + sql(t.db, "SELECT group_concat(UGR) FROM Others WHERE ID IN (2, 3)")
+    return ended and stored == '%s / %s,%s' % (name, name, name), 'ended %s, group / parts: %s' % (ended, stored)
+
+
+def removal_typed_ahead(t):
+    list_others(t, True)
+    t.click(ROW_FIRST)  # "Пустая"
+    time.sleep(1)
+    os.kill(t.p.pid, signal.SIGSTOP)
+    time.sleep(0.3)
+    xdotool('key', '--delay', '40', 'shift+F10', 'Down', 'Return')  # "Удалить группу"
+    t.close()
+    time.sleep(0.3)
+    os.kill(t.p.pid, signal.SIGCONT)
+    ended = t.ends_within(8)
+    left = sql(t.db, "SELECT count(*) FROM GS WHERE ID=3")
+    return ended and left == '0', 'ended %s, "Пустая" rows left: %s' % (ended, left)
+
+
+def change_on_a_locked_database(t, typed_ahead):
+    list_others(t, False)
+    t.click(ROW_FIRST)
+    time.sleep(1)
+    holder = subprocess.Popen(['sqlite3', '-bail', t.db], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    holder.stdin.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n")
+    holder.stdin.flush()
+    if holder.stdout.readline().strip() != 'lock-held':
+        holder.kill()
+        return None, 'the lock was not taken'
+    try:
+        # Typed ahead, the close reaches the program before the change's
+        # statement; 0.3 s later, while the statement waits for the lock.
+        if typed_ahead:
+            os.kill(t.p.pid, signal.SIGSTOP)
+            time.sleep(0.3)
+        xdotool('key', '--delay', '40', 'shift+F10', 'Down', 'Down', 'Down', 'Return')  # "Обнулить кол-во"
+        time.sleep(0.3)
+        t.close()
+        if typed_ahead:
+            time.sleep(0.3)
+            os.kill(t.p.pid, signal.SIGCONT)
+        ended = t.ends_within(7)  # the change waits 2 s for the lock, then fails
+        seen = {} if ended else input_order().read_over_bus(t.p.pid, t.run)
+        others = [w for w in t.shown() if w != MAIN_TITLE]
+    finally:
+        holder.stdin.write('ROLLBACK;\n.quit\n')
+        holder.stdin.flush()
+        holder.wait()
+    stock = sql(t.db, 'SELECT Val FROM Others WHERE ID=2')
+    status = seen.get('status') or ''
+    t.close()
+    ended_later = t.ends_within(8)
+    held = not ended and status.startswith('Ошибка') and stock == '12' and not others and ended_later
+    return held, 'stayed %s, status "%s", other windows %s, РЭС-10 %s; a second close ended it: %s' % (
+        not ended, status, others, stock, ended_later)
+
+
+def close_behind_the_busy_box(t, answer):
+    source = os.path.join(t.run, 'src', 'backup.mdb')
+    os.makedirs(os.path.dirname(source), exist_ok=True)
+    shutil.copy(t.db, source)
+    mark = 'imported %d' % random.randint(100, 999)
+    sql(source, "UPDATE Others SET Comment='%s' WHERE ID=2" % mark)
+    # Another import of the folder holds its lock file (a lock of the whole
+    # file, which the program's lock of the open file conflicts with).
+    lock = os.open(os.path.join(t.app, '.Korvane.mdb.import'), os.O_RDWR | os.O_CREAT, 0o666)
+    try:
+        fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        t.click(TAB_SETTINGS)
+        time.sleep(0.8)
+        t.click(BUTTON_IMPORT)
+        if not t.wait_for(FILE_DIALOG):
+            return None, 'no file dialog'
+        time.sleep(0.8)
+        xdotool('key', 'ctrl+a')
+        xdotool('type', '--delay', '20', source)
+        xdotool('key', 'Return')
+        box = t.wait_for(BUSY_BOX)
+        if not box:
+            return None, 'no busy box'
+        time.sleep(0.5)
+        t.close()  # behind the box: Qt drops it before any event reaches the program
+        time.sleep(1)
+        still = t.p.poll() is None and BUSY_BOX in t.shown()
+    finally:
+        os.close(lock)
+    xdotool('windowactivate', '--sync', box.id)
+    xdotool('key', 'Return' if answer == 'ok' else 'Escape')
+    ended = t.ends_within(8)
+    stored = sql(t.db, 'SELECT Comment FROM Others WHERE ID=2')
+    imported = stored == mark
+    held = still and ended and imported == (answer == 'ok')
+    return held, 'the box stayed with the program %s; ended %s after the answer; imported %s' % (still, ended, imported)
+
+
+def startup_close(t, reader):
+    spread = float(os.environ.get('SPREAD', '1.4'))
+    status_at = None
+    if reader:
+        for line in reader.stdout:
+            if STATUS in line:
+                status_at = time.time()
+                break
+            if line.split(' ', 1)[1].strip() == '-':
+                break
+    else:
+        status_at = time.time() - 1  # due 1 s after the window, which came 2 s ago
+    if not status_at:
+        return None, 'no status read'
+    delay = random.uniform(0, spread)
+    time.sleep(max(0, status_at + delay - time.time()))
+    sent = time.time()
+    if os.environ.get('WM'):
+        subprocess.run(['wmctrl', '-i', '-c', hex(t.main.id)])
+    else:
+        t.close()
+    asked = t.wait_for(QUESTION_TITLE, 14)
+    return bool(asked), '%.3f s after the status: %s' % (delay, 'asked after %.3f s' % (time.time() - sent)
+                                                        if asked else 'LOST')
+
+
+def one_try(case, t):
+    if case == 'edit':
+        return part_form_saved(t, 'box')
+    if case == 'edit-alt':
+        return part_form_saved(t, 'alt')
+    if case == 'rename':
+        return group_renamed(t)
+    if case == 'remove':
+        return removal_typed_ahead(t)
+    if case in ('locked', 'locked-late'):
+        return change_on_a_locked_database(t, case == 'locked')
+    if case == 'busy':
+        return close_behind_the_busy_box(t, 'ok')
+    if case == 'busy-cancel':
+        return close_behind_the_busy_box(t, 'cancel')
+    raise ValueError(case)
+
+
+def spoken(run, text):
+    """How many times Orca has said `text` (its debug output in the run folder), or None without Orca."""
+    path = os.path.join(run, 'orca-debug.out')
+    if not os.path.exists(path):
+        return None
+    with open(path, errors='replace') as f:
+        return sum(1 for line in f if 'SPEECH OUTPUT' in line and text in line)
+
+
+def settings(app, backup_question):
+    with open(os.path.join(app, 'Settings.ini'), 'w') as f:
+        f.write('[Main]\r\nBase_Path=%s/\r\nBackup_Path=%s/копии базы/\r\nBUP=%d\r\nIND=0\r\n'
+                % (app, os.path.dirname(os.path.dirname(app)), 1 if backup_question else 0))
+
+
 def tries(app, count, run):
     screen = Screen()
-    a11y, via_wm = bool(os.environ.get('A11Y')), bool(os.environ.get('WM'))
-    spread = float(os.environ.get('SPREAD', '1.4'))
-
-    windows, wait_for = screen.windows, screen.wait_for
-
-    def close(window):
-        if via_wm:
-            subprocess.run(['wmctrl', '-i', '-c', hex(window.id)])
-        else:
-            screen.close(window)
-
-    lost = 0
-    for i in range(1, count + 1):
-        log = open(os.path.join(run, 'program-%d.log' % i), 'w')
-        p = subprocess.Popen(['./velmora'], cwd=app, stdout=log, stderr=subprocess.STDOUT)
-        window = wait_for(MAIN_TITLE, p.pid, 60)
-        status_at = None
-        reader = None
-        if window and a11y:
-            reader = subprocess.Popen([sys.executable, __file__, '--read-status', str(p.pid)],
-                                      stdout=subprocess.PIPE, text=True)
-            for line in reader.stdout:
-                if STATUS in line:
-                    status_at = time.time()
-                    break
-                if line.split(' ', 1)[1].strip() == '-':
-                    break
-        elif window:
-            status_at = time.time() + 1
-        delay = random.uniform(0, spread)
-        if not status_at:
-            outcome = 'no window' if not window else 'no status read'
-        else:
-            time.sleep(max(0, status_at + delay - time.time()))
-            sent = time.time()
-            close(window)
-            if wait_for(QUESTION_TITLE, p.pid, 14):
-                outcome = 'asked after %.3f s' % (time.time() - sent)
-            else:
-                lost += 1
-                shown = ', '.join('%s (0x%x)' % (t, w.id) for t, w in windows(p.pid))
-                outcome = 'LOST; its windows: %s' % (shown or 'none')
-                if shutil.which('gdb'):
-                    with open(os.path.join(run, 'stacks-%d.txt' % i), 'w') as out:
-                        subprocess.run(['gdb', '-p', str(p.pid), '-batch', '-ex', 'thread apply all bt'],
-                                       stdout=out, stderr=subprocess.STDOUT)
-                time.sleep(max(0, sent + 10 - time.time()))
-                close(window)
-                asked = wait_for(QUESTION_TITLE, p.pid, 14)
-                outcome += '; a second close ' + ('asked' if asked else 'was lost too')
-                outcome += '; the program ' + ('still runs' if p.poll() is None else 'has ended')
-        print(i, '%.3f s after the status' % delay, outcome, flush=True)
-        if reader:
-            reader.kill()
-            reader.wait()
-        p.kill()
-        p.wait()
-    print('lost %d of %d' % (lost, count), flush=True)
+    a11y = bool(os.environ.get('A11Y'))
+    pristine = os.path.join(run, 'Korvane.pristine.mdb')
+    summary = []
+    for case in os.environ.get('CASES', ' '.join(CASES)).split():
+        held = done = setup = 0
+        for attempt in range(1, count + 1):
+            shutil.copy(pristine, os.path.join(app, 'Korvane.mdb'))
+            for leftover in ('.Korvane.mdb.import',):
+                if os.path.exists(os.path.join(app, leftover)):
+                    os.remove(os.path.join(app, leftover))
+            settings(app, case == 'startup')
+            said = spoken(run, CLOSING)
+            t = Try(screen, app, run, '%s-%d' % (case, attempt))
+            reader = None
+            try:
+                if not t.main:
+                    ok, note = None, 'no window'
+                else:
+                    if case == 'startup' and a11y:
+                        reader = subprocess.Popen([sys.executable, __file__, '--read-status', str(t.p.pid)],
+                                                  stdout=subprocess.PIPE, text=True)
+                    ok, note = startup_close(t, reader) if case == 'startup' else one_try(case, t)
+                if ok is None:
+                    setup += 1
+                else:
+                    done += 1
+                    held += bool(ok)
+                if ok is False:
+                    t.evidence()
+                if said is not None and case != 'startup':
+                    time.sleep(0.5)  # Orca writes what it says a moment later
+                    note += '; Orca said the close\'s text %d time(s)' % (spoken(run, CLOSING) - said)
+                print('%s.%d %s: %s' % (case, attempt, {True: 'HELD', False: 'FAILED', None: 'SETUP'}[ok], note),
+                      flush=True)
+            finally:
+                if reader:
+                    reader.kill()
+                    reader.wait()
+                t.end()
+        summary.append('case %s (%s): held %d of %d%s' % (case, CASES[case], held, done,
+                                                          ', %d setup failed' % setup if setup else ''))
+        print(summary[-1], flush=True)
+    print('\n'.join(['', 'bus %s:' % ('on (Orca)' if a11y else 'off')] + summary), flush=True)
 
 
 if __name__ == '__main__':

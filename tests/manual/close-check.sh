@@ -1,60 +1,105 @@
 #!/bin/bash
-# Manual check (not part of CI): does the window system's close, sent in the
-# first seconds after start, bring the backup question? Runs the program N
-# times from a copied folder with BUP=1 and a database, and each time sends
-# WM_DELETE_WINDOW as the window system does, straight to the program's own
-# window (or through openbox with WM=1), at a random moment 0 to SPREAD s
-# (default 1.4) after the status "БД успешно подключена"; then waits up to 14 s
-# for the program's "Копия БД" box. A try whose close brought nothing is
-# LOST: its windows and (with gdb) its threads' stacks are kept in the run
-# folder, a second close follows 10 s later, and whether the program still
-# runs is told.
+# Manual check (not part of CI): does the main window's close, made as the
+# window system makes it, come after everything the user asked before it, and
+# stay when that fails? Runs the program from a copied folder (Cyrillic names
+# with blanks) on a database whose Others page has the group "Реле" with
+# РЭС-10 (12 in stock) and РЭС-12, and the group "Пустая" without parts
+# (BUP=0, IND=0: a close ends the program at once), and for each case and
+# try, anew:
 #
-#   usage: close-check.sh BUILD_DIR [N]
-#   A11Y=1   a private session bus, the AT-SPI bus and registry, Qt's bridge
-#            always on, and a reader that reads the status line over the bus
-#            every 50 ms; the close is timed from the status it reads
+#   startup    the close in the first seconds after start brings the backup
+#              question (BUP=1 for this case): sent at a random moment 0 to
+#              SPREAD s (default 1.4) after the status "БД успешно подключена"
+#   edit       the part editing form of РЭС-10: a comment typed, "Внести
+#              изменения" clicked and at once the close box: the comment is
+#              stored, then the program ends
+#   edit-alt   the same, the close by Alt+F4 on the main window (openbox)
+#   rename     the group editing form of "Реле": a new name, "Внести
+#              изменения", "Да" to the members question and the close box
+#              50 ms later: the group and its parts renamed, then the end
+#   remove     "Удалить группу" typed on "Пустая" while the program is busy
+#              (SIGSTOP), then the close box: the group removed, then the end
+#   locked     another program holds the database (sqlite3, BEGIN EXCLUSIVE);
+#              "Обнулить кол-во" typed on РЭС-10 while the program is busy,
+#              then the close box (so the close waits for the change): after
+#              the change has failed on the lock the program still runs, its
+#              status line shows the failure and РЭС-10 keeps its 12; once
+#              the lock is gone a second close ends it
+#   locked-late  the same, the close box 0.3 s after the keys, while the
+#              change waits for the lock (the close reaches the program only
+#              after the change has failed)
+#   busy       another import holds the folder (its lock file locked): the
+#              import's "БД занята" box, the close box clicked behind it (Qt
+#              drops that close by itself), the lock let go, "ОК": the file
+#              imported, then the end
+#   busy-cancel  the same, "Отмена": nothing imported, then the end
+#
+# A try whose outcome differs is FAILED; its screenshot, the program's output
+# and (with gdb) its threads' stacks are kept in the run folder.
+#
+#   usage: close-check.sh BUILD_DIR [N]   (N tries per case, default 3)
+#   CASES="edit locked"  only these cases (default: all)
+#   A11Y=1   the accessibility bus on, with Orca listening (its speech and
+#            braille off), so that Qt's bridge holds each key until the bus
+#            answers; for "startup" also a reader that reads the status line
+#            over the bus every 50 ms, from which that close is timed
 #            (without it, from the window's mapping: the status is due 1 s
-#            after it)
-#   WM=1     openbox, and the close through it (wmctrl -c)
+#            after it). Orca refuses to start while another Orca of the same
+#            user runs: run as another user then.
+#            Without A11Y the bus is off while the events are handled; it is
+#            started only to read a status line afterwards (case "locked").
+#   WM=1     case "startup": the close through openbox (wmctrl -c); the
+#            other cases always run openbox, which gives a clicked window the
+#            keyboard and turns Alt+F4 into the close
 #   LOAD=n   n busy workers beside it (stress-ng, else shell loops)
-#   SPREAD=s the close 0 to s seconds after the status
 #
-# Everything runs on an X display of its own (Xvfb picks a free one) and the
-# program is found by its process id, never by its title alone: another
-# session's Xvfb on a fixed display number would otherwise take the
-# program, its closes and its boxes, and a window of another instance
-# (another session's, or one left running) would be taken for this one's.
-# Needs Debian's xvfb, python3-xlib; with A11Y dbus, at-spi2-core,
-# python3-gi and gir1.2-atspi-2.0; with WM openbox and wmctrl.
+# Everything runs on an X display of its own (Xvfb picks a free one), on a
+# private session bus, and the program is found by its process id, never by
+# its title alone: another session's Xvfb on a fixed display number would
+# otherwise take the program, its closes and its boxes, and a window of
+# another instance would be taken for this one's.
+# Needs Debian's xvfb, xdotool, openbox, wmctrl, dbus, x11-utils, imagemagick,
+# sqlite3, python3-xlib; with A11Y at-spi2-core, python3-gi, gir1.2-atspi-2.0
+# and orca.
 set -e
 BUILD=${1:?usage: close-check.sh BUILD_DIR [N]}
 BUILD=$(cd "$BUILD" && pwd)
-N=${2:-12}
+N=${2:-3}
 HERE=$(cd "$(dirname "$0")" && pwd)
+PY=/usr/bin/python3
+export CASES=${CASES:-startup edit edit-alt rename remove locked locked-late busy busy-cancel}
 
-if [ -n "$A11Y" ] && [ -z "$CLOSE_CHECK_BUS" ]; then
+if [ -z "$CLOSE_CHECK_BUS" ]; then
     # The private session bus lives as long as the check.
     exec env CLOSE_CHECK_BUS=1 dbus-run-session -- "$0" "$@"
 fi
 
 RUN=$(mktemp -d /tmp/close-check.XXXXXX)
-APP="$RUN/папка программы"
-mkdir -p "$APP" "$RUN/копии"
+APP="$RUN/Мастерская Петрова/папка программы"
+mkdir -p "$APP" "$RUN/копии базы"
 cp "$BUILD/velmora" "$BUILD/Korvane.mdb" "$BUILD"/libvelmora_like.so "$APP/"
-printf '[Main]\r\nBase_Path=%s/\r\nBackup_Path=%s/копии/\r\nBUP=1\r\nIND=0\r\n' "$APP" "$RUN" >"$APP/Settings.ini"
+cp "$BUILD/Korvane.mdb" "$RUN/Korvane.pristine.mdb"
+sqlite3 "$RUN/Korvane.pristine.mdb" <<'SQL'
+INSERT INTO GS VALUES (2, 'Реле', 'Others', 'U;В', 'I;А', '-', '-', '-', '-', '-', '-', '-', '-');
+INSERT INTO GS VALUES (3, 'Пустая', 'Others', '-', '-', '-', '-', '-', '-', '-', '-', '-', '-');
+INSERT INTO Others VALUES (2, 'РЭС-10', 'Реле', 12, 'комм', 12, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+INSERT INTO Others VALUES (3, 'РЭС-12', 'Реле', 12, 'комм', 24, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+SQL
 
 . "$HERE/display.sh"
 start_display
-echo "display $DISPLAY, run folder $RUN"
+echo "display $DISPLAY, run folder $RUN, bus $([ -n "$A11Y" ] && echo on || echo off), cases: $CASES"
 
-if [ -n "$WM" ]; then openbox >"$RUN/openbox.log" 2>&1 & PIDS+=($!); sleep 1; fi
+# Qt's bridge comes on as soon as it finds the accessibility bus (with the bus
+# off, only for a reading after a try).
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+if [ -n "$WM" ] || [ "$CASES" != startup ]; then openbox >"$RUN/openbox.log" 2>&1 & PIDS+=($!); sleep 1; fi
 if [ -n "$A11Y" ]; then
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$RUN/atspi.log" 2>&1 & PIDS+=($!)
-    sleep 1
-    /usr/libexec/at-spi2-registryd >"$RUN/registryd.log" 2>&1 & PIDS+=($!)
-    sleep 1
-    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    start_accessibility_bus
+    if [ "$CASES" != startup ]; then
+        start_orca
+        wait_for_reader || { echo "Orca did not start: $(cat "$RUN/orca.log")" >&2; exit 1; }
+    fi
 fi
 if [ "${LOAD:-0}" -gt 0 ]; then
     if command -v stress-ng >/dev/null; then
@@ -64,4 +109,4 @@ if [ "${LOAD:-0}" -gt 0 ]; then
     fi
 fi
 
-/usr/bin/python3 "$HERE/close-check.py" "$APP" "$N" "$RUN"
+$PY "$HERE/close-check.py" "$APP" "$N" "$RUN"

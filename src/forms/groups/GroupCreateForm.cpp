@@ -16,7 +16,7 @@ GroupCreateForm::GroupCreateForm(AppContext& ctx, const CategoryDescriptor& cate
                  GroupFormFields::kFormPlace, parent),
       fields_(*this, ctx.clock, ctx.boxes, category, groupCreateValues(category.category).shown,
               {category.fixedDefinition1Create, category.fixedDefinition2Create}),
-      requests_(ctx.clock, RequestLine::Order::Queue) {
+      requests_(ctx.clock, RequestLine::Order::Queue, &ctx.shared.requests) {
     const GroupCreateValues& values = groupCreateValues(category.category);
     addButton_ = fields_.makeActionButton(QStringLiteral("AddButton"), QStringLiteral("Добавить группу"),
                                           QStringLiteral("Создать группу с нужными параметрами"));

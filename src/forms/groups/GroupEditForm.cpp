@@ -19,7 +19,7 @@ GroupEditForm::GroupEditForm(AppContext& ctx, const CategoryDescriptor& category
       texts_(category),
       fields_(*this, ctx.clock, ctx.boxes, category, groupEditValues(category.category).shown,
               {category.fixedDefinition1Edit, category.fixedDefinition2Edit}),
-      requests_(ctx.clock, RequestLine::Order::Queue) {
+      requests_(ctx.clock, RequestLine::Order::Queue, &ctx.shared.requests) {
     applyButton_ = fields_.makeActionButton(QStringLiteral("ApplyButton"), QStringLiteral("Внести изменения"),
                                             QStringLiteral("Внести изменения в параметры группы"));
     connect(applyButton_, &QPushButton::clicked, this, [this] {
@@ -78,6 +78,7 @@ void GroupEditForm::open(const GroupSnapshot& group) {
     requests_.submit([this, opening] {
         std::erase(openings_, opening);
         load(*opening);
+        requests_.carriedOut();
     });
     // A save that is written and only keeps its text ends now, with its success.
     saving_->endHold();

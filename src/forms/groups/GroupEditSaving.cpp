@@ -42,6 +42,7 @@ void GroupEditSaving::start(const GroupSnapshot& group, const GroupChange& chang
 }
 
 void GroupEditSaving::complete() {
+    requests_.carriedOut();
     holding_ = false;
     ctx_.shared.mesO = texts_.saved;
     // The form hides with the success before it could take input again.
@@ -49,6 +50,8 @@ void GroupEditSaving::complete() {
 }
 
 void GroupEditSaving::holdMembersMoved() {
+    // Written: only its text stands a moment longer.
+    requests_.carriedOut();
     ctx_.shared.mesO = texts_.membersMoved;
     // Opened again meanwhile: the new opening follows the success at once.
     if (requests_.waiting() > 0) return complete();
@@ -139,8 +142,11 @@ void GroupEditSaving::memberQuery() {
     const bool goOn = askAboutMembers();
     // The text again for the further parts.
     if (members > 1) ctx_.shared.mesO.setAgainAfterBox(texts_.membersFound);
-    // Cancelled, the save ends here with nothing written.
-    if (goOn) requests_.after(kStepMs, [this] { composeUpdate(); });
+    // Cancelled, the save ends here with nothing written, as the user chose.
+    if (goOn)
+        requests_.after(kStepMs, [this] { composeUpdate(); });
+    else
+        requests_.carriedOut();
 }
 
 void GroupEditSaving::composeUpdate() {

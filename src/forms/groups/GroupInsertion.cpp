@@ -112,9 +112,10 @@ void GroupInsertion::insert() {
         return 0;
     });
     if (done.refusal == NameTaken) return refuseName();
-    if (done.committed())
+    if (done.committed()) {
         report(successText_);
-    else if (!done.notConnected())
+        requests_.carriedOut();
+    } else if (!done.notConnected())
         reportError(done.error);
 }
 

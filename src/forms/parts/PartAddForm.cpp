@@ -88,7 +88,7 @@ PartAddForm::PartAddForm(AppContext& ctx, const CategoryDescriptor& category, QW
       definitionsDelay_(ctx.clock, kStepMs, [this] { runDefinitions(); }),
       quantityHighlight_(ctx.clock, kStepMs, [this] { highlightQuantity(); }),
       resetTicker_(ctx.clock, 1),
-      requests_(ctx.clock, RequestLine::Order::Queue) {
+      requests_(ctx.clock, RequestLine::Order::Queue, &ctx.shared.requests) {
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
 
@@ -283,6 +283,8 @@ void PartAddForm::open(int visible) {
 void PartAddForm::load() {
     reloadGroups();
     if (unitList_) unitList_->setCurrentIndex(0);
+    // What is left to load is no change of the user's.
+    requests_.carriedOut();
 }
 
 void PartAddForm::reloadGroups() {
@@ -474,7 +476,9 @@ void PartAddForm::lookUp() {
 void PartAddForm::askMerge() {
     const QString question =
         fillText(mergeQuestion_, {QString::number(entry_.quantity), textFromNumber(storedQuantity_)});
-    if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok) return;
+    // Cancelled, nothing is stored, as the user chose.
+    if (ctx_.boxes.show(question, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information) != BoxAnswer::Ok)
+        return requests_.carriedOut();
     // The limit is the statement's to test: the stock may change while asked.
     requests_.after(kStepMs, [this] { prepareMerge(); });
 }
@@ -519,7 +523,7 @@ void PartAddForm::executeMerge() {
         return;
     }
     if (done.refusal == kGroupGone || done.refusal == kTwice) return endRefused(done.refusal);
-    end(done.committed() && done.affected > 0 ? values_.successText : notFoundText());
+    endStored(done.committed() && done.affected > 0);
 }
 
 int PartAddForm::refusalFor(const ListedGroup::Found& group) {
@@ -588,7 +592,13 @@ void PartAddForm::executeStore() {
         return askMerge();
     }
     if (done.refusal == kGroupGone || done.refusal == kTwice) return endRefused(done.refusal);
-    end(done.affected > 0 ? values_.successText : notFoundText());
+    endStored(done.affected > 0);
+}
+
+void PartAddForm::endStored(bool stored) {
+    end(stored ? values_.successText : notFoundText());
+    // Once its result box is answered.
+    if (stored) requests_.carriedOut();
 }
 
 void PartAddForm::end(const QString& text) {

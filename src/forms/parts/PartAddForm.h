@@ -141,6 +141,8 @@ private:
     void endRefused(int refusal);
     // Tells the press's outcome in the status line and its result box.
     void end(const QString& text);
+    // The end of a press whose write ran: stored, or its part not found.
+    void endStored(bool stored);
 
     QString markingText() const;
     QString commentText() const;

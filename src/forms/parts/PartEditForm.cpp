@@ -60,7 +60,7 @@ PartEditForm::PartEditForm(AppContext& ctx, const CategoryDescriptor& category, 
       groupChangeDelay_(ctx.clock, kGroupChangeDelayMs),
       valuePresetDelay_(ctx.clock, kValuePresetDelayMs),
       definitionsDelay_(ctx.clock, kDefinitionsDelayMs),
-      requests_(ctx.clock, RequestLine::Order::Queue) {
+      requests_(ctx.clock, RequestLine::Order::Queue, &ctx.shared.requests) {
     setWindowIcon(velmora::windowIcon(values_.icon));
     setFont(uiFont(8));
     buildControls();
@@ -218,6 +218,7 @@ void PartEditForm::open(const PartEditSelection& part) {
     requests_.submit([this, opening] {
         std::erase(openings_, opening);
         load(*opening);
+        requests_.carriedOut();
     });
 }
 
@@ -341,7 +342,7 @@ void PartEditForm::rememberOwnGroupInUse() {
 
 void PartEditForm::press() {
     // Not before the part's values are shown.
-    if (!preset_) return;
+    if (!preset_) return requests_.carriedOut();
     if (isValueVariant())
         checkComment();
     else
@@ -661,6 +662,7 @@ void PartEditForm::updateStep(const SaveData& save) {
         return;
     }
     ctx_.shared.mesO = values_.success;
+    requests_.carriedOut();
     if (!nothingChanged) leaveWritten(save);
     // Saved, the form only waits to hide: it takes nothing more. Opened
     // again meanwhile, it stays for that opening.

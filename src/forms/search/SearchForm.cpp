@@ -92,7 +92,7 @@ SearchForm::SearchForm(AppContext& ctx, const CategoryDescriptor& category, QWid
       groupListDelay_(ctx.clock, kGroupListDelayMs, [this] { loadGroupList(); }),
       definitionsDelay_(ctx.clock, kDefinitionsDelayMs, [this] { loadDefinitions(); }),
       rowReset_(ctx.clock, 1, [this] { rowResetTick(); }),
-      searches_(ctx.clock, RequestLine::Order::Latest) {
+      searches_(ctx.clock, RequestLine::Order::Latest, &ctx.shared.requests) {
     setWindowIcon(velmora::windowIcon(values_.icon));
 
     const QString& table = category.table;
@@ -476,6 +476,8 @@ void SearchForm::checkText(std::optional<int> mode) {
         markingSearch();
     else if (mode == 1)
         commentSearch();
+    else
+        searches_.carriedOut();  // no panel to search with
 }
 
 void SearchForm::markingSearch() {
@@ -546,6 +548,8 @@ void SearchForm::runCount(const Statements& statements) {
     // a lock only if this count did not.
     countLockedOut_ = r.lockedOut;
     emit searchQuery(statements.result);
+    // Counted, matches or none: the search is done. A count that failed is told.
+    if (!r.rows.isEmpty() || r.error == DbCode::NoData) searches_.carriedOut();
 }
 
 }  // namespace velmora

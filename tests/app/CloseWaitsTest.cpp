@@ -1,0 +1,524 @@
+#include "HeardEvents.h"
+#include "ImportTestSupport.h"
+#include "RowMenuSteps.h"
+
+#include "app/StartupCheck.h"
+#include "forms/groups/GroupCreateForm.h"
+#include "forms/groups/GroupCreateValues.h"
+#include "forms/groups/GroupEditForm.h"
+#include "forms/groups/GroupEditSaving.h"
+#include "forms/parts/PartAddForm.h"
+#include "forms/parts/PartAddValues.h"
+#include "forms/parts/PartEditForm.h"
+#include "forms/parts/PartEditValues.h"
+#include "forms/search/SearchForm.h"
+#include "forms/search/SearchFormValues.h"
+#include "platform/CloseBehindBox.h"
+#include "platform/FileTools.h"
+#include "stock/GroupRemoval.h"
+#include "stock/TakeQuantityDialog.h"
+#include "support/FileLocker.h"
+#include "support/IniFault.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <optional>
+
+namespace velmora::test {
+namespace {
+
+const QString kEmptyGroup = QStringLiteral("Пустая «группа» 'без' 😀");
+const QString kNewComment = QStringLiteral("новый «комм.» 'к' 😀");
+const QString kNewName = QStringLiteral("Реле «РЭС» 'новые' 😀");
+const QString kNewMarking = QStringLiteral("КТ3102 «Б» 'н' 😀");
+
+// The atoms the offscreen windows' close is sent with.
+constexpr quint32 kProtocols = 301;
+constexpr quint32 kDeleteWindow = 302;
+
+// The main window on Desk's database, plus a group without parts on the
+// Others page. What the program has stored is read at the moment the window
+// closes for good: there the program ends, and nothing after it runs.
+struct CloseDesk : Desk {
+    CloseDesk() {
+        insertGroup(shell.env, 40, kEmptyGroup, descriptor(Category::Others).table, {});
+        QObject::connect(&window(), &MainWindow::closedForGood, [this] {
+            ++closed;
+            if (atClose) seen = atClose(*this);
+        });
+    }
+
+    ManualClock& clock() { return shell.env.clock; }
+    ScriptedMessageBoxes& boxes() { return shell.env.boxes; }
+    QString status() const { return shell.env.shared.mesO; }
+    QString shown() const { return window().statusLine()->text(); }
+
+    // The window's close box (or Alt+F4): the window system asks the window to close.
+    void closeBox() {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QCoreApplication::instance()->notify(window().windowHandle(), &close);
+    }
+    // The close box clicked while a modal box blocks the window: Qt drops
+    // the close, so it goes no further than the X11 client message that
+    // carries it. `box` stands for the box the user has not answered yet.
+    void closeBoxBehind(QDialog& box) {
+        CloseBehindBox::useAtoms(kProtocols, kDeleteWindow);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(window().internalWinId());
+        message.type = kProtocols;
+        message.data.data32[0] = kDeleteWindow;
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
+    }
+    // Runs the program until its window has closed, or `ms` have passed.
+    void runUntilClosed(int ms = 10000) {
+        for (int t = 0; t < ms && closed == 0; t += 10) clock().advance(10);
+    }
+
+    QString field(const QString& sql) { return shell.env.scalar(sql); }
+    QString partField(int id, const QString& column) { return Desk::partField(Category::Others, id, column); }
+
+    int closed = 0;
+    // What the test reads at the close, and what it read.
+    std::function<QString(CloseDesk&)> atClose;
+    std::optional<QString> seen;
+};
+
+const QString kOthers = descriptor(Category::Others).table;
+const QString kGroupId = QString::number(10 + descriptor(Category::Others).pageIndex);
+
+// ---- the request lines
+
+// A request of the user's on one of the program's request lines, asked
+// right before the close (or `closeAfterMs` after its press), and what the
+// file then holds of it.
+struct LineCase {
+    const char* line;
+    // Asks for the request, up to its press, and expects the boxes it shows.
+    std::function<void(CloseDesk&)> ask;
+    int closeAfterMs;
+    // Read at the close: what the request changes.
+    std::function<QString(CloseDesk&)> stored;
+    QString expected;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.line; }
+
+PartAddForm* openAddForm(CloseDesk& d) {
+    CategoryPage* page = d.show(Category::Others);
+    page->putButton()->click();
+    d.clock().advance(1000);
+    PartAddForm* form = page->partAddForm();
+    auto* groups = form->findChild<QComboBox*>(QStringLiteral("GroupList"));
+    groups->setCurrentIndex(groups->findText(kGroup));
+    emit groups->activated(groups->currentIndex());
+    d.clock().advance(1000);
+    return form;
+}
+
+void setText(QWidget* form, const char* box, const QString& text) {
+    auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(box));
+    ASSERT_NE(edit, nullptr) << box;
+    edit->setText(text);
+}
+
+void press(QWidget* form, const char* button) {
+    auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+std::vector<LineCase> lineCases() {
+    return {
+        {"part editing: a comment changed, \"Внести изменения\"",
+         [](CloseDesk& d) {
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 2, 2000));
+             PartEditForm* form = d.page(Category::Others)->partEditForm();
+             setText(form, "CommentBox", kNewComment);
+             press(form, "SaveButton");
+         },
+         0, [](CloseDesk& d) { return d.partField(3, QStringLiteral("Comment")); }, kNewComment},
+        {"group editing: a rename confirmed with \"Да\", the close 50 ms later",
+         [](CloseDesk& d) {
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, true, kGroup, 0));
+             GroupEditForm* form = d.page(Category::Others)->groupEditForm();
+             setText(form, "GroupNameBox", kNewName);
+             d.boxes().expect(BoxAnswer::Yes, QStringLiteral("Изменено имя группы"));
+             press(form, "ApplyButton");
+             d.clock().advance(GroupEditSaving::kStepMs + GroupEditSaving::kMemberStepMs);
+             ASSERT_EQ(d.boxes().shown().size(), 1u);
+         },
+         50,
+         [](CloseDesk& d) {
+             return d.field(QStringLiteral("SELECT Nam FROM GS WHERE ID=%1").arg(kGroupId)) + QLatin1Char('|') +
+                    d.partField(3, QStringLiteral("UGR"));
+         },
+         kNewName + QLatin1Char('|') + kNewName},
+        {"group removal: \"Удалить группу\" on a group without parts",
+         [](CloseDesk& d) { ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, true, kEmptyGroup, 1, 0)); }, 0,
+         [](CloseDesk& d) { return d.field(QStringLiteral("SELECT COUNT(*) FROM GS WHERE ID=40")); },
+         QStringLiteral("0")},
+        {"part adding",
+         [](CloseDesk& d) {
+             PartAddForm* form = openAddForm(d);
+             setText(form, "MarkingBox", kNewMarking);
+             setText(form, "ParameterBox1", QStringLiteral("1"));
+             setText(form, "QuantityBox", QStringLiteral("5"));
+             setText(form, "CommentBox", kNewComment);
+             d.boxes().expect(BoxAnswer::Ok, partAddValues(Category::Others).successText);
+             press(form, "AddButton");
+         },
+         0,
+         [](CloseDesk& d) {
+             return d.field(QStringLiteral("SELECT Val || ' ' || Comment FROM %1 WHERE Nam=%2").arg(kOthers, sqlText(kNewMarking)));
+         },
+         QStringLiteral("5 ") + kNewComment},
+        {"group creation",
+         [](CloseDesk& d) {
+             CategoryPage* page = d.show(Category::Others);
+             page->createGroupButton()->click();
+             setText(page->groupCreateForm(), "GroupNameBox", kNewName);
+             d.boxes().expect(BoxAnswer::Ok, groupCreateValues(Category::Others).successText);
+             press(page->groupCreateForm(), "AddButton");
+         },
+         0, [](CloseDesk& d) { return d.field(QStringLiteral("SELECT UGR FROM GS WHERE Nam=%1").arg(sqlText(kNewName))); },
+         kOthers},
+        {"the search by marking",
+         [](CloseDesk& d) {
+             CategoryPage* page = d.show(Category::Others);
+             page->searchButton()->click();
+             d.clock().advance(1000);
+             SearchForm* form = page->searchForm();
+             form->findChild<QRadioButton*>(QStringLiteral("MarkingRadio"))->click();
+             press(form, "ChoiceFindButton");
+             setText(form, "MarkingBox", QStringLiteral("Прост"));
+             press(form, "TextFindButton");
+         },
+         0,
+         [](CloseDesk& d) {
+             const SearchForm* form = d.page(Category::Others)->searchForm();
+             return form->isVisible() ? QStringLiteral("the form still shows") : d.status();
+         },
+         searchFormValues(Category::Others).foundStatus},
+        {"the settings save: the re-indexing turned off",
+         [](CloseDesk& d) {
+             d.shell.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=0\r\nIND=1\r\n").arg(d.shell.env.folder()));
+             SettingsPage& settings = d.window().settingsPage();
+             settings.startupResult(0);
+             d.clock().advance(1100);
+             d.window().pageContainer().selectPage(6);
+             ASSERT_TRUE(settings.indBox()->isChecked());
+             settings.indBox()->click();
+             settings.saveButton()->click();
+         },
+         0, [](CloseDesk& d) { return d.shell.settingsLines().filter(QStringLiteral("IND=")).join(','); },
+         QStringLiteral("IND=0")},
+        {"a quantity taken",
+         [](CloseDesk& d) {
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 0));
+             TakeQuantityDialog* dialog = d.page(Category::Others)->takeDialog();
+             setText(dialog, "QuantityBox", QStringLiteral("3"));
+             press(dialog, "TakeButton");
+         },
+         0, [](CloseDesk& d) { return d.partField(3, QStringLiteral("Val")); }, QStringLiteral("4")},
+        {"the page's \"Обнулить кол-во\"",
+         [](CloseDesk& d) { ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0)); }, 0,
+         [](CloseDesk& d) { return d.partField(3, QStringLiteral("Val")); }, QStringLiteral("0")},
+    };
+}
+
+// A request asked right before the close box: the close waits, the status
+// line says so at once, and the window closes once the request is carried
+// out, with what it changed in the file.
+TEST(CloseWaits, theCloseComesOnceEveryRequestAskedBeforeItIsCarriedOut) {
+    for (const LineCase& c : lineCases()) {
+        SCOPED_TRACE(c.line);
+        CloseDesk d;
+        Listener listener;
+        d.atClose = c.stored;
+        c.ask(d);
+        d.clock().advance(c.closeAfterMs);
+        ASSERT_EQ(d.closed, 0);
+        ASSERT_NE(c.stored(d), c.expected) << "carried out before the close";
+        const qsizetype told = listener.announced(d.window().statusLine()).size();
+        d.closeBox();
+
+        EXPECT_EQ(d.closed, 0);
+        EXPECT_TRUE(d.window().isCloseWaiting());
+        EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+        // Told at once, after whatever the second before the close had set.
+        const QStringList toldNow = listener.announced(d.window().statusLine()).mid(told);
+        EXPECT_EQ(toldNow.count(MainWindow::kClosingText), 1);
+        EXPECT_EQ(toldNow.value(toldNow.size() - 1), MainWindow::kClosingText);
+        d.runUntilClosed();
+        EXPECT_EQ(d.closed, 1);
+        EXPECT_EQ(d.seen, c.expected);
+        EXPECT_TRUE(d.window().isClosedForGood());
+        EXPECT_EQ(d.boxes().pendingExpectations(), 0u);
+    }
+}
+
+// ---- a request that fails while the close waits
+
+struct FailureCase {
+    const char* line;
+    // Asks for the request that will fail, and expects its boxes.
+    std::function<void(CloseDesk&)> ask;
+    // Whatever made it fail is over: the close that follows can come.
+    std::function<void(CloseDesk&)> over;
+    // The text its failure leaves on the status line; none: the one that
+    // stood before the close.
+    std::function<QString(CloseDesk&)> failure;
+};
+
+std::vector<FailureCase> failureCases() {
+    auto locker = std::make_shared<std::unique_ptr<FileLocker>>();
+    auto iniFault = std::make_shared<std::unique_ptr<IniFault>>();
+    return {
+        {"the page's \"Обнулить кол-во\" while another program holds the database",
+         [locker](CloseDesk& d) {
+             // Held throughout: the statement gives up after its timeout, short here.
+             QString& driver = d.shell.env.shared.driverSql;
+             ASSERT_TRUE(driver.contains(QStringLiteral("Timeout=2000;")));
+             driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));
+             *locker = std::make_unique<FileLocker>(d.shell.env.dbPath());
+             ASSERT_TRUE((*locker)->locked());
+         },
+         [locker](CloseDesk&) { locker->reset(); },
+         [](CloseDesk& d) { return d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed); }},
+        {"part editing: the part renumbered by another program meanwhile",
+         [](CloseDesk& d) {
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 2, 2000));
+             PartEditForm* form = d.page(Category::Others)->partEditForm();
+             setText(form, "CommentBox", kNewComment);
+             press(form, "SaveButton");
+             d.shell.env.exec(QStringLiteral("UPDATE %1 SET ID=30 WHERE ID=3").arg(kOthers));
+         },
+         {}, [](CloseDesk&) { return partEditValues(Category::Others).notFound; }},
+        {"group creation: the name taken, its box",
+         [](CloseDesk& d) {
+             CategoryPage* page = d.show(Category::Others);
+             page->createGroupButton()->click();
+             setText(page->groupCreateForm(), "GroupNameBox", kGroup.toUpper());
+             d.boxes().expect(BoxAnswer::Ok, QStringLiteral("В базе данных уже есть группа"));
+             press(page->groupCreateForm(), "AddButton");
+         },
+         {}, {}},
+        {"the settings save: its IND write refused by the disk",
+         [iniFault](CloseDesk& d) {
+             SettingsPage& settings = d.window().settingsPage();
+             d.window().pageContainer().selectPage(6);
+             settings.backupPathBox()->setText(d.shell.env.folder() + QStringLiteral("копии «склада»"));
+             settings.indBox()->click();
+             // The second write (IND) fails as a full disk fails it.
+             *iniFault = std::make_unique<IniFault>(QStringLiteral("commit"), QStringLiteral("Нет места на устройстве"), 2);
+             d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Нет места на устройстве"));
+             settings.saveButton()->click();
+         },
+         [iniFault](CloseDesk&) { iniFault->reset(); }, [](CloseDesk&) { return SettingsPage::kNotSavedText; }},
+    };
+}
+
+// The close waits; the request fails: the window stays with the failure as
+// it shows without a close (its box answered, its text on the status line at
+// once, in place of the close's), and a later close ends the program.
+TEST(CloseWaits, aRequestThatFailsWhileTheCloseWaitsStopsTheClose) {
+    for (const FailureCase& c : failureCases()) {
+        SCOPED_TRACE(c.line);
+        CloseDesk d;
+        c.ask(d);
+        const QString before = d.status();
+        d.closeBox();
+        ASSERT_TRUE(d.window().isCloseWaiting());
+        ASSERT_EQ(d.shown(), MainWindow::kClosingText);
+        d.clock().advance(5000);
+
+        EXPECT_EQ(d.closed, 0);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+        EXPECT_TRUE(d.window().isVisible());
+        EXPECT_EQ(d.shown(), c.failure ? c.failure(d) : before);
+        EXPECT_EQ(d.boxes().pendingExpectations(), 0u);
+
+        if (c.over) c.over(d);
+        d.closeBox();
+        d.runUntilClosed();
+        EXPECT_EQ(d.closed, 1);
+    }
+}
+
+// The close made while the change's statement waited for another program's
+// lock reaches the window only after the change has failed (the program was
+// busy): coming at once after the failure, before it could be seen, the
+// close shows it and the window stays; a close a moment later, once it has
+// been on the status line, ends the program.
+TEST(CloseWaits, aCloseThatComesRightAfterAFailureShowsItAndTheWindowStays) {
+    for (const bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore ? "a second after the failure" : "at once after the failure");
+        CloseDesk d;
+        QString& driver = d.shell.env.shared.driverSql;
+        driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
+        ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
+        FileLocker locker(d.shell.env.dbPath());
+        ASSERT_TRUE(locker.locked());
+        d.clock().advance(CategoryPage::kStatementDelayMs);
+        const QString failure = d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed);
+        ASSERT_EQ(d.status(), failure);
+        if (shownBefore) d.clock().advance(1000);
+        ASSERT_EQ(d.shown() == failure, shownBefore);
+
+        d.closeBox();
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, shownBefore ? 1 : 0);
+        if (shownBefore) continue;
+        EXPECT_EQ(d.shown(), failure);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+        d.closeBox();
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, 1);
+    }
+}
+
+// A close made while a box of a running request is open (the scripted box
+// lets it be made) waits for the box to be answered; the quantity refused
+// there stays refused, and the window with it.
+TEST(CloseWaits, aCloseMadeWhileARefusalBoxIsOpenComesAfterItOrNotAtAll) {
+    CloseDesk d;
+    ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 0));
+    TakeQuantityDialog* dialog = d.page(Category::Others)->takeDialog();
+    setText(dialog, "QuantityBox", QStringLiteral("8"));  // 7 in stock
+    d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Вы не можете взять больше"), [&d] {
+        d.closeBox();
+        EXPECT_TRUE(d.window().isCloseWaiting());
+        d.clock().advance(1000);
+        EXPECT_EQ(d.closed, 0);
+    });
+    press(dialog, "TakeButton");
+    d.clock().advance(3000);
+    EXPECT_EQ(d.closed, 0);
+    EXPECT_FALSE(d.window().isCloseWaiting());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+}
+
+// ---- the import, and the close box clicked behind its box
+
+struct ImportCase {
+    const char* label;
+    BoxAnswer answer;    // to the busy box
+    bool spoilsTheCopy;  // after it: the copy found spoilt, "не удалось скопировать"
+    bool closes;
+    bool imported;
+};
+
+// Another import holds the folder: the import waits in its "БД занята" box,
+// and the user clicks the main window's close box behind it. The close comes
+// once the box is answered and the import has ended, unless the import
+// failed (then the window stays with its text); "Отмена" gives it up, and
+// the close comes.
+TEST(CloseWaits, theCloseBoxBehindTheImportsBusyBoxComesOnceTheImportHasEnded) {
+    const ImportCase cases[] = {
+        {"\"ОК\" once the other import is done", BoxAnswer::Ok, false, true, true},
+        {"\"Отмена\"", BoxAnswer::Cancel, false, true, false},
+        {"\"ОК\", and the copy then found spoilt", BoxAnswer::Ok, true, false, false},
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        CloseDesk d;
+        d.shell.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(d.shell.env.folder()));
+        const QString source = makeSource(d.shell.env, QStringLiteral("копия «склада» 😀.mdb"), QStringLiteral("новая"));
+        d.shell.env.dialogs.queueFile(source);
+        int other = -1;
+        ASSERT_EQ(FileTools::lock(d.shell.env.folder() + QStringLiteral(".Korvane.mdb.import"), other),
+                  FileTools::Lock::Held);
+        d.atClose = [](CloseDesk& desk) { return chipsMarking(desk.shell.env.dbPath()); };
+        d.boxes().expect(c.answer, StartupCheck::kBusyText, [&] {
+            QDialog box;
+            d.closeBoxBehind(box);
+            EXPECT_TRUE(d.window().isCloseWaiting());
+            EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+            d.clock().advance(1000);
+            box.hide();
+            d.clock().advance(1000);
+            EXPECT_EQ(d.closed, 0);
+            FileTools::unlock(std::exchange(other, -1));
+            if (c.spoilsTheCopy)
+                for (const QString& side : QDir(d.shell.env.folder()).entryList({QStringLiteral("Kv*.part")}))
+                    d.shell.env.writeFile(side, QStringLiteral("не база"));
+        });
+        d.window().settingsPage().importButton()->click();
+        EXPECT_EQ(d.closed, 0);
+        d.runUntilClosed(3000);
+
+        EXPECT_EQ(d.closed, c.closes ? 1 : 0);
+        EXPECT_EQ(chipsMarking(d.shell.env.dbPath()), c.imported ? QStringLiteral("новая") : QStringLiteral("-"));
+        if (c.closes) EXPECT_EQ(d.seen, chipsMarking(d.shell.env.dbPath()));
+        if (!c.closes) {
+            EXPECT_TRUE(d.window().isVisible());
+            EXPECT_TRUE(d.shown().startsWith(QStringLiteral("Импорт не выполнен: не удалось скопировать файл")))
+                << d.shown().toStdString();
+            d.closeBox();
+            d.runUntilClosed();
+            EXPECT_EQ(d.closed, 1);
+        }
+        FileTools::unlock(other);
+    }
+}
+
+// A close box clicked behind a box that no request of the user's asked
+// (the folder chooser of the settings page) comes once the box is answered,
+// not when a change asked before it is carried out meanwhile.
+TEST(CloseWaits, theCloseBoxBehindAnyBoxComesOnceTheBoxIsAnswered) {
+    CloseDesk d;
+    ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
+    QDialog box;
+    d.closeBoxBehind(box);
+    EXPECT_TRUE(d.window().isCloseWaiting());
+    EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+    d.clock().advance(2000);
+    EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("0"));
+    EXPECT_EQ(d.closed, 0);
+    box.hide();
+    d.clock().advance(0);
+    EXPECT_EQ(d.closed, 1);
+}
+
+// Once the exit sequence has begun, a close box clicked behind its own box
+// does nothing: one question, one close.
+TEST(CloseWaits, theCloseBoxBehindTheExitSequencesBoxDoesNothing) {
+    CloseDesk d;
+    d.shell.settings(QStringLiteral("[Main]\nBase_Path=%1\nBUP=1\nIND=0\n").arg(d.shell.env.folder()));
+    d.boxes().expect(BoxAnswer::No, QStringLiteral("Хотите сохранить"), [&d] {
+        QDialog box;
+        d.closeBoxBehind(box);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+        EXPECT_NE(d.shown(), MainWindow::kClosingText);
+        box.hide();
+        d.clock().advance(1000);
+    });
+    d.closeBox();
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
+    EXPECT_EQ(d.boxes().shown().size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora::test
