@@ -14,6 +14,7 @@
 #include "platform/Application.h"
 #include "platform/CloseBehindBox.h"
 #include "platform/FileDialogs.h"
+#include "platform/FocusReturn.h"
 #include "platform/MessageBoxes.h"
 #include "platform/StatusLine.h"
 #include "platform/UserRequests.h"
@@ -292,13 +293,28 @@ void MainWindow::deliverChoices() {
         const int own = descriptor(next.category).pageIndex;
         const int inFront = container_->currentIndex();
         container_->selectPage(own);
+        const QWidgetList shownBefore = shownWindows();
         container_->sendToPages(PageContainer::PageCommandEntry, QVariant::fromValue(next.choice));
+        // A choice that opened no dialog of its own (a command on the row, a
+        // box already answered): the keyboard is back on the table, also where
+        // the window system has not yet told that the menu has gone. One that
+        // did leaves the keyboard to it: taking the window back now would race
+        // the dialog's own activation.
+        if (shownWindows() == shownBefore)
+            if (auto* table = categoryPage(next.category)->findChild<StockTable*>()) giveFocusBackAfterMenu(table);
         // A tab clicked after the menu was opened stays in front, as the
         // click left it.
         if (inFront != next.tabInFront && container_->currentIndex() == own)
             container_->setCurrentIndex(inFront);
     }
     closeIfWaiting();
+}
+
+QWidgetList MainWindow::shownWindows() {
+    QWidgetList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) shown.append(w);
+    return shown;
 }
 
 bool MainWindow::choicesUnfinished() const {

@@ -113,6 +113,8 @@ private:
     void popUp(Category category, MenuKind kind, const RowMenuRequest& row);
     QPoint menuPosition(Category category) const;
     void deliverChoices();
+    // The program's windows on screen, menus and tooltips left out.
+    static QWidgetList shownWindows();
     // Whether a choice made, a request of the user's (UserRequests), or a
     // box has not been carried out or answered yet.
     bool choicesUnfinished() const;

@@ -1,7 +1,6 @@
 #include "pages/StockTable.h"
 
 #include "platform/Accessibility.h"
-#include "platform/FocusReturn.h"
 #include "platform/Widgets.h"
 
 #include <QCursor>
@@ -228,11 +227,7 @@ void StockTable::buttonDown(int button) {
 void StockTable::buttonUp(int button) {
     if (button != 0 && button != 1) return;
     const int row = selectedRow();
-    if (row < 0 || row != rowAtPress_) return;
-    emit rowClicked(row);
-    // The row's menu has run and closed: the keyboard is back on the table
-    // before its choice opens a dialog or changes the row.
-    giveFocusBackAfterMenu(this);
+    if (row >= 0 && row == rowAtPress_) emit rowClicked(row);
 }
 
 }  // namespace velmora

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace velmora {
 
 namespace {
@@ -84,6 +87,14 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A window of the program shown since (a dialog a menu's choice
+        // opens) takes the keyboard itself, though the window system may
+        // activate it only later: it gives the focus back in its turn.
+        if (event->type() == QEvent::Show && watched != window_ && watched->isWidgetType()) {
+            auto* shown = static_cast<QWidget*>(watched);
+            if (shown->isWindow() && shown->windowType() != Qt::Popup && shown->windowType() != Qt::ToolTip)
+                shownSince_.push_back(shown);
+        }
         if (watched == window_ &&
             (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
             if (event->type() == QEvent::WindowActivate) activated_ = true;
@@ -97,6 +108,7 @@ private:
         : window_(window), control_(control), since_(userInputCount()) {
         setParent(qApp);
         window->installEventFilter(this);
+        qApp->installEventFilter(this);
         QTimer::singleShot(lifetimeMs, this, [this] { end(); });
         checkSoon();
     }
@@ -105,6 +117,7 @@ private:
     void checkSoon() { QTimer::singleShot(0, this, [this] { check(); }); }
 
     void end() {
+        qApp->removeEventFilter(this);
         if (window_) window_->removeEventFilter(this);
         window_ = nullptr;
         deleteLater();
@@ -119,6 +132,11 @@ private:
         if (active && active != window_) return;
         // A box or dialog opened over it since: it gives the focus back in its turn.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_) return;
+        if (std::any_of(shownSince_.begin(), shownSince_.end(),
+                        [](const QPointer<QWidget>& w) { return w && w->isVisible(); })) {
+            end();
+            return;
+        }
         if (!active) {
             // The box or dialog over it has gone and no window of the program
             // is active: the window system's focus is on this window (keys
@@ -141,6 +159,7 @@ private:
 
     QPointer<QWidget> window_;
     QPointer<QWidget> control_;
+    std::vector<QPointer<QWidget>> shownSince_;
     quint64 since_;
     bool activated_ = false;
 };

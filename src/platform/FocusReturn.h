@@ -53,9 +53,10 @@ bool focusAwaitedField(const QWidget* window);
 // (a box over it) is left alone.
 void giveFocusBack(QWidget* window, QWidget* control);
 
-// A popup menu opened from `control` has run and closed. Where the window
-// system has not answered that yet (the closed menu still reported active),
-// the keyboard goes back to `control` now, as giveFocusBack() gives it.
+// A popup menu opened from `control` has run and closed, and its choice has
+// opened no window of its own. Where the window system has not answered that
+// yet (the closed menu still reported active), the keyboard goes back to
+// `control` now, as giveFocusBack() gives it.
 void giveFocusBackAfterMenu(QWidget* control);
 
 // How long giveFocusBack() waits for the window system's late answer (1.5 s

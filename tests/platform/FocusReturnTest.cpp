@@ -1,4 +1,5 @@
 #include "platform/FileDialogs.h"
+#include "platform/FocusReturn.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Widgets.h"
 #include "support/PatientFocusReturn.h"
@@ -127,6 +128,35 @@ TEST(FocusReturn, realBoxesAndDialogsGiveTheFocusBackHoweverClosed) {
         }
         EXPECT_EQ(desk.focused(), desk.second);
         EXPECT_EQ(QApplication::activeWindow(), &desk.window);
+    }
+}
+
+// The keyboard given back to a window while the window system has not yet
+// activated a dialog shown after it (a menu's choice opens one from the event
+// loop while the closed menu is still the active window): when the program
+// is then told that no window is active, the dialog keeps its turn; the
+// window is not made active over it.
+TEST(FocusReturn, aDialogShownSinceTheKeyboardWasGivenBackKeepsItsTurn) {
+    const test::PatientFocusReturn patient;
+    for (const bool dialogShown : {true, false}) {
+        SCOPED_TRACE(dialogShown ? "a dialog shown since" : "no dialog");
+        Desk desk;
+        ASSERT_EQ(desk.focused(), desk.second);
+        QWidget dialog(&desk.window, Qt::Dialog);
+        dialog.setWindowTitle(QStringLiteral("Добавить «элементы» 😀"));
+        new QLineEdit(&dialog);
+        giveFocusBack(&desk.window, desk.first);
+        if (dialogShown) dialog.show();
+        // The window system: no window active for a moment.
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (dialogShown) {
+            EXPECT_NE(QApplication::activeWindow(), &desk.window);
+        } else {
+            EXPECT_EQ(QApplication::activeWindow(), &desk.window);
+            EXPECT_EQ(QApplication::focusWidget(), desk.first);
+        }
     }
 }
 
