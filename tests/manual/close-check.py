@@ -101,9 +101,9 @@ def read_status(pid):
 @functools.cache
 def input_order():
     """input-order-check.py, for its reading of what the program shows over AT-SPI and its look at a process."""
-    spec = importlib.util.spec_from_file_location('input_order', os.path.join(HERE, 'input-order-check.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('input_order', os.path.join(HERE, 'input-order-check.py'))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
