@@ -19,6 +19,7 @@
 #include "stock/TakeQuantityDialog.h"
 #include "support/FileLocker.h"
 #include "support/IniFault.h"
+#include "support/TextFit.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
@@ -264,6 +265,7 @@ TEST(CloseWaits, theCloseComesOnceEveryRequestAskedBeforeItIsCarriedOut) {
         EXPECT_EQ(d.closed, 0);
         EXPECT_TRUE(d.window().isCloseWaiting());
         EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+        for (const ClippedText& cut : clippedTexts(d.window().statusLine())) ADD_FAILURE() << cut.describe().toStdString();
         // Told at once, after whatever the second before the close had set.
         const QStringList toldNow = listener.announced(d.window().statusLine()).mid(told);
         EXPECT_EQ(toldNow.count(MainWindow::kClosingText), 1);
