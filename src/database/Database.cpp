@@ -100,6 +100,22 @@ Database::LockRetryHook& lockRetryHook() {
     return hook;
 }
 
+Database::LockWaitClock& lockWaitClock() {
+    static Database::LockWaitClock clock;
+    return clock;
+}
+
+// Milliseconds on the clock lock waits are measured on.
+qint64 lockWaitNow() {
+    if (lockWaitClock()) return lockWaitClock()();
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return steady.elapsed();
+}
+
 
 // The value of option `name` in a connection string, null when it has none.
 QString optionOf(const QString& connection, const QString& name) {
@@ -790,7 +806,7 @@ struct Database::Impl {
     bool lockWaits = true;
     // A running lock budget: every wait is counted from its start.
     bool budgeted = false;
-    QElapsedTimer budget;
+    qint64 budgetStart = 0;
     LockWait lastWait;
     // Whether LIKE folds Cyrillic case on this connection: -1 not asked yet.
     int likeFolds = -1;
@@ -911,17 +927,17 @@ struct Database::Impl {
     template <typename Attempt>
     auto untilUnlocked(Attempt attempt) {
         waitOnLocks();
-        QElapsedTimer own;
-        own.start();
+        const qint64 start = lockWaitNow();
         qint64 allowed = 0;
         if (lockWaits && lockTimeoutMs > 0)
-            allowed = budgeted ? qMax<qint64>(0, lockTimeoutMs - budget.elapsed()) : lockTimeoutMs;
+            allowed = budgeted ? qMax<qint64>(0, lockTimeoutMs - (start - budgetStart)) : lockTimeoutMs;
         LockWait wait{0, int(allowed), 0};
         for (bool first = true;; first = false) {
             auto result = attempt(first);
             ++wait.tries;
-            if (!result.lockedOut || own.elapsed() >= allowed) {
-                wait.waitedMs = int(own.elapsed());
+            const qint64 waited = lockWaitNow() - start;
+            if (!result.lockedOut || waited >= allowed) {
+                wait.waitedMs = int(waited);
                 if (wait.tries > 1) ++lockWaitsSoFar;
                 lastWait = wait;
                 return result;
@@ -1107,6 +1123,8 @@ void Database::setStatementHook(StatementHook hook) { statementHook() = std::mov
 
 void Database::setLockRetryHook(LockRetryHook hook) { lockRetryHook() = std::move(hook); }
 
+void Database::setLockWaitClock(LockWaitClock clock) { lockWaitClock() = std::move(clock); }
+
 void Database::close() { d->disconnect(); }
 
 void Database::setLockWaits(bool on) { d->lockWaits = on; }
@@ -1115,7 +1133,7 @@ bool Database::lockWaits() const { return d->lockWaits; }
 
 void Database::startLockBudget() {
     d->budgeted = true;
-    d->budget.start();
+    d->budgetStart = lockWaitNow();
 }
 
 void Database::endLockBudget() { d->budgeted = false; }

@@ -261,6 +261,13 @@ public:
     // to clear.
     using LockRetryHook = std::function<void(int tries)>;
     static void setLockRetryHook(LockRetryHook hook);
+    // Test seam: the clock, in milliseconds, on which a statement's wait for
+    // another program's lock (and a running budget) is measured; a steady
+    // clock by default. A test gives one that moves by counted steps, so how
+    // often a statement is tried within its Timeout does not depend on how
+    // busy the machine is. Pass nullptr for the default.
+    using LockWaitClock = std::function<qint64()>;
+    static void setLockWaitClock(LockWaitClock clock);
 
     // Reported by query/execute when called while not connected: the caller
     // reports nothing then.

@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <algorithm>
@@ -112,13 +111,15 @@ TEST(Database, LockedFileGivesACodeInsteadOfFreezing) {
     ASSERT_TRUE(locker.waitForReadyRead(-1));
     Database db(env.shared.driverSql);
     ASSERT_EQ(db.open(), DbCode::Ok);
+    // Counted steps of half a second stand for the time: four tries.
+    const test::CountedLockTime counted(500);
     const ExecResult r = db.execute("UPDATE GS SET Nam='x' WHERE ID=1");
     EXPECT_EQ(r.error, DbCode::ExecuteFailed);
     EXPECT_TRUE(r.lockedOut);
     // It waited the connection's Timeout, tried again all along: it gave up
     // when that was spent instead of freezing in the driver.
     EXPECT_EQ(db.lastLockWait().allowedMs, 2000);
-    EXPECT_GE(db.lastLockWait().tries, 2);
+    EXPECT_EQ(db.lastLockWait().tries, 4);
     locker.write("ROLLBACK;\n.quit\n");
     locker.closeWriteChannel();
     locker.waitForFinished(-1);
@@ -623,17 +624,16 @@ protected:
     // the connection's one Timeout, not less and not twice. Once: it is
     // allowed one Timeout, and the driver fails each try at once, so the
     // component tries it again and again within that (a driver waiting a
-    // Timeout itself would use it up at the first try).
+    // Timeout itself would use it up at the first try). The wait is measured
+    // in counted steps of a quarter Timeout, not in time: four tries, on any
+    // machine.
     void expectOneTimeout(const std::function<void()>& statement) {
+        const test::CountedLockTime counted(timeoutMs_ / 4);
         const long long waitsBefore = Database::lockWaitCount();
-        QElapsedTimer t;
-        t.start();
         statement();
-        const qint64 took = t.elapsed();
-        EXPECT_GE(took, timeoutMs_ * 3 / 4) << "took " << took;
         EXPECT_EQ(db.lastLockWait().allowedMs, timeoutMs_);
-        EXPECT_GE(db.lastLockWait().tries, 2);
-        EXPECT_GE(db.lastLockWait().waitedMs, timeoutMs_);
+        EXPECT_EQ(db.lastLockWait().tries, 4);
+        EXPECT_EQ(db.lastLockWait().waitedMs, timeoutMs_);
         EXPECT_EQ(Database::lockWaitCount(), waitsBefore + 1);
     }
 

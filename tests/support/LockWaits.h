@@ -20,6 +20,23 @@ private:
     long long from_;
 };
 
+// A lock wait measured in counted steps instead of time: each look at the
+// wait's clock moves it on by `stepMs`, so a statement under a lock held
+// throughout is tried exactly timeout / stepMs times before it gives up,
+// however busy the machine is.
+class CountedLockTime {
+public:
+    explicit CountedLockTime(qint64 stepMs) {
+        Database::setLockWaitClock([this, stepMs] { return now_ += stepMs; });
+    }
+    ~CountedLockTime() { Database::setLockWaitClock(nullptr); }
+    CountedLockTime(const CountedLockTime&) = delete;
+    CountedLockTime& operator=(const CountedLockTime&) = delete;
+
+private:
+    qint64 now_ = 0;
+};
+
 // Another program's lock held for a moment, as a second instance committing
 // does: it lets go when a statement of this program has met it and is about
 // to try again for the `retries`-th time. Counted tries decide when, not a
