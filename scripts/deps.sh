@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its tests and benchmarks need.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libxcb1-dev unixodbc-dev libsqliteodbc sqlite3 libsqlite3-dev
+packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-sync-dev unixodbc-dev libsqliteodbc sqlite3 libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-wine fonts-liberation qt6-translations-l10n
           dosfstools fusefat)
 missing=()

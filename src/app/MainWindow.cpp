@@ -27,8 +27,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -116,9 +118,10 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
       menuRunner_(runMenu),
       choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }),
       waitingClose_(ctx.clock, 0, [this] {
-          if (closeWaiting_) close();
-      }),
-      failureFresh_(ctx.clock, kFailureFreshMs) {
+          if (!closeWaiting_) return;
+          const QScopedValueRollback afterWait(closingAfterWait_, true);
+          close();
+      }) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -145,7 +148,7 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLine_->setFont(uiFont(8));
     statusLine_->setToolTip(QStringLiteral("Здесь отображаются сообщения о ходе выполнения программы"));
-    statusTicker_.setHandler([this] { statusLine_->showText(ctx_.shared.mesO); });
+    statusTicker_.setHandler([this] { showStatus(); });
     statusTicker_.start();
 
     ctx.shared.mesO = QStringLiteral("Строка состояния");
@@ -163,10 +166,9 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     importContext_ = std::make_unique<AppContext>(
         AppContext{ctx.clock, *importAnswers_, *importAnswers_, ctx.shared, ctx.programFolder});
     import_ = std::make_unique<DatabaseImport>(*importContext_);
-    reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); },
-                                                  [this] { statusLine_->showText(ctx_.shared.mesO); });
+    reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); }, [this] { showStatus(); });
     shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
-    closeBehindBox_ = std::make_unique<CloseBehindBox>(*this, [this] { closeBehindBox(); });
+    closeBehindBox_ = std::make_unique<CloseBehindBox>(*this, [this](InputTime::Stamp made) { closeBehindBox(made); });
 }
 
 MainWindow::~MainWindow() {
@@ -319,11 +321,37 @@ QWidgetList MainWindow::shownWindows() {
 
 bool MainWindow::choicesUnfinished() const {
     // Keys typed before the close that a screen reader's bridge still holds
-    // are choices being made; a box still open is a question not answered.
+    // may make choices; a box still open is a question not answered.
     const Application* app = Application::instance();
     const QWidget* box = QApplication::activeModalWidget();
-    return !pendingChoices_.empty() || (app && app->waitingInput() > 0) || ctx_.shared.requests.anyUnfinished() ||
-           (box && box != this);
+    return requestUnderWay() || (app && app->waitingInput() > 0) || (box && box != this);
+}
+
+bool MainWindow::requestUnderWay() const {
+    return !pendingChoices_.empty() || ctx_.shared.requests.anyUnfinished();
+}
+
+bool MainWindow::beforeFailureShown(InputTime::Stamp made) const {
+    return failureNotShown_ || (failureShownAt_ && InputTime::before(made, *failureShownAt_));
+}
+
+void MainWindow::showStatus() {
+    statusLine_->showText(ctx_.shared.mesO);
+    if (std::exchange(failureNotShown_, false)) failureShownAt_ = InputTime::now();
+}
+
+bool MainWindow::userClose(InputTime::Stamp made) {
+    if (beforeFailureShown(made)) {
+        // Made before the user could see the failure (the program was busy
+        // with the step that failed, or its box came after): the failure is
+        // shown, and the window stays.
+        showStatus();
+        return false;
+    }
+    // Of two closes waiting, the later decides: one made after a failure
+    // was shown is not stopped by it.
+    if (!closeWaiting_ || InputTime::before(closeMadeAt_, made)) closeMadeAt_ = made;
+    return true;
 }
 
 void MainWindow::waitBeforeClosing() {
@@ -334,39 +362,60 @@ void MainWindow::waitBeforeClosing() {
         closeAfterBox_ = box;
         box->installEventFilter(this);
     }
-    if (closeWaiting_) return;
-    closeWaiting_ = true;
+    if (!closeWaiting_) {
+        closeWaiting_ = true;
+        closingTextShown_ = false;
+    }
+    showClosingText();
+}
+
+void MainWindow::showClosingText() {
+    // Only a request of the user's makes the close wait in words: input held
+    // for a screen reader (the close's own keys among it) or a box alone is
+    // no action begun.
+    if (closingTextShown_ || !requestUnderWay()) return;
+    closingTextShown_ = true;
     textBeforeClose_ = ctx_.shared.mesO.text();
     ctx_.shared.mesO = kClosingText;
     // At once, not at the next tick: the close has been taken.
-    statusLine_->showText(ctx_.shared.mesO);
+    showStatus();
 }
 
 void MainWindow::closeIfWaiting() {
+    if (!closeWaiting_ || closed_) return;
+    showClosingText();
     // From the event loop: the last choice's own call chain ends first.
-    if (closeWaiting_ && !closed_ && !choicesUnfinished()) waitingClose_.start();
+    if (!choicesUnfinished()) waitingClose_.start();
 }
 
 void MainWindow::requestEnded(bool failed) {
     if (!failed) return closeIfWaiting();
-    if (!closeWaiting_ || closed_) {
-        failureFresh_.stop();
-        failureFresh_.start();
-        return;
+    // The failure was told by the box answered right before the request
+    // ended, shown to the user from the moment it appeared; or by its text,
+    // shown once it is on the status line.
+    const OpenBox::Answered box = OpenBox::lastAnswered();
+    if (box.order != 0 && box.order > ctx_.shared.mesO.setOrder()) {
+        failureShownAt_ = box.shownAt;
+        failureNotShown_ = false;
+    } else {
+        failureNotShown_ = true;
     }
+    if (!closeWaiting_ || closed_) return;
+    if (!beforeFailureShown(closeMadeAt_)) return closeIfWaiting();
     // The window stays with the failure as it shows without a close (its box
     // has been answered, its text is on the status line); a later close ends
     // the program.
     closeWaiting_ = false;
     waitingClose_.stop();
-    if (ctx_.shared.mesO.text() == kClosingText) ctx_.shared.mesO = textBeforeClose_;
-    statusLine_->showText(ctx_.shared.mesO);
+    if (closingTextShown_ && ctx_.shared.mesO.text() == kClosingText) ctx_.shared.mesO = textBeforeClose_;
+    closingTextShown_ = false;
+    showStatus();
 }
 
-void MainWindow::closeBehindBox() {
+void MainWindow::closeBehindBox(InputTime::Stamp made) {
     // One exit sequence per close: its own boxes take no other.
     if (closed_ || finalClosing_ || shutdown_->isRunning()) return;
-    waitBeforeClosing();
+    if (userClose(InputTime::fromWindowSystem(made))) waitBeforeClosing();
 }
 
 void MainWindow::finalClose() {
@@ -418,21 +467,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!finalClosing_ && !shutdown_->isRunning() && failureFresh_.isPending()) {
-        // Made while the step that failed kept the program busy, the close
-        // comes before the failure could be seen: it is shown now, and the
-        // window stays.
-        failureFresh_.stop();
-        statusLine_->showText(ctx_.shared.mesO);
-        event->ignore();
-        return;
-    }
-    if (!finalClosing_ && !shutdown_->isRunning() && choicesUnfinished()) {
-        // Choices typed ahead of the close, and every request of the user's,
-        // are carried out first; the close comes after them.
-        waitBeforeClosing();
-        event->ignore();
-        return;
+    if (!finalClosing_ && !shutdown_->isRunning()) {
+        // A close of the user's, unless it is the one that waited coming
+        // now: made when the window system stamped it, or now.
+        if (!closingAfterWait_) {
+            const std::optional<InputTime::Stamp> stamped =
+                event->spontaneous() ? closeBehindBox_->takeMoment() : std::nullopt;
+            if (!userClose(InputTime::fromWindowSystem(stamped.value_or(0)))) {
+                event->ignore();
+                return;
+            }
+        }
+        if (choicesUnfinished()) {
+            // Choices typed ahead of the close, and every request of the
+            // user's, are carried out first; the close comes after them.
+            waitBeforeClosing();
+            event->ignore();
+            return;
+        }
     }
     closeWaiting_ = false;
     if (!finalClosing_) {
@@ -466,7 +518,6 @@ void MainWindow::closedNow() {
     statusTicker_.stop();
     choiceDelay_.stop();
     waitingClose_.stop();
-    failureFresh_.stop();
     closeWaiting_ = false;
     if (closeAfterBox_) closeAfterBox_->removeEventFilter(this);
     pendingChoices_.clear();

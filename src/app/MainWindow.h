@@ -4,6 +4,7 @@
 #include "model/Category.h"
 #include "model/MenuCommand.h"
 #include "platform/Clock.h"
+#include "platform/InputTime.h"
 #include "platform/StatusLine.h"
 
 #include <QPoint>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 class QMenu;
@@ -41,13 +43,10 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     using MenuKind = PageMenu;
-    // On the status line at once while a close waits for the user's requests.
+    // On the status line at once while a close waits for a request of the
+    // user's under way.
     static inline const QString kClosingText =
         QStringLiteral("Программа закроется после выполнения начатых действий. Пожалуйста,подождите...");
-    // A close that reaches the window this soon after a request of the
-    // user's failed was made before the failure could be seen: a step that
-    // waited for another program's lock kept the program from the close.
-    static constexpr int kFailureFreshMs = 500;
     // Shows a popup menu at a screen position and returns the index of the
     // chosen item, or -1 when it was dismissed. The default is runMenu().
     using MenuRunner = std::function<int(QMenu& menu, const QPoint& position)>;
@@ -71,9 +70,10 @@ public:
     // The program's own close: no close query, no shut-down sequence.
     void finalClose();
     // The window system's close made while a modal box blocks the window
-    // (CloseBehindBox): it comes once the box is answered and what the user
-    // asked before it is carried out; during the exit sequence it does nothing.
-    void closeBehindBox();
+    // (CloseBehindBox), at the moment `made`: it comes once the box is
+    // answered and what the user asked before it is carried out; during the
+    // exit sequence it does nothing.
+    void closeBehindBox(InputTime::Stamp made = 0);
     // A close waits for the user's requests.
     bool isCloseWaiting() const { return closeWaiting_; }
     bool isClosedForGood() const { return closed_; }
@@ -118,11 +118,27 @@ private:
     // Whether a choice made, a request of the user's (UserRequests), or a
     // box has not been carried out or answered yet.
     bool choicesUnfinished() const;
-    // The close waits for them, and the status line says so.
+    // A request of the user's is under way: a choice not yet carried out,
+    // or a request not yet ended.
+    bool requestUnderWay() const;
+    // A close the user made at the moment `made`: false where a failure
+    // shown to the user after that moment (or not shown yet) stops it; the
+    // failure is on the status line then.
+    bool userClose(InputTime::Stamp made);
+    // Whether the user made something at `made` before the last failure of
+    // a request of theirs was shown to them.
+    bool beforeFailureShown(InputTime::Stamp made) const;
+    // The shared status text on the status line now; a failure told by its
+    // text is shown to the user from then.
+    void showStatus();
+    // The close waits for them; the status line says so while a request of
+    // the user's is under way.
     void waitBeforeClosing();
+    void showClosingText();
     // A close that waited for them comes once they are done.
     void closeIfWaiting();
-    // A request has ended; one that failed stops a close waiting for it.
+    // A request has ended; one that failed stops a close waiting for it
+    // that the user made before the failure was shown.
     void requestEnded(bool failed);
     void closedNow();
     // The import as a request of the user's.
@@ -143,11 +159,19 @@ private:
     std::uint64_t menusOpened_ = 0;
     Delay choiceDelay_;
     // The user's close, made while choices or requests of theirs were still
-    // unfinished, and the status text it replaced.
+    // unfinished; the latest moment the user made it at; whether the status
+    // line says so, and the status text that said it replaced.
     bool closeWaiting_ = false;
+    // The close that waited is coming now.
+    bool closingAfterWait_ = false;
+    InputTime::Stamp closeMadeAt_ = 0;
+    bool closingTextShown_ = false;
     QString textBeforeClose_;
-    // A request has failed a moment ago (kFailureFreshMs).
-    Delay failureFresh_;
+    // When the last failure of a request of the user's was shown: by its
+    // box, or by its text on the status line; while its text has not been
+    // on the status line yet, not shown.
+    std::optional<InputTime::Stamp> failureShownAt_;
+    bool failureNotShown_ = false;
     Delay waitingClose_;
     // The box a waiting close comes after.
     QPointer<QWidget> closeAfterBox_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace velmora {
 
@@ -48,7 +49,7 @@ void askServer() {
 
 }  // namespace
 
-CloseBehindBox::CloseBehindBox(QWidget& window, std::function<void()> closeAsked)
+CloseBehindBox::CloseBehindBox(QWidget& window, std::function<void(InputTime::Stamp made)> closeAsked)
     : window_(&window), closeAsked_(std::move(closeAsked)) {
     askServer();
     if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(this);
@@ -71,11 +72,18 @@ bool CloseBehindBox::nativeEventFilter(const QByteArray& eventType, void* messag
     if (client->format != 32 || client->type != known.protocols || client->data.data32[0] != known.deleteWindow)
         return false;
     if (window_->internalWinId() == 0 || client->window != xcb_window_t(window_->internalWinId())) return false;
+    // The protocol gives the time of the user's act that asked for the close.
+    const InputTime::Stamp made = client->data.data32[1];
     // Unblocked, Qt hands it to the window.
     const QWidget* box = QApplication::activeModalWidget();
-    if (!box || box->window() == window_) return false;
-    closeAsked_();
+    if (!box || box->window() == window_) {
+        letThrough_ = made;
+        return false;
+    }
+    closeAsked_(made);
     return true;
 }
+
+std::optional<InputTime::Stamp> CloseBehindBox::takeMoment() { return std::exchange(letThrough_, std::nullopt); }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "platform/MessageBoxes.h"
 
 #include "platform/StatusLine.h"
+#include "platform/StatusText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -118,8 +119,21 @@ QString breakableEverywhere(const QString& text) {
 
 }  // namespace
 
-OpenBox::OpenBox(const QString& text) : text_(text) { StatusLine::noteBoxShown(text_); }
-OpenBox::~OpenBox() { StatusLine::noteBoxClosed(text_); }
+namespace {
+OpenBox::Answered& answeredLast() {
+    static OpenBox::Answered last;
+    return last;
+}
+}  // namespace
+
+OpenBox::OpenBox(const QString& text) : text_(text), shownAt_(InputTime::now()) { StatusLine::noteBoxShown(text_); }
+
+OpenBox::~OpenBox() {
+    StatusLine::noteBoxClosed(text_);
+    answeredLast() = {nextShownOrder(), shownAt_};
+}
+
+OpenBox::Answered OpenBox::lastAnswered() { return answeredLast(); }
 
 BoxAnswer firstAnswer(BoxButtons set) { return buttonsOf(set).front().answer; }
 

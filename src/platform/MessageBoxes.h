@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/FocusReturn.h"
+#include "platform/InputTime.h"
+
+#include <cstdint>
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +48,10 @@ public:
 // What every implementation does while a box is open: when it has closed,
 // the focus goes back as FocusReturn tells, and until then (and the user's
 // next key or click) the status line does not say the box's text again.
+// It also notes when the box was shown, on the clock the user's input is
+// stamped with, and, once answered, where it stands among the texts and
+// boxes the program put before the user (nextShownOrder()): what a request
+// that ends right after its box told the user with, and from when.
 class OpenBox {
 public:
     explicit OpenBox(const QString& text);
@@ -52,9 +59,17 @@ public:
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 
+    struct Answered {
+        std::uint64_t order = 0;  // 0: no box answered yet
+        InputTime::Stamp shownAt = 0;
+    };
+    // The box answered last.
+    static Answered lastAnswered();
+
 private:
     FocusReturn focusReturn_;
     QString text_;
+    InputTime::Stamp shownAt_;
 };
 
 // The answer of a set's first button.

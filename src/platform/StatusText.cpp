@@ -2,8 +2,14 @@
 
 namespace velmora {
 
+std::uint64_t nextShownOrder() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 StatusText& StatusText::operator=(const QString& text) {
     text_ = text;
+    setOrder_ = nextShownOrder();
     // The run has ended: its last text comes before the outcome.
     endProgress();
     addNews(text);
@@ -16,11 +22,13 @@ void StatusText::setProgress(const QString& text) {
         return;
     }
     text_ = text;
+    setOrder_ = nextShownOrder();
     runLatest_ = text == runFirst_ ? QString() : text;
 }
 
 void StatusText::beginProgress(const QString& text) {
     text_ = text;
+    setOrder_ = nextShownOrder();
     inProgress_ = true;
     runFirst_ = text;
     runLatest_.clear();

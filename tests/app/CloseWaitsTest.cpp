@@ -15,10 +15,13 @@
 #include "forms/search/SearchFormValues.h"
 #include "platform/CloseBehindBox.h"
 #include "platform/FileTools.h"
+#include "platform/IniFile.h"
+#include "platform/InputTime.h"
 #include "stock/GroupRemoval.h"
 #include "stock/TakeQuantityDialog.h"
 #include "support/FileLocker.h"
 #include "support/IniFault.h"
+#include "support/KeyHoldingLayer.h"
 #include "support/TextFit.h"
 
 #include <QAbstractEventDispatcher>
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -73,22 +77,35 @@ struct CloseDesk : Desk {
         QSpontaneKeyEvent::setSpontaneous(&close);
         QCoreApplication::instance()->notify(window().windowHandle(), &close);
     }
+    // The same, as it comes from X11: the client message WM_DELETE_WINDOW,
+    // with the moment the user clicked (on the window system's clock,
+    // InputTime), then the close Qt makes of it.
+    void closeBoxMadeAt(InputTime::Stamp made) {
+        ASSERT_FALSE(deleteWindowMessage(made)) << "the close was not let through to the window";
+        closeBox();
+    }
     // The close box clicked while a modal box blocks the window: Qt drops
     // the close, so it goes no further than the X11 client message that
     // carries it. `box` stands for the box the user has not answered yet.
-    void closeBoxBehind(QDialog& box) {
-        CloseBehindBox::useAtoms(kProtocols, kDeleteWindow);
+    void closeBoxBehind(QDialog& box, InputTime::Stamp made = 0) {
         box.setWindowModality(Qt::ApplicationModal);
         box.show();
+        EXPECT_TRUE(deleteWindowMessage(made)) << "the close behind the box was not taken";
+    }
+    // Whether the program took the message for itself.
+    bool deleteWindowMessage(InputTime::Stamp made) {
+        CloseBehindBox::useAtoms(kProtocols, kDeleteWindow);
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = xcb_window_t(window().internalWinId());
         message.type = kProtocols;
         message.data.data32[0] = kDeleteWindow;
+        message.data.data32[1] = made;
         qintptr result = 0;
-        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
+        return QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
     }
+    InputTime::Stamp inputNow() const { return shell.env.inputNow(); }
     // Runs the program until its window has closed, or `ms` have passed.
     void runUntilClosed(int ms = 10000) {
         for (int t = 0; t < ms && closed == 0; t += 10) clock().advance(10);
@@ -399,26 +416,160 @@ TEST(CloseWaits, aCloseThatComesRightAfterAFailureShowsItAndTheWindowStays) {
     }
 }
 
-// A close made while a box of a running request is open (the scripted box
-// lets it be made) waits for the box to be answered; the quantity refused
-// there stays refused, and the window with it.
-TEST(CloseWaits, aCloseMadeWhileARefusalBoxIsOpenComesAfterItOrNotAtAll) {
+// A close made while the box that tells a request's failure is open was
+// made after the user was shown the failure: it comes once the box is
+// answered. The quantity refused there stays refused.
+TEST(CloseWaits, aCloseMadeWhileAFailuresBoxIsOpenComesOnceItIsAnswered) {
     CloseDesk d;
     ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 0));
     TakeQuantityDialog* dialog = d.page(Category::Others)->takeDialog();
     setText(dialog, "QuantityBox", QStringLiteral("8"));  // 7 in stock
     d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Вы не можете взять больше"), [&d] {
-        d.closeBox();
+        d.clock().advance(300);  // the user reads the box
+        QDialog box;
+        d.closeBoxBehind(box);
         EXPECT_TRUE(d.window().isCloseWaiting());
         d.clock().advance(1000);
         EXPECT_EQ(d.closed, 0);
+        box.hide();
     });
     press(dialog, "TakeButton");
-    d.clock().advance(3000);
-    EXPECT_EQ(d.closed, 0);
-    EXPECT_FALSE(d.window().isCloseWaiting());
-    EXPECT_TRUE(dialog->isVisible());
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
     EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+}
+
+// A failure the user has seen and answered does not stop a close made after
+// it, however soon: the box answered, the dialog closed, the close box a
+// fifth of a second later ends the program.
+TEST(CloseWaits, aCloseMadeAfterTheUserHasSeenAFailureEndsTheProgram) {
+    const struct {
+        const char* label;
+        std::function<void(CloseDesk&)> fail;
+    } cases[] = {
+        {"the take refused, the dialog closed",
+         [](CloseDesk& d) {
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 0));
+             TakeQuantityDialog* dialog = d.page(Category::Others)->takeDialog();
+             setText(dialog, "QuantityBox", QStringLiteral("8"));
+             d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Вы не можете взять больше"));
+             press(dialog, "TakeButton");
+             ASSERT_TRUE(dialog->isVisible());
+             press(dialog, "CancelButton");
+         }},
+        {"group creation: the name taken",
+         [](CloseDesk& d) {
+             CategoryPage* page = d.show(Category::Others);
+             page->createGroupButton()->click();
+             setText(page->groupCreateForm(), "GroupNameBox", kGroup.toUpper());
+             d.boxes().expect(BoxAnswer::Ok, QStringLiteral("В базе данных уже есть группа"));
+             press(page->groupCreateForm(), "AddButton");
+             d.clock().advance(1000);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CloseDesk d;
+        c.fail(d);
+        ASSERT_EQ(d.boxes().shown().size(), 1u);
+        d.clock().advance(200);
+        d.closeBoxMadeAt(d.inputNow());
+        d.runUntilClosed();
+        EXPECT_EQ(d.closed, 1);
+    }
+}
+
+// What decides is when the user made the close, not when it reached the
+// window. A close made while the program was busy with the step that then
+// failed (waiting for another program's lock) reaches the window only after
+// the failure: made before the failure was shown (its box, or its text on
+// the status line), it shows the failure and the window stays; one made
+// once it was shown ends the program.
+TEST(CloseWaits, aCloseMadeBeforeAFailureWasShownStaysHoweverLateItArrives) {
+    // The settings save, its write held up two seconds by another instance's
+    // lock, then refused; the close box was clicked 0.1 s after the press.
+    {
+        SCOPED_TRACE("the settings save refused on another instance's lock");
+        CloseDesk d;
+        SettingsPage& settings = d.window().settingsPage();
+        d.window().pageContainer().selectPage(6);
+        settings.bupBox()->click();
+        const InputTime::Stamp pressed = d.inputNow();
+        IniFile::setFaultSeam([&d](const QString& step, const QString&) {
+            if (step != QStringLiteral("lock")) return QString();
+            d.shell.env.busyMs += IniFile::kLockWaitMs;
+            return IniFile::kBusyReason;
+        });
+        d.boxes().expect(BoxAnswer::Ok, IniFile::kBusyReason, [&] {
+            QDialog box;
+            d.closeBoxBehind(box, pressed + 100);
+            d.clock().advance(1000);
+            box.hide();
+        });
+        settings.saveButton()->click();
+        IniFile::setFaultSeam(nullptr);
+        d.clock().advance(3000);
+        EXPECT_EQ(d.closed, 0);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+        EXPECT_EQ(d.shown(), SettingsPage::kNotSavedText);
+        d.closeBoxMadeAt(d.inputNow());
+        d.runUntilClosed();
+        EXPECT_EQ(d.closed, 1);
+    }
+    // "Обнулить кол-во" failing on another program's lock: its text is on
+    // the status line at the next second; a close made before that moment
+    // stays, whenever it reaches the window.
+    for (const int madeAfterShown : {-1, 0}) {
+        SCOPED_TRACE(madeAfterShown < 0 ? "made a moment before the text was shown" : "made as it was shown");
+        CloseDesk d;
+        QString& driver = d.shell.env.shared.driverSql;
+        driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
+        ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
+        FileLocker locker(d.shell.env.dbPath());
+        ASSERT_TRUE(locker.locked());
+        d.clock().advance(CategoryPage::kStatementDelayMs);
+        const QString failure = d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed);
+        ASSERT_EQ(d.status(), failure);
+        ASSERT_NE(d.shown(), failure);
+        // The next second shows it.
+        InputTime::Stamp shownAt = 0;
+        for (int ms = 0; ms < 1000 && d.shown() != failure; ++ms) {
+            d.clock().advance(1);
+            shownAt = d.inputNow();
+        }
+        ASSERT_EQ(d.shown(), failure);
+        d.clock().advance(700);
+        d.closeBoxMadeAt(shownAt + madeAfterShown);
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, madeAfterShown < 0 ? 0 : 1);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+    }
+}
+
+// The close's own keys, held by a screen reader's bridge (the Alt of
+// Alt+F4), make the close wait for them, but are no action the user has
+// begun: the status line does not say the program will close after one;
+// the backup question comes once the keys are handed back.
+TEST(CloseWaits, theClosingTextIsShownOnlyWhileARequestIsUnderWay) {
+    CloseDesk d;
+    d.shell.settings(QStringLiteral("[Main]\nBase_Path=%1\nBUP=1\nIND=0\n").arg(d.shell.env.folder()));
+    Listener listener;
+    KeyHoldingLayer screenReader(d.clock());
+    QTest::keyPress(d.window().windowHandle(), Qt::Key_Alt);
+    ASSERT_EQ(screenReader.held(), 1);
+    const QString before = d.shown();
+    d.closeBox();
+    EXPECT_EQ(d.closed, 0);
+    EXPECT_TRUE(d.window().isCloseWaiting());
+    EXPECT_EQ(d.shown(), before);
+    EXPECT_EQ(d.boxes().shown().size(), 0u);
+    d.boxes().expect(BoxAnswer::No, QStringLiteral("Хотите сохранить"));
+    screenReader.answerAll();
+    QCoreApplication::processEvents();
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
+    EXPECT_FALSE(listener.announced(d.window().statusLine()).contains(MainWindow::kClosingText));
+    EXPECT_NE(d.status(), MainWindow::kClosingText);
 }
 
 // ---- the import, and the close box clicked behind its box

@@ -2,9 +2,10 @@
 
 #include "database/LikeExtension.h"
 
-
 #include <QDir>
 #include <QFile>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,14 @@ bool makeDatabase(const QString& path) {
     return db.execute(QStringLiteral("COMMIT")).ok();
 }
 
+namespace {
+// The environments alive, the newest last: the window system's clock is the newest one's.
+std::vector<const TestEnv*>& liveEnvs() {
+    static std::vector<const TestEnv*> envs;
+    return envs;
+}
+}  // namespace
+
 TestEnv::TestEnv(bool withDatabase)
     // Users keep their files in folders like these; every test runs in one.
     : ctx{clock, boxes, dialogs, shared, QString()},
@@ -65,9 +74,16 @@ TestEnv::TestEnv(bool withDatabase)
     ctx.programFolder = folder();
     direct_ = connectionStringFor(dbPath());
     if (withDatabase && !makeDatabase(dbPath())) ADD_FAILURE() << "could not make " << dbPath().toStdString();
+    liveEnvs().push_back(this);
+    InputTime::setSource([] { return liveEnvs().back()->inputNow(); });
 }
 
+// Far from 0, which the window system gives for no time at all.
+InputTime::Stamp TestEnv::inputNow() const { return InputTime::Stamp(100000 + clock.elapsed() + busyMs); }
+
 TestEnv::~TestEnv() {
+    std::erase(liveEnvs(), this);
+    if (liveEnvs().empty()) InputTime::setSource(nullptr);
     delete db_;
     for (const auto& f : boxes.failures()) ADD_FAILURE() << f.toStdString();
     for (const auto& f : dialogs.failures()) ADD_FAILURE() << f.toStdString();

@@ -4,6 +4,7 @@
 #include "model/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
+#include "platform/InputTime.h"
 #include "platform/MessageBoxes.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedFileDialogs.h"
@@ -41,6 +42,12 @@ public:
     QString readFile(const QString& name) const;
 
     ManualClock clock;
+    // The window system's clock (InputTime) reads the manual clock, plus the
+    // time the program spent busy that the manual clock does not count (a
+    // write that waited for another program's lock): a test adds that here.
+    std::int64_t busyMs = 0;
+    // Now on the window system's clock.
+    InputTime::Stamp inputNow() const;
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
     SharedValues shared;
