@@ -7,6 +7,7 @@
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -37,15 +38,24 @@ xcb_sync_counter_t serverTimeCounter(xcb_connection_t* connection) {
     xcb_sync_list_system_counters_reply_t* list =
         xcb_sync_list_system_counters_reply(connection, xcb_sync_list_system_counters(connection), nullptr);
     if (!list) return 0;
+    // Each entry: the counter (4 bytes), its resolution (8), the name's
+    // length (2), the name, padded to 4 bytes. Read by hand: libxcb's
+    // iterator takes the name from 2 bytes too far on.
     static const char kName[] = "SERVERTIME";
-    for (auto it = xcb_sync_list_system_counters_counters_iterator(list); it.rem > 0;
-         xcb_sync_systemcounter_next(&it)) {
-        const int length = xcb_sync_systemcounter_name_length(it.data);
-        if (length == int(sizeof kName) - 1 &&
-            std::memcmp(xcb_sync_systemcounter_name(it.data), kName, sizeof kName - 1) == 0) {
-            known = it.data->counter;
+    constexpr int kHead = 14;
+    const auto* entry = reinterpret_cast<const unsigned char*>(list + 1);
+    const auto* end = entry + 4 * std::size_t(list->length);
+    for (std::uint32_t i = 0; i < list->counters_len && entry + kHead <= end; ++i) {
+        std::uint32_t counter = 0;
+        std::uint16_t length = 0;
+        std::memcpy(&counter, entry, 4);
+        std::memcpy(&length, entry + 12, 2);
+        if (entry + kHead + length > end) break;
+        if (length == sizeof kName - 1 && std::memcmp(entry + kHead, kName, length) == 0) {
+            known = counter;
             break;
         }
+        entry += (kHead + length + 3) & ~std::size_t(3);
     }
     std::free(list);
     return *known;

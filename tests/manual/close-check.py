@@ -29,6 +29,9 @@ GROUP_FORM = 'Правка группы элементов'
 MEMBERS_BOX = 'Внимание'
 FILE_DIALOG = 'Выбор базы данных'
 BUSY_BOX = 'БД занята'
+QUANTITY_DIALOG = 'Количество'
+ERROR_BOX = 'Ошибка'
+NOT_SAVED = 'Настройки программы не сохранены'
 
 # Places in the main window's client area (it has a fixed size), and in the
 # forms' (their controls stand where the program puts them).
@@ -42,6 +45,10 @@ BUTTON_IMPORT = (694, 260)       # "Восстановить базу данны
 PART_COMMENT = (205, 95)         # the part editing form's comment box
 PART_SAVE = (137, 292)           # its "Внести изменения"
 GROUP_APPLY = (665, 365)         # the group editing form's "Внести изменения"
+BUP_BOX = (30, 125)              # the settings page's "Создавать резервную копию..."
+BUTTON_SAVE = (694, 212)         # "Сохранить настройки"
+TAKE_BUTTON = (147, 50)          # the take dialog's "Взять"
+TAKE_CANCEL = (217, 50)          # its "Отмена"
 
 CASES = {
     'startup': 'the close in the first seconds after start (BUP=1): the backup question',
@@ -53,6 +60,10 @@ CASES = {
     'locked-late': 'the database locked, "Обнулить кол-во", the close box 0.3 s later; later a second close',
     'busy': 'the import\'s busy box, the close box behind it, "ОК"',
     'busy-cancel': 'the import\'s busy box, the close box behind it, "Отмена"',
+    'refused': 'the take refused, its box answered, the dialog closed, the close box 0.2 s later: the end',
+    'save-locked': 'another instance holds the settings\' lock, "Сохранить настройки", the close box 0.1 s later, '
+                   'the failure\'s box answered: the program stays; later a second close',
+    'idle-alt': 'nothing started (BUP=1), Alt+F4: the backup question, no closing text shown or said',
 }
 
 
@@ -142,6 +153,17 @@ class Try:
     def close(self):
         """The close box: WM_DELETE_WINDOW, as the window system sends it."""
         self.screen.close(self.main)
+
+    def close_button(self):
+        """A click on the close button of openbox's frame: openbox sends WM_DELETE_WINDOW with the
+        click's time, as for a user. It sits at the frame's top right, amid the title bar."""
+        frame = self.main
+        while frame.query_tree().parent.id != self.screen.root.id:
+            frame = frame.query_tree().parent
+        fx, fy = self.origin(frame)
+        cx, cy = self.origin(self.main)
+        width = frame.get_geometry().width
+        xdotool('mousemove', '--sync', fx + width - 12, fy + (cy - fy) // 2, 'click', '1')
 
     def ends_within(self, seconds):
         end = time.time() + seconds
@@ -317,6 +339,78 @@ def close_behind_the_busy_box(t, answer):
     return held, 'the box stayed with the program %s; ended %s after the answer; imported %s' % (still, ended, imported)
 
 
+def refused_then_closed(t):
+    """The take refused and answered, the dialog closed, the close box 0.2 s later: the program ends."""
+    list_others(t, False)
+    t.click(ROW_FIRST)
+    time.sleep(1)
+    xdotool('key', '--delay', '60', 'shift+F10', 'Return')  # "Взять элемент"
+    dialog = t.wait_for(QUANTITY_DIALOG)
+    if not dialog:
+        return None, 'no take dialog'
+    time.sleep(1)
+    xdotool('type', '--delay', '40', '13')  # 12 in stock
+    t.click(TAKE_BUTTON, dialog)
+    if not t.wait_for(ERROR_BOX, 5):
+        return None, 'no refusal box'
+    time.sleep(0.5)
+    xdotool('key', 'Return')
+    time.sleep(0.15)
+    t.click(TAKE_CANCEL, dialog)
+    time.sleep(0.2)
+    t.close_button()
+    ended = t.ends_within(8)
+    stock = sql(t.db, 'SELECT Val FROM Others WHERE ID=2')
+    return ended and stock == '12', 'ended %s, РЭС-10 %s' % (ended, stock)
+
+
+def save_on_a_locked_settings_file(t):
+    """Another instance holds the lock of Settings.ini: the save waits for it, then fails with its
+    box; the close box, clicked 0.1 s after the press, was made before the failure was shown."""
+    lock = os.open(os.path.join(t.app, '.Settings.ini-lock'), os.O_RDWR | os.O_CREAT, 0o666)
+    try:
+        fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        t.click(TAB_SETTINGS)
+        time.sleep(0.8)
+        t.click(BUP_BOX)
+        time.sleep(0.5)
+        t.click(BUTTON_SAVE)
+        time.sleep(0.1)
+        t.close_button()
+        box = t.wait_for(ERROR_BOX, 8)
+        if not box:
+            return None, 'no failure box'
+        time.sleep(0.5)
+        xdotool('windowactivate', '--sync', box.id)
+        xdotool('key', 'Return')
+        ended = t.ends_within(3)
+    finally:
+        os.close(lock)
+    seen = {} if ended else input_order().read_over_bus(t.p.pid, t.run)
+    status = seen.get('status') or ''
+    ended_later = ended
+    if not ended:
+        t.close_button()
+        ended_later = t.ends_within(8)
+    return not ended and status == NOT_SAVED and ended_later, \
+        'stayed %s, status "%s"; a second close ended it: %s' % (not ended, status, ended_later)
+
+
+def alt_f4_with_nothing_started(t):
+    """Alt+F4 (openbox), nothing started, BUP=1: the backup question, and the status line never said
+    the program would close after an action."""
+    xdotool('windowactivate', '--sync', t.main.id)
+    time.sleep(0.3)
+    xdotool('key', 'alt+F4')
+    question = t.wait_for(QUESTION_TITLE, 8)
+    if not question:
+        return False, 'no backup question'
+    time.sleep(0.5)
+    seen = input_order().read_over_bus(t.p.pid, t.run)
+    status = seen.get('status') or ''
+    return status != CLOSING, 'the backup question came; status while it is open "%s"' % status
+
+
 def startup_close(t, reader):
     spread = float(os.environ.get('SPREAD', '1.4'))
     status_at = None
@@ -358,6 +452,12 @@ def one_try(case, t):
         return close_behind_the_busy_box(t, 'ok')
     if case == 'busy-cancel':
         return close_behind_the_busy_box(t, 'cancel')
+    if case == 'refused':
+        return refused_then_closed(t)
+    if case == 'save-locked':
+        return save_on_a_locked_settings_file(t)
+    if case == 'idle-alt':
+        return alt_f4_with_nothing_started(t)
     raise ValueError(case)
 
 
@@ -385,10 +485,10 @@ def tries(app, count, run):
         held = done = setup = 0
         for attempt in range(1, count + 1):
             shutil.copy(pristine, os.path.join(app, 'Korvane.mdb'))
-            for leftover in ('.Korvane.mdb.import',):
+            for leftover in ('.Korvane.mdb.import', '.Settings.ini-lock'):
                 if os.path.exists(os.path.join(app, leftover)):
                     os.remove(os.path.join(app, leftover))
-            settings(app, case == 'startup')
+            settings(app, case in ('startup', 'idle-alt'))
             said = spoken(run, CLOSING)
             t = Try(screen, app, run, '%s-%d' % (case, attempt))
             reader = None

@@ -33,6 +33,18 @@
 #              drops that close by itself), the lock let go, "ОК": the file
 #              imported, then the end
 #   busy-cancel  the same, "Отмена": nothing imported, then the end
+#   refused    the take dialog of РЭС-10 with 13: "Вы не можете взять
+#              больше..." answered with Return, the dialog closed with
+#              "Отмена", the frame's close button 0.2 s later: the end (the
+#              failure was seen before the close)
+#   save-locked  another instance holds the lock of Settings.ini; BUP ticked,
+#              "Сохранить настройки", the frame's close button 0.1 s later
+#              (while the save waits 2 s for the lock): the failure's box,
+#              Return: the program stays with "Настройки программы не
+#              сохранены"; a second close ends it
+#   idle-alt   BUP=1, nothing started, Alt+F4: the backup question comes, and
+#              the status line does not say "Программа закроется после
+#              выполнения начатых действий..." (with Orca: nor does Orca)
 #
 # A try whose outcome differs is FAILED; its screenshot, the program's output
 # and (with gdb) its threads' stacks are kept in the run folder.
@@ -67,7 +79,7 @@ BUILD=$(cd "$BUILD" && pwd)
 N=${2:-3}
 HERE=$(cd "$(dirname "$0")" && pwd)
 PY=/usr/bin/python3
-export CASES=${CASES:-startup edit edit-alt rename remove locked locked-late busy busy-cancel}
+export CASES=${CASES:-startup edit edit-alt rename remove locked locked-late busy busy-cancel refused save-locked idle-alt}
 
 if [ -z "$CLOSE_CHECK_BUS" ]; then
     # The private session bus lives as long as the check.
