@@ -40,6 +40,7 @@
 #include <xcb/xcb.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora::test {
@@ -384,6 +385,22 @@ TEST(CloseWaits, aRequestThatFailsWhileTheCloseWaitsStopsTheClose) {
     }
 }
 
+// "Обнулить кол-во" on "Простой" while another program holds the database
+// (`locker`): the change fails on the lock, after a short timeout, with the
+// text returned.
+QString zeroFailingOnALock(CloseDesk& d, std::unique_ptr<FileLocker>& locker) {
+    QString& driver = d.shell.env.shared.driverSql;
+    EXPECT_TRUE(driver.contains(QStringLiteral("Timeout=2000;")));
+    driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
+    EXPECT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));
+    locker = std::make_unique<FileLocker>(d.shell.env.dbPath());
+    EXPECT_TRUE(locker->locked());
+    d.clock().advance(CategoryPage::kStatementDelayMs);
+    const QString failure = d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed);
+    EXPECT_EQ(d.status(), failure);
+    return failure;
+}
+
 // The close made while the change's statement waited for another program's
 // lock reaches the window only after the change has failed (the program was
 // busy): coming at once after the failure, before it could be seen, the
@@ -393,14 +410,8 @@ TEST(CloseWaits, aCloseThatComesRightAfterAFailureShowsItAndTheWindowStays) {
     for (const bool shownBefore : {false, true}) {
         SCOPED_TRACE(shownBefore ? "a second after the failure" : "at once after the failure");
         CloseDesk d;
-        QString& driver = d.shell.env.shared.driverSql;
-        driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
-        ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
-        FileLocker locker(d.shell.env.dbPath());
-        ASSERT_TRUE(locker.locked());
-        d.clock().advance(CategoryPage::kStatementDelayMs);
-        const QString failure = d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed);
-        ASSERT_EQ(d.status(), failure);
+        std::unique_ptr<FileLocker> locker;
+        const QString failure = zeroFailingOnALock(d, locker);
         if (shownBefore) d.clock().advance(1000);
         ASSERT_EQ(d.shown() == failure, shownBefore);
 
@@ -522,14 +533,8 @@ TEST(CloseWaits, aCloseMadeBeforeAFailureWasShownStaysHoweverLateItArrives) {
     for (const int madeAfterShown : {-1, 0}) {
         SCOPED_TRACE(madeAfterShown < 0 ? "made a moment before the text was shown" : "made as it was shown");
         CloseDesk d;
-        QString& driver = d.shell.env.shared.driverSql;
-        driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
-        ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
-        FileLocker locker(d.shell.env.dbPath());
-        ASSERT_TRUE(locker.locked());
-        d.clock().advance(CategoryPage::kStatementDelayMs);
-        const QString failure = d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed);
-        ASSERT_EQ(d.status(), failure);
+        std::unique_ptr<FileLocker> locker;
+        const QString failure = zeroFailingOnALock(d, locker);
         ASSERT_NE(d.shown(), failure);
         // The next second shows it.
         InputTime::Stamp shownAt = 0;

@@ -200,14 +200,20 @@ def list_others(t, groups):
     time.sleep(1.5)
 
 
+def from_row_menu(t, groups, row, items, title):
+    """The window an item of a row's menu opens (None: it did not): the list, the row clicked,
+    Shift+F10 and the item's keys."""
+    list_others(t, groups)
+    t.click(row)
+    time.sleep(1)
+    xdotool('key', '--delay', '60', 'shift+F10', *items)
+    return t.wait_for(title)
+
+
 def part_form_saved(t, how):
     """РЭС-10's editing form, a comment typed and saved, at once the close: stored, then the end."""
     comment = 'proverka %d' % random.randint(100, 999)
-    list_others(t, False)
-    t.click(ROW_FIRST)
-    time.sleep(1)
-    xdotool('key', '--delay', '60', 'shift+F10', 'Down', 'Down', 'Return')  # "Править параметры элемента"
-    form = t.wait_for(PART_FORM)
+    form = from_row_menu(t, False, ROW_FIRST, ['Down', 'Down', 'Return'], PART_FORM)  # "Править параметры элемента"
     if not form:
         return None, 'no form'
     time.sleep(2.5)  # the form loads the part
@@ -227,11 +233,7 @@ def part_form_saved(t, how):
 
 def group_renamed(t):
     name = 'Rele %d' % random.randint(100, 999)
-    list_others(t, True)
-    t.click(ROW_SECOND)  # "Реле"
-    time.sleep(1)
-    xdotool('key', '--delay', '60', 'shift+F10', 'Return')  # "Править группу"
-    form = t.wait_for(GROUP_FORM)
+    form = from_row_menu(t, True, ROW_SECOND, ['Return'], GROUP_FORM)  # "Реле", "Править группу"
     if not form:
         return None, 'no form'
     time.sleep(1)
@@ -341,11 +343,7 @@ def close_behind_the_busy_box(t, answer):
 
 def refused_then_closed(t):
     """The take refused and answered, the dialog closed, the close box 0.2 s later: the program ends."""
-    list_others(t, False)
-    t.click(ROW_FIRST)
-    time.sleep(1)
-    xdotool('key', '--delay', '60', 'shift+F10', 'Return')  # "Взять элемент"
-    dialog = t.wait_for(QUANTITY_DIALOG)
+    dialog = from_row_menu(t, False, ROW_FIRST, ['Return'], QUANTITY_DIALOG)  # "Взять элемент"
     if not dialog:
         return None, 'no take dialog'
     time.sleep(1)

@@ -45,12 +45,27 @@ class Screen:
             time.sleep(0.05)
         return None
 
+    def server_time(self):
+        """The X server's time now: the time of a property change on a window of the check's own."""
+        X = self.X
+        if not hasattr(self, 'clock_window'):
+            self.clock_window = self.root.create_window(-1, -1, 1, 1, 0, X.CopyFromParent, X.InputOnly,
+                                                        event_mask=X.PropertyChangeMask, override_redirect=True)
+            self.clock_atom = self.d.intern_atom('_CHECK_CLOCK')
+        self.clock_window.change_property(self.clock_atom, self.d.intern_atom('STRING'), 8, b'', X.PropModeAppend)
+        self.d.flush()
+        while True:
+            e = self.d.next_event()
+            if e.type == X.PropertyNotify and e.window.id == self.clock_window.id:
+                return e.time
+
     def close(self, window):
-        """WM_DELETE_WINDOW, straight to the window, as the window system sends it for the close box."""
+        """WM_DELETE_WINDOW, straight to the window, as a window manager sends it for the close box
+        clicked now: with the time of the click."""
         from Xlib import protocol
         window.send_event(protocol.event.ClientMessage(
             window=window, client_type=self.protocols,
-            data=(32, [self.delete, self.X.CurrentTime, 0, 0, 0])))
+            data=(32, [self.delete, self.server_time(), 0, 0, 0])))
         self.d.flush()
 
 
