@@ -28,15 +28,17 @@ namespace velmora {
 // every value reads back exactly as it was written.
 // Only a regular file of at most kMaxSize bytes is an ini file: anything else
 // at the name (a folder, a named pipe, a device, a file of megabytes) reads as
-// a missing file, and a write there fails with the reason, leaving it as it is.
+// a missing file, and a write there fails with the reason, leaving it as it is
+// (what is no regular file at all, before even a lock file is made for it).
 // Neither ever waits on a pipe or reads without end. Nor does a write make a
 // file past the bound, which every later read would take for no file.
 // A write's read, change and rename are one step for every instance of the
 // program and every thread: each holds the lock of a hidden file of its own
-// beside the ini file (lockPath) from before its read until after its
-// rename, so two writes at one moment both land. One that finds the lock
-// held tries again for kLockWaitMs, then fails with kBusyReason, the file
-// untouched; another write takes milliseconds, and a stopped instance
+// beside the file the name leads to (lockPath) from before its read until
+// after its rename, so two writes at one moment both land, whichever name
+// (a link, another spelling of the folder) each was given. One that finds
+// the lock held tries again for kLockWaitMs, then fails with kBusyReason, the
+// file untouched; another write takes milliseconds, and a stopped instance
 // must not stop this one. Where no lock file can be made (a folder the user
 // may not write), the write goes on without it and fails as it always did.
 // Reads take no lock: the rename replaces the file in one step.
@@ -52,14 +54,23 @@ public:
     static constexpr int kLockWaitMs = 2000;
     static constexpr int kLockRetryMs = 10;
     static inline const QString kBusyReason = QStringLiteral("Файл сейчас записывает другая копия программы");
+    // A link at the name that leads to another file each time the write has
+    // taken the lock of the one it led to before: after kRelinkTries such
+    // turns the write gives up with kRelinkedReason, the files untouched.
+    static constexpr int kRelinkTries = 8;
+    static inline const QString kRelinkedReason =
+        QStringLiteral("Ссылку на файл всё время перенаправляет другая программа");
 
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
-    // The hidden file whose lock a write holds: ".<name>-lock" in the folder
-    // the path leads into, as the system resolves it (the folder part is
-    // kept as written, links and ".." left to the system). Made when
-    // missing, never removed, nothing written into it; its name is never
-    // one of the side files' ("<name>.XXXXXX"). "" for a path that names
+    // The hidden file whose lock a write holds: ".<name>-lock" beside the
+    // file the path leads to, <name> being that file's own name: a link at
+    // the name is followed, link by link, as the write follows it to the file
+    // it replaces; the folder part of each is kept as written, for the system
+    // to resolve, so every spelling of one folder gives one lock. Bytes of a
+    // name that are not UTF-8 are kept (see pathFromBytes). Made when
+    // missing, never removed, nothing written into it; its name is never one
+    // of the side files' ("<name>.XXXXXX"). "" for a path that names
     // no file.
     QString lockPath() const;
     // Whether there is an ini file to read at the path: a regular file the
@@ -100,12 +111,6 @@ public:
     static void setFaultSeam(FaultSeam seam);
 
 private:
-    // The file's bytes once `entries` are written into it; false with the
-    // reason when it would not be written. Only a write (`writing`) is one
-    // to the test seam.
-    // `before` gets the bytes the file held.
-    bool composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
-                  bool writing, QByteArray* before = nullptr) const;
     QString path_;
 };
 
