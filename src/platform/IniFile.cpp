@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -316,12 +318,45 @@ QByteArray lockFileOf(const QByteArray& file) {
     return besideFile(file, '.' + name + "-lock");
 }
 
-// "<name>.XXXXXX" beside `file`: a side file's name.
+constexpr char kSideLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kSideLetterCount = 6;
+
+// What every side file of `file` is named, before its letters: hidden, and
+// the program's own, never what a user names a copy ("Settings.ini.backup").
+QByteArray sidePrefix(const QByteArray& file) { return '.' + lastNameOf(file) + "-side-"; }
+
+// ".<name>-side-XXXXXX" beside `file`: a side file's name.
 QByteArray sideName(const QByteArray& file) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = file + '.';
-    for (int i = 0; i < 6; ++i) name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-    return name;
+    QByteArray name = sidePrefix(file);
+    for (int i = 0; i < kSideLetterCount; ++i)
+        name += kSideLetters[QRandomGenerator::global()->bounded(int(sizeof kSideLetters) - 1)];
+    return besideFile(file, name);
+}
+
+// Whether `name` is exactly what sideName() names a side file of `file`.
+bool isSideName(const QByteArray& name, const QByteArray& file) {
+    const QByteArray prefix = sidePrefix(file);
+    if (name.size() != prefix.size() + kSideLetterCount || !name.startsWith(prefix)) return false;
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](char c) {
+        return c != 0 && std::strchr(kSideLetters, c) != nullptr;
+    });
+}
+
+// Removes the side files that earlier writes of `file` left beside it when
+// they were stopped (killed, the machine switched off) before they could:
+// called with the file's lock held, so no write that made one is under way.
+// Only regular files named as nothing but a write names them.
+void removeLeftSideFiles(const QByteArray& file) {
+    DIR* folder = ::opendir(folderPart(file).constData());
+    if (!folder) return;
+    const int at = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat info {};
+        if (isSideName(QByteArray(entry->d_name), file) &&
+            ::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(at, entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 // Makes a new name of `file` by `make` (which fails with EEXIST where the
@@ -582,6 +617,9 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
     WriteLock lock;
     QByteArray file;
     if (!lock.take(path_, file, &fault)) return failed(fault);
+    // No write of the file is under way but this one: a side file beside it
+    // is one a stopped write left.
+    if (lock.held()) removeLeftSideFiles(file);
     if (injected("read", path_, &fault)) return failed(fault);
     // The file the lock is of. One that is there but cannot be read would be
     // written back as nothing but the new keys; one the user may not write

@@ -41,7 +41,10 @@ namespace velmora {
 // file untouched; another write takes milliseconds, and a stopped instance
 // must not stop this one. Where no lock file can be made (a folder the user
 // may not write), the write goes on without it and fails as it always did.
-// Reads take no lock: the rename replaces the file in one step.
+// Holding the lock, a write first removes the side files that earlier writes
+// stopped in the middle (killed, the machine switched off) left beside the
+// file: only names of exactly the form of its own side files, never another
+// file. Reads take no lock: the rename replaces the file in one step.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;
@@ -70,7 +73,7 @@ public:
     // to resolve, so every spelling of one folder gives one lock. Bytes of a
     // name that are not UTF-8 are kept (see pathFromBytes). Made when
     // missing, never removed, nothing written into it; its name is never one
-    // of the side files' ("<name>.XXXXXX"). "" for a path that names
+    // of the side files' (".<name>-side-XXXXXX"). "" for a path that names
     // no file.
     QString lockPath() const;
     // Whether there is an ini file to read at the path: a regular file the

@@ -7,6 +7,7 @@
 
 #include "platform/FileTools.h"
 #include "paths/ResolvedPath.h"
+#include "support/HeldChild.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -787,6 +788,69 @@ TEST(IniFile, aLinkRepointedBeforeTheLockIsLookedAtAgain) {
         EXPECT_EQ(tries, IniFile::kRelinkTries);
         EXPECT_EQ(env.readFile(QStringLiteral("Склад «А»/Settings.ini")), kStored);
         EXPECT_EQ(env.readFile(QStringLiteral("Склад Б 📦/Settings.ini")), storedInB);
+    }
+}
+
+// A write stopped (killed, the machine switched off) at any step of its own
+// leaves the file whole, the old one or the new one, and at most a side file
+// of its own beside it. The next write removes that, and only that: a copy
+// the user made beside the file, and whatever only looks like a side file,
+// stays as it is. What is left is the file, with the stopped write's key
+// where it had renamed, and the lock file.
+TEST(IniFile, theNextWriteRemovesWhatAStoppedWriteLeft) {
+    const struct {
+        const char* step;
+        int left;      // side files it leaves
+        bool renamed;  // its new file at the name
+    } steps[] = {
+        {"read", 0, false},     {"open", 0, false},     {"write", 1, false},
+        {"flush", 1, false},    {"close", 1, false},    {"commit", 1, false},
+        {"exchange", 1, false}, {"link", 1, false},     {"sync", 1, true},
+    };
+    const QString copies = QStringLiteral("/копии «склада» 😀/");
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.step);
+        TestEnv env(false);
+        const QString at = QStringLiteral("Программа «Склад» 📦/");
+        const QString folder = env.folder() + at;
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".Settings.ini-side-Folder")));
+        env.writeFile(at + QStringLiteral("Settings.ini"), kStored);
+        const QStringList users = {QStringLiteral("Settings.ini.backup"), QStringLiteral("Settings.ini.old123"),
+                                   QStringLiteral(".Settings.ini-side-ABC"), QStringLiteral(".Settings.ini-side-ABCDEFG"),
+                                   QStringLiteral("Settings.ini-side-ABCDEF"), QStringLiteral(".Settings.ini-side-AB-DEF"),
+                                   QStringLiteral(".Setup.ini-side-ABCDEF")};
+        for (const QString& name : users) env.writeFile(at + name, QStringLiteral("копия пользователя «%1» 😀\n").arg(name));
+        const IniFile ini(folder + QStringLiteral("Settings.ini"));
+
+        HeldChild stopped([&](HeldChild& self) {
+            IniFile::setFaultSeam([&](const QString& step, const QString&) {
+                // The second name is given only where the file system cannot swap.
+                if (step == QStringLiteral("exchange") && std::strcmp(c.step, "link") == 0)
+                    return systemWords(EINVAL);
+                if (step == QString::fromLatin1(c.step)) self.hold();
+                return QString();
+            });
+            return ini.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), copies) ? 0 : 1;
+        });
+        ASSERT_TRUE(stopped.waitUntilHeld());
+        stopped.kill();
+        const QString written = QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nBUP=1\r\n%1"
+                                               "\r\n[Tail]\r\nX=2\r\n");
+        const QString backupLine = QStringLiteral("Backup_Path=") + copies + QStringLiteral("\r\n");
+        EXPECT_EQ(env.readFile(at + QStringLiteral("Settings.ini")), c.renamed ? written.arg(backupLine) : kStored);
+        QStringList expected = users + QStringList{QStringLiteral("Settings.ini"), QStringLiteral(".Settings.ini-lock"),
+                                                   QStringLiteral(".Settings.ini-side-Folder")};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entriesOf(folder).size(), expected.size() + c.left) << entriesOf(folder).join(' ').toStdString();
+
+        QString reason;
+        ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason))
+            << reason.toStdString();
+        EXPECT_EQ(entriesOf(folder), expected);
+        EXPECT_EQ(env.readFile(at + QStringLiteral("Settings.ini")),
+                  written.arg((c.renamed ? backupLine : QString()) + QStringLiteral("IND=1\r\n")));
+        for (const QString& name : users)
+            EXPECT_EQ(env.readFile(at + name), QStringLiteral("копия пользователя «%1» 😀\n").arg(name));
     }
 }
 
