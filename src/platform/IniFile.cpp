@@ -191,23 +191,29 @@ void sectionRange(const QStringList& lines, const QString& section, int* header,
     if (*header >= 0) *end = int(lines.size());
 }
 
+// The line of `key` in `section`, its value in `value`; -1 where the
+// section lacks the key (a key with an empty value is there).
+int keyLine(const QStringList& lines, const QString& section, const QString& key, QString* value = nullptr) {
+    int header = 0, end = 0;
+    sectionRange(lines, section, &header, &end);
+    for (int i = header + 1; header >= 0 && i < end; ++i) {
+        QString k, v;
+        if (keyOf(lines[i], &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
+            if (value) *value = v;
+            return i;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool IniFile::readable() const { return load(path_, false).state == Contents::Read; }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& fallback) const {
-    const QStringList lines = readLines(path_);
-    int header = 0, end = 0;
-    sectionRange(lines, section, &header, &end);
-    if (header < 0) return fallback;
-    for (int i = header + 1; i < end; ++i) {
-        QString k, v;
-        if (keyOf(lines[i], &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
-            if (enclosedInQuotes(v)) v = v.mid(1, v.size() - 2);
-            return v;
-        }
-    }
-    return fallback;
+    QString v;
+    if (keyLine(readLines(path_), section, key, &v) < 0) return fallback;
+    return enclosedInQuotes(v) ? v.mid(1, v.size() - 2) : v;
 }
 
 int IniFile::readInt(const QString& section, const QString& key, int fallback) const {
@@ -542,9 +548,11 @@ private:
 };
 
 // The bytes of the file that held `existing` once `entries` are written into
-// it. False with the reason where the program could not read the file again.
-bool composed(const Contents& existing, const QString& section, const IniFile::Entries& entries, QByteArray& bytes,
-              QString* reason) {
+// it, each key of `whereMissing` only where the section lacks it; `written`
+// tells how many were. False with the reason where the program could not
+// read the file again.
+bool composed(const Contents& existing, const QString& section, const IniFile::Entries& entries,
+              const QStringList& whereMissing, QByteArray& bytes, int& written, QString* reason) {
     bool crlf = true;
     QStringList lines;
     QList<QByteArray> raw;
@@ -557,7 +565,10 @@ bool composed(const Contents& existing, const QString& section, const IniFile::E
         lines.insert(at, line);
         raw.insert(at, line.toUtf8());
     };
+    written = 0;
     for (const auto& [key, value] : entries) {
+        if (whereMissing.contains(key, Qt::CaseInsensitive) && keyLine(lines, section, key) >= 0) continue;
+        ++written;
         int header = 0, end = 0;
         sectionRange(lines, section, &header, &end);
         const QString entry = key + '=' + storedForm(value);
@@ -600,14 +611,25 @@ QString IniFile::lockPath() const {
 }
 
 bool IniFile::wouldTake(const QString& section, const Entries& entries, QString* reason) const {
+    return wouldTake(section, entries, {}, reason);
+}
+
+bool IniFile::wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                        QString* reason) const {
     if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failedWith(reason, why);
     const Contents existing = load(path_, true);
     if (existing.state == Contents::Refused) return failedWith(reason, existing.why);
     QByteArray bytes;
-    return composed(existing, section, entries, bytes, reason);
+    int written = 0;
+    return composed(existing, section, entries, whereMissing, bytes, written, reason);
 }
 
 bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
+    return writeStrings(section, entries, {}, reason);
+}
+
+bool IniFile::writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                           QString* reason) const {
     const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
     // A value refused whatever the file holds waits for no other write.
     if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
@@ -628,7 +650,10 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, QStri
     const Contents existing = loadAt(file, path_, true);
     if (existing.state == Contents::Refused) return failed(existing.why);
     QByteArray bytes;
-    if (!composed(existing, section, entries, bytes, reason)) return false;
+    int written = 0;
+    if (!composed(existing, section, entries, whereMissing, bytes, written, reason)) return false;
+    // Every key as the file holds it: the file stays the very file it is.
+    if (written == 0) return true;
     // The new text is whole on the disk under a side name before it takes
     // the file's place; any failure on the way throws it away and leaves the
     // file as it was.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -91,10 +92,19 @@ public:
     // Several keys of one section in one replacement of the file: all of
     // them are written or none. The file is as after one write per key.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, QString* reason = nullptr) const;
-    // Whether writeStrings(section, entries) would be taken as the file is
-    // now, writing nothing: for a save made of several writes, so that it
-    // is refused before the first rather than halfway.
+    // The same, but each key named in `whereMissing` only where the section
+    // lacks it as the file stands when it is read under the write's lock (a
+    // key there with an empty value is not lacking): one the file holds
+    // keeps its value, whoever wrote it. Where that leaves nothing to write,
+    // the file is not touched at all, and the write succeeds.
+    [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                                    QString* reason = nullptr) const;
+    // Whether writeStrings(section, entries, whereMissing) would be taken as
+    // the file is now, writing nothing: for a save made of several writes,
+    // so that it is refused before the first rather than halfway.
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, QString* reason = nullptr) const;
+    [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                                 QString* reason = nullptr) const;
 
     // Whether `text` stays on one line of the file as it is read back: it
     // holds no NUL and no line break (LF, CR, or another separator a reader

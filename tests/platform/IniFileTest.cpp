@@ -84,6 +84,85 @@ TEST(IniFile, severalKeysAreWrittenAsOneWritePerKeyWould) {
     EXPECT_TRUE(env.readFile(QStringLiteral("Settings.ini")).endsWith(QStringLiteral("X=2\r\n\r\n[Новая]\r\nA=1\r\n")));
 }
 
+// Keys written only where the section lacks them: a key the file holds
+// keeps its value, an empty one and one spelt in other letters too, and a
+// key of that name in another section is no key of this one. The other keys
+// are written as always. Asking first gives the same answer. Nothing left to
+// write leaves the file the very file it was, and makes no side file.
+TEST(IniFile, keysWrittenWhereMissingAreWrittenOnlyWhereTheSectionLacksThem) {
+    const QString folder = QStringLiteral("/данные/Склад «Пётр» 📦/");
+    const IniFile::Entries entries = {{QStringLiteral("Base_Path"), folder},
+                                      {QStringLiteral("BUP"), QStringLiteral("0")},
+                                      {QStringLiteral("IND"), QStringLiteral("1")}};
+    const QStringList folderAndInd = {QStringLiteral("Base_Path"), QStringLiteral("IND")};
+    const QStringList all = {QStringLiteral("Base_Path"), QStringLiteral("BUP"), QStringLiteral("IND")};
+    const struct {
+        const char* label;
+        std::optional<QString> stored;
+        QStringList whereMissing;
+        QString written;  // "" for the file untouched
+    } cases[] = {
+        {"no file", std::nullopt, folderAndInd,
+         QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=0\r\nIND=1\r\n").arg(folder)},
+        {"no section", QStringLiteral("[Tail]\r\nX=2\r\n"), folderAndInd,
+         QStringLiteral("[Tail]\r\nX=2\r\n\r\n[Main]\r\nBase_Path=%1\r\nBUP=0\r\nIND=1\r\n").arg(folder)},
+        {"an empty key in other letters", QStringLiteral("[Main]\r\nbase_path=\r\nBUP=1\r\n"), folderAndInd,
+         QStringLiteral("[Main]\r\nbase_path=\r\nBUP=0\r\nIND=1\r\n")},
+        {"the key in another section only",
+         QStringLiteral("[Прочее]\r\nBase_Path=/другое/\r\n[Main]\r\nIND=0\r\n"), folderAndInd,
+         QStringLiteral("[Прочее]\r\nBase_Path=/другое/\r\n[Main]\r\nIND=0\r\nBase_Path=%1\r\nBUP=0\r\n").arg(folder)},
+        {"all held", QStringLiteral("; «склад» 😀\r\n[Main]\r\nBase_Path=\r\nBUP=1\r\nIND=0\r\n"), all, QString()},
+        {"all held in other letters, in quotes",
+         QStringLiteral("[Main]\r\nBase_Path=\"/данные/Склад «Иван» \"\r\nbup=5\r\nInd=0\r\n\r\n[Tail]\r\nX=2\r\n"), all,
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnv env(false);
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        if (c.stored) env.writeFile(QStringLiteral("Settings.ini"), *c.stored);
+        const FileTools::FileId file = FileTools::fileId(ini.path());
+        QString reason;
+        EXPECT_TRUE(ini.wouldTake(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
+        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), *c.stored);
+            EXPECT_EQ(FileTools::fileId(ini.path()), file);
+        } else {
+            EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), c.written);
+        }
+        EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), {QStringLiteral("Settings.ini")}));
+    }
+}
+
+// Whether the file lacks a key is asked at the write, under its lock: a key
+// another write (another instance, another thread) puts into the file while
+// this one waits for the lock is one the file holds, and keeps its value.
+TEST(IniFile, whetherAKeyIsMissingIsAskedUnderTheLock) {
+    for (const Elsewhere where : {Elsewhere::Process, Elsewhere::Thread}) {
+        SCOPED_TRACE(elsewhereName(where));
+        TestEnv env(false);
+        env.writeFile(QStringLiteral("Settings.ini"), QStringLiteral("[Main]\r\nBUP=1\r\n"));
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        OtherIniWrite other(where, QStringLiteral("commit"), [&] {
+            return ini.writeString(QStringLiteral("Main"), QStringLiteral("Base_Path"),
+                                   QStringLiteral("/данные/Склад «Иван»/"));
+        });
+        ASSERT_TRUE(other.waitUntilHeld());
+        other.goOnAtTry(2);
+        QString reason;
+        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"),
+                                     {{QStringLiteral("Base_Path"), QStringLiteral("/данные/Склад «Пётр» 📦/")},
+                                      {QStringLiteral("BUP"), QStringLiteral("0")}},
+                                     {QStringLiteral("Base_Path")}, &reason))
+            << reason.toStdString();
+        EXPECT_TRUE(other.letEnd());
+        EXPECT_EQ(other.triesHere(), 2);
+        EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")),
+                  QStringLiteral("[Main]\r\nBUP=0\r\nBase_Path=/данные/Склад «Иван»/\r\n"));
+    }
+}
+
 // Lines another program wrote in its own encoding (a Windows-1251 comment and
 // section, a BOM) are written back byte for byte; only the key's line changes.
 TEST(IniFile, aWriteKeepsTheBytesOfEveryOtherLine) {
