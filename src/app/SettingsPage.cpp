@@ -157,12 +157,14 @@ void SettingsPage::stopPendingSave() {
     savedSignal_.stop();
     saveInd_.stop();
     ctx_.shared.mesO = kNotSavedText;
-    saving_.failed();
 }
 
 void SettingsPage::notSaved(const QString& reason) {
     stopPendingSave();
     showNotSaved(ctx_.boxes, settingsPath(), reason);
+    // Only now: whatever waits for the save's end learns of its failure
+    // once the user has been told.
+    saving_.failed();
 }
 
 void SettingsPage::writeInd() {
@@ -249,6 +251,7 @@ void SettingsPage::save() {
         if (refusesFolder(ctx_.boxes, box == databasePath_ ? kDatabaseFolderField : kBackupFolderField, box->text(),
                           [this] { stopPendingSave(); })) {
             paintField(box, kInvalidFieldColour);
+            saving_.failed();
             return;
         }
     }

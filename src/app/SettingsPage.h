@@ -58,7 +58,8 @@ public:
     // to write, the file stays as it is. SettingsSaved follows 1000 ms later.
     // Kept until the settings have been loaded whole, so that boxes not
     // filled yet never overwrite stored values. A folder the file cannot
-    // hold refuses the whole save: nothing is written.
+    // hold refuses the whole save: nothing is written. A save that fails
+    // ends after its box has told the user.
     void save();
     void chooseDatabaseFolder();
     void chooseBackupFolder();
@@ -89,7 +90,10 @@ private:
     // The keys of `boxes` with their boxes' values; `unchanged` gets those
     // whose box holds what it showed, written only where the file lacks them.
     IniFile::Entries shownKeys(std::initializer_list<const QWidget*> boxes, QStringList* unchanged) const;
+    // A failed save: its delayed steps stopped and the status text set, for
+    // a box to follow.
     void stopPendingSave();
+    // The failed save's box, then the end of the save.
     void notSaved(const QString& reason);
 
     AppContext& ctx_;

@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
 #include "support/HeldChild.h"
+#include "support/IniFault.h"
 #include "platform/Widgets.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 
 #include <QMap>
 
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -914,6 +916,52 @@ TEST(SettingsPage, aSaveAfterTheFileWasDeletedStoresEveryKeyAgain) {
     EXPECT_EQ(next.window->startupCheck().databaseFolder(), base);
     EXPECT_EQ(next.window->startupCheck().lastResult(), 0);
     EXPECT_TRUE(next.env.boxes.shown().empty());
+}
+
+// A save that fails (its write at the press, its IND write, a folder the
+// file cannot hold) stops its delayed steps and sets its status text, shows
+// its box, and only then ends as failed: whatever waits for it (the main
+// window's close) learns of the failure once the user has been told.
+TEST(SettingsPage, aFailedSaveEndsOnlyAfterItsBox) {
+    const struct {
+        const char* label;
+        int failingWrite;  // 0: the folder is refused
+        const char* box;
+    } cases[] = {
+        {"the press's write", 1, "Настройки не сохранены!"},
+        {"the IND write", 2, "Настройки не сохранены!"},
+        {"a folder with a line break", 0, "Невозможно сохранить"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SettingsShell s;
+        s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder()));
+        s.start();
+        ASSERT_TRUE(s.page->isLoaded());
+        int saved = 0;
+        QObject::connect(s.page, &PageBase::pageEvent,
+                         [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+        bool boxShown = false;
+        std::vector<std::pair<bool, bool>> ends;  // failed, after the box
+        QObject::connect(&s.env.shared.requests, &UserRequests::ended,
+                         [&](bool failed) { ends.emplace_back(failed, boxShown); });
+        std::optional<IniFault> fault;
+        if (c.failingWrite) fault.emplace(QStringLiteral("commit"), QStringLiteral("Ошибка ввода-вывода «диска»"), c.failingWrite);
+        s.page->backupPathBox()->setText(c.failingWrite ? QStringLiteral("/копии «склада» 😀")
+                                                        : QStringLiteral("/копии\n«склада»"));
+        s.page->indBox()->click();
+        s.env.boxes.expect(BoxAnswer::Ok, QString::fromUtf8(c.box), [&] {
+            EXPECT_TRUE(ends.empty());
+            EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+            boxShown = true;
+        });
+        s.page->saveButton()->click();
+        s.env.clock.advance(3000);
+        EXPECT_EQ(s.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{{true, true}}));
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+    }
 }
 
 }  // namespace
