@@ -157,18 +157,20 @@ void SettingsPage::stopPendingSave() {
     savedSignal_.stop();
     saveInd_.stop();
     ctx_.shared.mesO = kNotSavedText;
-    saving_.failed();
 }
 
 void SettingsPage::notSaved(const QString& reason) {
     stopPendingSave();
     showNotSaved(ctx_.boxes, settingsPath(), reason);
+    // Only now: whatever waits for the save's end learns of its failure
+    // once the user has been told.
+    saving_.failed();
 }
 
 void SettingsPage::writeInd() {
-    QString reason;
-    if (const IniFile::Entries ind = changedKeys({ind_});
-        !ind.isEmpty() && !IniFile(settingsPath()).writeStrings(kMain, ind, &reason)) {
+    QStringList unchanged;
+    const IniFile::Entries ind = shownKeys({ind_}, &unchanged);
+    if (QString reason; !IniFile(settingsPath()).writeStrings(kMain, ind, unchanged, &reason)) {
         notSaved(reason);
         return;
     }
@@ -183,13 +185,14 @@ QString SettingsPage::valueOf(const QWidget* box) const {
     return static_cast<const QLineEdit*>(box)->text();
 }
 
-IniFile::Entries SettingsPage::changedKeys(std::initializer_list<const QWidget*> boxes) const {
-    IniFile::Entries changed;
+IniFile::Entries SettingsPage::shownKeys(std::initializer_list<const QWidget*> boxes, QStringList* unchanged) const {
+    IniFile::Entries shown;
     for (const auto& [key, box] : keys_) {
-        if (std::find(boxes.begin(), boxes.end(), box) != boxes.end() && valueOf(box) != shown_.value(box))
-            changed.append({key, valueOf(box)});
+        if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()) continue;
+        shown.append({key, valueOf(box)});
+        if (valueOf(box) == shown_.value(box)) unchanged->append(key);
     }
-    return changed;
+    return shown;
 }
 
 QPushButton* SettingsPage::makeButton(const QString& name, const QString& text, const QRect& geometry) {
@@ -206,26 +209,21 @@ QString SettingsPage::settingsPath() const {
 
 void SettingsPage::startupResult(int result) {
     paintField(databasePath_, result == 0 ? kValidFieldColour : kInvalidFieldColour);
-    // With no folder stored (or no settings file) the box shows the one the
-    // program looks in by default, which the file does not hold: a save
-    // stores it.
-    const bool folderStored =
-        !IniFile(settingsPath()).readString(kMain, QStringLiteral("Base_Path")).isEmpty();
-    readBack(databasePath_, [this] { databasePath_->setText(databaseFolder()); }, folderStored);
+    readBack(databasePath_, [this] { databasePath_->setText(databaseFolder()); });
     readBack(bup_, [this] { bup_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 0); });
     // Until the last key is read back the boxes hold a mix of old and new values.
     loaded_ = false;
     loadInd_.start();
 }
 
-void SettingsPage::readBack(QWidget* box, const std::function<void()>& put, bool storedAsShown) {
+void SettingsPage::readBack(QWidget* box, const std::function<void()>& put) {
     // A change made after the save would be lost, and a press kept for the
     // read-back would store the old value again.
     if (changedByUser_.contains(box))
         return;
     const QScopedValueRollback reading(readingBack_, true);
     put();
-    shown_[box] = storedAsShown ? valueOf(box) : QString();
+    shown_[box] = valueOf(box);
 }
 
 void SettingsPage::readInd() {
@@ -253,6 +251,7 @@ void SettingsPage::save() {
         if (refusesFolder(ctx_.boxes, box == databasePath_ ? kDatabaseFolderField : kBackupFolderField, box->text(),
                           [this] { stopPendingSave(); })) {
             paintField(box, kInvalidFieldColour);
+            saving_.failed();
             return;
         }
     }
@@ -260,17 +259,19 @@ void SettingsPage::save() {
     // the mark off.
     if (backupPath_->palette().color(QPalette::Base) == kInvalidFieldColour)
         paintField(backupPath_, kValidFieldColour);
-    // Only what the user changed: a key left as shown keeps what the file
-    // holds now, whoever wrote it. One replacement of the file: the changed
-    // keys of the three are all written or none.
+    // What the user changed, and what the page shows that the file lacks as
+    // it stands at the write: a key left as shown that the file holds keeps
+    // what it holds, whoever wrote it. One replacement of the file: the
+    // three are all written or none.
     const IniFile settings(settingsPath());
-    const IniFile::Entries three = changedKeys({databasePath_, backupPath_, bup_});
+    QStringList unchanged;
+    const IniFile::Entries three = shownKeys({databasePath_, backupPath_, bup_}, &unchanged);
     // IND follows in a write of its own: a file that would not take it is
     // refused before the first write, not left half saved.
-    const IniFile::Entries all = three + changedKeys({ind_});
+    const IniFile::Entries all = three + shownKeys({ind_}, &unchanged);
     QString reason;
-    if (!all.isEmpty() && (!settings.wouldTake(kMain, all, &reason) ||
-                           (!three.isEmpty() && !settings.writeStrings(kMain, three, &reason)))) {
+    if (!settings.wouldTake(kMain, all, unchanged, &reason) ||
+        !settings.writeStrings(kMain, three, unchanged, &reason)) {
         notSaved(reason);
         return;
     }

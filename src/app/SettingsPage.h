@@ -51,12 +51,15 @@ public:
     void startupResult(int result) override;
 
     // The save button: writes the keys whose boxes the user changed from what
-    // they showed (IND 500 ms later, as its box then stands), so a key another
-    // instance changed meanwhile and this one left as shown keeps the other's
-    // value; nothing changed, nothing is written. SettingsSaved follows 1000 ms
-    // later. Ignored until the settings have been loaded whole, so that boxes
-    // not filled yet never overwrite stored values. A folder the file cannot
-    // hold refuses the whole save: nothing is written.
+    // they showed, and the keys the page shows that the file lacks as it
+    // stands at the write (IND 500 ms later, as its box then stands, by the
+    // same rule). A key the user left as shown that the file holds keeps
+    // what it holds, whoever wrote it: another instance or program. Nothing
+    // to write, the file stays as it is. SettingsSaved follows 1000 ms later.
+    // Kept until the settings have been loaded whole, so that boxes not
+    // filled yet never overwrite stored values. A folder the file cannot
+    // hold refuses the whole save: nothing is written. A save that fails
+    // ends after its box has told the user.
     void save();
     void chooseDatabaseFolder();
     void chooseBackupFolder();
@@ -76,18 +79,21 @@ public:
 private:
     QPushButton* makeButton(const QString& name, const QString& text, const QRect& geometry);
     // Runs `put` to show what the file holds in `box`, unless the user
-    // changed the box since the last save wrote it. `storedAsShown` false:
-    // the box shows a default the file does not hold, which a save writes.
-    void readBack(QWidget* box, const std::function<void()>& put, bool storedAsShown = true);
+    // changed the box since the last save wrote it; what the box then shows
+    // is what it showed.
+    void readBack(QWidget* box, const std::function<void()>& put);
     void readInd();
     void readBackupPath();
     void writeInd();
     // A key's value as its box holds it.
     QString valueOf(const QWidget* box) const;
-    // The keys of `boxes` whose box holds another value than it showed (a
-    // default the file does not hold shows as nothing).
-    IniFile::Entries changedKeys(std::initializer_list<const QWidget*> boxes) const;
+    // The keys of `boxes` with their boxes' values; `unchanged` gets those
+    // whose box holds what it showed, written only where the file lacks them.
+    IniFile::Entries shownKeys(std::initializer_list<const QWidget*> boxes, QStringList* unchanged) const;
+    // A failed save: its delayed steps stopped and the status text set, for
+    // a box to follow.
     void stopPendingSave();
+    // The failed save's box, then the end of the save.
     void notSaved(const QString& reason);
 
     AppContext& ctx_;

@@ -2,8 +2,9 @@
 
 #include "platform/FileTools.h"
 
+#include "paths/ResolvedPath.h"
+
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -11,9 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -85,11 +88,11 @@ QString wouldBeTooLarge() { return QStringLiteral("Файл стал бы бол
 // without end: what it is gets looked at before the open, and again on what
 // was opened, in case another program put something else there meanwhile
 // (an open that does not wait for a pipe's writer meets that).
-Contents load(const QString& path, bool forWriting) {
-    const QByteArray name = QFile::encodeName(path);
+// `name` is the file's name as bytes; `path` is the one the seam is told.
+Contents loadAt(const QByteArray& name, const QString& path, bool forWriting) {
     struct stat info {};
-    if (path.isEmpty() || ::stat(name.constData(), &info) != 0) {
-        if (path.isEmpty() || errno == ENOENT || errno == ENOTDIR) return {};
+    if (name.isEmpty() || ::stat(name.constData(), &info) != 0) {
+        if (name.isEmpty() || errno == ENOENT || errno == ENOTDIR) return {};
         return refused(qt_error_string(errno));
     }
     if (!S_ISREG(info.st_mode)) return refusedKind(info.st_mode);
@@ -135,6 +138,8 @@ Contents load(const QString& path, bool forWriting) {
     ::close(fd);
     return c;
 }
+
+Contents load(const QString& path, bool forWriting) { return loadAt(pathBytes(path), path, forWriting); }
 
 QStringList readLines(const QString& path) {
     // Anything that is not read reads as no file.
@@ -186,23 +191,29 @@ void sectionRange(const QStringList& lines, const QString& section, int* header,
     if (*header >= 0) *end = int(lines.size());
 }
 
+// The line of `key` in `section`, its value in `value`; -1 where the
+// section lacks the key (a key with an empty value is there).
+int keyLine(const QStringList& lines, const QString& section, const QString& key, QString* value = nullptr) {
+    int header = 0, end = 0;
+    sectionRange(lines, section, &header, &end);
+    for (int i = header + 1; header >= 0 && i < end; ++i) {
+        QString k, v;
+        if (keyOf(lines[i], &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
+            if (value) *value = v;
+            return i;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool IniFile::readable() const { return load(path_, false).state == Contents::Read; }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& fallback) const {
-    const QStringList lines = readLines(path_);
-    int header = 0, end = 0;
-    sectionRange(lines, section, &header, &end);
-    if (header < 0) return fallback;
-    for (int i = header + 1; i < end; ++i) {
-        QString k, v;
-        if (keyOf(lines[i], &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
-            if (enclosedInQuotes(v)) v = v.mid(1, v.size() - 2);
-            return v;
-        }
-    }
-    return fallback;
+    QString v;
+    if (keyLine(readLines(path_), section, key, &v) < 0) return fallback;
+    return enclosedInQuotes(v) ? v.mid(1, v.size() - 2) : v;
 }
 
 int IniFile::readInt(const QString& section, const QString& key, int fallback) const {
@@ -255,11 +266,6 @@ bool failedWith(QString* reason, const QString& why) {
 }
 }  // namespace
 
-bool IniFile::wouldTake(const QString& section, const Entries& entries, QString* reason) const {
-    QByteArray bytes;
-    return composed(section, entries, bytes, reason, false);
-}
-
 namespace {
 // Why the section or an entry would not stay on its line; "" when all do.
 // A line break would end the line early and put the rest on a line of its
@@ -274,51 +280,6 @@ QString notOnALine(const QString& section, const IniFile::Entries& entries) {
     return {};
 }
 
-// The lock a write holds from its read to its rename, let go when it ends.
-class WriteLock {
-public:
-    WriteLock() = default;
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-    ~WriteLock() { FileTools::unlock(descriptor_); }
-
-    // False with the reason when another write keeps it past the wait, or
-    // the seam fails a try. Where no lock file can be had (a folder the user
-    // may not write) the write goes on without one: it then fails there for
-    // its side file, with the system's words, as it always did.
-    bool take(const QString& iniPath, const QString& lockPath, QString* reason) {
-        if (lockPath.isEmpty()) return true;
-        const QDeadlineTimer bound(IniFile::kLockWaitMs);
-        for (int tries = 1;; ++tries) {
-            // The first try is never the last, however slow the machine:
-            // a write that ends right after it is always waited for.
-            const bool last = tries > 1 && bound.hasExpired();
-            if (injected("lock", iniPath, reason)) return false;
-            const FileTools::Lock got = FileTools::lock(lockPath, descriptor_);
-            if (got != FileTools::Lock::Busy) return true;
-            if (last) {
-                *reason = IniFile::kBusyReason;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(IniFile::kLockRetryMs));
-        }
-    }
-
-private:
-    int descriptor_ = -1;
-};
-}  // namespace
-
-QString IniFile::lockPath() const {
-    // Only the name is looked at: what leads to the folder is the system's
-    // to resolve, the same for every spelling of it.
-    const qsizetype slash = path_.lastIndexOf('/');
-    const QString name = path_.mid(slash + 1);
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return {};
-    return path_.left(slash + 1) + '.' + name + QStringLiteral("-lock");
-}
-
-namespace {
 // The system's words for the last call's failure.
 QString systemReason() { return qt_error_string(errno); }
 
@@ -327,7 +288,7 @@ QString systemReason() { return qt_error_string(errno); }
 // end, the name itself). Kept as bytes, so a name in any encoding is the
 // one the system finds; a relative link is taken from the link's folder.
 QByteArray replacedFile(const QString& path) {
-    const QByteArray given = QFile::encodeName(path);
+    const QByteArray given = pathBytes(path);
     QByteArray at = given;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
@@ -347,12 +308,61 @@ QByteArray folderPart(const QByteArray& file) {
     return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : file.left(slash);
 }
 
-// "<name>.XXXXXX" beside `file`: a side file's name.
+// The file's own name, the last of its path.
+QByteArray lastNameOf(const QByteArray& file) { return file.mid(file.lastIndexOf('/') + 1); }
+
+// `file`'s path up to its name, and `name` there in its stead.
+QByteArray besideFile(const QByteArray& file, const QByteArray& name) {
+    return file.left(file.lastIndexOf('/') + 1) + name;
+}
+
+// The hidden file whose lock a write of `file` holds; "" where `file`
+// names no file.
+QByteArray lockFileOf(const QByteArray& file) {
+    const QByteArray name = lastNameOf(file);
+    if (name.isEmpty() || name == "." || name == "..") return {};
+    return besideFile(file, '.' + name + "-lock");
+}
+
+constexpr char kSideLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kSideLetterCount = 6;
+
+// What every side file of `file` is named, before its letters: hidden, and
+// the program's own, never what a user names a copy ("Settings.ini.backup").
+QByteArray sidePrefix(const QByteArray& file) { return '.' + lastNameOf(file) + "-side-"; }
+
+// ".<name>-side-XXXXXX" beside `file`: a side file's name.
 QByteArray sideName(const QByteArray& file) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = file + '.';
-    for (int i = 0; i < 6; ++i) name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-    return name;
+    QByteArray name = sidePrefix(file);
+    for (int i = 0; i < kSideLetterCount; ++i)
+        name += kSideLetters[QRandomGenerator::global()->bounded(int(sizeof kSideLetters) - 1)];
+    return besideFile(file, name);
+}
+
+// Whether `name` is exactly what sideName() names a side file of `file`.
+bool isSideName(const QByteArray& name, const QByteArray& file) {
+    const QByteArray prefix = sidePrefix(file);
+    if (name.size() != prefix.size() + kSideLetterCount || !name.startsWith(prefix)) return false;
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](char c) {
+        return c != 0 && std::strchr(kSideLetters, c) != nullptr;
+    });
+}
+
+// Removes the side files that earlier writes of `file` left beside it when
+// they were stopped (killed, the machine switched off) before they could:
+// called with the file's lock held, so no write that made one is under way.
+// Only regular files named as nothing but a write names them.
+void removeLeftSideFiles(const QByteArray& file) {
+    DIR* folder = ::opendir(folderPart(file).constData());
+    if (!folder) return;
+    const int at = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat info {};
+        if (isSideName(QByteArray(entry->d_name), file) &&
+            ::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(at, entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 // Makes a new name of `file` by `make` (which fails with EEXIST where the
@@ -474,61 +484,79 @@ bool folderSynced(const QByteArray& file, QString* reason) {
 }
 }  // namespace
 
-bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
-    const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
-    // A value refused whatever the file holds waits for no other write.
-    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
-    QString fault;
-    // Held until the rename is done: another write reads the file only
-    // after it, and writes its change into this one.
-    WriteLock lock;
-    if (!lock.take(path_, lockPath(), &fault)) return failed(fault);
-    QByteArray bytes, before;
-    if (!composed(section, entries, bytes, reason, true, &before)) return false;
-    // The new text is whole on the disk under a side name before it takes
-    // the file's place; any failure on the way throws it away and leaves the
-    // file as it was.
-    const QByteArray file = replacedFile(path_);
-    struct stat info {};
-    const bool there = ::stat(file.constData(), &info) == 0;
-    const int bits = there ? int(info.st_mode & 0777) : -1;
-    const QByteArray side = writtenSideFile(&path_, file, bytes, bits, &fault);
-    if (side.isEmpty()) return failed(fault);
-    QByteArray kept;
-    if (injected("commit", path_, &fault) ||
-        !putInPlace(path_, side, file, there ? &before : nullptr, bits, kept, &fault)) {
-        ::unlink(side.constData());
-        return failed(fault);
-    }
-    // Only a rename on the disk is done: until then the old file goes back.
-    if (injected("sync", path_, &fault) || !folderSynced(file, &fault)) {
-        if (!kept.isEmpty())
-            ::rename(kept.constData(), file.constData());
-        else if (!there)
-            ::unlink(file.constData());
-        return failed(fault);
-    }
-    if (!kept.isEmpty()) ::unlink(kept.constData());
-    return true;
-}
+namespace {
+// The lock a write holds from before its read until after its rename, let
+// go when it ends: the lock of the file the name leads to, so that writes
+// through a link and through the file's own name, or through two links,
+// keep each other out.
+class WriteLock {
+public:
+    WriteLock() = default;
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    ~WriteLock() { FileTools::unlock(descriptor_); }
 
-bool IniFile::composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
-                       bool writing, QByteArray* before) const {
-    const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
-    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
-    QString fault;
-    // A file that is there but cannot be read would be written back as
-    // nothing but the new keys; one the user may not write is left alone,
-    // although the folder would let it be replaced.
+    // Takes the lock of the file `iniPath` leads to, which it gives in
+    // `file`. False with the reason when another write keeps it past the
+    // wait, the seam fails a try, the name leads elsewhere each time, or to
+    // what is no regular file. Where no lock file can be had (a folder the
+    // user may not write) the write goes on without one: it then fails there
+    // for its side file, with the system's words, as it always did.
+    bool take(const QString& iniPath, QByteArray& file, QString* reason) {
+        const QDeadlineTimer bound(IniFile::kLockWaitMs);
+        for (int turn = 1;; ++turn) {
+            file = replacedFile(iniPath);
+            // What is no regular file is never replaced, and nothing is made
+            // beside it (a link to /dev/zero): refused before any lock.
+            if (struct stat info {}; ::stat(file.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+                *reason = refusedKind(info.st_mode).why;
+                return false;
+            }
+            const QByteArray lockFile = lockFileOf(file);
+            if (lockFile.isEmpty()) return true;
+            if (!lockWithin(bound, iniPath, pathFromBytes(lockFile), reason)) return false;
+            // A link repointed between the look and the lock leads to a file
+            // whose writes this lock does not keep out.
+            if (!held() || replacedFile(iniPath) == file) return true;
+            FileTools::unlock(std::exchange(descriptor_, -1));
+            if (turn == IniFile::kRelinkTries) {
+                *reason = IniFile::kRelinkedReason;
+                return false;
+            }
+        }
+    }
+
+    bool held() const { return descriptor_ >= 0; }
+
+private:
+    bool lockWithin(const QDeadlineTimer& bound, const QString& iniPath, const QString& lockFile, QString* reason) {
+        for (int tries = 1;; ++tries) {
+            // The first try is never the last, however slow the machine:
+            // a write that ends right after it is always waited for.
+            const bool last = tries > 1 && bound.hasExpired();
+            if (injected("lock", iniPath, reason)) return false;
+            if (FileTools::lock(lockFile, descriptor_) != FileTools::Lock::Busy) return true;
+            if (last) {
+                *reason = IniFile::kBusyReason;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(IniFile::kLockRetryMs));
+        }
+    }
+
+    int descriptor_ = -1;
+};
+
+// The bytes of the file that held `existing` once `entries` are written into
+// it, each key of `whereMissing` only where the section lacks it; `written`
+// tells how many were. False with the reason where the program could not
+// read the file again.
+bool composed(const Contents& existing, const QString& section, const IniFile::Entries& entries,
+              const QStringList& whereMissing, QByteArray& bytes, int& written, QString* reason) {
     bool crlf = true;
     QStringList lines;
     QList<QByteArray> raw;
-    if (writing && injected("read", path_, &fault)) return failed(fault);
-    // Nor is anything but a regular file of a sane size replaced by one.
-    const Contents existing = load(path_, true);
-    if (existing.state == Contents::Refused) return failed(existing.why);
     if (existing.state == Contents::Read) {
-        if (before) *before = existing.bytes;
         lines = linesOf(existing.bytes, &crlf);
         raw = rawLinesOf(existing.bytes);
     }
@@ -537,7 +565,10 @@ bool IniFile::composed(const QString& section, const Entries& entries, QByteArra
         lines.insert(at, line);
         raw.insert(at, line.toUtf8());
     };
+    written = 0;
     for (const auto& [key, value] : entries) {
+        if (whereMissing.contains(key, Qt::CaseInsensitive) && keyLine(lines, section, key) >= 0) continue;
+        ++written;
         int header = 0, end = 0;
         sectionRange(lines, section, &header, &end);
         const QString entry = key + '=' + storedForm(value);
@@ -569,7 +600,83 @@ bool IniFile::composed(const QString& section, const Entries& entries, QByteArra
     bytes = raw.join(eol);
     if (!open) bytes += eol;
     // A file the program wrote is one it reads again.
-    if (bytes.size() > kMaxSize) return failed(wouldBeTooLarge());
+    if (bytes.size() > IniFile::kMaxSize) return failedWith(reason, wouldBeTooLarge());
+    return true;
+}
+}  // namespace
+
+QString IniFile::lockPath() const {
+    const QByteArray lock = lockFileOf(replacedFile(path_));
+    return lock.isEmpty() ? QString() : pathFromBytes(lock);
+}
+
+bool IniFile::wouldTake(const QString& section, const Entries& entries, QString* reason) const {
+    return wouldTake(section, entries, {}, reason);
+}
+
+bool IniFile::wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                        QString* reason) const {
+    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failedWith(reason, why);
+    const Contents existing = load(path_, true);
+    if (existing.state == Contents::Refused) return failedWith(reason, existing.why);
+    QByteArray bytes;
+    int written = 0;
+    return composed(existing, section, entries, whereMissing, bytes, written, reason);
+}
+
+bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
+    return writeStrings(section, entries, {}, reason);
+}
+
+bool IniFile::writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                           QString* reason) const {
+    const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
+    // A value refused whatever the file holds waits for no other write.
+    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
+    QString fault;
+    // Held until the rename is done: another write reads the file only
+    // after it, and writes its change into this one.
+    WriteLock lock;
+    QByteArray file;
+    if (!lock.take(path_, file, &fault)) return failed(fault);
+    // No write of the file is under way but this one: a side file beside it
+    // is one a stopped write left.
+    if (lock.held()) removeLeftSideFiles(file);
+    if (injected("read", path_, &fault)) return failed(fault);
+    // The file the lock is of. One that is there but cannot be read would be
+    // written back as nothing but the new keys; one the user may not write
+    // is left alone, although the folder would let it be replaced. Nor is
+    // anything but a regular file of a sane size replaced by one.
+    const Contents existing = loadAt(file, path_, true);
+    if (existing.state == Contents::Refused) return failed(existing.why);
+    QByteArray bytes;
+    int written = 0;
+    if (!composed(existing, section, entries, whereMissing, bytes, written, reason)) return false;
+    // Every key as the file holds it: the file stays the very file it is.
+    if (written == 0) return true;
+    // The new text is whole on the disk under a side name before it takes
+    // the file's place; any failure on the way throws it away and leaves the
+    // file as it was.
+    struct stat info {};
+    const bool there = ::stat(file.constData(), &info) == 0;
+    const int bits = there ? int(info.st_mode & 0777) : -1;
+    const QByteArray side = writtenSideFile(&path_, file, bytes, bits, &fault);
+    if (side.isEmpty()) return failed(fault);
+    QByteArray kept;
+    if (injected("commit", path_, &fault) ||
+        !putInPlace(path_, side, file, there ? &existing.bytes : nullptr, bits, kept, &fault)) {
+        ::unlink(side.constData());
+        return failed(fault);
+    }
+    // Only a rename on the disk is done: until then the old file goes back.
+    if (injected("sync", path_, &fault) || !folderSynced(file, &fault)) {
+        if (!kept.isEmpty())
+            ::rename(kept.constData(), file.constData());
+        else if (!there)
+            ::unlink(file.constData());
+        return failed(fault);
+    }
+    if (!kept.isEmpty()) ::unlink(kept.constData());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -28,18 +29,23 @@ namespace velmora {
 // every value reads back exactly as it was written.
 // Only a regular file of at most kMaxSize bytes is an ini file: anything else
 // at the name (a folder, a named pipe, a device, a file of megabytes) reads as
-// a missing file, and a write there fails with the reason, leaving it as it is.
+// a missing file, and a write there fails with the reason, leaving it as it is
+// (what is no regular file at all, before even a lock file is made for it).
 // Neither ever waits on a pipe or reads without end. Nor does a write make a
 // file past the bound, which every later read would take for no file.
 // A write's read, change and rename are one step for every instance of the
 // program and every thread: each holds the lock of a hidden file of its own
-// beside the ini file (lockPath) from before its read until after its
-// rename, so two writes at one moment both land. One that finds the lock
-// held tries again for kLockWaitMs, then fails with kBusyReason, the file
-// untouched; another write takes milliseconds, and a stopped instance
+// beside the file the name leads to (lockPath) from before its read until
+// after its rename, so two writes at one moment both land, whichever name
+// (a link, another spelling of the folder) each was given. One that finds
+// the lock held tries again for kLockWaitMs, then fails with kBusyReason, the
+// file untouched; another write takes milliseconds, and a stopped instance
 // must not stop this one. Where no lock file can be made (a folder the user
 // may not write), the write goes on without it and fails as it always did.
-// Reads take no lock: the rename replaces the file in one step.
+// Holding the lock, a write first removes the side files that earlier writes
+// stopped in the middle (killed, the machine switched off) left beside the
+// file: only names of exactly the form of its own side files, never another
+// file. Reads take no lock: the rename replaces the file in one step.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;
@@ -52,14 +58,23 @@ public:
     static constexpr int kLockWaitMs = 2000;
     static constexpr int kLockRetryMs = 10;
     static inline const QString kBusyReason = QStringLiteral("Файл сейчас записывает другая копия программы");
+    // A link at the name that leads to another file each time the write has
+    // taken the lock of the one it led to before: after kRelinkTries such
+    // turns the write gives up with kRelinkedReason, the files untouched.
+    static constexpr int kRelinkTries = 8;
+    static inline const QString kRelinkedReason =
+        QStringLiteral("Ссылку на файл всё время перенаправляет другая программа");
 
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
-    // The hidden file whose lock a write holds: ".<name>-lock" in the folder
-    // the path leads into, as the system resolves it (the folder part is
-    // kept as written, links and ".." left to the system). Made when
-    // missing, never removed, nothing written into it; its name is never
-    // one of the side files' ("<name>.XXXXXX"). "" for a path that names
+    // The hidden file whose lock a write holds: ".<name>-lock" beside the
+    // file the path leads to, <name> being that file's own name: a link at
+    // the name is followed, link by link, as the write follows it to the file
+    // it replaces; the folder part of each is kept as written, for the system
+    // to resolve, so every spelling of one folder gives one lock. Bytes of a
+    // name that are not UTF-8 are kept (see pathFromBytes). Made when
+    // missing, never removed, nothing written into it; its name is never one
+    // of the side files' (".<name>-side-XXXXXX"). "" for a path that names
     // no file.
     QString lockPath() const;
     // Whether there is an ini file to read at the path: a regular file the
@@ -77,10 +92,19 @@ public:
     // Several keys of one section in one replacement of the file: all of
     // them are written or none. The file is as after one write per key.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, QString* reason = nullptr) const;
-    // Whether writeStrings(section, entries) would be taken as the file is
-    // now, writing nothing: for a save made of several writes, so that it
-    // is refused before the first rather than halfway.
+    // The same, but each key named in `whereMissing` only where the section
+    // lacks it as the file stands when it is read under the write's lock (a
+    // key there with an empty value is not lacking): one the file holds
+    // keeps its value, whoever wrote it. Where that leaves nothing to write,
+    // the file is not touched at all, and the write succeeds.
+    [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                                    QString* reason = nullptr) const;
+    // Whether writeStrings(section, entries, whereMissing) would be taken as
+    // the file is now, writing nothing: for a save made of several writes,
+    // so that it is refused before the first rather than halfway.
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, QString* reason = nullptr) const;
+    [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
+                                 QString* reason = nullptr) const;
 
     // Whether `text` stays on one line of the file as it is read back: it
     // holds no NUL and no line break (LF, CR, or another separator a reader
@@ -100,12 +124,6 @@ public:
     static void setFaultSeam(FaultSeam seam);
 
 private:
-    // The file's bytes once `entries` are written into it; false with the
-    // reason when it would not be written. Only a write (`writing`) is one
-    // to the test seam.
-    // `before` gets the bytes the file held.
-    bool composed(const QString& section, const Entries& entries, QByteArray& bytes, QString* reason,
-                  bool writing, QByteArray* before = nullptr) const;
     QString path_;
 };
 

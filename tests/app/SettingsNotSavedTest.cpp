@@ -146,8 +146,10 @@ TEST_P(NotSaved, aSaveThatCannotBeWrittenSaysSoAndActsOnNothing) {
         EXPECT_EQ(s.window->statusLine()->text(), SettingsPage::kNotSavedText);
         for (const ClippedText& c : clippedTexts(s.window.get()))
             EXPECT_NE(c.control, QStringLiteral("StatusLine")) << c.describe().toStdString();
+        // No side file of the write is left, whatever it is named.
         const QStringList left = QDir(s.env.ctx.programFolder).entryList(QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini.")).isEmpty()) << left.join(',').toStdString();
+        EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini-side-")).isEmpty()) << left.join(',').toStdString();
     }
 }
 

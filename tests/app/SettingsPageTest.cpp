@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
 #include "support/HeldChild.h"
+#include "support/IniFault.h"
 #include "platform/Widgets.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 
 #include <QMap>
 
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -122,12 +124,15 @@ TEST(SettingsPage, noSettingsFileGivesEmptyBoxesAndTheFirstSaveCreatesIt) {
     EXPECT_FALSE(s.page->bupBox()->isChecked());
     EXPECT_FALSE(s.page->indBox()->isChecked());
     EXPECT_TRUE(s.page->backupPathBox()->text().isEmpty());
-    // The folder box shows where the program looks by default, which no file
-    // holds: a save stores it; the rest read as they were shown when missing.
+    // The folder box shows where the program looks by default. No file holds
+    // any key the page shows: the first save stores them all, IND half a
+    // second after the rest.
     EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
     s.page->save();
+    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "Base_Path=" + s.env.folder(), "Backup_Path=", "BUP=0"}));
     s.env.clock.advance(500);
-    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "Base_Path=" + s.env.folder()}));
+    EXPECT_EQ(s.settingsLines(),
+              (QStringList{"[Main]", "Base_Path=" + s.env.folder(), "Backup_Path=", "BUP=0", "IND=0"}));
     // The check after SettingsSaved finds the folder stored: no default named.
     s.env.shared.mesO = QStringLiteral("Строка состояния");
     s.env.clock.advance(1500);
@@ -135,8 +140,9 @@ TEST(SettingsPage, noSettingsFileGivesEmptyBoxesAndTheFirstSaveCreatesIt) {
     EXPECT_EQ(s.window->pageContainer().currentIndex(), 0);
     EXPECT_FALSE(s.env.shared.mesO.text().contains(QStringLiteral("по умолчанию")));
 
-    // A folder box emptied by the user is what the file held after all:
-    // nothing to write for it.
+    // A folder box the user empties is stored empty (the program then looks
+    // in its own folder); the keys the file lacks are stored as shown, and
+    // the one it holds keeps its line.
     s.settings(QStringLiteral("[Main]\r\nBUP=1\r\n"));
     s.window->runStartupActions();
     s.env.clock.advance(1500);
@@ -144,7 +150,7 @@ TEST(SettingsPage, noSettingsFileGivesEmptyBoxesAndTheFirstSaveCreatesIt) {
     s.page->databasePathBox()->clear();
     s.page->save();
     s.env.clock.advance(1000);
-    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "BUP=1"}));
+    EXPECT_EQ(s.settingsLines(), (QStringList{"[Main]", "BUP=1", "Base_Path=", "Backup_Path=", "IND=0"}));
 }
 
 TEST(SettingsPage, aSaveBeforeTheReloadHasFinishedIsCarriedOutOnceItHas) {
@@ -768,6 +774,193 @@ TEST(SettingsPage, twoInstancesChangingSettingsAtOnceBothKeepTheirChanges) {
             EXPECT_EQ(i->page->bupBox()->isChecked(), expected[Key::Bup] == QStringLiteral("1"));
             EXPECT_EQ(i->page->indBox()->isChecked(), expected[Key::Ind] == QStringLiteral("1"));
         }
+    }
+}
+
+
+QStringList linesOf(const QString& text) {
+    return text.split(QStringLiteral("\n"), Qt::SkipEmptyParts).replaceInStrings(QStringLiteral("\r"), QString());
+}
+
+// No Settings.ini and no database beside the program: whatever the user does
+// before it, the first save stores every key the page shows, in the page's
+// order (IND half a second after the rest): what the user set, and the rest
+// as the boxes show it. The check after it looks where the file now says.
+TEST(SettingsPage, theFirstSaveStoresEveryKeyThePageShows) {
+    const struct {
+        const char* label;
+        const char* folder;  // typed into the folder box; none: the program's
+        const char* backup;
+        bool bup, ind;  // ticked
+    } cases[] = {
+        {"a folder typed, the backup box ticked", "Склад «Иван» 📦/", "", true, false},
+        {"nothing changed", nullptr, "", false, false},
+        {"a backup folder typed, IND ticked", nullptr, "/копии «склада» 😀", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Shell s(false);
+        SettingsPage* page = &s.window->settingsPage();
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+        s.start();
+        ASSERT_TRUE(page->isLoaded());
+        ASSERT_FALSE(QFileInfo::exists(s.env.folder() + QStringLiteral("Settings.ini")));
+        QString folder = s.env.folder();
+        if (c.folder) {
+            folder += QString::fromUtf8(c.folder);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(makeDatabase(folder + QStringLiteral("Korvane.mdb")));
+            page->databasePathBox()->setText(folder);
+        }
+        page->backupPathBox()->setText(QString::fromUtf8(c.backup));
+        if (c.bup) page->bupBox()->click();
+        if (c.ind) page->indBox()->click();
+        page->saveButton()->click();
+        const QStringList three = {QStringLiteral("[Main]"), QStringLiteral("Base_Path=") + folder,
+                                   QStringLiteral("Backup_Path=") + QString::fromUtf8(c.backup),
+                                   QStringLiteral("BUP=") + QString::number(c.bup)};
+        EXPECT_EQ(s.settingsLines(), three);
+        s.env.clock.advance(499);
+        EXPECT_EQ(s.settingsLines(), three);
+        s.env.clock.advance(1);
+        EXPECT_EQ(s.settingsLines(), three + QStringList{QStringLiteral("IND=") + QString::number(c.ind)});
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kSavedText);
+        if (!c.folder) s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+        s.env.clock.advance(2000);
+        EXPECT_EQ(s.window->startupCheck().databaseFolder(), folder);
+        EXPECT_EQ(s.window->startupCheck().lastResult(), c.folder ? 0 : 1);
+        EXPECT_EQ(page->databasePathBox()->text(), folder);
+    }
+}
+
+// The file holds no Base_Path while two instances run on one program folder:
+// both pages show the folder the program looks in by default. A stores
+// another folder; then B's user ticks a box and saves. The file holds a
+// folder by then, and B left its box as shown: B does not write it, A's
+// folder stays, and B's page, once its save's check has read the file back,
+// shows A's folder.
+TEST(SettingsPage, aFolderAnotherInstanceStoredSinceTheReloadIsKept) {
+    Instance a;
+    Instance b(a.env.folder());
+    const QString otherBase = a.env.folder() + QStringLiteral("Склад «А» 📦/");
+    ASSERT_TRUE(QDir().mkpath(otherBase));
+    ASSERT_TRUE(makeDatabase(otherBase + QStringLiteral("Korvane.mdb")));
+    a.env.writeFile(QStringLiteral("Settings.ini"),
+                    QStringLiteral("; склад «Иван» 😀\r\n[Main]\r\nBackup_Path=/копии «склада»\r\nBUP=0\r\nIND=0\r\n"));
+    a.start();
+    b.start();
+    ASSERT_TRUE(a.page->isLoaded());
+    ASSERT_TRUE(b.page->isLoaded());
+    ASSERT_EQ(b.page->databasePathBox()->text(), a.env.folder());
+
+    a.page->databasePathBox()->setText(otherBase);
+    a.page->saveButton()->click();
+    a.env.clock.advance(3000);
+    ASSERT_EQ(a.window->startupCheck().databaseFolder(), otherBase);
+    b.page->bupBox()->click();
+    b.page->saveButton()->click();
+    b.env.clock.advance(500);
+    EXPECT_EQ(b.env.shared.mesO, SettingsPage::kSavedText);
+    EXPECT_EQ(linesOf(a.env.readFile(QStringLiteral("Settings.ini"))),
+              (QStringList{QStringLiteral("; склад «Иван» 😀"), QStringLiteral("[Main]"),
+                           QStringLiteral("Backup_Path=/копии «склада»"), QStringLiteral("BUP=1"),
+                           QStringLiteral("IND=0"), QStringLiteral("Base_Path=") + otherBase}));
+    b.env.clock.advance(2500);
+    EXPECT_EQ(b.window->startupCheck().databaseFolder(), otherBase);
+    EXPECT_EQ(b.page->databasePathBox()->text(), otherBase);
+    EXPECT_TRUE(b.page->bupBox()->isChecked());
+    EXPECT_EQ(a.page->databasePathBox()->text(), otherBase);
+}
+
+// Settings.ini is deleted while the program runs, its Base_Path leading to
+// a folder other than the program's: a save of a ticked box stores every key
+// the page shows, the folder as its box shows it, so the next start finds
+// the database there.
+TEST(SettingsPage, aSaveAfterTheFileWasDeletedStoresEveryKeyAgain) {
+    TestEnv disk(false);
+    const QString program = disk.folder() + QStringLiteral("Программа «Вельмора» 📦/");
+    const QString base = disk.folder() + QStringLiteral("Склад «Б» 😀/");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(makeDatabase(base + QStringLiteral("Korvane.mdb")));
+    const QString settings = program + QStringLiteral("Settings.ini");
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/копии «склада»\r\nBUP=0\r\nIND=1\r\n")
+                    .arg(base)
+                    .toUtf8());
+    }
+    Instance first(program);
+    first.start();
+    ASSERT_TRUE(first.page->isLoaded());
+    ASSERT_EQ(first.page->databasePathBox()->text(), base);
+
+    ASSERT_TRUE(QFile::remove(settings));
+    first.page->bupBox()->click();
+    first.page->saveButton()->click();
+    first.env.clock.advance(500);
+    EXPECT_EQ(first.env.shared.mesO, SettingsPage::kSavedText);
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(linesOf(QString::fromUtf8(f.readAll())),
+              (QStringList{QStringLiteral("[Main]"), QStringLiteral("Base_Path=") + base,
+                           QStringLiteral("Backup_Path=/копии «склада»"), QStringLiteral("BUP=1"),
+                           QStringLiteral("IND=1")}));
+    first.env.clock.advance(2500);
+    EXPECT_EQ(first.window->startupCheck().databaseFolder(), base);
+    EXPECT_TRUE(first.env.boxes.shown().empty());
+
+    Instance next(program);
+    next.start();
+    EXPECT_EQ(next.window->startupCheck().databaseFolder(), base);
+    EXPECT_EQ(next.window->startupCheck().lastResult(), 0);
+    EXPECT_TRUE(next.env.boxes.shown().empty());
+}
+
+// A save that fails (its write at the press, its IND write, a folder the
+// file cannot hold) stops its delayed steps and sets its status text, shows
+// its box, and only then ends as failed: whatever waits for it (the main
+// window's close) learns of the failure once the user has been told.
+TEST(SettingsPage, aFailedSaveEndsOnlyAfterItsBox) {
+    const struct {
+        const char* label;
+        int failingWrite;  // 0: the folder is refused
+        const char* box;
+    } cases[] = {
+        {"the press's write", 1, "Настройки не сохранены!"},
+        {"the IND write", 2, "Настройки не сохранены!"},
+        {"a folder with a line break", 0, "Невозможно сохранить"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SettingsShell s;
+        s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder()));
+        s.start();
+        ASSERT_TRUE(s.page->isLoaded());
+        int saved = 0;
+        QObject::connect(s.page, &PageBase::pageEvent,
+                         [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+        bool boxShown = false;
+        std::vector<std::pair<bool, bool>> ends;  // failed, after the box
+        QObject::connect(&s.env.shared.requests, &UserRequests::ended,
+                         [&](bool failed) { ends.emplace_back(failed, boxShown); });
+        std::optional<IniFault> fault;
+        if (c.failingWrite) fault.emplace(QStringLiteral("commit"), QStringLiteral("Ошибка ввода-вывода «диска»"), c.failingWrite);
+        s.page->backupPathBox()->setText(c.failingWrite ? QStringLiteral("/копии «склада» 😀")
+                                                        : QStringLiteral("/копии\n«склада»"));
+        s.page->indBox()->click();
+        s.env.boxes.expect(BoxAnswer::Ok, QString::fromUtf8(c.box), [&] {
+            EXPECT_TRUE(ends.empty());
+            EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+            boxShown = true;
+        });
+        s.page->saveButton()->click();
+        s.env.clock.advance(3000);
+        EXPECT_EQ(s.env.boxes.shown().size(), 1u);
+        EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{{true, true}}));
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "support/TestEnv.h"
 
 #include "platform/FileTools.h"
+#include "paths/ResolvedPath.h"
+#include "support/HeldChild.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +21,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +35,13 @@ QStringList entriesOf(const QString& folder) {
     return entries;
 }
 
-// What a folder holds once a write of `ini` has been tried there: what it
-// held before, and the hidden file of the write's lock, which stays.
-QStringList withLockFileOf(const IniFile& ini, QStringList entries) {
-    const QString name = QFileInfo(ini.lockPath()).fileName();
-    if (!entries.contains(name)) entries << name;
+// What `folder` holds once a write of `ini` has been tried: what it held
+// before, and the hidden file of the write's lock, which stays, where the
+// lock lies there (beside the file the name leads to).
+QStringList withLockFileOf(const IniFile& ini, const QString& folder, QStringList entries) {
+    const QFileInfo lock(ini.lockPath());
+    const QString name = lock.fileName();
+    if (lock.dir().canonicalPath() == QDir(folder).canonicalPath() && !entries.contains(name)) entries << name;
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -76,6 +82,85 @@ TEST(IniFile, severalKeysAreWrittenAsOneWritePerKeyWould) {
                              "[Tail]\r\nX=2\r\n"));
     ASSERT_TRUE(ini.writeStrings(QStringLiteral("Новая"), {{QStringLiteral("A"), QStringLiteral("1")}}));
     EXPECT_TRUE(env.readFile(QStringLiteral("Settings.ini")).endsWith(QStringLiteral("X=2\r\n\r\n[Новая]\r\nA=1\r\n")));
+}
+
+// Keys written only where the section lacks them: a key the file holds
+// keeps its value, an empty one and one spelt in other letters too, and a
+// key of that name in another section is no key of this one. The other keys
+// are written as always. Asking first gives the same answer. Nothing left to
+// write leaves the file the very file it was, and makes no side file.
+TEST(IniFile, keysWrittenWhereMissingAreWrittenOnlyWhereTheSectionLacksThem) {
+    const QString folder = QStringLiteral("/данные/Склад «Пётр» 📦/");
+    const IniFile::Entries entries = {{QStringLiteral("Base_Path"), folder},
+                                      {QStringLiteral("BUP"), QStringLiteral("0")},
+                                      {QStringLiteral("IND"), QStringLiteral("1")}};
+    const QStringList folderAndInd = {QStringLiteral("Base_Path"), QStringLiteral("IND")};
+    const QStringList all = {QStringLiteral("Base_Path"), QStringLiteral("BUP"), QStringLiteral("IND")};
+    const struct {
+        const char* label;
+        std::optional<QString> stored;
+        QStringList whereMissing;
+        QString written;  // "" for the file untouched
+    } cases[] = {
+        {"no file", std::nullopt, folderAndInd,
+         QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=0\r\nIND=1\r\n").arg(folder)},
+        {"no section", QStringLiteral("[Tail]\r\nX=2\r\n"), folderAndInd,
+         QStringLiteral("[Tail]\r\nX=2\r\n\r\n[Main]\r\nBase_Path=%1\r\nBUP=0\r\nIND=1\r\n").arg(folder)},
+        {"an empty key in other letters", QStringLiteral("[Main]\r\nbase_path=\r\nBUP=1\r\n"), folderAndInd,
+         QStringLiteral("[Main]\r\nbase_path=\r\nBUP=0\r\nIND=1\r\n")},
+        {"the key in another section only",
+         QStringLiteral("[Прочее]\r\nBase_Path=/другое/\r\n[Main]\r\nIND=0\r\n"), folderAndInd,
+         QStringLiteral("[Прочее]\r\nBase_Path=/другое/\r\n[Main]\r\nIND=0\r\nBase_Path=%1\r\nBUP=0\r\n").arg(folder)},
+        {"all held", QStringLiteral("; «склад» 😀\r\n[Main]\r\nBase_Path=\r\nBUP=1\r\nIND=0\r\n"), all, QString()},
+        {"all held in other letters, in quotes",
+         QStringLiteral("[Main]\r\nBase_Path=\"/данные/Склад «Иван» \"\r\nbup=5\r\nInd=0\r\n\r\n[Tail]\r\nX=2\r\n"), all,
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnv env(false);
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        if (c.stored) env.writeFile(QStringLiteral("Settings.ini"), *c.stored);
+        const FileTools::FileId file = FileTools::fileId(ini.path());
+        QString reason;
+        EXPECT_TRUE(ini.wouldTake(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
+        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), *c.stored);
+            EXPECT_EQ(FileTools::fileId(ini.path()), file);
+        } else {
+            EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), c.written);
+        }
+        EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), {QStringLiteral("Settings.ini")}));
+    }
+}
+
+// Whether the file lacks a key is asked at the write, under its lock: a key
+// another write (another instance, another thread) puts into the file while
+// this one waits for the lock is one the file holds, and keeps its value.
+TEST(IniFile, whetherAKeyIsMissingIsAskedUnderTheLock) {
+    for (const Elsewhere where : {Elsewhere::Process, Elsewhere::Thread}) {
+        SCOPED_TRACE(elsewhereName(where));
+        TestEnv env(false);
+        env.writeFile(QStringLiteral("Settings.ini"), QStringLiteral("[Main]\r\nBUP=1\r\n"));
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        OtherIniWrite other(where, QStringLiteral("commit"), [&] {
+            return ini.writeString(QStringLiteral("Main"), QStringLiteral("Base_Path"),
+                                   QStringLiteral("/данные/Склад «Иван»/"));
+        });
+        ASSERT_TRUE(other.waitUntilHeld());
+        other.goOnAtTry(2);
+        QString reason;
+        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"),
+                                     {{QStringLiteral("Base_Path"), QStringLiteral("/данные/Склад «Пётр» 📦/")},
+                                      {QStringLiteral("BUP"), QStringLiteral("0")}},
+                                     {QStringLiteral("Base_Path")}, &reason))
+            << reason.toStdString();
+        EXPECT_TRUE(other.letEnd());
+        EXPECT_EQ(other.triesHere(), 2);
+        EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")),
+                  QStringLiteral("[Main]\r\nBUP=0\r\nBase_Path=/данные/Склад «Иван»/\r\n"));
+    }
 }
 
 // Lines another program wrote in its own encoding (a Windows-1251 comment and
@@ -158,8 +243,8 @@ TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
             }
             EXPECT_EQ(whatIsAt(path), before);
             EXPECT_EQ(fileAt(path), file);
-            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, entries));
-            EXPECT_EQ(entriesOf(env.folder() + shared), sharedEntries);
+            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), entries));
+            EXPECT_EQ(entriesOf(env.folder() + shared), withLockFileOf(ini, env.folder() + shared, sharedEntries));
 
             ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0")));
             EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
@@ -169,9 +254,12 @@ TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
             if (at != At::Nothing) EXPECT_EQ(fileAt(path).mode & 0777, 0640u);
             // The new file where there was none; nothing else.
             const QStringList after = withLockFileOf(
-                ini, at == At::Nothing ? entries + QStringList{QStringLiteral("Settings.ini")} : entries);
+                ini, env.folder(), at == At::Nothing ? entries + QStringList{QStringLiteral("Settings.ini")} : entries);
             EXPECT_EQ(entriesOf(env.folder()), after);
-            EXPECT_EQ(entriesOf(env.folder() + shared), sharedEntries);
+            EXPECT_EQ(entriesOf(env.folder() + shared), withLockFileOf(ini, env.folder() + shared, sharedEntries));
+            // The lock of a file reached through a link lies beside the file.
+            EXPECT_EQ(QFileInfo(ini.lockPath()).dir().canonicalPath(),
+                      QDir(env.folder() + (at == At::Link ? shared : QString())).canonicalPath());
         }
     }
 }
@@ -211,7 +299,7 @@ TEST(IniFile, theOldFileIsKeptUntilTheRenameIsOnTheDisk) {
                 QStringLiteral("Main"),
                 {{QStringLiteral("BUP"), QStringLiteral("0")}, {QStringLiteral("Backup_Path"), copies}}, &reason);
             IniFile::setFaultSeam(nullptr);
-            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, entries));
+            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), entries));
             if (failing.isEmpty()) {
                 EXPECT_TRUE(written) << reason.toStdString();
                 EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), copies);
@@ -294,7 +382,7 @@ TEST(IniFile, aFullDiskLeavesTheFileWhole) {
                                  QStringLiteral("/очень длинный путь к копиям ").repeated(20), &reason));
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), QStringLiteral("/данные/Склад «Иван»/"));
-    EXPECT_EQ(entriesOf(disk.folder()), withLockFileOf(ini, before));
+    EXPECT_EQ(entriesOf(disk.folder()), withLockFileOf(ini, disk.folder(), before));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), kStored);
@@ -379,7 +467,12 @@ TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
                                           &reason));
             EXPECT_EQ(reason, kind.reason);
             EXPECT_EQ(whatIsAt(path), before);
-            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, entries));
+            // Only a regular file (one past the bound) gets its lock file;
+            // for anything else none is made, here or where a link at the
+            // name leads (/dev).
+            const bool regular = QFileInfo(path).isFile();
+            EXPECT_EQ(entriesOf(env.folder()), regular ? withLockFileOf(ini, env.folder(), entries) : entries);
+            EXPECT_EQ(QFileInfo::exists(ini.lockPath()), regular) << ini.lockPath().toStdString();
         }
     }
 }
@@ -622,8 +715,222 @@ TEST(IniFile, everySpellingOfOneFolderSharesTheLock) {
     EXPECT_EQ(first.triesHere(), 2);
     EXPECT_EQ(direct.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")), QStringLiteral("/копии «Б»/"));
     EXPECT_EQ(direct.readInt(QStringLiteral("Main"), QStringLiteral("IND")), 1);
-    EXPECT_EQ(entriesOf(folder), withLockFileOf(direct, {QStringLiteral("Settings.ini"), QStringLiteral("внутри папки")}));
+    EXPECT_EQ(entriesOf(folder), withLockFileOf(direct, folder, {QStringLiteral("Settings.ini"), QStringLiteral("внутри папки")}));
     EXPECT_EQ(entriesOf(env.folder()), outside);
+}
+
+
+// The names in a folder as the file system gives their bytes (Qt would turn a
+// byte that is not UTF-8 into U+FFFD), sorted.
+QList<QByteArray> namesIn(const QByteArray& folder) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool writeBytes(const QByteArray& name, const QByteArray& bytes) {
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+bool isLink(const QByteArray& name) {
+    struct stat info {};
+    return ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Two program folders whose Settings.ini are links to one file (one link
+// relative, one absolute; the file's folder named in UTF-8, or in cp1251 as
+// on an old Windows disk): a write through one held between its read and
+// its rename, one through the other. Both take the lock of the file they
+// lead to, which lies beside it, so both keys land; the links stay links,
+// and nothing is made beside them.
+TEST(IniFile, writesThroughTwoLinksToOneFileShareItsLock) {
+    const struct {
+        const char* label;
+        QByteArray folder;
+    } shared[] = {
+        {"UTF-8", QByteArray("Общие настройки «склада» 📦")},
+        {"cp1251", QByteArray("\xce\xe1\xf9\xe8\xe5 \xed\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8")},
+    };
+    for (const Elsewhere where : {Elsewhere::Process, Elsewhere::Thread}) {
+        for (const auto& f : shared) {
+            SCOPED_TRACE(std::string(elsewhereName(where)) + ", " + f.label);
+            TestEnv env(false);
+            const QByteArray root = pathBytes(env.folder());
+            const QByteArray file = root + f.folder + "/Settings.ini";
+            ASSERT_EQ(::mkdir((root + f.folder).constData(), 0755), 0);
+            ASSERT_TRUE(writeBytes(file, kStored.toUtf8()));
+            const QString a = env.folder() + QStringLiteral("Программа «А» 📦/");
+            const QString b = env.folder() + QStringLiteral("Программа Б/");
+            ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+            ASSERT_EQ(::symlink(("../" + f.folder + "/Settings.ini").constData(), pathBytes(a + "Settings.ini").constData()), 0);
+            ASSERT_EQ(::symlink(file.constData(), pathBytes(b + "Settings.ini").constData()), 0);
+            const IniFile first(a + QStringLiteral("Settings.ini"));
+            const IniFile second(b + QStringLiteral("Settings.ini"));
+            const QByteArray lock = root + f.folder + "/.Settings.ini-lock";
+            EXPECT_EQ(pathBytes(resolvedPath(first.lockPath())), lock);
+            EXPECT_EQ(pathBytes(resolvedPath(second.lockPath())), lock);
+
+            OtherIniWrite held(where, QStringLiteral("commit"), [&] {
+                return first.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"),
+                                         QStringLiteral("/копии «склада» 😀/"));
+            });
+            ASSERT_TRUE(held.waitUntilHeld());
+            held.goOnAtTry(2);
+            QString reason;
+            EXPECT_TRUE(second.writeStrings(QStringLiteral("Main"),
+                                            {{QStringLiteral("BUP"), QStringLiteral("0")},
+                                             {QStringLiteral("IND"), QStringLiteral("1")}},
+                                            &reason))
+                << reason.toStdString();
+            EXPECT_TRUE(held.letEnd());
+            EXPECT_EQ(held.triesHere(), 2);
+            EXPECT_EQ(first.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path")),
+                      QStringLiteral("/копии «склада» 😀/"));
+            EXPECT_EQ(first.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
+            EXPECT_EQ(second.readInt(QStringLiteral("Main"), QStringLiteral("IND")), 1);
+            EXPECT_TRUE(isLink(pathBytes(first.path())));
+            EXPECT_TRUE(isLink(pathBytes(second.path())));
+            EXPECT_EQ(namesIn(pathBytes(a)), QList<QByteArray>{"Settings.ini"});
+            EXPECT_EQ(namesIn(pathBytes(b)), QList<QByteArray>{"Settings.ini"});
+            EXPECT_EQ(namesIn(root + f.folder), (QList<QByteArray>{".Settings.ini-lock", "Settings.ini"}));
+        }
+    }
+}
+
+// Another program repoints the link at the name between the write's look at
+// where it leads and its lock: the write looks again once it holds the lock,
+// lets it go and takes the lock of the file the link now leads to, so a write
+// of that file held meanwhile is waited for and both keys land; the file the
+// link led to first stays as it was. A link repointed at every look, on and
+// on, is given up after a bounded number of turns, both files as they were.
+TEST(IniFile, aLinkRepointedBeforeTheLockIsLookedAtAgain) {
+    const QString copies = QStringLiteral("/копии «склада» 😀/");
+    for (const Elsewhere where : {Elsewhere::Process, Elsewhere::Thread}) {
+        SCOPED_TRACE(elsewhereName(where));
+        TestEnv env(false);
+        for (const QString& folder : {QStringLiteral("Склад «А»"), QStringLiteral("Склад Б 📦")}) {
+            ASSERT_TRUE(QDir().mkpath(env.folder() + folder));
+            env.writeFile(folder + QStringLiteral("/Settings.ini"), kStored);
+        }
+        const QString link = env.folder() + QStringLiteral("Settings.ini");
+        const auto pointTo = [&](const QString& folder) {
+            // As a program repoints a link: a new one renamed over the old.
+            const QString made = env.folder() + QStringLiteral("новая ссылка");
+            ASSERT_TRUE(QFile::link(folder + QStringLiteral("/Settings.ini"), made));
+            ASSERT_EQ(::rename(pathBytes(made).constData(), pathBytes(link).constData()), 0);
+        };
+        pointTo(QStringLiteral("Склад «А»"));
+        const IniFile ini(link);
+        {
+            OtherIniWrite other(where, QStringLiteral("commit"), [&] {
+                return IniFile(env.folder() + QStringLiteral("Склад Б 📦/Settings.ini"))
+                    .writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), copies);
+            });
+            ASSERT_TRUE(other.waitUntilHeld());
+            other.beforeEachTryHere([&](int nth) {
+                if (nth == 1) pointTo(QStringLiteral("Склад Б 📦"));
+            });
+            other.goOnAtTry(2);
+            QString reason;
+            EXPECT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason))
+                << reason.toStdString();
+            EXPECT_TRUE(other.letEnd());
+            EXPECT_EQ(other.triesHere(), 2);
+        }
+        EXPECT_EQ(env.readFile(QStringLiteral("Склад Б 📦/Settings.ini")),
+                  QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nBUP=1\r\nBackup_Path=%1\r\nIND=1\r\n"
+                                 "\r\n[Tail]\r\nX=2\r\n")
+                      .arg(copies));
+        EXPECT_EQ(env.readFile(QStringLiteral("Склад «А»/Settings.ini")), kStored);
+        EXPECT_TRUE(isLink(pathBytes(link)));
+
+        const QString storedInB = env.readFile(QStringLiteral("Склад Б 📦/Settings.ini"));
+        int tries = 0;
+        IniFile::setFaultSeam([&](const QString& step, const QString&) {
+            if (step == QStringLiteral("lock"))
+                pointTo(++tries % 2 ? QStringLiteral("Склад «А»") : QStringLiteral("Склад Б 📦"));
+            return QString();
+        });
+        QString reason;
+        EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+        IniFile::setFaultSeam(nullptr);
+        EXPECT_EQ(reason, IniFile::kRelinkedReason);
+        EXPECT_EQ(tries, IniFile::kRelinkTries);
+        EXPECT_EQ(env.readFile(QStringLiteral("Склад «А»/Settings.ini")), kStored);
+        EXPECT_EQ(env.readFile(QStringLiteral("Склад Б 📦/Settings.ini")), storedInB);
+    }
+}
+
+// A write stopped (killed, the machine switched off) at any step of its own
+// leaves the file whole, the old one or the new one, and at most a side file
+// of its own beside it. The next write removes that, and only that: a copy
+// the user made beside the file, and whatever only looks like a side file,
+// stays as it is. What is left is the file, with the stopped write's key
+// where it had renamed, and the lock file.
+TEST(IniFile, theNextWriteRemovesWhatAStoppedWriteLeft) {
+    const struct {
+        const char* step;
+        int left;      // side files it leaves
+        bool renamed;  // its new file at the name
+    } steps[] = {
+        {"read", 0, false},     {"open", 0, false},     {"write", 1, false},
+        {"flush", 1, false},    {"close", 1, false},    {"commit", 1, false},
+        {"exchange", 1, false}, {"link", 1, false},     {"sync", 1, true},
+    };
+    const QString copies = QStringLiteral("/копии «склада» 😀/");
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.step);
+        TestEnv env(false);
+        const QString at = QStringLiteral("Программа «Склад» 📦/");
+        const QString folder = env.folder() + at;
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".Settings.ini-side-Folder")));
+        env.writeFile(at + QStringLiteral("Settings.ini"), kStored);
+        const QStringList users = {QStringLiteral("Settings.ini.backup"), QStringLiteral("Settings.ini.old123"),
+                                   QStringLiteral(".Settings.ini-side-ABC"), QStringLiteral(".Settings.ini-side-ABCDEFG"),
+                                   QStringLiteral("Settings.ini-side-ABCDEF"), QStringLiteral(".Settings.ini-side-AB-DEF"),
+                                   QStringLiteral(".Setup.ini-side-ABCDEF")};
+        for (const QString& name : users) env.writeFile(at + name, QStringLiteral("копия пользователя «%1» 😀\n").arg(name));
+        const IniFile ini(folder + QStringLiteral("Settings.ini"));
+
+        HeldChild stopped([&](HeldChild& self) {
+            IniFile::setFaultSeam([&](const QString& step, const QString&) {
+                // The second name is given only where the file system cannot swap.
+                if (step == QStringLiteral("exchange") && std::strcmp(c.step, "link") == 0)
+                    return systemWords(EINVAL);
+                if (step == QString::fromLatin1(c.step)) self.hold();
+                return QString();
+            });
+            return ini.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), copies) ? 0 : 1;
+        });
+        ASSERT_TRUE(stopped.waitUntilHeld());
+        stopped.kill();
+        const QString written = QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nBUP=1\r\n%1"
+                                               "\r\n[Tail]\r\nX=2\r\n");
+        const QString backupLine = QStringLiteral("Backup_Path=") + copies + QStringLiteral("\r\n");
+        EXPECT_EQ(env.readFile(at + QStringLiteral("Settings.ini")), c.renamed ? written.arg(backupLine) : kStored);
+        QStringList expected = users + QStringList{QStringLiteral("Settings.ini"), QStringLiteral(".Settings.ini-lock"),
+                                                   QStringLiteral(".Settings.ini-side-Folder")};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entriesOf(folder).size(), expected.size() + c.left) << entriesOf(folder).join(' ').toStdString();
+
+        QString reason;
+        ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason))
+            << reason.toStdString();
+        EXPECT_EQ(entriesOf(folder), expected);
+        EXPECT_EQ(env.readFile(at + QStringLiteral("Settings.ini")),
+                  written.arg((c.renamed ? backupLine : QString()) + QStringLiteral("IND=1\r\n")));
+        for (const QString& name : users)
+            EXPECT_EQ(env.readFile(at + name), QStringLiteral("копия пользователя «%1» 😀\n").arg(name));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,16 @@ public:
         ::close(line_[0]);
         pid_ = 0;
         return status_;
+    }
+
+    // In the test: stops the child wherever it is, as a kill or a machine
+    // switched off would (nothing of its own runs on), and waits for its end.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(line_[0]);
+        pid_ = 0;
     }
 
 private:

@@ -73,6 +73,10 @@ public:
     void goOnAtTry(int nth) { goOnAt_ = nth; }
     // How often this thread's writes have tried to take the lock.
     int triesHere() const { return tries_; }
+    // Runs `each` right before each try of this thread's writes to take the
+    // lock, with its count (1 the first): another program's doing between
+    // a write's look at the name and its lock.
+    void beforeEachTryHere(std::function<void(int)> each) { each_ = std::move(each); }
 
     // Waits until the other write is held at its step (true) or has ended
     // without reaching it (false).
@@ -99,7 +103,10 @@ public:
 
 private:
     QString onHere(const QString& at, const QString&) {
-        if (at == QStringLiteral("lock") && ++tries_ == goOnAt_) letEnd();
+        if (at != QStringLiteral("lock")) return QString();
+        ++tries_;
+        if (each_) each_(tries_);
+        if (tries_ == goOnAt_) letEnd();
         return QString();
     }
 
@@ -107,6 +114,7 @@ private:
     std::thread::id here_;
     int goOnAt_ = 0;
     int tries_ = 0;
+    std::function<void(int)> each_;
     std::optional<HeldChild> child_;
     std::thread thread_;
     std::mutex mutex_;
