@@ -298,6 +298,16 @@ TEST(CloseWaits, theCloseComesOnceEveryRequestAskedBeforeItIsCarriedOut) {
 
 // ---- a request that fails while the close waits
 
+// "Добавить группу" with the name of a group there, in other letters' case:
+// refused with its box.
+void createGroupNamedAsOneThere(CloseDesk& d) {
+    CategoryPage* page = d.show(Category::Others);
+    page->createGroupButton()->click();
+    setText(page->groupCreateForm(), "GroupNameBox", kGroup.toUpper());
+    d.boxes().expect(BoxAnswer::Ok, QStringLiteral("В базе данных уже есть группа"));
+    press(page->groupCreateForm(), "AddButton");
+}
+
 struct FailureCase {
     const char* line;
     // Asks for the request that will fail, and expects its boxes.
@@ -334,15 +344,7 @@ std::vector<FailureCase> failureCases() {
              d.shell.env.exec(QStringLiteral("UPDATE %1 SET ID=30 WHERE ID=3").arg(kOthers));
          },
          {}, [](CloseDesk&) { return partEditValues(Category::Others).notFound; }},
-        {"group creation: the name taken, its box",
-         [](CloseDesk& d) {
-             CategoryPage* page = d.show(Category::Others);
-             page->createGroupButton()->click();
-             setText(page->groupCreateForm(), "GroupNameBox", kGroup.toUpper());
-             d.boxes().expect(BoxAnswer::Ok, QStringLiteral("В базе данных уже есть группа"));
-             press(page->groupCreateForm(), "AddButton");
-         },
-         {}, {}},
+        {"group creation: the name taken, its box", createGroupNamedAsOneThere, {}, {}},
         {"the settings save: its IND write refused by the disk",
          [iniFault](CloseDesk& d) {
              SettingsPage& settings = d.window().settingsPage();
@@ -470,11 +472,7 @@ TEST(CloseWaits, aCloseMadeAfterTheUserHasSeenAFailureEndsTheProgram) {
          }},
         {"group creation: the name taken",
          [](CloseDesk& d) {
-             CategoryPage* page = d.show(Category::Others);
-             page->createGroupButton()->click();
-             setText(page->groupCreateForm(), "GroupNameBox", kGroup.toUpper());
-             d.boxes().expect(BoxAnswer::Ok, QStringLiteral("В базе данных уже есть группа"));
-             press(page->groupCreateForm(), "AddButton");
+             createGroupNamedAsOneThere(d);
              d.clock().advance(1000);
          }},
     };

@@ -303,17 +303,23 @@ def change_on_a_locked_database(t, typed_ahead):
         not ended, status, others, stock, ended_later)
 
 
+def held_elsewhere(path):
+    """A lock of the whole file at `path`, as another instance holds it (the program's lock of the
+    open file conflicts with it): its descriptor, to be closed to let go."""
+    lock = os.open(path, os.O_RDWR | os.O_CREAT, 0o666)
+    fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    return lock
+
+
 def close_behind_the_busy_box(t, answer):
     source = os.path.join(t.run, 'src', 'backup.mdb')
     os.makedirs(os.path.dirname(source), exist_ok=True)
     shutil.copy(t.db, source)
     mark = 'imported %d' % random.randint(100, 999)
     sql(source, "UPDATE Others SET Comment='%s' WHERE ID=2" % mark)
-    # Another import of the folder holds its lock file (a lock of the whole
-    # file, which the program's lock of the open file conflicts with).
-    lock = os.open(os.path.join(t.app, '.Korvane.mdb.import'), os.O_RDWR | os.O_CREAT, 0o666)
+    # Another import of the folder holds its lock file.
+    lock = held_elsewhere(os.path.join(t.app, '.Korvane.mdb.import'))
     try:
-        fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         t.click(TAB_SETTINGS)
         time.sleep(0.8)
         t.click(BUTTON_IMPORT)
@@ -365,9 +371,8 @@ def refused_then_closed(t):
 def save_on_a_locked_settings_file(t):
     """Another instance holds the lock of Settings.ini: the save waits for it, then fails with its
     box; the close box, clicked 0.1 s after the press, was made before the failure was shown."""
-    lock = os.open(os.path.join(t.app, '.Settings.ini-lock'), os.O_RDWR | os.O_CREAT, 0o666)
+    lock = held_elsewhere(os.path.join(t.app, '.Settings.ini-lock'))
     try:
-        fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         t.click(TAB_SETTINGS)
         time.sleep(0.8)
         t.click(BUP_BOX)
