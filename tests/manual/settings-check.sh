@@ -12,6 +12,9 @@
 #   WAIT=s  how long a round waits after the second press (default 5 s: IND
 #           is written 0.5 s after it, and the check after the save reads
 #           the boxes back 1 to 2 s after it)
+#   LINKED=1  two program folders, each with its Settings.ini a link to one
+#           file in a third folder: each instance runs from its own folder
+#           and reaches the one file through its own link
 #
 # Both run from one copied program folder on an X display of their own,
 # each window found by its process id. Needs Debian's xvfb, xdotool,
@@ -24,15 +27,25 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 
 RUN=$(mktemp -d /tmp/settings-check.XXXXXX)
 APP="$RUN/папка программы"
+APP_B="$APP"
 mkdir -p "$APP"
 cp "$BUILD/velmora" "$BUILD/Korvane.mdb" "$BUILD"/libvelmora_like.so "$APP/"
 printf '[Main]\r\nBase_Path=%s/\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n' "$APP" >"$APP/Settings.ini"
+if [ -n "$LINKED" ]; then
+    SHARED="$RUN/общие настройки"
+    APP_B="$RUN/вторая папка программы"
+    mkdir -p "$SHARED" "$APP_B"
+    mv "$APP/Settings.ini" "$SHARED/Settings.ini"
+    cp "$APP/velmora" "$APP/libvelmora_like.so" "$APP_B/"
+    ln -s "$SHARED/Settings.ini" "$APP/Settings.ini"
+    ln -s "../общие настройки/Settings.ini" "$APP_B/Settings.ini"
+fi
 
 SCREEN=1800x700x24
 . "$HERE/display.sh"
 start_display
-echo "display $DISPLAY, run folder $RUN"
+echo "display $DISPLAY, run folder $RUN${LINKED:+, each instance through its own link}"
 
 "$APP/velmora" >"$RUN/a.log" 2>&1 & PIDS+=($!); A=$!
-"$APP/velmora" >"$RUN/b.log" 2>&1 & PIDS+=($!); B=$!
+"$APP_B/velmora" >"$RUN/b.log" 2>&1 & PIDS+=($!); B=$!
 /usr/bin/python3 "$HERE/settings-check.py" "$APP" "$N" "$A" "$B" "$RUN"
