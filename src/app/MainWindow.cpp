@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <utility>
@@ -117,11 +116,10 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
       statusTicker_(ctx.clock, 1000),
       menuRunner_(runMenu),
       choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }),
-      waitingClose_(ctx.clock, 0, [this] {
-          if (!closeWaiting_) return;
-          const QScopedValueRollback afterWait(closingAfterWait_, true);
-          close();
-      }) {
+      close_(std::make_unique<UserClose>(ctx.clock, ctx.shared.mesO,
+                                         UserClose::Window{this, [this] { return requestUnderWay(); },
+                                                           [this] { return choicesUnfinished(); },
+                                                           [this] { showStatus(); }, [this] { close(); }})) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -138,7 +136,7 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
         categoryPages_[std::size_t(d.category)] = page;
         container_->addPage(page);
     }
-    connect(&ctx.shared.requests, &UserRequests::ended, this, &MainWindow::requestEnded);
+    connect(&ctx.shared.requests, &UserRequests::ended, close_.get(), &UserClose::requestEnded);
     settings_ = new SettingsPage(ctx, container_);
     container_->addPage(settings_);
 
@@ -148,7 +146,10 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLine_->setFont(uiFont(8));
     statusLine_->setToolTip(QStringLiteral("Здесь отображаются сообщения о ходе выполнения программы"));
-    statusTicker_.setHandler([this] { showStatus(); });
+    statusTicker_.setHandler([this] {
+        InputTime::keepUp();
+        showStatus();
+    });
     statusTicker_.start();
 
     ctx.shared.mesO = QStringLiteral("Строка состояния");
@@ -157,7 +158,7 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     buildMenus();
     connect(container_, &PageContainer::pageEvent, this, &MainWindow::pageEvent);
     if (Application* app = Application::instance())
-        connect(app, &Application::inputCaughtUp, this, &MainWindow::closeIfWaiting);
+        connect(app, &Application::inputCaughtUp, close_.get(), &UserClose::check);
 
     progress_ = new IndexProgressWindow(this);
     startupCheck_ = std::make_unique<StartupCheck>(ctx, *container_);
@@ -168,7 +169,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     import_ = std::make_unique<DatabaseImport>(*importContext_);
     reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); }, [this] { showStatus(); });
     shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
-    closeBehindBox_ = std::make_unique<CloseBehindBox>(*this, [this](InputTime::Stamp made) { closeBehindBox(made); });
+    closeBehindBox_ =
+        std::make_unique<CloseBehindBox>(*this, [this](const InputTime::Mark& made) { closeBehindBox(made); });
 }
 
 MainWindow::~MainWindow() {
@@ -176,7 +178,7 @@ MainWindow::~MainWindow() {
     // on the way out may reach this window any more.
     closed_ = true;
     disconnect(container_, nullptr, this, nullptr);
-    disconnect(&ctx_.shared.requests, nullptr, this, nullptr);
+    disconnect(&ctx_.shared.requests, nullptr, close_.get(), nullptr);
 }
 
 void MainWindow::buildMenus() {
@@ -213,7 +215,8 @@ void MainWindow::pageEvent(int number, const QVariant& value) {
     // even where the path stayed the same.
     if (number == SettingsPage::kSettingsSaved) {
         Database::reconnectAll();
-        startupCheck_->run();
+        UserRequest checking(ctx_.shared.requests);
+        checkDatabase(checking);
         return;
     }
     if (number == SettingsPage::kDatabaseImportRequest) {
@@ -239,10 +242,17 @@ void MainWindow::runImport() {
     importAnswers_->gaveUp = false;
     if (import_->run()) {
         Database::reconnectAll();
-        startupCheck_->run();
+        checkDatabase(importing);
     } else if (!importAnswers_->gaveUp) {
         importing.failed();
     }
+}
+
+void MainWindow::checkDatabase(UserRequest& request) {
+    // Its box tells the user that what they asked for did not give them a
+    // database: a close made before that box is stopped by it.
+    startupCheck_->run();
+    if (startupCheck_->lastResult() == 1) request.failed();
 }
 
 void MainWindow::popUp(Category category, MenuKind kind, const RowMenuRequest& row) {
@@ -309,7 +319,7 @@ void MainWindow::deliverChoices() {
         if (inFront != next.tabInFront && container_->currentIndex() == own)
             container_->setCurrentIndex(inFront);
     }
-    closeIfWaiting();
+    close_->check();
 }
 
 QWidgetList MainWindow::shownWindows() {
@@ -331,91 +341,15 @@ bool MainWindow::requestUnderWay() const {
     return !pendingChoices_.empty() || ctx_.shared.requests.anyUnfinished();
 }
 
-bool MainWindow::beforeFailureShown(InputTime::Stamp made) const {
-    return failureNotShown_ || (failureShownAt_ && InputTime::before(made, *failureShownAt_));
-}
-
 void MainWindow::showStatus() {
     statusLine_->showText(ctx_.shared.mesO);
-    if (std::exchange(failureNotShown_, false)) failureShownAt_ = InputTime::now();
+    close_->statusShown();
 }
 
-bool MainWindow::userClose(InputTime::Stamp made) {
-    if (beforeFailureShown(made)) {
-        // Made before the user could see the failure (the program was busy
-        // with the step that failed, or its box came after): the failure is
-        // shown, and the window stays.
-        showStatus();
-        return false;
-    }
-    // Of two closes waiting, the later decides: one made after a failure
-    // was shown is not stopped by it.
-    if (!closeWaiting_ || InputTime::before(closeMadeAt_, made)) closeMadeAt_ = made;
-    return true;
-}
-
-void MainWindow::waitBeforeClosing() {
-    // A close behind a box comes once the box is answered.
-    QWidget* box = QApplication::activeModalWidget();
-    if (box && box != this && box != closeAfterBox_) {
-        if (closeAfterBox_) closeAfterBox_->removeEventFilter(this);
-        closeAfterBox_ = box;
-        box->installEventFilter(this);
-    }
-    if (!closeWaiting_) {
-        closeWaiting_ = true;
-        closingTextShown_ = false;
-    }
-    showClosingText();
-}
-
-void MainWindow::showClosingText() {
-    // Only a request of the user's makes the close wait in words: input held
-    // for a screen reader (the close's own keys among it) or a box alone is
-    // no action begun.
-    if (closingTextShown_ || !requestUnderWay()) return;
-    closingTextShown_ = true;
-    textBeforeClose_ = ctx_.shared.mesO.text();
-    ctx_.shared.mesO = kClosingText;
-    // At once, not at the next tick: the close has been taken.
-    showStatus();
-}
-
-void MainWindow::closeIfWaiting() {
-    if (!closeWaiting_ || closed_) return;
-    showClosingText();
-    // From the event loop: the last choice's own call chain ends first.
-    if (!choicesUnfinished()) waitingClose_.start();
-}
-
-void MainWindow::requestEnded(bool failed) {
-    if (!failed) return closeIfWaiting();
-    // The failure was told by the box answered right before the request
-    // ended, shown to the user from the moment it appeared; or by its text,
-    // shown once it is on the status line.
-    const OpenBox::Answered box = OpenBox::lastAnswered();
-    if (box.order != 0 && box.order > ctx_.shared.mesO.setOrder()) {
-        failureShownAt_ = box.shownAt;
-        failureNotShown_ = false;
-    } else {
-        failureNotShown_ = true;
-    }
-    if (!closeWaiting_ || closed_) return;
-    if (!beforeFailureShown(closeMadeAt_)) return closeIfWaiting();
-    // The window stays with the failure as it shows without a close (its box
-    // has been answered, its text is on the status line); a later close ends
-    // the program.
-    closeWaiting_ = false;
-    waitingClose_.stop();
-    if (closingTextShown_ && ctx_.shared.mesO.text() == kClosingText) ctx_.shared.mesO = textBeforeClose_;
-    closingTextShown_ = false;
-    showStatus();
-}
-
-void MainWindow::closeBehindBox(InputTime::Stamp made) {
+void MainWindow::closeBehindBox(const InputTime::Mark& made) {
     // One exit sequence per close: its own boxes take no other.
     if (closed_ || finalClosing_ || shutdown_->isRunning()) return;
-    if (userClose(InputTime::fromWindowSystem(made))) waitBeforeClosing();
+    if (close_->made(made)) close_->wait();
 }
 
 void MainWindow::finalClose() {
@@ -430,14 +364,6 @@ void MainWindow::finalClose() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == closeAfterBox_ && type == QEvent::Hide) {
-        // Answered: the close comes from the event loop, once the request
-        // that asked it has gone on.
-        closeAfterBox_->removeEventFilter(this);
-        closeAfterBox_ = nullptr;
-        if (closeWaiting_) waitingClose_.start();
-        return false;
-    }
     auto* closedMenu = qobject_cast<QMenu*>(watched);
     if (!closedMenu || closedMenu->isVisible() ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick))
@@ -470,10 +396,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!finalClosing_ && !shutdown_->isRunning()) {
         // A close of the user's, unless it is the one that waited coming
         // now: made when the window system stamped it, or now.
-        if (!closingAfterWait_) {
-            const std::optional<InputTime::Stamp> stamped =
+        if (!close_->isComing()) {
+            const std::optional<InputTime::Mark> stamped =
                 event->spontaneous() ? closeBehindBox_->takeMoment() : std::nullopt;
-            if (!userClose(InputTime::fromWindowSystem(stamped.value_or(0)))) {
+            if (!close_->made(stamped ? *stamped : InputTime::now())) {
                 event->ignore();
                 return;
             }
@@ -481,12 +407,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (choicesUnfinished()) {
             // Choices typed ahead of the close, and every request of the
             // user's, are carried out first; the close comes after them.
-            waitBeforeClosing();
+            close_->wait();
             event->ignore();
             return;
         }
     }
-    closeWaiting_ = false;
+    close_->settle();
     if (!finalClosing_) {
         // A close asked for while a box of the sequence is open comes here
         // inside the first query.
@@ -517,9 +443,7 @@ void MainWindow::closedNow() {
     closed_ = true;
     statusTicker_.stop();
     choiceDelay_.stop();
-    waitingClose_.stop();
-    closeWaiting_ = false;
-    if (closeAfterBox_) closeAfterBox_->removeEventFilter(this);
+    close_->settle();
     pendingChoices_.clear();
     startupCheck_->stop();
     shutdown_->stop();

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/InputTime.h"
 #include "platform/StatusLine.h"
+#include "platform/UserClose.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -35,6 +36,7 @@ class SettingsPage;
 class ShutdownSequence;
 class StartupCheck;
 class TableReindexer;
+class UserRequest;
 
 // The program's main window: the page container with the seven pages, the
 // status line, the twelve popup menus and the start-up, import and shut-down
@@ -45,8 +47,7 @@ public:
     using MenuKind = PageMenu;
     // On the status line at once while a close waits for a request of the
     // user's under way.
-    static inline const QString kClosingText =
-        QStringLiteral("Программа закроется после выполнения начатых действий. Пожалуйста,подождите...");
+    static inline const QString& kClosingText = UserClose::kClosingText;
     // Shows a popup menu at a screen position and returns the index of the
     // chosen item, or -1 when it was dismissed. The default is runMenu().
     using MenuRunner = std::function<int(QMenu& menu, const QPoint& position)>;
@@ -73,9 +74,10 @@ public:
     // (CloseBehindBox), at the moment `made`: it comes once the box is
     // answered and what the user asked before it is carried out; during the
     // exit sequence it does nothing.
-    void closeBehindBox(InputTime::Stamp made = 0);
+    void closeBehindBox(const InputTime::Mark& made);
     // A close waits for the user's requests.
-    bool isCloseWaiting() const { return closeWaiting_; }
+    bool isCloseWaiting() const { return close_->isWaiting(); }
+    const UserClose& userClose() const { return *close_; }
     bool isClosedForGood() const { return closed_; }
     int closeAnswer() const { return closeAnswer_; }
 
@@ -121,25 +123,12 @@ private:
     // A request of the user's is under way: a choice not yet carried out,
     // or a request not yet ended.
     bool requestUnderWay() const;
-    // A close the user made at the moment `made`: false where a failure
-    // shown to the user after that moment (or not shown yet) stops it; the
-    // failure is on the status line then.
-    bool userClose(InputTime::Stamp made);
-    // Whether the user made something at `made` before the last failure of
-    // a request of theirs was shown to them.
-    bool beforeFailureShown(InputTime::Stamp made) const;
     // The shared status text on the status line now; a failure told by its
     // text is shown to the user from then.
     void showStatus();
-    // The close waits for them; the status line says so while a request of
-    // the user's is under way.
-    void waitBeforeClosing();
-    void showClosingText();
-    // A close that waited for them comes once they are done.
-    void closeIfWaiting();
-    // A request has ended; one that failed stops a close waiting for it
-    // that the user made before the failure was shown.
-    void requestEnded(bool failed);
+    // The start-up check after new settings or an import: a database it
+    // finds missing, which its box tells, fails the request that led to it.
+    void checkDatabase(UserRequest& request);
     void closedNow();
     // The import as a request of the user's.
     void runImport();
@@ -158,23 +147,9 @@ private:
     std::deque<PendingChoice> pendingChoices_;
     std::uint64_t menusOpened_ = 0;
     Delay choiceDelay_;
-    // The user's close, made while choices or requests of theirs were still
-    // unfinished; the latest moment the user made it at; whether the status
-    // line says so, and the status text that said it replaced.
-    bool closeWaiting_ = false;
-    // The close that waited is coming now.
-    bool closingAfterWait_ = false;
-    InputTime::Stamp closeMadeAt_ = 0;
-    bool closingTextShown_ = false;
-    QString textBeforeClose_;
-    // When the last failure of a request of the user's was shown: by its
-    // box, or by its text on the status line; while its text has not been
-    // on the status line yet, not shown.
-    std::optional<InputTime::Stamp> failureShownAt_;
-    bool failureNotShown_ = false;
-    Delay waitingClose_;
-    // The box a waiting close comes after.
-    QPointer<QWidget> closeAfterBox_;
+    // The user's close, from the moment it reaches the window until it
+    // comes or is stopped.
+    std::unique_ptr<UserClose> close_;
     std::unique_ptr<CloseBehindBox> closeBehindBox_;
     // The widget a press that reached a closed menu was handed to.
     QPointer<QWidget> pressedPastMenu_;

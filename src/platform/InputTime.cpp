@@ -61,6 +61,15 @@ xcb_sync_counter_t serverTimeCounter(xcb_connection_t* connection) {
     return *known;
 }
 
+qint64 steadyMs() {
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return steady.elapsed();
+}
+
 // The X server's connection where it has the counter.
 xcb_connection_t* withServerClock() {
     xcb_connection_t* connection = x11Connection();
@@ -68,43 +77,98 @@ xcb_connection_t* withServerClock() {
     return connection;
 }
 
-std::optional<InputTime::Stamp> serverTime() {
+// One reading of the server's clock, with the sequence of the request that
+// asked it.
+std::optional<InputTime::Reading> serverReading() {
     xcb_connection_t* connection = withServerClock();
     if (!connection) return std::nullopt;
     const xcb_sync_counter_t counter = serverTimeCounter(connection);
     // On the program's own connection: whatever it asked of the server before
-    // (a box to be shown) is done when the answer comes.
-    xcb_sync_query_counter_reply_t* reply =
-        xcb_sync_query_counter_reply(connection, xcb_sync_query_counter(connection, counter), nullptr);
+    // (a box to be shown) is done when the answer comes, and every event the
+    // server sent before it is in the program's queue.
+    const xcb_sync_query_counter_cookie_t cookie = xcb_sync_query_counter(connection, counter);
+    xcb_sync_query_counter_reply_t* reply = xcb_sync_query_counter_reply(connection, cookie, nullptr);
     if (!reply) return std::nullopt;
-    const InputTime::Stamp stamp = reply->counter_value.lo;
+    const InputTime::Reading reading{reply->counter_value.lo, steadyMs(), InputTime::Sequence(cookie.sequence)};
     std::free(reply);
-    return stamp;
+    return reading;
 }
 
-InputTime::Stamp steadyNow() {
-    static QElapsedTimer steady = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return InputTime::Stamp(steady.elapsed());
+// The stamps and sequences read so far, counted on past their wraps.
+constexpr qint64 kWrap = qint64(1) << 32;
+
+struct Counted {
+    bool started = false;
+    InputTime::Stamp stamp = 0;
+    qint64 steady = 0;
+    InputTime::Sequence sequence = 0;
+    InputTime::Mark mark;
+};
+
+Counted& counted() {
+    static Counted c;
+    return c;
+}
+
+InputTime::Mark take(const InputTime::Reading& r) {
+    Counted& c = counted();
+    if (!c.started) {
+        c.started = true;
+        // Room below for what reached the program before the first reading.
+        c.mark = {qint64(r.stamp), quint64(kWrap) + r.sequence};
+    } else {
+        // The server's clock only goes on: the stamps' difference is how far,
+        // less the wraps between, which the steady clock tells (the nearest
+        // whole number of them, since the two clocks drift apart a little).
+        const qint64 ahead = qint64(InputTime::Stamp(r.stamp - c.stamp));
+        const qint64 elapsed = r.steadyMs - c.steady;
+        const qint64 wraps = elapsed > ahead ? (elapsed - ahead + kWrap / 2) / kWrap : 0;
+        c.mark.at += ahead + wraps * kWrap;
+        c.mark.place += InputTime::Sequence(r.sequence - c.sequence);
+    }
+    c.stamp = r.stamp;
+    c.steady = r.steadyMs;
+    c.sequence = r.sequence;
+    return c.mark;
 }
 
 }  // namespace
 
-InputTime::Stamp InputTime::now() {
-    if (source()) return source()();
-    if (const std::optional<Stamp> server = serverTime()) return *server;
-    return steadyNow();
+InputTime::Mark InputTime::now() {
+    if (source()) return take(source()());
+    if (const std::optional<Reading> server = serverReading()) return take(*server);
+    // No window system's clock: the order of the calls is the order.
+    static quint64 calls = 0;
+    return {steadyMs(), ++calls};
 }
 
-InputTime::Stamp InputTime::fromWindowSystem(Stamp given) {
-    if (given == 0) return now();
-    if (source() || withServerClock()) return given;
-    return now();
+InputTime::Mark InputTime::ofInput(Stamp stamp, std::optional<Sequence> sequence) {
+    const Mark reached = now();
+    if (!source() && !withServerClock()) return reached;
+    // An input is handed over soon after it was made: within half a wrap of
+    // the reading just taken, before or after it.
+    const Counted& c = counted();
+    Mark input = reached;
+    if (stamp != 0) input.at += qint32(stamp - c.stamp);
+    if (sequence) input.place += qint32(*sequence - c.sequence);
+    return input;
 }
 
-void InputTime::setSource(Source given) { source() = std::move(given); }
+void InputTime::keepUp() {
+    if (source() || !counted().started) return;
+    xcb_connection_t* connection = withServerClock();
+    if (!connection) return;
+    // A request without an answer: nothing is waited for.
+    Counted& c = counted();
+    const Sequence sent = Sequence(xcb_no_operation(connection).sequence);
+    c.mark.place += Sequence(sent - c.sequence);
+    c.sequence = sent;
+}
+
+void InputTime::setSource(Source given) {
+    source() = std::move(given);
+    // Readings of another source are no base for this one's.
+    counted() = {};
+}
 
 }  // namespace velmora

@@ -3,32 +3,69 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
 // The clock on which the window system stamps the user's input: the X
 // server's milliseconds. Input made while the program was busy reaches it
 // late, but keeps the moment the user made it; comparing it with the moment
-// the program showed something tells which came first for the user. A
-// stamp is 32 bits and wraps every 49 days: compare with before().
+// the program showed something tells which came first for the user.
+//
+// The server's stamps are 32 bits and wrap every 49.7 days, so a moment is
+// kept as a Mark: the stamp counted on past every wrap (read against the
+// program's own steady clock, which tells how many wraps lay between two
+// readings however far apart they are), and the place in the stream of the
+// program's requests at which it reached the program (the request count the
+// server had handled, which every event carries). An input without a stamp
+// (CurrentTime, as some window managers send a close) is still ordered by
+// its place: what the server sent the program before a reading reached the
+// program before it.
 class InputTime {
 public:
+    // As the window system gives it; 0 is none.
     using Stamp = quint32;
+    // The request count an event carries (xcb's full sequence).
+    using Sequence = quint32;
+
+    struct Mark {
+        qint64 at = 0;       // ms, counted on past the stamps' wraps
+        quint64 place = 0;   // requests the window system had handled
+    };
 
     // Now, on that clock: asked of the X server (its SYNC extension's
-    // SERVERTIME counter, one round trip). Where no X server answers (another
-    // platform, no such extension), a steady clock of the program's own: the
-    // order in which things reach the program stands for the order made.
-    static Stamp now();
-    // A stamp the window system gave (0: none); where its clock is not the
-    // one now() reads, or none was given, the moment it reached the program.
-    static Stamp fromWindowSystem(Stamp given);
-    // Whether `a` came before `b`: strictly, within half the wrap.
-    static bool before(Stamp a, Stamp b) { return qint32(a - b) < 0; }
+    // SERVERTIME counter, one round trip, so whatever it sent the program
+    // before is in the program's queue). Where no X server answers, a steady
+    // clock of the program's own, and the order of the calls as the place:
+    // the order in which things reach the program stands for the order made.
+    static Mark now();
+    // An input the window system hands the program now: made at `stamp`
+    // (0: none given, so made when it reached the program), reached at
+    // `sequence` (none: now).
+    static Mark ofInput(Stamp stamp, std::optional<Sequence> sequence = std::nullopt);
+    // Whether an input marked `input` came before something shown at
+    // `shown`: made before it, or reached the program before it.
+    static bool before(const Mark& input, const Mark& shown) {
+        return input.at < shown.at || input.place < shown.place;
+    }
+    // Of two inputs, whether `a` was made before `b`.
+    static bool earlier(const Mark& a, const Mark& b) {
+        return a.at < b.at || (a.at == b.at && a.place < b.place);
+    }
+    // Counts the requests sent since the last reading without waiting for an
+    // answer: called every second, so a count of places never misses a wrap
+    // of the 32-bit sequence between two readings.
+    static void keepUp();
 
-    // Test seam: the clock now() reads, whose stamps the window system's are
-    // taken to be on. Pass nullptr for the real one.
-    using Source = std::function<Stamp()>;
+    // Test seam: what a reading of the window system gives (its stamp, the
+    // program's steady clock in ms, and the sequence of the request that
+    // asked), in place of the X server. Pass nullptr for the real one.
+    struct Reading {
+        Stamp stamp = 0;
+        qint64 steadyMs = 0;
+        Sequence sequence = 0;
+    };
+    using Source = std::function<Reading()>;
     static void setSource(Source source);
 };
 

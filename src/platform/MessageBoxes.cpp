@@ -11,6 +11,10 @@
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 
+#include <deque>
+#include <utility>
+#include <vector>
+
 namespace velmora {
 
 namespace {
@@ -120,25 +124,51 @@ QString breakableEverywhere(const QString& text) {
 }  // namespace
 
 namespace {
-OpenBox::Answered& answeredLast() {
-    static OpenBox::Answered last;
-    return last;
+// The boxes that told an outcome, answered last, the latest last: the order
+// of each answer, and when it appeared.
+std::deque<std::pair<std::uint64_t, InputTime::Mark>>& answeredOutcomes() {
+    static std::deque<std::pair<std::uint64_t, InputTime::Mark>> answered;
+    return answered;
+}
+
+// When each box still open appeared, the latest last.
+std::vector<InputTime::Mark>& openBoxes() {
+    static std::vector<InputTime::Mark> open;
+    return open;
 }
 }  // namespace
 
-OpenBox::OpenBox(const QString& text) : text_(text), shownAt_(InputTime::now()) { StatusLine::noteBoxShown(text_); }
+OpenBox::OpenBox(const QString& text, bool tellsOutcome)
+    : text_(text), shownAt_(InputTime::now()), tellsOutcome_(tellsOutcome) {
+    StatusLine::noteBoxShown(text_);
+    openBoxes().push_back(shownAt_);
+}
 
 OpenBox::~OpenBox() {
     StatusLine::noteBoxClosed(text_);
-    answeredLast() = {nextShownOrder(), shownAt_};
+    openBoxes().pop_back();
+    const std::uint64_t order = nextShownOrder();
+    if (!tellsOutcome_) return;
+    auto& answered = answeredOutcomes();
+    answered.emplace_back(order, shownAt_);
+    if (answered.size() > kKeptOutcomes) answered.pop_front();
 }
 
-OpenBox::Answered OpenBox::lastAnswered() { return answeredLast(); }
+std::optional<InputTime::Mark> OpenBox::firstOutcomeAnsweredAfter(std::uint64_t order) {
+    for (const auto& [answeredAt, shownAt] : answeredOutcomes())
+        if (answeredAt > order) return shownAt;
+    return std::nullopt;
+}
+
+std::optional<InputTime::Mark> OpenBox::latestOpen() {
+    if (openBoxes().empty()) return std::nullopt;
+    return openBoxes().back();
+}
 
 BoxAnswer firstAnswer(BoxButtons set) { return buttonsOf(set).front().answer; }
 
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
-    const OpenBox open(request.text);
+    const OpenBox open(request);
     QWidget* owner = FocusReturn::currentWindow();
     QMessageBox box(iconOf(request.icon), request.caption, breakableEverywhere(request.text), QMessageBox::NoButton,
                     owner);

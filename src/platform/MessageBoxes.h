@@ -4,6 +4,7 @@
 #include "platform/InputTime.h"
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ struct BoxRequest {
     BoxButtons buttons = BoxButtons::Ok;
     BoxIcon icon = BoxIcon::None;
     int defaultButton = 0;  // index into the button set, from the left
+    // It tells the user how what they asked for ended, whichever button they
+    // press: a box of one ОК always does; one of more buttons only where it
+    // says so (its answer is no question).
+    bool tellsOutcome = false;
 };
 
 // Modal message boxes; the answer is returned after the box has closed.
@@ -49,27 +54,33 @@ public:
 // the focus goes back as FocusReturn tells, and until then (and the user's
 // next key or click) the status line does not say the box's text again.
 // It also notes when the box was shown, on the clock the user's input is
-// stamped with, and, once answered, where it stands among the texts and
-// boxes the program put before the user (nextShownOrder()): what a request
-// that ends right after its box told the user with, and from when.
+// stamped with, whether it tells an outcome (BoxRequest::tellsOutcome), and,
+// once answered, where it stands among the texts and boxes the
+// program put before the user (nextShownOrder()): a request that fails
+// after its outcome box told the user from the moment its first such box
+// appeared, whatever text it sets after it.
 class OpenBox {
 public:
-    explicit OpenBox(const QString& text);
+    explicit OpenBox(const QString& text, bool tellsOutcome = false);
+    explicit OpenBox(const BoxRequest& request)
+        : OpenBox(request.text, request.tellsOutcome || request.buttons == BoxButtons::Ok) {}
     ~OpenBox();
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 
-    struct Answered {
-        std::uint64_t order = 0;  // 0: no box answered yet
-        InputTime::Stamp shownAt = 0;
-    };
-    // The box answered last.
-    static Answered lastAnswered();
+    // When the first box that tells an outcome and was answered after
+    // `order` (a number of nextShownOrder()'s count) appeared; none answered
+    // since: none. Of the last kKeptOutcomes such boxes.
+    static std::optional<InputTime::Mark> firstOutcomeAnsweredAfter(std::uint64_t order);
+    static constexpr std::size_t kKeptOutcomes = 64;
+    // When the box opened last of those still open appeared; none open: none.
+    static std::optional<InputTime::Mark> latestOpen();
 
 private:
     FocusReturn focusReturn_;
     QString text_;
-    InputTime::Stamp shownAt_;
+    InputTime::Mark shownAt_;
+    bool tellsOutcome_;
 };
 
 // The answer of a set's first button.

@@ -2,10 +2,16 @@
 
 namespace velmora {
 
-std::uint64_t nextShownOrder() {
+namespace {
+std::uint64_t& shownOrder() {
     static std::uint64_t last = 0;
-    return ++last;
+    return last;
 }
+}  // namespace
+
+std::uint64_t nextShownOrder() { return ++shownOrder(); }
+
+std::uint64_t lastShownOrder() { return shownOrder(); }
 
 StatusText& StatusText::operator=(const QString& text) {
     text_ = text;

@@ -11,6 +11,9 @@ namespace velmora {
 // The order in which the program puts things before the user, one count for
 // status texts and boxes alike: each later one takes a greater number.
 std::uint64_t nextShownOrder();
+// The number nextShownOrder() handed out last: whatever is put before the
+// user after this moment takes a greater one.
+std::uint64_t lastShownOrder();
 
 // The status text shared by name (Mes_O): read as the text set last, like any
 // text. It also keeps every text set since the status line last took them, in

@@ -1,17 +1,22 @@
 #include "platform/UserRequests.h"
 
+#include "platform/StatusText.h"
+
 #include <utility>
 
 namespace velmora {
 
 std::uint64_t UserRequests::ask() {
-    open_.insert(++asked_);
+    open_.emplace(++asked_, lastShownOrder());
     return asked_;
 }
 
 void UserRequests::end(std::uint64_t id, bool failed) {
-    if (open_.erase(id) == 0) return;
-    emit ended(failed);
+    const auto request = open_.find(id);
+    if (request == open_.end()) return;
+    const std::uint64_t askedOrder = request->second;
+    open_.erase(request);
+    emit ended(failed, askedOrder);
 }
 
 UserRequest::UserRequest(UserRequests& all) : all_(&all), id_(all.ask()) {}

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include <cstdint>
-#include <set>
+#include <map>
 
 namespace velmora {
 
@@ -22,14 +22,17 @@ public:
 signals:
     // A request has ended: carried out, or answered by the user another way
     // (a Cancel), or, `failed`, refused or failed, and the user told so.
-    void ended(bool failed);
+    // `askedOrder`: lastShownOrder() when it was asked, so what was put
+    // before the user after it (its boxes) can be told from what came before.
+    void ended(bool failed, std::uint64_t askedOrder);
 
 private:
     friend class UserRequest;
     std::uint64_t ask();
     void end(std::uint64_t id, bool failed);
 
-    std::set<std::uint64_t> open_;
+    // Each open request with its asked order.
+    std::map<std::uint64_t, std::uint64_t> open_;
     std::uint64_t asked_ = 0;
 };
 

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,9 +82,11 @@ struct CloseDesk : Desk {
     }
     // The same, as it comes from X11: the client message WM_DELETE_WINDOW,
     // with the moment the user clicked (on the window system's clock,
-    // InputTime), then the close Qt makes of it.
-    void closeBoxMadeAt(InputTime::Stamp made) {
-        ASSERT_FALSE(deleteWindowMessage(made)) << "the close was not let through to the window";
+    // InputTime; 0: none, as some window managers send it), then the close
+    // Qt makes of it. It reached the program after the last reading of that
+    // clock, unless `sequence` tells another place.
+    void closeBoxMadeAt(InputTime::Stamp made, std::optional<InputTime::Sequence> sequence = std::nullopt) {
+        ASSERT_FALSE(deleteWindowMessage(made, sequence)) << "the close was not let through to the window";
         closeBox();
     }
     // The close box clicked while a modal box blocks the window: Qt drops
@@ -93,8 +97,9 @@ struct CloseDesk : Desk {
         box.show();
         EXPECT_TRUE(deleteWindowMessage(made)) << "the close behind the box was not taken";
     }
-    // Whether the program took the message for itself.
-    bool deleteWindowMessage(InputTime::Stamp made) {
+    // Whether the program took the message for itself. As xcb hands it
+    // over: the event, then the sequence it carries.
+    bool deleteWindowMessage(InputTime::Stamp made, std::optional<InputTime::Sequence> sequence = std::nullopt) {
         CloseBehindBox::useAtoms(kProtocols, kDeleteWindow);
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
@@ -103,8 +108,12 @@ struct CloseDesk : Desk {
         message.type = kProtocols;
         message.data.data32[0] = kDeleteWindow;
         message.data.data32[1] = made;
+        xcb_generic_event_t event{};
+        static_assert(sizeof message <= sizeof event);
+        std::memcpy(&event, &message, sizeof message);
+        event.full_sequence = sequence.value_or(shell.env.lastSequence());
         qintptr result = 0;
-        return QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
+        return QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
     }
     InputTime::Stamp inputNow() const { return shell.env.inputNow(); }
     // Runs the program until its window has closed, or `ms` have passed.
@@ -500,6 +509,7 @@ TEST(CloseWaits, aCloseMadeBeforeAFailureWasShownStaysHoweverLateItArrives) {
     {
         SCOPED_TRACE("the settings save refused on another instance's lock");
         CloseDesk d;
+        Listener listener;
         SettingsPage& settings = d.window().settingsPage();
         d.window().pageContainer().selectPage(6);
         settings.bupBox()->click();
@@ -521,6 +531,10 @@ TEST(CloseWaits, aCloseMadeBeforeAFailureWasShownStaysHoweverLateItArrives) {
         EXPECT_EQ(d.closed, 0);
         EXPECT_FALSE(d.window().isCloseWaiting());
         EXPECT_EQ(d.shown(), SettingsPage::kNotSavedText);
+        // The failure stopped the close before it was told to come: the
+        // closing text was neither shown nor said.
+        EXPECT_FALSE(listener.announced(d.window().statusLine()).contains(MainWindow::kClosingText));
+        EXPECT_NE(d.status(), MainWindow::kClosingText);
         d.closeBoxMadeAt(d.inputNow());
         d.runUntilClosed();
         EXPECT_EQ(d.closed, 1);
@@ -547,6 +561,159 @@ TEST(CloseWaits, aCloseMadeBeforeAFailureWasShownStaysHoweverLateItArrives) {
         EXPECT_EQ(d.closed, madeAfterShown < 0 ? 0 : 1);
         EXPECT_FALSE(d.window().isCloseWaiting());
     }
+}
+
+// A take refused with its box, answered, the dialog closed: the user closes
+// the program 25 days later, past half the wrap of the window system's
+// 32-bit clock, whether time passed for the program too or only the X
+// server's clock was moved on; or answers the box itself 25 days after it
+// appeared. The failure was seen long before: the program ends.
+TEST(CloseWaits, aCloseMadeAnyTimeAfterAFailureWasSeenEndsTheProgram) {
+    constexpr std::int64_t k25Days = 25LL * 24 * 60 * 60 * 1000;
+    const struct {
+        const char* label;
+        bool programClockToo;
+        bool answeredLate;
+    } cases[] = {
+        {"25 days later", true, false},
+        {"25 days later on the X server's clock alone", false, false},
+        {"the box answered 25 days after it appeared", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CloseDesk d;
+        const auto daysPass = [&d, &c] { (c.programClockToo ? d.shell.env.busyMs : d.shell.env.serverShiftMs) += k25Days; };
+        ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 0));
+        TakeQuantityDialog* dialog = d.page(Category::Others)->takeDialog();
+        setText(dialog, "QuantityBox", QStringLiteral("8"));
+        d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Вы не можете взять больше"), [&] {
+            if (c.answeredLate) daysPass();
+        });
+        press(dialog, "TakeButton");
+        press(dialog, "CancelButton");
+        if (!c.answeredLate) daysPass();
+        d.clock().advance(1000);
+        d.closeBoxMadeAt(d.inputNow());
+        d.runUntilClosed();
+        EXPECT_EQ(d.closed, 1);
+        EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+    }
+}
+
+// A close that carries no time (a window manager's close key sending
+// CurrentTime), made while "Обнулить кол-во" waited for another program's
+// lock: it reached the program before the failure was shown, though the
+// status line's overdue tick shows the failure before the program handles
+// the close. The failure stops it and shows; РЭС-10 kept its stock. One sent
+// after the failure was shown ends the program.
+TEST(CloseWaits, aCloseWithoutATimeThatReachedTheProgramBeforeAFailureWasShownStays) {
+    for (const bool queuedBefore : {true, false}) {
+        SCOPED_TRACE(queuedBefore ? "queued while the change waited" : "sent once the failure showed");
+        CloseDesk d;
+        const InputTime::Sequence reached = d.shell.env.lastSequence();
+        std::unique_ptr<FileLocker> locker;
+        const QString failure = zeroFailingOnALock(d, locker);
+        for (int ms = 0; ms < 1000 && d.shown() != failure; ++ms) d.clock().advance(1);
+        ASSERT_EQ(d.shown(), failure);
+        d.closeBoxMadeAt(0, queuedBefore ? std::optional(reached) : std::nullopt);
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, queuedBefore ? 0 : 1);
+        if (!queuedBefore) continue;
+        EXPECT_EQ(d.shown(), failure);
+        EXPECT_FALSE(d.window().isCloseWaiting());
+        locker.reset();
+        EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+        d.closeBoxMadeAt(0);
+        d.runUntilClosed();
+        EXPECT_EQ(d.closed, 1);
+    }
+}
+
+// A request whose box tells its failure and that sets a status text after
+// the box: a group renamed to a name another group holds, a part's marking
+// changed to one another part bears. The failure was shown when its box
+// appeared: a close made behind the box half a second after it appeared,
+// or a quarter second after it was answered, ends the program.
+TEST(CloseWaits, aCloseMadeAfterAFailuresBoxAppearedEndsTheProgramWhateverTextFollowsIt) {
+    const struct {
+        const char* label;
+        QString box;
+        std::function<void(CloseDesk&)> press;
+    } cases[] = {
+        {"the group renamed to a taken name", QStringLiteral("Выбранное имя зарезервировано"),
+         [](CloseDesk& d) {
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, true, kGroup, 0));
+             GroupEditForm* form = d.page(Category::Others)->groupEditForm();
+             setText(form, "GroupNameBox", kEmptyGroup);
+             press(form, "ApplyButton");
+         }},
+        {"the part's marking changed to one another part bears", partEditValues(Category::Others).duplicateFound,
+         [](CloseDesk& d) {
+             ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 2, 2000));
+             PartEditForm* form = d.page(Category::Others)->partEditForm();
+             setText(form, "MarkingBox", QStringLiteral("Д'Арк «Ёж»"));
+             press(form, "SaveButton");
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool behindTheBox : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (behindTheBox ? ", the close behind its box" : ", the close after it"));
+            CloseDesk d;
+            d.boxes().expect(BoxAnswer::Ok, c.box, [&] {
+                if (!behindTheBox) return;
+                d.clock().advance(500);
+                QDialog box;
+                d.closeBoxBehind(box, d.inputNow());
+                EXPECT_TRUE(d.window().isCloseWaiting());
+                d.clock().advance(500);
+                box.hide();
+            });
+            c.press(d);
+            for (int ms = 0; ms < 3000 && d.boxes().pendingExpectations() > 0; ++ms) d.clock().advance(1);
+            ASSERT_EQ(d.boxes().pendingExpectations(), 0u);
+            if (!behindTheBox) {
+                // A quarter second after the answer, and before the text
+                // set after the box has been on the status line (made a
+                // millisecond before a tick that has just shown it).
+                const QString after = d.status();
+                for (int ms = 0; ms < 250 && d.shown() != after; ++ms) d.clock().advance(1);
+                EXPECT_EQ(d.closed, 0);
+                d.closeBoxMadeAt(d.inputNow() - 1);
+            }
+            d.runUntilClosed();
+            EXPECT_EQ(d.closed, 1);
+            EXPECT_EQ(d.partField(3, QStringLiteral("Nam")), QStringLiteral("Простой"));
+        }
+    }
+}
+
+// The settings saved with a database folder that holds no database, the
+// close 0.2 s after the press: the start-up check's box that follows the
+// save tells the user the database is not there, after the close was made.
+// The window stays, so the folder can be put right; a later close ends it.
+TEST(CloseWaits, theStartupChecksBoxAfterASaveStopsACloseMadeBeforeIt) {
+    CloseDesk d;
+    SettingsPage& settings = d.window().settingsPage();
+    settings.startupResult(0);
+    d.clock().advance(1100);
+    d.window().pageContainer().selectPage(6);
+    const QString empty = d.shell.env.folder() + QStringLiteral("пустая «папка» 😀/");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    settings.databasePathBox()->setText(empty);
+    d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+    settings.saveButton()->click();
+    d.clock().advance(200);
+    d.closeBoxMadeAt(d.inputNow());
+    EXPECT_TRUE(d.window().isCloseWaiting());
+    d.clock().advance(3000);
+    EXPECT_EQ(d.boxes().pendingExpectations(), 0u);
+    EXPECT_EQ(d.closed, 0);
+    EXPECT_FALSE(d.window().isCloseWaiting());
+    EXPECT_TRUE(d.window().isVisible());
+    EXPECT_NE(d.shown(), MainWindow::kClosingText);
+    d.closeBoxMadeAt(d.inputNow());
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
 }
 
 // The close's own keys, held by a screen reader's bridge (the Alt of

@@ -47,6 +47,8 @@ PART_SAVE = (137, 292)           # its "Внести изменения"
 GROUP_APPLY = (665, 365)         # the group editing form's "Внести изменения"
 BUP_BOX = (30, 125)              # the settings page's "Создавать резервную копию..."
 BUTTON_SAVE = (694, 212)         # "Сохранить настройки"
+PART_MARKING = (90, 45)          # the part editing form's marking box
+DATABASE_PATH = (387, 55)        # the settings page's "Путь к БД" box
 TAKE_BUTTON = (147, 50)          # the take dialog's "Взять"
 TAKE_CANCEL = (217, 50)          # its "Отмена"
 
@@ -64,6 +66,18 @@ CASES = {
     'save-locked': 'another instance holds the settings\' lock, "Сохранить настройки", the close box 0.1 s later, '
                    'the failure\'s box answered: the program stays; later a second close',
     'idle-alt': 'nothing started (BUP=1), Alt+F4: the backup question, no closing text shown or said',
+    'refused-25d': 'the take refused, its box answered, the dialog closed; the X server\'s clock moved 25 days on, '
+                   'the close box: the end',
+    'answered-25d': 'the take refused, its box answered after the X server\'s clock moved 25 days on, the dialog '
+                    'closed, the close box: the end',
+    'locked-untimed': 'the database locked, "Обнулить кол-во", a close without a time (CurrentTime) 0.3 s later: '
+                      'the failure shown, the program stays; later a second close',
+    'taken-name': 'the group renamed to a name another group holds, the close box behind the refusal box 0.5 s '
+                  'after it appeared, the box answered: the end',
+    'duplicate': 'the part\'s marking changed to another part\'s, the close box behind "Совпадение найдено" 0.5 s '
+                 'after it appeared, the box answered: the end',
+    'save-nodb': 'the settings saved with a folder that holds no database, the close box 0.2 s after the press: '
+                 'the missing database\'s box, answered: the program stays; later a second close',
 }
 
 
@@ -150,9 +164,10 @@ class Try:
     def wait_for(self, title, seconds=10):
         return self.screen.wait_for(title, self.p.pid, seconds)
 
-    def close(self):
-        """The close box: WM_DELETE_WINDOW, as the window system sends it."""
-        self.screen.close(self.main)
+    def close(self, timed=True):
+        """The close box: WM_DELETE_WINDOW, as the window system sends it (with CurrentTime where not
+        `timed`)."""
+        self.screen.close(self.main, timed)
 
     def close_button(self):
         """A click on the close button of openbox's frame: openbox sends WM_DELETE_WINDOW with the
@@ -265,7 +280,7 @@ def removal_typed_ahead(t):
     return ended and left == '0', 'ended %s, "Пустая" rows left: %s' % (ended, left)
 
 
-def change_on_a_locked_database(t, typed_ahead):
+def change_on_a_locked_database(t, typed_ahead, timed=True):
     list_others(t, False)
     t.click(ROW_FIRST)
     time.sleep(1)
@@ -283,7 +298,7 @@ def change_on_a_locked_database(t, typed_ahead):
             time.sleep(0.3)
         xdotool('key', '--delay', '40', 'shift+F10', 'Down', 'Down', 'Down', 'Return')  # "Обнулить кол-во"
         time.sleep(0.3)
-        t.close()
+        t.close(timed)
         if typed_ahead:
             time.sleep(0.3)
             os.kill(t.p.pid, signal.SIGCONT)
@@ -347,25 +362,124 @@ def close_behind_the_busy_box(t, answer):
     return held, 'the box stayed with the program %s; ended %s after the answer; imported %s' % (still, ended, imported)
 
 
-def refused_then_closed(t):
-    """The take refused and answered, the dialog closed, the close box 0.2 s later: the program ends."""
+def move_x_clock_on(screen, days):
+    """Moves the X server's clock (Xvfb runs under faketime) `days` further on; the program's own
+    clocks go on as they were. How far it moved, in days, as the server tells its time."""
+    path = os.environ['X_CLOCK_FILE']
+    with open(path) as f:
+        now = int(f.read().strip().lstrip('+').rstrip('d') or 0)
+    before = screen.server_time()
+    with open(path, 'w') as f:
+        f.write('+%dd\n' % (now + days))
+    time.sleep(1.5)  # faketime reads the file again once a second
+    return ((screen.server_time() - before) % (1 << 32)) / 86400000.0
+
+
+def refused_then_closed(t, days_on=None):
+    """The take refused and answered, the dialog closed, the close box 0.2 s later: the program ends.
+    `days_on`: 'closed', the X server's clock moved 25 days on before the close; 'answered', before
+    the box is answered."""
     dialog = from_row_menu(t, False, ROW_FIRST, ['Return'], QUANTITY_DIALOG)  # "Взять элемент"
     if not dialog:
         return None, 'no take dialog'
     time.sleep(1)
     xdotool('type', '--delay', '40', '13')  # 12 in stock
     t.click(TAKE_BUTTON, dialog)
-    if not t.wait_for(ERROR_BOX, 5):
+    box = t.wait_for(ERROR_BOX, 5)
+    if not box:
         return None, 'no refusal box'
     time.sleep(0.5)
+    moved = None
+    if days_on == 'answered':
+        moved = move_x_clock_on(t.screen, 25)
+        xdotool('windowactivate', '--sync', box.id)
     xdotool('key', 'Return')
     time.sleep(0.15)
     t.click(TAKE_CANCEL, dialog)
+    if days_on == 'closed':
+        moved = move_x_clock_on(t.screen, 25)
     time.sleep(0.2)
     t.close_button()
     ended = t.ends_within(8)
     stock = sql(t.db, 'SELECT Val FROM Others WHERE ID=2')
-    return ended and stock == '12', 'ended %s, РЭС-10 %s' % (ended, stock)
+    note = 'ended %s, РЭС-10 %s' % (ended, stock)
+    if moved is not None:
+        note += ', the X server\'s clock moved %.2f days on (mod 2^32 ms)' % moved
+    return ended and stock == '12' and (moved is None or moved > 24.9), note
+
+
+def close_behind_a_failure_box(t, kind):
+    """A failure told by its box, with a status text set after it: the close box behind the box,
+    0.5 s after it appeared; the box answered: the program ends."""
+    if kind == 'taken-name':
+        form = from_row_menu(t, True, ROW_SECOND, ['Return'], GROUP_FORM)  # "Реле", "Править группу"
+        if not form:
+            return None, 'no form'
+        time.sleep(1)
+        xdotool('key', 'ctrl+a')
+        xdotool('type', '--delay', '60', 'Пустая')
+        t.click(GROUP_APPLY, form)
+        title = ERROR_BOX
+    else:
+        form = from_row_menu(t, False, ROW_FIRST, ['Down', 'Down', 'Return'], PART_FORM)  # РЭС-10, "Править..."
+        if not form:
+            return None, 'no form'
+        time.sleep(2.5)
+        t.click(PART_MARKING, form)
+        xdotool('key', 'ctrl+a')
+        xdotool('type', '--delay', '60', 'РЭС-12')
+        t.click(PART_SAVE, form)
+        title = 'Совпадение найдено'
+    box = t.wait_for(title, 6)
+    if not box:
+        return None, 'no box "%s"' % title
+    time.sleep(0.5)
+    t.close_button()
+    answer(box)
+    ended = t.ends_within(8)
+    names = sql(t.db, "SELECT Nam FROM GS WHERE ID=2") + ' / ' + sql(t.db, 'SELECT Nam FROM Others WHERE ID=2')
+    return ended and names == 'Реле / РЭС-10', 'ended %s, group / part: %s' % (ended, names)
+
+
+def save_without_a_database(t):
+    """The settings saved with a folder that holds no database; the close box 0.2 s after the press:
+    the start-up check's box comes after it, and after its ОК the program stays."""
+    folder = os.path.join(t.run, 'pusto-%d' % random.randint(100, 999))
+    os.makedirs(folder)
+    t.click(TAB_SETTINGS)
+    time.sleep(0.8)
+    t.click(DATABASE_PATH)
+    xdotool('key', 'ctrl+a')
+    xdotool('type', '--delay', '20', folder + '/')
+    t.click(BUTTON_SAVE)
+    time.sleep(0.2)
+    t.close_button()
+    box = t.wait_for(ERROR_BOX, 6)
+    if not box:
+        return None, 'no missing database box'
+    answer(box)
+    return stayed(t, t.ends_within(3))
+
+
+def answer(box):
+    """Return on a box half a second after it came, as a user answers it."""
+    time.sleep(0.5)
+    xdotool('windowactivate', '--sync', box.id)
+    xdotool('key', 'Return')
+
+
+def stayed(t, ended, status_wanted=None):
+    """Whether the program stayed after the failure's box was answered, with `status_wanted` (or
+    anything but the closing text) on its status line, and a second close then ended it."""
+    seen = {} if ended else input_order().read_over_bus(t.p.pid, t.run)
+    status = seen.get('status') or ''
+    ended_later = ended
+    if not ended:
+        t.close_button()
+        ended_later = t.ends_within(8)
+    shows = status == status_wanted if status_wanted else status != CLOSING
+    return not ended and shows and ended_later, \
+        'stayed %s, status "%s"; a second close ended it: %s' % (not ended, status, ended_later)
 
 
 def save_on_a_locked_settings_file(t):
@@ -383,20 +497,11 @@ def save_on_a_locked_settings_file(t):
         box = t.wait_for(ERROR_BOX, 8)
         if not box:
             return None, 'no failure box'
-        time.sleep(0.5)
-        xdotool('windowactivate', '--sync', box.id)
-        xdotool('key', 'Return')
+        answer(box)
         ended = t.ends_within(3)
     finally:
         os.close(lock)
-    seen = {} if ended else input_order().read_over_bus(t.p.pid, t.run)
-    status = seen.get('status') or ''
-    ended_later = ended
-    if not ended:
-        t.close_button()
-        ended_later = t.ends_within(8)
-    return not ended and status == NOT_SAVED and ended_later, \
-        'stayed %s, status "%s"; a second close ended it: %s' % (not ended, status, ended_later)
+    return stayed(t, ended, NOT_SAVED)
 
 
 def alt_f4_with_nothing_started(t):
@@ -457,6 +562,16 @@ def one_try(case, t):
         return close_behind_the_busy_box(t, 'cancel')
     if case == 'refused':
         return refused_then_closed(t)
+    if case == 'refused-25d':
+        return refused_then_closed(t, 'closed')
+    if case == 'answered-25d':
+        return refused_then_closed(t, 'answered')
+    if case == 'locked-untimed':
+        return change_on_a_locked_database(t, False, timed=False)
+    if case in ('taken-name', 'duplicate'):
+        return close_behind_a_failure_box(t, case)
+    if case == 'save-nodb':
+        return save_without_a_database(t)
     if case == 'save-locked':
         return save_on_a_locked_settings_file(t)
     if case == 'idle-alt':
@@ -503,6 +618,13 @@ def tries(app, count, run):
                         reader = subprocess.Popen([sys.executable, __file__, '--read-status', str(t.p.pid)],
                                                   stdout=subprocess.PIPE, text=True)
                     ok, note = startup_close(t, reader) if case == 'startup' else one_try(case, t)
+                if said is not None and case != 'startup':
+                    time.sleep(0.5)  # Orca writes what it says a moment later
+                    times = spoken(run, CLOSING) - said
+                    note += '; Orca said the close\'s text %d time(s)' % times
+                    # A close the failure stops was never told to come.
+                    if case in ('save-locked', 'locked-untimed') and times and ok:
+                        ok = False
                 if ok is None:
                     setup += 1
                 else:
@@ -510,9 +632,6 @@ def tries(app, count, run):
                     held += bool(ok)
                 if ok is False:
                     t.evidence()
-                if said is not None and case != 'startup':
-                    time.sleep(0.5)  # Orca writes what it says a moment later
-                    note += '; Orca said the close\'s text %d time(s)' % (spoken(run, CLOSING) - said)
                 print('%s.%d %s: %s' % (case, attempt, {True: 'HELD', False: 'FAILED', None: 'SETUP'}[ok], note),
                       flush=True)
             finally:

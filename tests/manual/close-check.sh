@@ -45,6 +45,30 @@
 #   idle-alt   BUP=1, nothing started, Alt+F4: the backup question comes, and
 #              the status line does not say "Программа закроется после
 #              выполнения начатых действий..." (with Orca: nor does Orca)
+#   refused-25d  as "refused", but the X server's clock moved 25 days on
+#              (past half the wrap of its 32-bit time) between the dialog's
+#              close and the close box: the end
+#   answered-25d  as "refused", the X server's clock moved 25 days on while
+#              the refusal box is open, then the box answered: the end
+#   locked-untimed  as "locked-late", the close sent without a time
+#              (CurrentTime, as some window managers' close key sends it):
+#              it reached the program before the failure was shown, so the
+#              program stays and shows it (with Orca: the closing text is
+#              never said); once the lock is gone a second close ends it
+#   taken-name  "Реле" renamed to "Пустая", a name another group holds: the
+#              close box clicked behind "Выбранное имя зарезервировано..."
+#              0.5 s after it appeared, Return: the end (the failure was seen)
+#   duplicate  РЭС-10's marking changed to "РЭС-12": the close box behind
+#              "Совпадение найдено" 0.5 s after it appeared, Return: the end
+#   save-nodb  "Путь к БД" set to an empty folder, "Сохранить настройки",
+#              the close box 0.2 s later: the start-up check's "Отсутствует
+#              файл базы данных!!!" comes after it; after its ОК the program
+#              stays; a second close ends it
+#
+# For save-locked and locked-untimed with Orca, a try in which Orca said the
+# closing text is FAILED: a close the failure stops is never told to come.
+# The 25-day cases run Xvfb under faketime (Debian's faketime), its clock
+# moved on through a file; the program's own clocks are not moved.
 #
 # A try whose outcome differs is FAILED; its screenshot, the program's output
 # and (with gdb) its threads' stacks are kept in the run folder.
@@ -71,15 +95,15 @@
 # otherwise take the program, its closes and its boxes, and a window of
 # another instance would be taken for this one's.
 # Needs Debian's xvfb, xdotool, openbox, wmctrl, dbus, x11-utils, imagemagick,
-# sqlite3, python3-xlib; with A11Y at-spi2-core, python3-gi, gir1.2-atspi-2.0
-# and orca.
+# sqlite3, python3-xlib, faketime; with A11Y at-spi2-core, python3-gi,
+# gir1.2-atspi-2.0 and orca.
 set -e
 BUILD=${1:?usage: close-check.sh BUILD_DIR [N]}
 BUILD=$(cd "$BUILD" && pwd)
 N=${2:-3}
 HERE=$(cd "$(dirname "$0")" && pwd)
 PY=/usr/bin/python3
-export CASES=${CASES:-startup edit edit-alt rename remove locked locked-late busy busy-cancel refused save-locked idle-alt}
+export CASES=${CASES:-startup edit edit-alt rename remove locked locked-late busy busy-cancel refused save-locked idle-alt refused-25d answered-25d locked-untimed taken-name duplicate save-nodb}
 
 if [ -z "$CLOSE_CHECK_BUS" ]; then
     # The private session bus lives as long as the check.
@@ -99,6 +123,7 @@ INSERT INTO Others VALUES (3, 'РЭС-12', 'Реле', 12, 'комм', 24, 1, 0,
 SQL
 
 . "$HERE/display.sh"
+case "$CASES" in *25d*) export X_CLOCK_FILE="$RUN/x-clock" ;; esac
 start_display
 echo "display $DISPLAY, run folder $RUN, bus $([ -n "$A11Y" ] && echo on || echo off), cases: $CASES"
 

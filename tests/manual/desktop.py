@@ -59,13 +59,14 @@ class Screen:
             if e.type == X.PropertyNotify and e.window.id == self.clock_window.id:
                 return e.time
 
-    def close(self, window):
+    def close(self, window, timed=True):
         """WM_DELETE_WINDOW, straight to the window, as a window manager sends it for the close box
-        clicked now: with the time of the click."""
+        clicked now: with the time of the click, or (not `timed`) with CurrentTime, as some window
+        managers send it for their close key."""
         from Xlib import protocol
         window.send_event(protocol.event.ClientMessage(
             window=window, client_type=self.protocols,
-            data=(32, [self.delete, self.server_time(), 0, 0, 0])))
+            data=(32, [self.delete, self.server_time() if timed else self.X.CurrentTime, 0, 0, 0])))
         self.d.flush()
 
 

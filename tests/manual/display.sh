@@ -9,8 +9,19 @@ trap stop EXIT
 # A display no other X server holds (another session's Xvfb on a fixed number
 # would take the program's windows, keys and clicks): Xvfb writes the number
 # it took into $RUN/display.
+# With X_CLOCK_FILE set, Xvfb alone runs under faketime, its clock the offset
+# that file holds ("+0d", "+25d"), read again once a second: a check moves
+# the X server's clock on while the program's own clocks go on as they were.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x800x24}" 3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 & PIDS+=($!)
+    local clock=()
+    if [ -n "$X_CLOCK_FILE" ]; then
+        local lib
+        lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+        [ -n "$lib" ] || { echo "faketime is not installed" >&2; exit 1; }
+        [ -s "$X_CLOCK_FILE" ] || echo '+0d' >"$X_CLOCK_FILE"
+        clock=(env LD_PRELOAD="$lib" FAKETIME_TIMESTAMP_FILE="$X_CLOCK_FILE" FAKETIME_CACHE_DURATION=1)
+    fi
+    "${clock[@]}" Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x800x24}" 3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 & PIDS+=($!)
     for i in $(seq 100); do [ -s "$RUN/display" ] && break; sleep 0.1; done
     [ -s "$RUN/display" ] || { echo "Xvfb did not start: $(cat "$RUN/xvfb.log")" >&2; exit 1; }
     export DISPLAY=:$(tr -d '[:space:]' <"$RUN/display")

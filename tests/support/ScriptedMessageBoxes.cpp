@@ -9,7 +9,7 @@ void ScriptedMessageBoxes::expect(BoxAnswer answer, const QString& textPart, std
 BoxAnswer ScriptedMessageBoxes::show(const BoxRequest& request) {
     // Where the focus goes after the box, and what the status line says, as
     // with a real one.
-    const OpenBox open(request.text);
+    const OpenBox open(request);
     shown_.push_back(request);
     // Copied: a box shown while this one is open may clear the script or
     // change the action for every box.

@@ -74,12 +74,16 @@ TestEnv::TestEnv(bool withDatabase)
     ctx.programFolder = folder();
     direct_ = connectionStringFor(dbPath());
     if (withDatabase && !makeDatabase(dbPath())) ADD_FAILURE() << "could not make " << dbPath().toStdString();
+    if (liveEnvs().empty()) InputTime::setSource([] { return liveEnvs().back()->inputReading(); });
     liveEnvs().push_back(this);
-    InputTime::setSource([] { return liveEnvs().back()->inputNow(); });
 }
 
 // Far from 0, which the window system gives for no time at all.
-InputTime::Stamp TestEnv::inputNow() const { return InputTime::Stamp(100000 + clock.elapsed() + busyMs); }
+InputTime::Stamp TestEnv::inputNow() const {
+    return InputTime::Stamp(100000 + clock.elapsed() + busyMs + serverShiftMs);
+}
+
+InputTime::Reading TestEnv::inputReading() const { return {inputNow(), clock.elapsed() + busyMs, ++sequence_}; }
 
 TestEnv::~TestEnv() {
     std::erase(liveEnvs(), this);

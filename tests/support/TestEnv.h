@@ -46,8 +46,18 @@ public:
     // time the program spent busy that the manual clock does not count (a
     // write that waited for another program's lock): a test adds that here.
     std::int64_t busyMs = 0;
+    // How far the window system's clock alone was moved on (as faketime moves
+    // an X server's): the program's steady clock does not see it.
+    std::int64_t serverShiftMs = 0;
     // Now on the window system's clock.
     InputTime::Stamp inputNow() const;
+    // A reading of the window system's clock, as the program takes one: its
+    // stamp, the program's steady clock, and the request's sequence, one
+    // more than the reading before.
+    InputTime::Reading inputReading() const;
+    // The sequence of the last reading: an event that reached the program
+    // before it carries a smaller one.
+    InputTime::Sequence lastSequence() const { return sequence_; }
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
     SharedValues shared;
@@ -55,6 +65,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    mutable InputTime::Sequence sequence_ = 1000;
     QString direct_;  // connection string of the checking connection
     Database* db_ = nullptr;
 };

@@ -517,7 +517,7 @@ void PartAddForm::executeMerge() {
     if (done.notConnected()) return;
     if (done.error != DbCode::Ok) return end(errorText(done.error));
     if (done.refusal == kLimitReached) {
-        ctx_.boxes.show(kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information);
+        ctx_.boxes.show({kMergeLimitText, kMatchFound, BoxButtons::OkCancel, BoxIcon::Information, 0, true});
         // Only the highlight is left, and a press paints it at once.
         quantityHighlight_.start();
         return;

@@ -494,8 +494,8 @@ void PartEditForm::duplicateStep(const SaveData& save) {
 void PartEditForm::showDuplicates(const QueryResult& found) {
     // Every other part found is a duplicate, whatever its stock reads.
     for (const DbRow& r : found.rows) {
-        ctx_.boxes.show(values_.duplicateFound, QStringLiteral("Совпадение найдено"), BoxButtons::OkCancel,
-                        BoxIcon::Information, 0);
+        ctx_.boxes.show(
+            {values_.duplicateFound, QStringLiteral("Совпадение найдено"), BoxButtons::OkCancel, BoxIcon::Information, 0, true});
         if (r.fields.value(0) != QLatin1String("<NULL>")) ctx_.shared.mesO = values_.duplicateStatus;
     }
 }

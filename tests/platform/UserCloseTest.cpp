@@ -1,0 +1,360 @@
+#include "platform/StatusText.h"
+#include "platform/UserClose.h"
+#include "platform/UserRequests.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/WindowSystemClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+using namespace velmora;
+
+namespace {
+
+constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
+constexpr std::int64_t kWrap = std::int64_t(1) << 32;
+
+const QString kBefore = QStringLiteral("БД успешно подключена");
+const QString kFailure = QStringLiteral("Ошибка 1005 (группы,элементы) «РЭС-10» 😀");
+const QString kRefusal = QStringLiteral("Вы не можете взять больше, чем есть на складе!");
+
+// The close of a window as the main window drives it: the user's requests,
+// the status line, what the close waits for, and the window's own close.
+struct Closing {
+    Closing()
+        : server(100000, 40),
+          close(clock, status,
+                UserClose::Window{&window, [this] { return underWay || requests.anyUnfinished(); },
+                                  [this] { return waitsFor(); },
+                                  [this] {
+                                      shown << status.text();
+                                      close.statusShown();
+                                  },
+                                  [this] { goOn(); }}) {
+        status = kBefore;
+        QObject::connect(&requests, &UserRequests::ended, &close, &UserClose::requestEnded);
+    }
+
+    // What the close waits for: a request under way, input held, a box open.
+    bool waitsFor() const {
+        return unfinished || underWay || requests.anyUnfinished() || OpenBox::latestOpen().has_value();
+    }
+    // As the window's close goes on past the judging: it waits, or ends.
+    void goOn() {
+        if (waitsFor()) {
+            close.wait();
+            return;
+        }
+        ++closed;
+        close.settle();
+    }
+    // A close the user made now (`offsetMs` from now), arriving now with the
+    // window system's stamp. True where it goes on.
+    bool closeMade(std::int64_t offsetMs = 0) { return closeMadeAt(InputTime::ofInput(server.stamp(offsetMs))); }
+    bool closeMadeAt(const InputTime::Mark& made) {
+        if (!close.made(made)) return false;
+        goOn();
+        return true;
+    }
+    // A failure's box, `answerAfterMs` after it appeared; `whileOpen` runs
+    // before the user answers.
+    void failureBox(std::int64_t answerAfterMs = 0, const std::function<void()>& whileOpen = {}) {
+        boxes.expect(BoxAnswer::Ok, kRefusal, [&] {
+            if (whileOpen) whileOpen();
+            server.pass(answerAfterMs);
+        });
+        boxes.show(kRefusal, QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+    }
+    // Runs the program's event loop as far as the close's own step.
+    void settleDown() { clock.advance(0); }
+    int closingTextsShown() const { return int(shown.count(UserClose::kClosingText)); }
+
+    test::WindowSystemClock server;
+    ManualClock clock;
+    StatusText status;
+    QWidget window;
+    UserRequests requests;
+    ScriptedMessageBoxes boxes;
+    bool underWay = false;
+    bool unfinished = false;
+    QStringList shown;
+    int closed = 0;
+    UserClose close;
+};
+
+}  // namespace
+
+// A take refused with its box, the box answered: a close made any time after
+// the box appeared ends the program, however long after, past half and
+// whole wraps of the window system's 32-bit clock, and whether the user
+// answered the box at once or just before the close; one made before the
+// box appeared (reaching the window only now) is stopped by it.
+TEST(UserClose, aFailureShownAnyTimeBeforeTheCloseDoesNotStopIt) {
+    const struct {
+        const char* label;
+        std::int64_t afterMs;
+    } distances[] = {
+        {"a millisecond", 1},
+        {"just under half the wrap", kWrap / 2 - 1},
+        {"25 days", 25 * kDay},
+        {"the whole wrap", kWrap},
+        {"a year", 365 * kDay},
+    };
+    for (const auto& d : distances) {
+        for (const bool answeredLate : {false, true}) {
+            SCOPED_TRACE(std::string(d.label) + (answeredLate ? ", the box answered just before the close" : ""));
+            Closing c;
+            UserRequest take(c.requests);
+            c.server.pass(5000);
+            c.failureBox(answeredLate ? d.afterMs : 0);
+            take.failed();
+            if (!answeredLate) c.server.pass(d.afterMs);
+            EXPECT_TRUE(c.closeMade());
+            c.settleDown();
+            EXPECT_EQ(c.closed, 1);
+        }
+    }
+    Closing c;
+    UserRequest take(c.requests);
+    c.server.pass(5000);
+    c.failureBox(300);
+    take.failed();
+    c.server.pass(3000);
+    EXPECT_FALSE(c.closeMade(-3301));
+    EXPECT_EQ(c.closed, 0);
+    EXPECT_TRUE(c.closeMade());
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
+
+// A failure told by its text is shown when the status line shows it. A
+// close that reached the program before that moment was made before it,
+// with the window system's time or without one (CurrentTime, as some window
+// managers send the close), however late the program handles it; one that
+// reached it after, without a time, was made after it.
+TEST(UserClose, aFailureToldByItsTextStopsACloseThatReachedTheProgramBeforeItWasShown) {
+    for (const bool stamped : {true, false}) {
+        for (const bool queuedBefore : {true, false}) {
+            SCOPED_TRACE(std::string(stamped ? "with a time" : "without a time") +
+                         (queuedBefore ? ", queued before the text was shown" : ", sent after"));
+            Closing c;
+            UserRequest zero(c.requests);
+            c.server.pass(300);
+            // The user closes while the statement waits for another program's lock.
+            const InputTime::Stamp made = stamped ? c.server.stamp() : 0;
+            const InputTime::Sequence reached = c.server.sequence;
+            c.server.pass(2000);
+            c.status = kFailure;
+            zero.failed();
+            // The status line's tick, overdue after the blocked statement,
+            // comes before the close waiting in the queue is handled.
+            c.shown << c.status.text();
+            c.close.statusShown();
+            c.server.pass(10);
+            const InputTime::Mark close = queuedBefore ? InputTime::ofInput(made, reached)
+                                                       : InputTime::ofInput(stamped ? c.server.stamp() : 0);
+            EXPECT_EQ(c.closeMadeAt(close), !queuedBefore);
+            c.settleDown();
+            EXPECT_EQ(c.closed, queuedBefore ? 0 : 1);
+            EXPECT_EQ(c.shown.last(), kFailure);
+        }
+    }
+}
+
+// While its text has not been on the status line, the failure is not shown:
+// any close stops, and shows it.
+TEST(UserClose, aFailureNotShownYetStopsEveryCloseAndIsShownByIt) {
+    Closing c;
+    UserRequest zero(c.requests);
+    c.status = kFailure;
+    zero.failed();
+    c.server.pass(900);
+    EXPECT_FALSE(c.closeMade());
+    EXPECT_EQ(c.shown, QStringList{kFailure});
+    c.server.pass(100);
+    EXPECT_TRUE(c.closeMade());
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
+
+// A request whose box tells its failure, and which sets a status text after
+// the box (a name taken, a duplicate found): the failure was shown when the
+// box appeared, whatever follows it. A close made behind the box, half a
+// second after it appeared, or a quarter second after it was answered, ends
+// the program.
+TEST(UserClose, aTextSetAfterTheFailuresBoxDoesNotPutItsShowingOff) {
+    for (const bool behindTheBox : {true, false}) {
+        SCOPED_TRACE(behindTheBox ? "the close behind the box" : "the close after the box");
+        Closing c;
+        UserRequest rename(c.requests);
+        c.failureBox(1000, [&] {
+            if (!behindTheBox) return;
+            c.server.pass(500);
+            EXPECT_TRUE(c.closeMade());
+        });
+        c.status = QStringLiteral("Имя группы зарезервировано (Others,группы,правка)");
+        rename.failed();
+        if (!behindTheBox) {
+            c.server.pass(250);
+            EXPECT_TRUE(c.closeMade());
+        }
+        c.settleDown();
+        EXPECT_EQ(c.closed, 1);
+    }
+}
+
+// A failure told by two boxes (two groups hold the name asked for): it was
+// shown when the first appeared, so a close made between them is not stopped.
+TEST(UserClose, aFailureToldByTwoBoxesIsShownFromTheFirst) {
+    Closing c;
+    UserRequest rename(c.requests);
+    c.failureBox(400);
+    c.server.pass(100);
+    const InputTime::Stamp between = c.server.stamp();
+    c.server.pass(100);
+    c.failureBox(400);
+    rename.failed();
+    EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(between)));
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
+
+// Only a box that tells an outcome shows the failure: a question answered
+// (the busy box's "ОК" to try again) before the request fails by its text
+// leaves the failure unshown until the text is on the status line.
+TEST(UserClose, aQuestionAnsweredBeforeAFailureDoesNotShowIt) {
+    Closing c;
+    UserRequest import(c.requests);
+    c.boxes.expect(BoxAnswer::Ok, QStringLiteral("занят"));
+    c.boxes.show(QStringLiteral("Файл базы данных занят другой программой!!!"), QStringLiteral("БД занята"),
+                 BoxButtons::OkCancel, BoxIcon::Warning);
+    c.server.pass(100);
+    EXPECT_TRUE(c.closeMade());
+    c.status = kFailure;
+    import.failed();
+    EXPECT_EQ(c.closed, 0);
+    EXPECT_FALSE(c.close.isWaiting());
+    EXPECT_EQ(c.shown.last(), kFailure);
+    // A box that answers nothing but tells how it ended counts, whatever
+    // its buttons.
+    Closing d;
+    UserRequest edit(d.requests);
+    d.boxes.expect(BoxAnswer::Cancel, QStringLiteral("уже есть"));
+    d.boxes.show(BoxRequest{QStringLiteral("Элемент «КТ315» уже есть в базе"), QStringLiteral("Совпадение найдено"),
+                            BoxButtons::OkCancel, BoxIcon::Information, 0, true});
+    d.status = QStringLiteral("Совпадение найдено");
+    edit.failed();
+    d.server.pass(250);
+    EXPECT_TRUE(d.closeMade());
+    d.settleDown();
+    EXPECT_EQ(d.closed, 1);
+}
+
+// Of two closes waiting, the later decides, whichever reached the window
+// first: made after the failure's box appeared, it is not stopped by it.
+TEST(UserClose, ofTwoWaitingClosesTheLaterDecides) {
+    for (const bool laterFirst : {false, true}) {
+        SCOPED_TRACE(laterFirst ? "the later close reaches the window first" : "in the order made");
+        Closing c;
+        UserRequest take(c.requests);
+        const InputTime::Stamp early = c.server.stamp();
+        c.server.pass(100);
+        c.failureBox(1000, [&] {
+            c.server.pass(400);
+            if (laterFirst) {
+                EXPECT_TRUE(c.closeMade());
+                EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(early)));
+            } else {
+                EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(early)));
+                EXPECT_TRUE(c.closeMade());
+            }
+        });
+        take.failed();
+        c.settleDown();
+        EXPECT_EQ(c.closed, 1);
+    }
+    // Both made before the box: stopped.
+    Closing c;
+    UserRequest take(c.requests);
+    EXPECT_TRUE(c.closeMade());
+    c.server.pass(50);
+    EXPECT_TRUE(c.closeMade());
+    c.server.pass(50);
+    c.failureBox(1000);
+    take.failed();
+    c.settleDown();
+    EXPECT_EQ(c.closed, 0);
+    EXPECT_FALSE(c.close.isWaiting());
+}
+
+// Keys held for a screen reader make the close wait without a word; when a
+// request starts while it waits (the held keys made a choice), the closing
+// text comes then, once; the close comes when it is carried out.
+TEST(UserClose, theClosingTextComesWhenARequestStartsWhileTheCloseWaits) {
+    Closing c;
+    c.unfinished = true;
+    EXPECT_TRUE(c.closeMade());
+    EXPECT_TRUE(c.close.isWaiting());
+    EXPECT_EQ(c.status.text(), kBefore);
+    EXPECT_EQ(c.closingTextsShown(), 0);
+    c.unfinished = false;
+    auto choice = std::make_optional<UserRequest>(c.requests);
+    c.close.check();
+    EXPECT_EQ(c.status.text(), UserClose::kClosingText);
+    EXPECT_EQ(c.closingTextsShown(), 1);
+    c.settleDown();
+    EXPECT_EQ(c.closed, 0);
+    choice.reset();
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+    EXPECT_EQ(c.closingTextsShown(), 1);
+}
+
+// A close made before a box appeared (the program was busy with a save that
+// waited for another instance's lock) may yet be stopped by what the box
+// tells: the closing text waits for the box's answer, and is never shown
+// when the box told a failure. One made after the box appeared is told at
+// once, and comes.
+TEST(UserClose, theClosingTextIsShownOnlyForACloseThatWillCome) {
+    for (const bool madeBeforeTheBox : {true, false}) {
+        SCOPED_TRACE(madeBeforeTheBox ? "made before the box" : "made behind the box, after it appeared");
+        Closing c;
+        UserRequest save(c.requests);
+        const InputTime::Stamp pressed = c.server.stamp();
+        c.server.pass(2100);
+        c.status = QStringLiteral("Настройки программы не сохранены");
+        c.failureBox(800, [&] {
+            EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(madeBeforeTheBox ? pressed + 100 : c.server.stamp(300))));
+            EXPECT_EQ(c.status.text() == UserClose::kClosingText, !madeBeforeTheBox);
+        });
+        save.failed();
+        c.settleDown();
+        EXPECT_EQ(c.closed, madeBeforeTheBox ? 0 : 1);
+        EXPECT_EQ(c.closingTextsShown(), madeBeforeTheBox ? 0 : 1);
+        if (madeBeforeTheBox) EXPECT_EQ(c.status.text(), QStringLiteral("Настройки программы не сохранены"));
+    }
+    // Made before a question's box, the close comes after the answer, and is
+    // told then.
+    Closing c;
+    UserRequest removal(c.requests);
+    const InputTime::Stamp asked = c.server.stamp();
+    c.server.pass(500);
+    c.boxes.expect(BoxAnswer::Ok, QStringLiteral("удалить"), [&] {
+        EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(asked + 10)));
+        EXPECT_EQ(c.closingTextsShown(), 0);
+    });
+    c.boxes.show(QStringLiteral("Вы действительно хотите удалить группу?"), QStringLiteral("Подтвердите удаление"),
+                 BoxButtons::OkCancel, BoxIcon::Warning);
+    c.close.check();
+    EXPECT_EQ(c.closingTextsShown(), 1);
+    removal.done();
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
