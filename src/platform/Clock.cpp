@@ -16,7 +16,23 @@ struct QtClock::Impl {
 QtClock::QtClock() : d(std::make_unique<Impl>()) {}
 QtClock::~QtClock() = default;
 
-Clock::TimerId QtClock::schedule(int ms, std::function<void()> callback) {
+namespace {
+std::uint64_t& runCount() {
+    static std::uint64_t count = 0;
+    return count;
+}
+}  // namespace
+
+Clock::TimerId Clock::schedule(int ms, std::function<void()> callback) {
+    return place(ms, [callback = std::move(callback)] {
+        ++runCount();
+        callback();
+    });
+}
+
+std::uint64_t Clock::callbacksRun() { return runCount(); }
+
+Clock::TimerId QtClock::place(int ms, std::function<void()> callback) {
     const TimerId id = d->next++;
     auto* timer = new QTimer(&d->owner);
     timer->setSingleShot(true);

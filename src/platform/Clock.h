@@ -17,7 +17,7 @@ public:
     virtual ~Clock() = default;
 
     // Runs `callback` once, `ms` milliseconds from now, from the event loop.
-    virtual TimerId schedule(int ms, std::function<void()> callback) = 0;
+    TimerId schedule(int ms, std::function<void()> callback);
     // Cancels a scheduled callback; an unknown or fired id is ignored.
     virtual void cancel(TimerId id) = 0;
     // Milliseconds until a scheduled callback is due (0 when due now); -1 for
@@ -25,6 +25,14 @@ public:
     virtual int remaining(TimerId id) const = 0;
     // Local date and time (for date stamps).
     virtual QDateTime localNow() const = 0;
+
+    // How many scheduled callbacks of every clock have run so far: where it
+    // is the same at two moments, the code between them ran in one go, with
+    // no step of the program's in between.
+    static std::uint64_t callbacksRun();
+
+protected:
+    virtual TimerId place(int ms, std::function<void()> callback) = 0;
 };
 
 // Timers on the Qt event loop, the real local time.
@@ -32,10 +40,12 @@ class QtClock : public Clock {
 public:
     QtClock();
     ~QtClock() override;
-    TimerId schedule(int ms, std::function<void()> callback) override;
     void cancel(TimerId id) override;
     int remaining(TimerId id) const override;
     QDateTime localNow() const override;
+
+protected:
+    TimerId place(int ms, std::function<void()> callback) override;
 
 private:
     struct Impl;

@@ -124,10 +124,17 @@ QString breakableEverywhere(const QString& text) {
 }  // namespace
 
 namespace {
-// The boxes that told an outcome, answered last, the latest last: the order
-// of each answer, and when it appeared.
-std::deque<std::pair<std::uint64_t, InputTime::Mark>>& answeredOutcomes() {
-    static std::deque<std::pair<std::uint64_t, InputTime::Mark>> answered;
+// A box that told an outcome, once answered.
+struct AnsweredOutcome {
+    std::uint64_t order;  // of its answer, in nextShownOrder()'s count
+    InputTime::Mark shownAt;
+    std::uint64_t callbacksAtShow;
+    std::uint64_t callbacksAtAnswer;
+};
+
+// The latest last.
+std::deque<AnsweredOutcome>& answeredOutcomes() {
+    static std::deque<AnsweredOutcome> answered;
     return answered;
 }
 
@@ -139,7 +146,7 @@ std::vector<InputTime::Mark>& openBoxes() {
 }  // namespace
 
 OpenBox::OpenBox(const QString& text, bool tellsOutcome)
-    : text_(text), shownAt_(InputTime::now()), tellsOutcome_(tellsOutcome) {
+    : text_(text), shownAt_(InputTime::now()), callbacksAtShow_(Clock::callbacksRun()), tellsOutcome_(tellsOutcome) {
     StatusLine::noteBoxShown(text_);
     openBoxes().push_back(shownAt_);
 }
@@ -150,14 +157,20 @@ OpenBox::~OpenBox() {
     const std::uint64_t order = nextShownOrder();
     if (!tellsOutcome_) return;
     auto& answered = answeredOutcomes();
-    answered.emplace_back(order, shownAt_);
+    answered.push_back({order, shownAt_, callbacksAtShow_, Clock::callbacksRun()});
     if (answered.size() > kKeptOutcomes) answered.pop_front();
 }
 
-std::optional<InputTime::Mark> OpenBox::firstOutcomeAnsweredAfter(std::uint64_t order) {
-    for (const auto& [answeredAt, shownAt] : answeredOutcomes())
-        if (answeredAt > order) return shownAt;
-    return std::nullopt;
+std::optional<InputTime::Mark> OpenBox::outcomeShownAt(std::uint64_t askedOrder) {
+    std::optional<InputTime::Mark> first;
+    std::uint64_t runEndsAt = Clock::callbacksRun();
+    const auto& answered = answeredOutcomes();
+    for (auto box = answered.rbegin(); box != answered.rend(); ++box) {
+        if (box->order <= askedOrder || box->callbacksAtAnswer != runEndsAt) break;
+        first = box->shownAt;
+        runEndsAt = box->callbacksAtShow;
+    }
+    return first;
 }
 
 std::optional<InputTime::Mark> OpenBox::latestOpen() {

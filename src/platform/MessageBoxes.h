@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/FocusReturn.h"
 #include "platform/InputTime.h"
 
@@ -68,10 +69,15 @@ public:
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 
-    // When the first box that tells an outcome and was answered after
-    // `order` (a number of nextShownOrder()'s count) appeared; none answered
-    // since: none. Of the last kKeptOutcomes such boxes.
-    static std::optional<InputTime::Mark> firstOutcomeAnsweredAfter(std::uint64_t order);
+    // For a request that ends now, asked when nextShownOrder()'s count stood
+    // at `askedOrder`: when the user was shown its outcome by its boxes. Its
+    // boxes are the boxes that tell an outcome, answered after it was asked,
+    // in one run of code that ends now: no step of the program's ran after
+    // the last one was answered, nor between one's answer and the next one's
+    // appearance (Clock::callbacksRun()), so another request's box, answered
+    // before, is never taken for this one's. The first of them appeared
+    // then; none: none. Of the last kKeptOutcomes such boxes.
+    static std::optional<InputTime::Mark> outcomeShownAt(std::uint64_t askedOrder);
     static constexpr std::size_t kKeptOutcomes = 64;
     // When the box opened last of those still open appeared; none open: none.
     static std::optional<InputTime::Mark> latestOpen();
@@ -80,6 +86,7 @@ private:
     FocusReturn focusReturn_;
     QString text_;
     InputTime::Mark shownAt_;
+    std::uint64_t callbacksAtShow_;
     bool tellsOutcome_;
 };
 

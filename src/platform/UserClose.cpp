@@ -77,10 +77,10 @@ void UserClose::check() {
 
 void UserClose::requestEnded(bool failed, std::uint64_t askedOrder) {
     if (!failed) return check();
-    // Told by a box that tells its outcome, answered since it was asked:
-    // shown to the user from the moment the first of them appeared.
-    // Otherwise told by its text, shown once the status line shows it.
-    const std::optional<InputTime::Mark> box = OpenBox::firstOutcomeAnsweredAfter(askedOrder);
+    // Told by its boxes, shown to the user from the moment the first of
+    // them appeared; otherwise by its text, shown once the status line
+    // shows it.
+    const std::optional<InputTime::Mark> box = OpenBox::outcomeShownAt(askedOrder);
     failureNotShown_ = !box;
     if (box) failureShownAt_ = box;
     if (!waiting_) return;

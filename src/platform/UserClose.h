@@ -22,10 +22,10 @@ class StatusText;
 // before it (the window tells what is unfinished), and a failure of one of
 // those requests stops it only when the user made the close before the
 // failure was shown to them, at whatever distance in time:
-// - a failure is shown from the moment its box appeared (the first box that
-//   tells an outcome answered after the request was asked, whatever text the
-//   request sets after it), or else from the moment the status line showed
-//   its text;
+// - a failure is shown from the moment its box appeared (the first of the
+//   boxes that tell its outcome, answered in the run of code that ended it:
+//   OpenBox::outcomeShownAt; whatever text it sets after them), or else from
+//   the moment the status line showed its text;
 // - a close was made before that when the user made it earlier, or when it
 //   reached the program earlier (a close the window system sends without a
 //   time is ordered by where it reached the program; InputTime);

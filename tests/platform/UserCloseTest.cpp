@@ -219,11 +219,36 @@ TEST(UserClose, aFailureToldByTwoBoxesIsShownFromTheFirst) {
     c.server.pass(100);
     const InputTime::Stamp between = c.server.stamp();
     c.server.pass(100);
-    c.failureBox(400);
+    // The program's second ticks on while the second box is open.
+    Ticker tick(c.clock, 1000, [] {});
+    tick.start();
+    c.failureBox(400, [&] { c.clock.advance(3000); });
     rename.failed();
     EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(between)));
     c.settleDown();
     EXPECT_EQ(c.closed, 1);
+}
+
+// Another request's failure box, answered before this request failed by its
+// text in a later step: that box told nothing of this failure, which is shown
+// only once its text is on the status line.
+TEST(UserClose, anotherRequestsBoxDoesNotShowThisRequestsFailure) {
+    Closing c;
+    UserRequest zero(c.requests);
+    Delay statement(c.clock, 100, [&] {
+        c.status = kFailure;
+        zero.failed();
+    });
+    statement.start();
+    {
+        UserRequest take(c.requests);
+        c.failureBox(300);
+        take.failed();
+    }
+    c.clock.advance(100);
+    c.server.pass(200);
+    EXPECT_FALSE(c.closeMade());
+    EXPECT_EQ(c.shown.last(), kFailure);
 }
 
 // Only a box that tells an outcome shows the failure: a question answered

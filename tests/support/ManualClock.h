@@ -16,7 +16,6 @@ namespace velmora {
 class ManualClock : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 12, 12), QTime(9, 5, 7)));
-    TimerId schedule(int ms, std::function<void()> callback) override;
     void cancel(TimerId id) override;
     int remaining(TimerId id) const override;
     QDateTime localNow() const override;
@@ -27,6 +26,9 @@ public:
     std::int64_t elapsed() const { return now_; }
     std::size_t pending() const { return timers_.size(); }
     void setLocalTime(const QDateTime& t) { start_ = t; now_ = 0; }
+
+protected:
+    TimerId place(int ms, std::function<void()> callback) override;
 
 private:
     struct Key {
