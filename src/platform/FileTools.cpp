@@ -1,8 +1,8 @@
 #include "platform/FileTools.h"
 
+#include "paths/ProgramFolder.h"
 #include "paths/ResolvedPath.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -378,7 +378,7 @@ bool makeFolder(const QString& path) {
     return !path.isEmpty() && allowed("folder", path, {}) && makeFolders(pathBytes(path)) && isFolder(path);
 }
 
-QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
+QString programFolder() { return kernelProgramFolder(); }
 
 QString folderOf(const QString& filePath) {
     // Both separators count: the native one and the one Qt uses everywhere.

@@ -1,4 +1,8 @@
+#include "database/probe/ProgramRuns.h"
 #include "format/PrintQString.h"
+#include "paths/ResolvedPath.h"
+#include "platform/FileTools.h"
+#include "support/LinkedFolders.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -71,6 +75,74 @@ TEST(LikeModule, isLoadedOnlyFromBesideTheProgram) {
         } else {
             EXPECT_EQ(loaded, QString());
         }
+    }
+}
+
+// A program folder whose name the driver cannot take: in cp1251 (an archive
+// made on Windows, unpacked), beside the folder Qt would read that name as.
+// The probe started from another folder, which holds a module of its own,
+// loads a private copy of the one beside it, and from nowhere else: the
+// folder Qt reads the name as holds a file of the module's name that is no
+// module.
+TEST(LikeModule, aProgramFolderNamedInCp1251LoadsAPrivateCopyOfItsOwnModule) {
+    TestEnv env;
+    QTemporaryDir copies(QDir::tempPath() + QStringLiteral("/Вельмора «копии» XXXXXX"));
+    ASSERT_TRUE(copies.isValid());
+    const QString root = QFileInfo(copies.path()).canonicalFilePath();
+    const QString temporary = root + QStringLiteral("/временные");
+    const QString working = root + QStringLiteral("/Рабочая папка «чужая»");
+    ASSERT_TRUE(QDir().mkpath(temporary) && QDir().mkpath(working));
+    UndecodedFolder old(root);
+    const QString moduleName = QFileInfo(builtLikeModule()).fileName();
+    ASSERT_TRUE(FileTools::copyFile(QStringLiteral(VELMORA_LIKE_PROBE), old.inReal(QStringLiteral("velmora"))));
+    ASSERT_TRUE(FileTools::copyFile(builtLikeModule(), old.inReal(moduleName)));
+    ASSERT_TRUE(FileTools::copyFile(builtLikeModule(), working + QLatin1Char('/') + moduleName));
+    QFile notAModule(old.lookalike() + QLatin1Char('/') + moduleName);
+    ASSERT_TRUE(notAModule.open(QIODevice::WriteOnly) && notAModule.write("не модуль «LIKE» 😀") > 0);
+    notAModule.close();
+
+    StartedProgram run({old.inReal(QStringLiteral("velmora")), working, {}, {env.dbPath()},
+                        {{"TMPDIR", temporary.toUtf8()}}});
+    ASSERT_TRUE(run.started());
+    const QList<QByteArray> said = run.output().split('\n');
+    ASSERT_EQ(run.wait(), 0);
+    ASSERT_GE(said.size(), 3);
+    const QString loaded = QString::fromUtf8(said.at(0));
+    EXPECT_EQ(said.at(1), "folds");
+    EXPECT_EQ(said.at(2), old.realBytes() + '/');
+    EXPECT_TRUE(loaded.startsWith(temporary + QLatin1Char('/'))) << loaded.toStdString();
+    EXPECT_EQ(lastNameOf(loaded), moduleName);
+}
+
+// Where the kernel names no program file (no /proc), the program has no
+// folder of its own, and no module: not the one its name was started by
+// leads to, nor the working folder's.
+TEST(LikeModule, noModuleIsLoadedWhereTheKernelNamesNoProgramFolder) {
+    TestEnv env;
+    QTemporaryDir copies(QDir::tempPath() + QStringLiteral("/Вельмора «копии» XXXXXX"));
+    ASSERT_TRUE(copies.isValid());
+    const QString folder = copies.path() + QStringLiteral("/Программа «Вельмора» с модулем");
+    const QString working = copies.path() + QStringLiteral("/Рабочая папка «чужая»");
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(working));
+    const QString moduleName = QFileInfo(builtLikeModule()).fileName();
+    ASSERT_TRUE(FileTools::copyFile(QStringLiteral(VELMORA_LIKE_PROBE), folder + QStringLiteral("/velmora")));
+    for (const QString& where : {folder, working})
+        ASSERT_TRUE(FileTools::copyFile(builtLikeModule(), where + QLatin1Char('/') + moduleName));
+
+    for (const QString& startedAs : {folder + QStringLiteral("/velmora"), QStringLiteral("velmora")}) {
+        SCOPED_TRACE(startedAs.toStdString());
+        ProgramStart start{folder + QStringLiteral("/velmora"), working, startedAs, {env.dbPath()}, {}};
+        start.hideProc = true;
+        StartedProgram run(start);
+        ASSERT_TRUE(run.started());
+        const QList<QByteArray> said = run.output().split('\n');
+        const int code = run.wait();
+        if (code == kCannotHideProc) GTEST_SKIP() << "this user may make no mount namespace to hide /proc in";
+        ASSERT_EQ(code, 0);
+        ASSERT_GE(said.size(), 3);
+        EXPECT_EQ(said.at(0), "");
+        EXPECT_EQ(said.at(1), "plain");
+        EXPECT_EQ(said.at(2), "");
     }
 }
 

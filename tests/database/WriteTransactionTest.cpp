@@ -186,6 +186,52 @@ TEST(WriteTransaction, AllItsStatementsTogetherWaitOneTimeout) {
     }
 }
 
+// A write made long after the program started still has its whole Timeout
+// for another program's brief lock (a second instance committing): the
+// budget counts from the moment the write begins. The lock-wait clock stands
+// where the program's life has brought it, and moves a millisecond at each
+// look; the lock goes at the write's first try again.
+TEST(WriteTransaction, ABriefLockIsWaitedOutHoweverLongTheProgramHasRun) {
+    const qint64 ranMs[] = {2'001, 2'500, 60'000, 25LL * 24 * 3600 * 1000, 400LL * 24 * 3600 * 1000};
+    for (const qint64 ran : ranMs) {
+        SCOPED_TRACE("the program has run " + std::to_string(ran) + " ms");
+        test::TestEnv env;
+        env.exec("INSERT INTO Others (ID,Nam,UGR,Val,Comment) VALUES (2,'Реле «РЭС-9» 😀','Реле',5,'д''Артаньян')");
+        // As the program connects: its own Timeout.
+        env.useDatabase();
+        Database db(env.shared.driverSql);
+        ASSERT_EQ(db.open(), DbCode::Ok);
+        qint64 now = ran;
+        Database::setLockWaitClock([&now] { return ++now; });
+        QList<Database::LockWait> waits;
+        Database::setStatementHook([&](const QString& sql) {
+            if (sql != "BEGIN IMMEDIATE") waits << db.lastLockWait();
+        });
+        WriteResult result;
+        bool released = false;
+        {
+            test::LockHeldForAMoment lock(env.dbPath());
+            ASSERT_TRUE(lock.locked());
+            result = runWriteTransaction(db, [](WriteSteps& steps) {
+                steps.execute(kTake);
+                return 0;
+            });
+            released = lock.released();
+        }
+        Database::setStatementHook(nullptr);
+        Database::setLockWaitClock(nullptr);
+        EXPECT_TRUE(released) << "the write never tried again";
+        EXPECT_TRUE(result.committed());
+        EXPECT_FALSE(result.lockedOut);
+        ASSERT_FALSE(waits.isEmpty());
+        EXPECT_EQ(waits.at(0).tries, 2) << "BEGIN waited for the lock";
+        // A few looks at the clock between the budget's start and BEGIN's.
+        EXPECT_GE(waits.at(0).allowedMs, 2000 - 10);
+        EXPECT_LE(waits.at(0).allowedMs, 2000);
+        EXPECT_EQ(env.scalar("SELECT Val FROM Others WHERE ID=2"), "4");
+    }
+}
+
 // Duplicate tests ignore letter case with the LIKE module and without it alike.
 TEST(WriteTransaction, ALookUpIgnoringCaseGivesTheSameRowsWithOrWithoutTheLikeModule) {
     const struct {

@@ -1,3 +1,5 @@
+#include "database/probe/ProgramRuns.h"
+#include "paths/ResolvedPath.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "support/HeldChild.h"
@@ -8,14 +10,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 using namespace velmora;
@@ -545,4 +554,213 @@ TEST(FileTools, aTwinLeadsWhereTheLinkLedOrIsOfTheSameKind) {
     EXPECT_FALSE(FileTools::makeTwin(folder + QStringLiteral("/файл"), inside + QStringLiteral("/файл")));
     EXPECT_FALSE(FileTools::makeTwin(inside, elsewhere + QStringLiteral("/папка")));
     EXPECT_FALSE(QFileInfo::exists(inside + QStringLiteral("/файл")));
+}
+
+namespace {
+
+// A folder of the test's own for programs copied away from the build: no
+// ";" nor "," in its path, so the private copy of the LIKE module can go to
+// the temporary folder given the program here, and leave with the folder.
+struct ProgramsFolder {
+    QTemporaryDir made{QDir::tempPath() + QStringLiteral("/Вельмора «папка программы» XXXXXX")};
+    QString path() const { return QFileInfo(made.path()).canonicalFilePath(); }
+    QString temporary() const { return path() + QStringLiteral("/временные"); }
+    // The program's own environment: its temporary folder in here.
+    QList<QPair<QByteArray, QByteArray>> environment() const {
+        return {{"TMPDIR", temporary().toUtf8()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    bool ready() const { return made.isValid() && QDir().mkpath(temporary()); }
+};
+
+// `from` copied to `folder`/`name` (a folder whose name keeps its bytes).
+bool besides(const QString& from, const QString& folder, const QString& name) {
+    return FileTools::exists(folder + QLatin1Char('/') + name) ||
+           FileTools::copyFile(from, folder + QLatin1Char('/') + name);
+}
+
+}  // namespace
+
+// The folder the program takes for its own is the one the kernel names for
+// its file, by the bytes of its name, however it was started and from
+// whichever working folder. The program here is the probe of the program's
+// library, which prints that folder's bytes.
+TEST(ProgramFolder, isTheFolderOfTheProgramFileByItsBytesHoweverItIsStarted) {
+    ProgramsFolder programs;
+    ASSERT_TRUE(programs.ready());
+    test::TestEnv env;
+    // "Склад «старый»" in cp1251, beside a folder named as Qt reads it.
+    test::UndecodedFolder old(programs.path());
+    const QString working = programs.path() + QStringLiteral("/Рабочая папка «другая» 😀");
+    const QString russian = programs.path() + QStringLiteral("/Программа «Вельмора» 😀 учёт и склад");
+    // Longer than the kernel's first answer is read into.
+    QString deep = programs.path() + QStringLiteral("/Глубоко");
+    while (deep.toUtf8().size() < 1100) deep += QStringLiteral("/Очень глубоко вложенная папка мастерской");
+    for (const QString& folder : {working, russian, deep}) ASSERT_TRUE(QDir().mkpath(folder));
+    const QString probe = QStringLiteral(VELMORA_LIKE_PROBE);
+    ASSERT_TRUE(besides(probe, old.real(), QStringLiteral("velmora")));
+    ASSERT_TRUE(besides(probe, old.lookalike(), QStringLiteral("velmora")));
+    ASSERT_TRUE(besides(probe, russian, QStringLiteral("velmora")));
+    ASSERT_TRUE(besides(probe, deep, QStringLiteral("velmora")));
+    ASSERT_EQ(::symlink(pathBytes(old.inReal(QStringLiteral("velmora"))).constData(),
+                        (working + QStringLiteral("/Вельмора")).toUtf8().constData()),
+              0);
+
+    const struct {
+        const char* label;
+        QString started;  // the name the program is started by, from the working folder
+        QString folder;   // its folder, as it should take it
+    } cases[] = {
+        {"a folder named in cp1251, by its full path", old.inReal(QStringLiteral("velmora")), old.real()},
+        {"the same, through a link to the folder", old.throughLink(QStringLiteral("velmora")), old.real()},
+        {"the same, by a relative name of a link in the working folder", QStringLiteral("./Вельмора"), old.real()},
+        {"a folder named in Russian with blanks", russian + QStringLiteral("/velmora"), russian},
+        {"a folder deeper than the kernel's first answer", deep + QStringLiteral("/velmora"), deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::StartedProgram run({c.started, working, c.started, {env.dbPath()}, programs.environment()});
+        ASSERT_TRUE(run.started());
+        const QList<QByteArray> said = run.output().split('\n');
+        ASSERT_EQ(run.wait(), 0);
+        ASSERT_GE(said.size(), 3);
+        EXPECT_EQ(said.at(2), pathBytes(c.folder) + '/');
+    }
+}
+
+namespace {
+
+// What programs do to the files of the folders watched, as the kernel tells it
+// (inotify): an open, a read, a change, a file made, of each name there.
+class FolderWatch {
+public:
+    struct Event {
+        QString folder;
+        QByteArray name;
+        std::uint32_t mask;
+    };
+    FolderWatch() : fd_(::inotify_init1(IN_CLOEXEC)) {}
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool add(const QString& folder) {
+        const int watch = ::inotify_add_watch(fd_, pathBytes(folder).constData(), IN_ALL_EVENTS);
+        if (watch < 0) return false;
+        folders_.insert(watch, folder);
+        return true;
+    }
+    // Takes what the kernel tells until `enough` is said of an event (true),
+    // or the program whose end `ended` tells has ended (false). With `ended`
+    // -1: only what the kernel has told so far.
+    bool takeUntil(int ended, const std::function<bool(const Event&)>& enough) {
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            pollfd looks[2] = {{fd_, POLLIN, 0}, {ended, POLLIN, 0}};
+            if (::poll(looks, ended < 0 ? 1 : 2, ended < 0 ? 0 : -1) < 0 && errno != EINTR) return false;
+            if (!(looks[0].revents & POLLIN)) {
+                if (ended < 0 || (looks[1].revents & POLLIN)) return false;
+                continue;
+            }
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                events_.append({folders_.value(e->wd), QByteArray(e->len ? e->name : ""), e->mask});
+                if (enough && enough(events_.back())) return true;
+            }
+        }
+    }
+    const QList<Event>& events() const { return events_; }
+
+private:
+    int fd_;
+    QHash<int, QString> folders_;
+    QList<Event> events_;
+};
+
+}  // namespace
+
+// The real program, unpacked into a folder and started from another one
+// that holds a settings file, a database, a LIKE module, a qt.conf and
+// Qt's plugin folders of its own: it opens its own Settings.ini, the
+// database that names (or the one beside it), and the LIKE module beside
+// it, and nothing at all in the working folder nor in the database the
+// working folder's settings name. Seen from outside, as the kernel tells
+// of each open; the program is ended as soon as it has opened all it should.
+TEST(ProgramFolder, theProgramOpensTheFilesBesideItselfAndNoneInTheWorkingFolder) {
+    ProgramsFolder programs;
+    ASSERT_TRUE(programs.ready());
+    const QString root = programs.path();
+    test::UndecodedFolder withSettings(root + QStringLiteral("/с настройками"));
+    test::UndecodedFolder withoutSettings(root + QStringLiteral("/без настроек"));
+    const QString russian = root + QStringLiteral("/Программа «Вельмора» 😀 учёт и склад");
+    const QString base = root + QStringLiteral("/База «основная» 2026");
+    const QString working = root + QStringLiteral("/Рабочая папка «чужая»");
+    const QString foreignBase = root + QStringLiteral("/Чужая база");
+    const QString foreignPlugins = root + QStringLiteral("/Чужие модули Qt");
+    for (const QString& folder : {russian, base, working, foreignBase, foreignPlugins + QStringLiteral("/platforms")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString database = root + QStringLiteral("/Korvane.mdb");
+    ASSERT_TRUE(test::makeDatabase(database));
+
+    // The working folder's own files, each of which the program would take
+    // for its own if it looked there.
+    for (const QString& folder : {working, base, foreignBase})
+        ASSERT_TRUE(besides(database, folder, QStringLiteral("Korvane.mdb")));
+    ASSERT_TRUE(besides(test::builtLikeModule(), working, QStringLiteral("libvelmora_like.so")));
+    ASSERT_TRUE(IniFile(working + QStringLiteral("/Settings.ini"))
+                    .writeString(QStringLiteral("Main"), QStringLiteral("Base_Path"), foreignBase + QLatin1Char('/')));
+    ASSERT_TRUE(IniFile(working + QStringLiteral("/qt.conf"))
+                    .writeString(QStringLiteral("Paths"), QStringLiteral("Plugins"), foreignPlugins));
+    for (const char* plugins : {"platforms", "platformthemes", "styles", "accessible"})
+        ASSERT_TRUE(QDir().mkpath(working + QLatin1Char('/') + QLatin1String(plugins)));
+
+    const struct {
+        const char* label;
+        QString folder;
+        bool settings;  // a Settings.ini beside the program names `base`
+    } cases[] = {
+        {"a folder named in cp1251, with its settings", withSettings.real(), true},
+        {"a folder named in cp1251, with the database beside the program", withoutSettings.real(), false},
+        {"a folder named in Russian with blanks, with its settings", russian, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& [from, name] : {std::pair{QStringLiteral(VELMORA_PROGRAM), QStringLiteral("velmora")},
+                                         std::pair{test::builtLikeModule(), QStringLiteral("libvelmora_like.so")}})
+            ASSERT_TRUE(besides(from, c.folder, name));
+        if (c.settings)
+            ASSERT_TRUE(IniFile(c.folder + QStringLiteral("/Settings.ini"))
+                            .writeString(QStringLiteral("Main"), QStringLiteral("Base_Path"), base + QLatin1Char('/')));
+        else
+            ASSERT_TRUE(besides(database, c.folder, QStringLiteral("Korvane.mdb")));
+        const QString databaseFolder = c.settings ? base : c.folder;
+
+        FolderWatch watch;
+        for (const QString& folder : {c.folder, base, working, foreignBase, foreignPlugins})
+            ASSERT_TRUE(watch.add(folder));
+        // What the program should open, by folder and name.
+        QSet<QPair<QString, QByteArray>> owed{{c.folder, "libvelmora_like.so"}, {databaseFolder, "Korvane.mdb"}};
+        if (c.settings) owed.insert({c.folder, "Settings.ini"});
+        const QStringList foreign{working, foreignBase, foreignPlugins};
+        const auto enough = [&](const FolderWatch::Event& e) {
+            if (foreign.contains(e.folder)) return true;
+            if (e.mask & IN_OPEN) owed.remove({e.folder, e.name});
+            return owed.isEmpty();
+        };
+        const QString program = c.folder + QStringLiteral("/velmora");
+        test::StartedProgram run({program, working, {}, {}, programs.environment()});
+        ASSERT_TRUE(run.started());
+        const bool stillRunning = watch.takeUntil(run.endedDescriptor(), enough);
+        run.kill();
+        watch.takeUntil(-1, nullptr);
+        EXPECT_TRUE(stillRunning) << "the program ended before it opened what it should";
+        EXPECT_TRUE(owed.isEmpty()) << "not opened: " << owed.size();
+        for (const FolderWatch::Event& e : watch.events())
+            EXPECT_FALSE(foreign.contains(e.folder))
+                << "touched in " << e.folder.toStdString() << ": \"" << e.name.toStdString() << "\", event "
+                << e.mask;
+    }
 }

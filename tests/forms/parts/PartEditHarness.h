@@ -110,7 +110,14 @@ public:
     const QString& status() const { return env.shared.mesO; }
     // Expects one error box naming `text` and answers it.
     void expectBox(const QString& text, BoxAnswer answer = BoxAnswer::Ok) { env.boxes.expect(answer, text); }
-    const BoxRequest& lastBox() const { return env.boxes.shown().back(); }
+    // The box shown last; where none was, the test fails (at the caller's
+    // check too: an empty box names nothing) instead of reading past the list.
+    const BoxRequest& lastBox() const {
+        static const BoxRequest none;
+        if (!env.boxes.shown().empty()) return env.boxes.shown().back();
+        ADD_FAILURE() << "no box was shown";
+        return none;
+    }
 
     TestEnv env;
     const CategoryDescriptor& d;

@@ -3,9 +3,9 @@
 #include "database/StatementMask.h"
 #include "support/TestEnv.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -205,6 +205,8 @@ TEST_F(UnicodeLike, TheExtensionIsBuiltAndNamedInTheConnectionString) {
     EXPECT_TRUE(env.shared.driverSql.endsWith(QStringLiteral("LoadExt=%1;").arg(likeExtensionPath())));
 }
 
+// In a process of its own, the probe of the program's library: a second copy
+// of the module beside this process's own would be two in one process.
 TEST_F(UnicodeLike, IsLoadedFromAProgramFolderWithCyrillicLettersAndBlanks) {
     // The program carries the extension beside itself, wherever it is installed.
     // The folder goes under the one the program itself loads the extension
@@ -217,14 +219,17 @@ TEST_F(UnicodeLike, IsLoadedFromAProgramFolderWithCyrillicLettersAndBlanks) {
     const QString folder = installed.path() + QStringLiteral("/");
     const QString copy = folder + QFileInfo(likeExtensionPath()).fileName();
     ASSERT_TRUE(QFile::copy(likeExtensionPath(), copy));
-    QString connection = env.shared.driverSql;
-    connection.replace(likeExtensionPath(), QDir::toNativeSeparators(copy));
-    ASSERT_TRUE(connection.contains(copy));
-    Database other(connection);
-    ASSERT_EQ(other.open(), DbCode::Ok);
-    const QueryResult r = other.query(QStringLiteral("SELECT 'КТ315Б' LIKE '%кт315%', 'ёмкость' LIKE 'ЁМК%'"));
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.fields(0), (QStringList{"1", "1"}));
+    const QString program = folder + QStringLiteral("velmora");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_LIKE_PROBE), program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(QStringLiteral(VELMORA_LIKE_PROBE))));
+    QProcess p;
+    p.start(program, {env.dbPath(), QStringLiteral("SELECT 'КТ315Б' LIKE '%кт315%', 'ёмкость' LIKE 'ЁМК%'")});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList said = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(said.size(), 5);
+    EXPECT_EQ(said.at(0), copy);
+    EXPECT_EQ(said.mid(3, 2), (QStringList{"1", "1"}));
 }
 
 struct LikeCase {
