@@ -125,13 +125,15 @@ TEST(IniFile, keysWrittenWhereMissingAreWrittenOnlyWhereTheSectionLacksThem) {
         QString reason;
         EXPECT_TRUE(ini.wouldTake(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
         EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
+        // Nothing to write takes no lock: nothing is made beside the file.
         if (c.written.isEmpty()) {
             EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), *c.stored);
             EXPECT_EQ(FileTools::fileId(ini.path()), file);
+            EXPECT_EQ(entriesOf(env.folder()), QStringList{QStringLiteral("Settings.ini")});
         } else {
             EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), c.written);
+            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), {QStringLiteral("Settings.ini")}));
         }
-        EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), {QStringLiteral("Settings.ini")}));
     }
 }
 
@@ -437,8 +439,9 @@ TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
 }
 
 // A pipe, a link to a device, a folder or a file past the bound, at the name
-// of either ini file: read at once as no file, every write refused with its
-// reason, and nothing there replaced or left beside it.
+// of either ini file: read at once, as a file that cannot be read (the old
+// reads give their fallback), every write refused with its reason, and
+// nothing there replaced or left beside it, not even a lock file.
 TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
     for (const NotAnIniFile& kind : notIniFiles()) {
         for (const QString& name : {QStringLiteral("Settings.ini"), QStringLiteral("Setup.ini")}) {
@@ -451,6 +454,9 @@ TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
             const IniFile ini(path);
 
             EXPECT_FALSE(ini.readable());
+            const IniFile::Value read = ini.read(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+            EXPECT_TRUE(read.unreadable());
+            EXPECT_EQ(read.reason, kind.reason);
             EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), QString());
             EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path"), QStringLiteral("нет")),
                       QStringLiteral("нет"));
@@ -467,12 +473,9 @@ TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
                                           &reason));
             EXPECT_EQ(reason, kind.reason);
             EXPECT_EQ(whatIsAt(path), before);
-            // Only a regular file (one past the bound) gets its lock file;
-            // for anything else none is made, here or where a link at the
-            // name leads (/dev).
-            const bool regular = QFileInfo(path).isFile();
-            EXPECT_EQ(entriesOf(env.folder()), regular ? withLockFileOf(ini, env.folder(), entries) : entries);
-            EXPECT_EQ(QFileInfo::exists(ini.lockPath()), regular) << ini.lockPath().toStdString();
+            // No lock file, here or where a link at the name leads (/dev).
+            EXPECT_EQ(entriesOf(env.folder()), entries);
+            EXPECT_FALSE(QFileInfo::exists(ini.lockPath())) << ini.lockPath().toStdString();
         }
     }
 }
