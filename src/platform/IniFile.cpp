@@ -245,6 +245,7 @@ IniFile::Value IniFile::read(const QString& section, const QString& key) const {
     const Contents c = load(path_);
     if (c.state == Contents::Refused) return {Value::State::Unreadable, {}, c.why};
     Value v;
+    v.fileThere = c.state == Contents::Read;
     if (c.state == Contents::Read && keyLine(linesOf(c.bytes), section, key, &v.text) >= 0)
         v.state = Value::State::Found;
     return v;

@@ -67,6 +67,7 @@ public:
         State state = State::Absent;
         QString text;    // Found: the value, its quotes taken off
         QString reason;  // Unreadable: why, in the system's words
+        bool fileThere = false;  // the file was there and was read
         bool found() const { return state == State::Found; }
         bool unreadable() const { return state == State::Unreadable; }
         // The leading number of the text, as readInt() reads it.

@@ -1,10 +1,12 @@
 #include "AppTestSupport.h"
 
 #include "app/SettingsPage.h"
+#include "app/ShutdownSequence.h"
 #include "app/StartupCheck.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
+#include "support/AsUnprivileged.h"
 #include "support/HeldChild.h"
 #include "support/IniFault.h"
 #include "platform/Widgets.h"
@@ -82,8 +84,8 @@ TEST(SettingsPage, reloadFollowsTheStartupResultStepByStep) {
     EXPECT_EQ(background(s.page->databasePathBox()), kInvalidFieldColour);
 }
 
-// Only the keys whose boxes the user changed: BUP, shown ticked and left so,
-// keeps the value the file holds.
+// The keys whose boxes the user changed, and BUP, stored as 5 and shown
+// ticked: not yet stored as shown, the save writes it as its box stores it.
 TEST(SettingsPage, saveWritesTheChangedKeysThenSignalsSettingsSaved) {
     SettingsShell s;
     s.settings(QStringLiteral("[Other]\nkeep=me\n[Main]\nBUP=5\n"));
@@ -97,7 +99,7 @@ TEST(SettingsPage, saveWritesTheChangedKeysThenSignalsSettingsSaved) {
 
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Base_Path=/no/such/folder")));
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/copies")));
-    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=5")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=1")));
     EXPECT_FALSE(s.settingsLines().join('|').contains(QStringLiteral("IND=")));
     s.page->indBox()->setChecked(true);  // changed before the IND write
     s.env.clock.advance(500);
@@ -461,9 +463,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A Settings.ini that holds no ini file (a named pipe, a link to /dev/zero, a
-// folder, a file past the bound): a save is refused with the box that names
-// the file and why, nothing goes on as if saved, and what is there stays, the
-// pipe unopened. The close finds no backup wish in it and closes at once.
+// folder, a file past the bound) cannot be read: the start-up check says so
+// with its box, and the page's boxes stay as they were. A save is refused
+// with the box that names the file and why, nothing goes on as if saved, and
+// what is there stays, the pipe unopened. The close decides nothing from it:
+// its box names the file, and the program closes at once.
 TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
     for (const NotAnIniFile& kind : notIniFiles()) {
         SCOPED_TRACE(kind.label);
@@ -474,8 +478,13 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
         int saved = 0;
         QObject::connect(s.page, &PageBase::pageEvent,
                          [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
         s.start();
         ASSERT_TRUE(s.page->isLoaded());
+        EXPECT_EQ(s.window->startupCheck().lastResult(), 1);
+        EXPECT_EQ(s.env.boxes.shown().at(0).text,
+                  StartupCheck::kUnreadableText.arg(QDir::toNativeSeparators(path), kind.reason));
+        EXPECT_EQ(s.page->databasePathBox()->text(), QString());
         const QStringList entries = QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         s.page->backupPathBox()->setText(QStringLiteral("/копии «склада» 📦/"));
@@ -483,8 +492,8 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
         s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки не сохранены!"));
         s.page->saveButton()->click();
         s.env.clock.advance(2000);
-        ASSERT_EQ(s.env.boxes.shown().size(), 1u);
-        const BoxRequest& box = s.env.boxes.shown().front();
+        ASSERT_EQ(s.env.boxes.shown().size(), 2u);
+        const BoxRequest& box = s.env.boxes.shown().at(1);
         EXPECT_EQ(box.text, QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл %1:\r\n%2")
                                 .arg(QDir::toNativeSeparators(path), kind.reason));
         EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
@@ -493,9 +502,12 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
         EXPECT_EQ(whatIsAt(path), before);
         EXPECT_EQ(QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
 
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
         EXPECT_TRUE(s.window->close());
         EXPECT_TRUE(s.window->isClosedForGood());
-        EXPECT_EQ(s.env.boxes.shown().size(), 1u);
+        ASSERT_EQ(s.env.boxes.shown().size(), 3u);
+        EXPECT_EQ(s.env.boxes.shown().at(2).text,
+                  ShutdownSequence::kUnreadableText.arg(QDir::toNativeSeparators(path), kind.reason));
     }
 }
 
@@ -545,36 +557,74 @@ TEST(SettingsPage, aSaveTheFileWouldNotTakeWholeWritesNothing) {
     }
 }
 
-// A Setup.ini that holds no ini file: "Восстановить базу данных" opens its
-// dialog at once, in the program folder, and imports into the program
-// folder, as without a Setup.ini (the file past the bound names other
-// folders for both).
-TEST(SettingsPage, anImportReadsWhatIsNoIniFileAsNoSetupFile) {
-    for (const NotAnIniFile& kind : notIniFiles()) {
-        SCOPED_TRACE(kind.label);
-        SettingsShell s;
-        const QString path = s.env.folder() + QStringLiteral("Setup.ini");
-        ASSERT_TRUE(kind.make(path));
-        const QString before = whatIsAt(path);
-        const QString copy = s.env.folder() + QStringLiteral("Копия «склада» 📦.mdb");
-        ASSERT_TRUE(makeDatabase(copy));
-        {
-            const QString connection = connectionStringFor(copy);
-            Database db(connection);
-            ASSERT_EQ(db.open(), DbCode::Ok);
-            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR, Val, Comment) "
-                                                  "VALUES (2, 'К155ЛА3 \"Ё\"', 'Логика', 5, 'из копии 😀')"))
-                            .ok());
-        }
-        s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\n").arg(s.env.folder()));
-        s.start();
-        s.env.dialogs.queueFile(copy);
-        s.page->importButton()->click();
-        ASSERT_EQ(s.env.dialogs.fileRequests().size(), 1u);
-        EXPECT_EQ(s.env.dialogs.fileRequests().front().initialFolder, s.env.folder());
-        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("База данных импортирована успешно"));
-        EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT Nam FROM Chips WHERE ID=2")), QStringLiteral("К155ЛА3 \"Ё\""));
-        EXPECT_EQ(whatIsAt(path), before);
+// A Setup.ini that cannot be read (no ini file at all: a named pipe, a link
+// to /dev/zero, a folder, a file past the bound; an I/O error; a file the
+// user may not read, tried by such a user) is no missing one: the import
+// stops before its dialog with its status text naming the file and the
+// cause, and moves nothing: the database in use stays, nothing goes into
+// moved_bases.
+TEST(SettingsPage, anImportStopsAtASetupFileItCannotRead) {
+    struct Cause {
+        const char* label;
+        std::function<bool(const QString& path)> make;
+        QString reason;
+        bool unprivileged = false;
+    };
+    QList<Cause> causes;
+    for (const NotAnIniFile& kind : notIniFiles()) causes.append({kind.label, kind.make, kind.reason});
+    causes.append({"an I/O error",
+                   [](const QString& path) {
+                       QFile f(path);
+                       if (!f.open(QIODevice::WriteOnly)) return false;
+                       f.write(QStringLiteral("[Main]\r\nBase_Path=/склад «Ё»/\r\n").toUtf8());
+                       IniFile::setFaultSeam([path](const QString& step, const QString& at) {
+                           return step == QStringLiteral("opening") && at == path ? qt_error_string(EIO) : QString();
+                       });
+                       return true;
+                   },
+                   qt_error_string(EIO)});
+    causes.append({"a file the user may not read",
+                   [](const QString& path) {
+                       QFile f(path);
+                       return f.open(QIODevice::WriteOnly) && f.write("[Main]\r\nBase_Path=/\r\n") > 0 &&
+                              f.setPermissions(QFileDevice::Permissions());
+                   },
+                   qt_error_string(EACCES), true});
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.label);
+        const auto import = [&cause] {
+            SettingsShell s;
+            const QString path = s.env.folder() + QStringLiteral("Setup.ini");
+            const QString copy = s.env.folder() + QStringLiteral("Копия «склада» 📦.mdb");
+            if (!makeDatabase(copy)) return QStringList{"no copy"};
+            {
+                const QString connection = connectionStringFor(copy);
+                Database db(connection);
+                if (db.open() != DbCode::Ok ||
+                    !db.execute(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR, Val, Comment) "
+                                               "VALUES (2, 'К155ЛА3 \"Ё\"', 'Логика', 5, 'из копии 😀')"))
+                         .ok())
+                    return QStringList{"no row"};
+            }
+            s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\n").arg(s.env.folder()));
+            s.start();
+            if (!cause.make(path)) return QStringList{"not made"};
+            const QString before = whatIsAt(path);
+            s.page->importButton()->click();
+            IniFile::setFaultSeam(nullptr);
+            const QString status = s.env.shared.mesO;
+            const QString expected = QStringLiteral("Импорт не выполнен: не удалось прочитать файл %1: %2")
+                                         .arg(QDir::toNativeSeparators(path), cause.reason);
+            const QStringList said = {status == expected ? "named" : status,
+                                      QString::number(s.env.dialogs.fileRequests().size()),
+                                      s.env.scalar(QStringLiteral("SELECT COUNT(*) FROM Chips WHERE ID=2")),
+                                      QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")) ? "moved" : "",
+                                      whatIsAt(path) == before ? "as it was" : "changed"};
+            return said;
+        };
+        const std::optional<QStringList> said = cause.unprivileged ? asUnprivileged(import) : import();
+        ASSERT_TRUE(said);
+        EXPECT_EQ(*said, (QStringList{"named", "0", "0", "", "as it was"}));
     }
 }
 
