@@ -23,6 +23,7 @@
 
 #include <QMap>
 
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -1011,6 +1012,134 @@ TEST(SettingsPage, aFailedSaveEndsOnlyAfterItsBox) {
         EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{{true, true}}));
         EXPECT_EQ(saved, 0);
         EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+    }
+}
+
+
+// A value the page shows otherwise than the file stores it (BUP or IND stored
+// as 5 and shown ticked, an empty Base_Path shown as the program's folder) is
+// not yet stored as shown: a save, with or without another change, stores it
+// as its box shows it, says it saved, and the close then does what the page
+// showed (the backup question, the renumbering). Where another instance or
+// program changed that key since the page read it, theirs stays.
+TEST(SettingsPage, aKeyStoredOtherwiseThanShownIsStoredAsShown) {
+    const struct {
+        const char* label;
+        const char* bup;
+        const char* ind;
+        bool emptyBase;
+        const char* typed;                    // a backup folder the user types, or none
+        std::pair<const char*, QString> other;  // a key another program writes after the read ("%1" as below)
+        QString line;                         // the key's line after the save ("%1": the program folder)
+        const char* closeBox;                 // the first box at the close, or none
+    } cases[] = {
+        {"BUP=5", "5", "0", false, nullptr, {}, QStringLiteral("BUP=1"), "Хотите сохранить"},
+        {"BUP=5 and a backup folder typed", "5", "0", false, "/копии «склада» 😀", {}, QStringLiteral("BUP=1"),
+         "Хотите сохранить"},
+        {"IND=5", "0", "5", false, nullptr, {}, QStringLiteral("IND=1"), "Таблицы успешно проиндексированы!"},
+        {"Base_Path empty", "0", "0", true, nullptr, {}, QStringLiteral("Base_Path=%1"), nullptr},
+        {"BUP=5, changed by another since", "5", "0", false, nullptr, {"BUP", QStringLiteral("0")},
+         QStringLiteral("BUP=0"), nullptr},
+        {"Base_Path empty, stored by another since", "0", "0", true, "/копии", {"Base_Path", QStringLiteral("%1./")},
+         QStringLiteral("Base_Path=%1./"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SettingsShell s;
+        const QString base = c.emptyBase ? QString() : s.env.folder();
+        s.settings(QStringLiteral("; склад «Иван» 📦\r\n[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=%2\r\nIND=%3\r\n")
+                       .arg(base, QString::fromLatin1(c.bup), QString::fromLatin1(c.ind)));
+        int saved = 0;
+        QObject::connect(s.page, &PageBase::pageEvent,
+                         [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+        s.start();
+        ASSERT_TRUE(s.page->isLoaded());
+        EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
+        EXPECT_EQ(s.page->bupBox()->isChecked(), std::strcmp(c.bup, "0") != 0);
+        EXPECT_EQ(s.page->indBox()->isChecked(), std::strcmp(c.ind, "0") != 0);
+        if (c.other.first)
+            ASSERT_TRUE(IniFile(s.env.folder() + QStringLiteral("Settings.ini"))
+                            .writeString(QStringLiteral("Main"), QString::fromLatin1(c.other.first),
+                                         c.other.second.contains(QStringLiteral("%1")) ? c.other.second.arg(s.env.folder())
+                                                                                       : c.other.second));
+        if (c.typed) s.page->backupPathBox()->setText(QString::fromUtf8(c.typed));
+        s.page->saveButton()->click();
+        s.env.clock.advance(500);
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kSavedText);
+        EXPECT_TRUE(s.settingsLines().contains(c.line.contains(QStringLiteral("%1")) ? c.line.arg(s.env.folder()) : c.line))
+            << s.settingsLines().join(" | ").toStdString();
+        EXPECT_EQ(s.settingsLines().first(), QStringLiteral("; склад «Иван» 📦"));
+        if (c.typed)
+            EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=") + QString::fromUtf8(c.typed)));
+        // The check after the save finds the folder stored: no default named.
+        s.env.clock.advance(500);
+        EXPECT_EQ(saved, 1);
+        s.env.clock.advance(1);
+        EXPECT_FALSE(s.env.shared.mesO.text().contains(QStringLiteral("по умолчанию")));
+        s.env.clock.advance(2000);
+        EXPECT_TRUE(s.env.boxes.shown().empty());
+        if (c.closeBox) s.env.boxes.expect(BoxAnswer::No, QString::fromUtf8(c.closeBox));
+        s.window->close();
+        s.env.clock.advance(60000);
+        EXPECT_TRUE(s.window->isClosedForGood());
+        EXPECT_EQ(s.env.boxes.shown().size(), c.closeBox ? 1u : 0u);
+    }
+}
+
+// A save with nothing to write needs no right to write: a Settings.ini the
+// user may not write, in a folder the user may or may not write, tried by
+// such a user. "Сохранить настройки" with every key stored as shown ends as
+// a save does (its success text, SettingsSaved), the file as it was and
+// nothing made beside it; a change the file cannot take gets the box naming
+// the file and the system's reason.
+TEST(SettingsPage, aSaveWithNothingToWriteNeedsNoRightToWrite) {
+    for (const bool folderLocked : {false, true}) {
+        SCOPED_TRACE(folderLocked ? "a folder the user may not write" : "a file the user may not write");
+        const std::optional<QStringList> said = asUnprivileged([folderLocked] {
+            SettingsShell s;
+            const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+            s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/копии «склада» 😀\r\nBUP=1\r\nIND=0\r\n")
+                           .arg(s.env.folder()));
+            int saved = 0;
+            QObject::connect(s.page, &PageBase::pageEvent,
+                             [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+            s.start();
+            const QByteArray locked = pathBytes(folderLocked ? s.env.folder() : path);
+            if (::chmod(pathBytes(path).constData(), 0444) != 0 || (folderLocked && ::chmod(locked.constData(), 0555) != 0))
+                return QStringList{"chmod"};
+            const QString before = whatIsAt(path);
+            const QStringList entries = QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            s.page->bupBox()->click();
+            s.page->bupBox()->click();
+            s.page->saveButton()->click();
+            s.env.clock.advance(1000);
+            QStringList said = {s.env.shared.mesO.text() == SettingsPage::kSavedText ? "saved" : s.env.shared.mesO.text(),
+                                QString::number(saved), whatIsAt(path) == before ? "as it was" : "changed",
+                                QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+                                        entries ? "nothing made" : "made",
+                                QString::number(s.env.boxes.shown().size())};
+            s.env.clock.advance(2000);
+            s.page->indBox()->click();
+            s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки не сохранены!"));
+            s.page->saveButton()->click();
+            s.env.clock.advance(1000);
+            said << (s.env.shared.mesO.text() == SettingsPage::kNotSavedText ? "not saved" : s.env.shared.mesO.text())
+                 << (s.env.boxes.shown().empty() ? QString() : s.env.boxes.shown().back().text)
+                 << (whatIsAt(path) == before ? "as it was" : "changed");
+            ::chmod(pathBytes(s.env.folder()).constData(), 0700);
+            return said;
+        });
+        ASSERT_TRUE(said);
+        ASSERT_EQ(said->size(), 8) << said->join(" | ").toStdString();
+        EXPECT_EQ(said->mid(0, 5), (QStringList{"saved", "1", "as it was", "nothing made", "0"}));
+        EXPECT_EQ(said->at(5), QStringLiteral("not saved"));
+        EXPECT_TRUE(said->at(6).startsWith(QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл ")))
+            << said->at(6).toStdString();
+        EXPECT_TRUE(said->at(6).contains(QStringLiteral("Settings.ini:\r\n"))) << said->at(6).toStdString();
+        EXPECT_TRUE(said->at(6).endsWith(qt_error_string(EACCES)) ||
+                    said->at(6).contains(QStringLiteral(".Settings.ini-lock")))
+            << said->at(6).toStdString();
+        EXPECT_EQ(said->at(7), QStringLiteral("as it was"));
     }
 }
 
