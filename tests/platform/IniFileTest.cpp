@@ -24,6 +24,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -464,6 +466,37 @@ TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
         EXPECT_EQ(found->at(7), QStringLiteral("at most the lock"));
         EXPECT_EQ(found->at(8), QStringLiteral("nothing made"));
     }
+}
+
+// An immutable file (chattr +i), which no user may change, root neither: a
+// write that changes no line succeeds and touches nothing; one that changes
+// a line is refused with the system's words, the file as it was.
+TEST(IniFile, anImmutableFileIsLeftAloneAndAWriteOfNothingSucceeds) {
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+    const int fd = ::open(pathBytes(ini.path()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const int why = errno;
+    if (!immutable) {
+        ::close(fd);
+        GTEST_SKIP() << "no file here can be made immutable: " << std::strerror(why);
+    }
+    const QString before = whatIsAt(ini.path());
+    const QStringList entries = entriesOf(env.folder());
+    QString reason;
+    EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}}, &reason))
+        << reason.toStdString();
+    EXPECT_EQ(entriesOf(env.folder()), entries);
+    EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+    EXPECT_EQ(reason, qt_error_string(EPERM));
+    flags &= ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    ::close(fd);
+    EXPECT_EQ(whatIsAt(ini.path()), before);
 }
 
 // A pipe, a link to a device, a folder or a file past the bound, at the name
