@@ -565,33 +565,7 @@ TEST(SettingsPage, aSaveTheFileWouldNotTakeWholeWritesNothing) {
 // cause, and moves nothing: the database in use stays, nothing goes into
 // moved_bases.
 TEST(SettingsPage, anImportStopsAtASetupFileItCannotRead) {
-    struct Cause {
-        const char* label;
-        std::function<bool(const QString& path)> make;
-        QString reason;
-        bool unprivileged = false;
-    };
-    QList<Cause> causes;
-    for (const NotAnIniFile& kind : notIniFiles()) causes.append({kind.label, kind.make, kind.reason});
-    causes.append({"an I/O error",
-                   [](const QString& path) {
-                       QFile f(path);
-                       if (!f.open(QIODevice::WriteOnly)) return false;
-                       f.write(QStringLiteral("[Main]\r\nBase_Path=/склад «Ё»/\r\n").toUtf8());
-                       IniFile::setFaultSeam([path](const QString& step, const QString& at) {
-                           return step == QStringLiteral("opening") && at == path ? qt_error_string(EIO) : QString();
-                       });
-                       return true;
-                   },
-                   qt_error_string(EIO)});
-    causes.append({"a file the user may not read",
-                   [](const QString& path) {
-                       QFile f(path);
-                       return f.open(QIODevice::WriteOnly) && f.write("[Main]\r\nBase_Path=/\r\n") > 0 &&
-                              f.setPermissions(QFileDevice::Permissions());
-                   },
-                   qt_error_string(EACCES), true});
-    for (const Cause& cause : causes) {
+    for (const UnreadableIniFile& cause : unreadableIniFiles("[Main]\r\nBase_Path=/\r\n")) {
         SCOPED_TRACE(cause.label);
         const auto import = [&cause] {
             SettingsShell s;

@@ -398,32 +398,7 @@ TEST(StartupCheck, aCheckRunWhileTheBoxOfAnotherIsOpenHasTheLastWord) {
 // the cause, and counts the database as not found, though one lies beside
 // the program; the Settings page leaves its boxes as they were and says why.
 TEST(StartupCheck, aSettingsFileThatCannotBeReadIsNoMissingOne) {
-    struct Cause {
-        const char* label;
-        std::function<bool(const QString& path)> make;
-        QString reason;
-        bool unprivileged = false;
-    };
-    QList<Cause> causes;
-    for (const NotAnIniFile& kind : notIniFiles()) causes.append({kind.label, kind.make, kind.reason});
-    const auto settingsFile = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write("[Main]\r\nBase_Path=\r\nBUP=1\r\nIND=1\r\n") > 0;
-    };
-    causes.append({"an I/O error",
-                   [settingsFile](const QString& path) {
-                       IniFile::setFaultSeam([path](const QString& step, const QString& at) {
-                           return step == QStringLiteral("opening") && at == path ? qt_error_string(EIO) : QString();
-                       });
-                       return settingsFile(path);
-                   },
-                   qt_error_string(EIO)});
-    causes.append({"a file the user may not read",
-                   [settingsFile](const QString& path) {
-                       return settingsFile(path) && QFile::setPermissions(path, QFileDevice::Permissions());
-                   },
-                   qt_error_string(EACCES), true});
-    for (const Cause& cause : causes) {
+    for (const UnreadableIniFile& cause : unreadableIniFiles("[Main]\r\nBase_Path=\r\nBUP=1\r\nIND=1\r\n")) {
         SCOPED_TRACE(cause.label);
         const auto start = [&cause] {
             Shell s;
