@@ -736,7 +736,9 @@ bool composed(const Contents& existing, const QString& section, const IniFile::E
     };
     changed = false;
     if (kept) kept->clear();
-    for (const auto& [key, value] : entries) {
+    for (const auto& given : entries) {
+        const QString& key = given.first;
+        const QString& value = given.second;
         QString current;
         const bool held = keyLine(lines, section, key, &current) >= 0;
         const auto base = std::find_if(leftAsShown.cbegin(), leftAsShown.cend(), [&key](const IniFile::Base& b) {
