@@ -365,12 +365,23 @@ Swap swapIn(const QString& copy, const FileTools::FileId& copyId, const QString&
 }
 }  // namespace
 
-QString DatabaseImport::setupValue(const QString& key) const {
-    return IniFile(FileTools::join(ctx_.programFolder, QStringLiteral("Setup.ini"))).readString(QStringLiteral("Main"), key);
+bool DatabaseImport::readSetup(QString& basePath, QString& backupPath) const {
+    const IniFile setup(FileTools::join(ctx_.programFolder, QStringLiteral("Setup.ini")));
+    for (auto [key, value] : {std::pair{QStringLiteral("Base_Path"), &basePath},
+                              std::pair{QStringLiteral("Backup_Path"), &backupPath}}) {
+        const IniFile::Value read = setup.read(QStringLiteral("Main"), key);
+        // A file that cannot be read names no folder, not the program's.
+        if (read.unreadable()) {
+            ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось прочитать файл %1: %2"),
+                                        {QDir::toNativeSeparators(setup.path()), read.reason});
+            return false;
+        }
+        *value = read.text;
+    }
+    return true;
 }
 
-QString DatabaseImport::targetPath() const {
-    const QString basePath = setupValue(QStringLiteral("Base_Path"));
+QString DatabaseImport::targetPath(const QString& basePath) const {
     return (basePath.isEmpty() ? ctx_.programFolder : basePath) + StartupCheck::kDatabaseFileName;
 }
 
@@ -383,7 +394,9 @@ bool DatabaseImport::run() {
 }
 
 bool DatabaseImport::importFile() {
-    const QString startFolder = setupValue(QStringLiteral("Backup_Path"));
+    QString basePath, startFolder;
+    if (!readSetup(basePath, startFolder))
+        return false;
     const std::optional<QString> chosen = ctx_.dialogs.openFile(
         {QStringLiteral("Выбор базы данных"), QStringLiteral("Date Base|*.mdb"), QStringLiteral("nul"),
          startFolder.isEmpty() ? ctx_.programFolder : startFolder});
@@ -394,7 +407,7 @@ bool DatabaseImport::importFile() {
     // follow it (a linked folder first, then ".."): the lock, the copy and
     // "moved_bases" go there, and every text names it, however the path is
     // spelled.
-    const QString target = resolvedFilePath(targetPath());
+    const QString target = resolvedFilePath(targetPath(basePath));
     // Moving the file aside first would leave nothing to copy.
     if (sameFile(*chosen, target)) {
         ctx_.shared.mesO = QStringLiteral("Этот файл уже является файлом БД. Импорт не выполнен");

@@ -24,8 +24,9 @@ public:
     // start-up check then runs again). Failures are reported in Mes_O.
     bool run();
 
-    // Where the import puts the file: Base_Path of "Setup.ini" or the program folder.
-    QString targetPath() const;
+    // Where the import puts the file: `basePath` (Base_Path of "Setup.ini")
+    // or, where that is empty, the program folder.
+    QString targetPath(const QString& basePath) const;
 
 private:
     // What one look at the path found, right before the moves it decides:
@@ -55,7 +56,10 @@ private:
     // is kept; Mes_O says why. The copy is the caller's to remove.
     bool putInPlace(const QString& copy, const FileTools::FileId& copyId, const QString& target, const QString& chosen,
                     const Look& look);
-    QString setupValue(const QString& key) const;
+    // Base_Path and Backup_Path of "Setup.ini" (a missing file, section or
+    // key reads as empty). False where the file cannot be read: Mes_O then
+    // names it and the cause.
+    bool readSetup(QString& basePath, QString& backupPath) const;
     AppContext& ctx_;
 };
 

@@ -168,15 +168,26 @@ void SettingsPage::notSaved(const QString& reason) {
 }
 
 void SettingsPage::writeInd() {
-    QStringList unchanged;
+    IniFile::Bases unchanged;
     const IniFile::Entries ind = shownKeys({ind_}, &unchanged);
-    if (QString reason; !IniFile(settingsPath()).writeStrings(kMain, ind, unchanged, &reason)) {
+    QStringList kept;
+    if (QString reason; !IniFile(settingsPath()).writeStrings(kMain, ind, unchanged, &reason, &kept)) {
         notSaved(reason);
         return;
     }
-    shown_[ind_] = valueOf(ind_);
-    changedByUser_.remove(ind_);
+    written({ind_}, kept);
     ctx_.shared.mesO = kSavedText;
+}
+
+void SettingsPage::written(std::initializer_list<const QWidget*> boxes, const QStringList& kept) {
+    for (const auto& [key, box] : keys_) {
+        if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()) continue;
+        // A key another kept still differs from what the page read: a later
+        // save leaves it to them too.
+        if (!kept.contains(key)) stored_[box] = valueOf(box);
+        shown_[box] = valueOf(box);
+        changedByUser_.remove(box);
+    }
 }
 
 QString SettingsPage::valueOf(const QWidget* box) const {
@@ -185,12 +196,12 @@ QString SettingsPage::valueOf(const QWidget* box) const {
     return static_cast<const QLineEdit*>(box)->text();
 }
 
-IniFile::Entries SettingsPage::shownKeys(std::initializer_list<const QWidget*> boxes, QStringList* unchanged) const {
+IniFile::Entries SettingsPage::shownKeys(std::initializer_list<const QWidget*> boxes, IniFile::Bases* unchanged) const {
     IniFile::Entries shown;
     for (const auto& [key, box] : keys_) {
         if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()) continue;
         shown.append({key, valueOf(box)});
-        if (valueOf(box) == shown_.value(box)) unchanged->append(key);
+        if (valueOf(box) == shown_.value(box)) unchanged->append({key, stored_.value(box)});
     }
     return shown;
 }
@@ -209,14 +220,21 @@ QString SettingsPage::settingsPath() const {
 
 void SettingsPage::startupResult(int result) {
     paintField(databasePath_, result == 0 ? kValidFieldColour : kInvalidFieldColour);
-    readBack(databasePath_, [this] { databasePath_->setText(databaseFolder()); });
-    readBack(bup_, [this] { bup_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 0); });
+    // The folder the start-up check decided from its own read of the file.
+    readBack(databasePath_, storedBasePath_, [this] { databasePath_->setText(databaseFolder()); });
+    const IniFile::Value bup = IniFile(settingsPath()).read(kMain, QStringLiteral("BUP"));
+    readBack(bup_, bup, [this, &bup] { bup_->setChecked(bup.number() != 0); });
     // Until the last key is read back the boxes hold a mix of old and new values.
     loaded_ = false;
     loadInd_.start();
 }
 
-void SettingsPage::readBack(QWidget* box, const std::function<void()>& put) {
+void SettingsPage::readBack(QWidget* box, const IniFile::Value& read, const std::function<void()>& put) {
+    // What could not be read is not shown as empty or unticked.
+    if (read.unreadable()) {
+        ctx_.shared.mesO = fillText(kUnreadableText, {QDir::toNativeSeparators(settingsPath()), read.reason});
+        return;
+    }
     // A change made after the save would be lost, and a press kept for the
     // read-back would store the old value again.
     if (changedByUser_.contains(box))
@@ -224,16 +242,17 @@ void SettingsPage::readBack(QWidget* box, const std::function<void()>& put) {
     const QScopedValueRollback reading(readingBack_, true);
     put();
     shown_[box] = valueOf(box);
+    stored_[box] = read.stored();
 }
 
 void SettingsPage::readInd() {
-    readBack(ind_, [this] { ind_->setChecked(IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) != 0); });
+    const IniFile::Value ind = IniFile(settingsPath()).read(kMain, QStringLiteral("IND"));
+    readBack(ind_, ind, [this, &ind] { ind_->setChecked(ind.number() != 0); });
 }
 
 void SettingsPage::readBackupPath() {
-    readBack(backupPath_, [this] {
-        backupPath_->setText(IniFile(settingsPath()).readString(kMain, QStringLiteral("Backup_Path")));
-    });
+    const IniFile::Value backup = IniFile(settingsPath()).read(kMain, QStringLiteral("Backup_Path"));
+    readBack(backupPath_, backup, [this, &backup] { backupPath_->setText(backup.text); });
     loaded_ = true;
     if (std::exchange(saveWhenLoaded_, false))
         save();
@@ -259,26 +278,25 @@ void SettingsPage::save() {
     // the mark off.
     if (backupPath_->palette().color(QPalette::Base) == kInvalidFieldColour)
         paintField(backupPath_, kValidFieldColour);
-    // What the user changed, and what the page shows that the file lacks as
-    // it stands at the write: a key left as shown that the file holds keeps
-    // what it holds, whoever wrote it. One replacement of the file: the
-    // three are all written or none.
+    // What the user changed, and each key left as shown where the file
+    // lacks it or still holds what the page read and that is not what the
+    // box stores; a key another changed since the page read it keeps theirs.
+    // Decided by the file as it stands at the write. One replacement of the
+    // file: the three are all written or none.
     const IniFile settings(settingsPath());
-    QStringList unchanged;
+    IniFile::Bases unchanged;
     const IniFile::Entries three = shownKeys({databasePath_, backupPath_, bup_}, &unchanged);
     // IND follows in a write of its own: a file that would not take it is
     // refused before the first write, not left half saved.
     const IniFile::Entries all = three + shownKeys({ind_}, &unchanged);
     QString reason;
+    QStringList kept;
     if (!settings.wouldTake(kMain, all, unchanged, &reason) ||
-        !settings.writeStrings(kMain, three, unchanged, &reason)) {
+        !settings.writeStrings(kMain, three, unchanged, &reason, &kept)) {
         notSaved(reason);
         return;
     }
-    for (const QWidget* box : std::initializer_list<const QWidget*>{databasePath_, backupPath_, bup_}) {
-        shown_[box] = valueOf(box);
-        changedByUser_.remove(box);
-    }
+    written({databasePath_, backupPath_, bup_}, kept);
     savedSignal_.start();
     saveInd_.start();
 }

@@ -45,17 +45,27 @@ public:
     static bool refusesFolder(MessageBoxes& boxes, const QString& field, const QString& folder,
                               const std::function<void()>& refusing = {});
 
+    // A read-back of "Settings.ini" that could not read the file (%1 the
+    // file, %2 the system's reason): the boxes keep what they showed.
+    static inline const QString kUnreadableText = QStringLiteral("Не удалось прочитать файл настроек %1: %2");
+
     // Entry 2: paints the path box by the result and reloads the settings
     // (BUP at once, IND 500 ms later, Backup_Path 500 ms after that). A box
     // the user changed since the last save wrote it keeps what the user set.
+    // A file that cannot be read leaves every box as it was, and says so.
     void startupResult(int result) override;
+    // What the start-up check read of Base_Path, whose folder the path box
+    // shows at the next startupResult: what the file held of that key.
+    void takeStoredBasePath(const IniFile::Value& read) { storedBasePath_ = read; }
 
     // The save button: writes the keys whose boxes the user changed from what
-    // they showed, and the keys the page shows that the file lacks as it
-    // stands at the write (IND 500 ms later, as its box then stands, by the
-    // same rule). A key the user left as shown that the file holds keeps
-    // what it holds, whoever wrote it: another instance or program. Nothing
-    // to write, the file stays as it is. SettingsSaved follows 1000 ms later.
+    // they showed; a key left as shown where the file lacks it, or where it
+    // still holds what the page read and that is not what the box stores
+    // (BUP=5 shown ticked, an empty Base_Path shown as the program's folder);
+    // IND 500 ms later, as its box then stands, by the same rule. A key left
+    // as shown that another instance or program changed since the page read
+    // it keeps their value. Nothing to write, the file stays as it is, and no
+    // right to write it is needed. SettingsSaved follows 1000 ms later.
     // Kept until the settings have been loaded whole, so that boxes not
     // filled yet never overwrite stored values. A folder the file cannot
     // hold refuses the whole save: nothing is written. A save that fails
@@ -78,18 +88,22 @@ public:
 
 private:
     QPushButton* makeButton(const QString& name, const QString& text, const QRect& geometry);
-    // Runs `put` to show what the file holds in `box`, unless the user
-    // changed the box since the last save wrote it; what the box then shows
-    // is what it showed.
-    void readBack(QWidget* box, const std::function<void()>& put);
+    // Runs `put` to show what the file holds (`read`) in `box`, unless the
+    // user changed the box since the last save wrote it; what the box then
+    // shows is what it showed, and `read` what the file held. A file that
+    // could not be read changes no box: the status line says why.
+    void readBack(QWidget* box, const IniFile::Value& read, const std::function<void()>& put);
     void readInd();
     void readBackupPath();
     void writeInd();
     // A key's value as its box holds it.
     QString valueOf(const QWidget* box) const;
     // The keys of `boxes` with their boxes' values; `unchanged` gets those
-    // whose box holds what it showed, written only where the file lacks them.
-    IniFile::Entries shownKeys(std::initializer_list<const QWidget*> boxes, QStringList* unchanged) const;
+    // whose box holds what it showed, with what the file held at that read.
+    IniFile::Entries shownKeys(std::initializer_list<const QWidget*> boxes, IniFile::Bases* unchanged) const;
+    // After a write of `boxes`: each shows what the file now holds, but for
+    // the keys another kept (`kept`), whose read stays as it was.
+    void written(std::initializer_list<const QWidget*> boxes, const QStringList& kept);
     // A failed save: its delayed steps stopped and the status text set, for
     // a box to follow.
     void stopPendingSave();
@@ -103,8 +117,11 @@ private:
     QSet<const QWidget*> changedByUser_;
     // Each key with its box.
     QList<std::pair<QString, const QWidget*>> keys_;
-    // What each box showed when its key was last read back or written.
+    // What each box showed when its key was last read back or written, and
+    // what the file held of the key then (nothing: it lacked the key).
     QHash<const QWidget*, QString> shown_;
+    QHash<const QWidget*, std::optional<QString>> stored_;
+    IniFile::Value storedBasePath_;
 
     QLineEdit* databasePath_ = nullptr;
     QLineEdit* backupPath_ = nullptr;

@@ -43,7 +43,10 @@ void ShutdownSequence::closeRequest() {
         return;
     }
     running_ = true;
-    if (IniFile(settingsPath()).readInt(kMain, QStringLiteral("BUP")) != 1) {
+    const std::optional<IniFile::Value> bup = setting(QStringLiteral("BUP"));
+    if (!bup)
+        return;
+    if (bup->number() != 1) {
         reindexStep();
         return;
     }
@@ -56,16 +59,39 @@ void ShutdownSequence::closeRequest() {
         reindexStep();
 }
 
+std::optional<IniFile::Value> ShutdownSequence::setting(const QString& key) {
+    const IniFile::Value read = IniFile(settingsPath()).read(kMain, key);
+    if (!read.unreadable())
+        return read;
+    closeUnread(read.reason);
+    return std::nullopt;
+}
+
+void ShutdownSequence::closeUnread(const QString& reason) {
+    ctx_.boxes.show(fillText(kUnreadableText, {QDir::toNativeSeparators(settingsPath()), reason}),
+                    QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+    finalClose_();
+}
+
 void ShutdownSequence::backupStep(const QString& chosenFolder) {
-    const IniFile ini(settingsPath());
-    const QString database = StartupCheck::databasePathIn(ctx_.programFolder);
-    const QString backupFolder =
-        chosenFolder.isEmpty() ? ini.readString(kMain, QStringLiteral("Backup_Path")) : chosenFolder;
-    if (backupFolder.isEmpty()) {
+    IniFile::Value basePath;
+    const QString database = StartupCheck::databasePathIn(ctx_.programFolder, &basePath);
+    if (basePath.unreadable()) {
+        closeUnread(basePath.reason);
+        return;
+    }
+    std::optional<QString> backupFolder = chosenFolder;
+    if (chosenFolder.isEmpty()) {
+        const std::optional<IniFile::Value> stored = setting(QStringLiteral("Backup_Path"));
+        if (!stored)
+            return;
+        backupFolder = stored->text;
+    }
+    if (backupFolder->isEmpty()) {
         chooseFolder();
         return;
     }
-    const QString backup = backupFileName(backupFolder);
+    const QString backup = backupFileName(*backupFolder);
     if (!FileTools::exists(database)) {
         ctx_.boxes.show(QStringLiteral("Невозможно копировать! Не указан файл БД"), QStringLiteral("Ошибка"),
                         BoxButtons::Ok, BoxIcon::Error);
@@ -121,7 +147,10 @@ void ShutdownSequence::chooseFolder() {
 }
 
 void ShutdownSequence::reindexStep() {
-    if (IniFile(settingsPath()).readInt(kMain, QStringLiteral("IND")) == 1) {
+    const std::optional<IniFile::Value> ind = setting(QStringLiteral("IND"));
+    if (!ind)
+        return;
+    if (ind->number() == 1) {
         reindexing_ = true;
         reindexer_.start();
     } else {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -22,6 +24,12 @@ public:
     static inline const QString kTooLongText =
         QStringLiteral("Резервное копирование БД не выполнено.\r\nПуть к файлу слишком длинный:\r\n%1\r\n"
                        "Укажите путь к папке покороче.");
+
+    // "Settings.ini" cannot be read at the close (%1 the file, %2 the
+    // system's reason): nothing is decided from it.
+    static inline const QString kUnreadableText =
+        QStringLiteral("Не удалось прочитать файл настроек %1:\r\n%2\r\n"
+                       "Резервное копирование и индексирование БД не выполнены.");
 
     // A close request by the user. The first starts the sequence, which runs
     // until it closes the window or has to wait for a timer, a box or the
@@ -42,6 +50,11 @@ private:
     void backupStep(const QString& backupFolder = {});
     void chooseFolder();
     void reindexStep();
+    // A key read at the close, or, where the file cannot be read, nothing:
+    // the box tells why, and the program closes as it would without the
+    // backup and the renumbering.
+    std::optional<IniFile::Value> setting(const QString& key);
+    void closeUnread(const QString& reason);
 
     AppContext& ctx_;
     TableReindexer& reindexer_;

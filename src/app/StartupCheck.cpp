@@ -1,6 +1,7 @@
 #include "app/StartupCheck.h"
 
 #include "app/PageContainer.h"
+#include "app/SettingsPage.h"
 #include "database/Database.h"
 #include "database/StatementMask.h"
 #include "model/AppContext.h"
@@ -37,9 +38,11 @@ QString databasePathFor(const QString& programFolder, const QString& basePath) {
 }
 }  // namespace
 
-QString StartupCheck::databasePathIn(const QString& programFolder) {
-    return databasePathFor(programFolder, IniFile(FileTools::join(programFolder, QStringLiteral("Settings.ini")))
-                                              .readString(QStringLiteral("Main"), QStringLiteral("Base_Path")));
+QString StartupCheck::databasePathIn(const QString& programFolder, IniFile::Value* read) {
+    const IniFile::Value basePath = IniFile(FileTools::join(programFolder, QStringLiteral("Settings.ini")))
+                                        .read(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+    if (read) *read = basePath;
+    return basePath.unreadable() ? QString() : databasePathFor(programFolder, basePath.text);
 }
 
 StartupCheck::FileState StartupCheck::databaseState(const QString& path) {
@@ -89,18 +92,19 @@ StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
 void StartupCheck::run() {
     const int pass = ++pass_;
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
+    storedBasePath_ = IniFile(settingsPath).read(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+    for (int i = 0; i < pages_.pageCount(); ++i)
+        if (auto* settingsPage = qobject_cast<SettingsPage*>(pages_.page(i)))
+            settingsPage->takeStoredBasePath(storedBasePath_);
+    // A file that cannot be read is no missing file: the folder it names is
+    // unknown, and the program's own folder is not taken in its stead.
+    const bool unreadable = storedBasePath_.unreadable();
     QString fallback;
-    QString basePath;
-    // A name that holds no ini file to read (a folder, a pipe, a device, a
-    // file far too large) is no settings file.
-    if (const IniFile settings(settingsPath); settings.readable()) {
-        basePath = settings.readString(QStringLiteral("Main"), QStringLiteral("Base_Path"));
-        if (basePath.isEmpty())
-            fallback = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
-    } else {
+    if (!unreadable && !storedBasePath_.fileThere)
         fallback = QStringLiteral("Не найден  файл настроек. Используются настройки по умолчанию");
-    }
-    databasePath_ = databasePathFor(ctx_.programFolder, basePath);
+    else if (!unreadable && storedBasePath_.text.isEmpty())
+        fallback = QStringLiteral("Не найден путь к БД. Используется путь по умолчанию");
+    if (!unreadable) databasePath_ = databasePathFor(ctx_.programFolder, storedBasePath_.text);
 
     // A pass started while an earlier visit is still going starts the visit afresh.
     presentVisit_.stop();
@@ -112,8 +116,9 @@ void StartupCheck::run() {
     // One at a path too long to open counts as missing too, but the user is
     // told why: the file may well be there.
     const QString path = databasePath_;  // a pass run from the box replaces the member
-    const bool tooLong = databasePathTooLong(path);
-    const FileState state = tooLong ? FileState::Unusable : stateAskingWhileBusy(ctx_.boxes, path);
+    const bool tooLong = !unreadable && databasePathTooLong(path);
+    const FileState state =
+        tooLong || unreadable ? FileState::Unusable : stateAskingWhileBusy(ctx_.boxes, path);
     if (pass != pass_)
         return;
     if (state != FileState::Unusable) {
@@ -132,16 +137,19 @@ void StartupCheck::run() {
     } else {
         lastResult_ = 1;
         const QString text =
-            tooLong ? fillText(kTooLongText, {QDir::toNativeSeparators(databaseFullPath(path))}) : kMissingText;
+            unreadable ? fillText(kUnreadableText, {QDir::toNativeSeparators(settingsPath), storedBasePath_.reason})
+            : tooLong  ? fillText(kTooLongText, {QDir::toNativeSeparators(databaseFullPath(path))})
+                       : kMissingText;
         ctx_.boxes.show(text,
                         QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
         if (pass != pass_)
             return;
-        missingStatusText_ = tooLong ? kTooLongStatus : kMissingStatus;
+        missingStatusText_ = unreadable ? kUnreadableStatus : tooLong ? kTooLongStatus : kMissingStatus;
         missingStatus_.start();
         missingVisit_.start(kVisitTicks);
     }
-    databaseFolder_ = databasePath_.chopped(kDatabaseFileName.size());
+    // Where the file could not be read, the folder stays the one found last.
+    if (!unreadable) databaseFolder_ = databasePath_.chopped(kDatabaseFileName.size());
     if (!fallback.isEmpty())
         ctx_.shared.mesO = fallback;
 }

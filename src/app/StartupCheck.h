@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 
 #include <QString>
 
@@ -33,11 +34,19 @@ public:
         QStringLiteral("Путь к файлу базы данных слишком длинный!!!\r\n%1\r\nУкажите путь к папке покороче.");
     static inline const QString kTooLongStatus = QStringLiteral("Путь к БД слишком длинный. Укажите путь покороче");
 
+    // "Settings.ini" cannot be read (%1 the file, %2 the system's reason):
+    // no folder is known, and the program's own is not taken for it.
+    static inline const QString kUnreadableText = QStringLiteral(
+        "Не удалось прочитать файл настроек %1:\r\n%2\r\nФайл базы данных не найден. Укажите путь к папке,содержащей БД.");
+    static inline const QString kUnreadableStatus =
+        QStringLiteral("Файл настроек не прочитан. БД не найдена. Укажите путь к БД");
+
     StartupCheck(AppContext& ctx, PageContainer& pages);
 
     // The database file that "Settings.ini" in `programFolder` names: its
-    // Base_Path, or the program folder, and the file name.
-    static QString databasePathIn(const QString& programFolder);
+    // Base_Path, or the program folder, and the file name. "" where the
+    // file cannot be read: `read` (where given) tells what was read.
+    static QString databasePathIn(const QString& programFolder, IniFile::Value* read = nullptr);
 
     // What a check of a database file finds: a file the driver opens as an
     // SQLite database holding the program's seven tables; one that another
@@ -64,8 +73,11 @@ public:
     const QString& databasePath() const { return databasePath_; }
     // The database path less the file name; empty before the first pass.
     const QString& databaseFolder() const { return databaseFolder_; }
-    // 0 file present, 1 missing; -1 before the first pass.
+    // 0 file present, 1 missing (the user was told so); -1 before the first pass.
     int lastResult() const { return lastResult_; }
+    // What the last pass read of Base_Path: the Settings page shows the folder
+    // it decided, and keeps this as what the file held.
+    const IniFile::Value& storedBasePath() const { return storedBasePath_; }
 
 private:
     void visitNextPage(int result);
@@ -75,6 +87,7 @@ private:
     QString databasePath_;
     QString databaseFolder_;
     int lastResult_ = -1;
+    IniFile::Value storedBasePath_;
     // Counts the passes: a pass started while a box of an earlier one was
     // open (new settings saved meanwhile) has the last word.
     int pass_ = 0;

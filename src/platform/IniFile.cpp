@@ -1,9 +1,8 @@
 #include "platform/IniFile.h"
 
-#include "platform/FileTools.h"
-
 #include "paths/ResolvedPath.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -12,9 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +39,14 @@ bool injected(const char* step, const QString& path, QString* reason) {
     return !reason->isEmpty();
 }
 
+bool failedWith(QString* reason, const QString& why) {
+    if (reason) *reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
+    return false;
+}
+
+// The system's words for a failure.
+QString systemReason(int error = errno) { return qt_error_string(error); }
+
 QStringList linesOf(const QByteArray& bytes, bool* crlf = nullptr) {
     const QString text = QString::fromUtf8(bytes);
     if (crlf) *crlf = text.contains(QStringLiteral("\r\n"));
@@ -58,94 +67,95 @@ QList<QByteArray> rawLinesOf(const QByteArray& bytes) {
     return lines;
 }
 
+// A descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // What is at an ini file's name, read whole.
 struct Contents {
     enum State { Read, Missing, Refused };
     State state = Missing;
     QByteArray bytes;
-    QString why;  // Refused: why it is not read
+    QString why;    // Refused: why it is not read
+    int bits = -1;  // Read: its permission bits
 };
 
 Contents refused(const QString& why) { return {Contents::Refused, {}, why}; }
 
 // Only a regular file is an ini file: a named pipe would hold the open until
 // another program writes to it, a device such as /dev/zero never ends.
-Contents refusedKind(mode_t mode) {
-    if (S_ISDIR(mode)) return refused(QStringLiteral("Это папка, а не файл"));
-    if (S_ISFIFO(mode)) return refused(QStringLiteral("Это именованный канал, а не обычный файл"));
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return refused(QStringLiteral("Это устройство, а не обычный файл"));
-    return refused(QStringLiteral("Это не обычный файл"));
+QString kindReason(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("Это папка, а не файл");
+    if (S_ISFIFO(mode)) return QStringLiteral("Это именованный канал, а не обычный файл");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Это устройство, а не обычный файл");
+    return QStringLiteral("Это не обычный файл");
 }
 
-Contents tooLarge() {
-    return refused(QStringLiteral("Файл больше 1 МБ, это не файл настроек"));
-}
+Contents tooLarge() { return refused(QStringLiteral("Файл больше 1 МБ, это не файл настроек")); }
 
 QString wouldBeTooLarge() { return QStringLiteral("Файл стал бы больше 1 МБ, и его нельзя было бы прочитать"); }
 
-// Reads the file at `path` whole, with the right to write it too where
-// `forWriting`. Whatever is at the name, this neither blocks nor reads
-// without end: what it is gets looked at before the open, and again on what
-// was opened, in case another program put something else there meanwhile
-// (an open that does not wait for a pipe's writer meets that).
-// `name` is the file's name as bytes; `path` is the one the seam is told.
-Contents loadAt(const QByteArray& name, const QString& path, bool forWriting) {
+// Reads the file `name` in the folder `at` whole (a link at the name followed
+// where `follow`), with the right to write it too where `forWriting`.
+// Whatever is at the name, this neither blocks nor reads without end: what it
+// is gets looked at before the open, and again on what was opened, in case
+// another program put something else there meanwhile (an open that does not
+// wait for a pipe's writer meets that). `path` is the one the seam is told.
+Contents loadAt(int at, const QByteArray& name, bool follow, const QString& path, bool forWriting) {
     struct stat info {};
-    if (name.isEmpty() || ::stat(name.constData(), &info) != 0) {
+    if (name.isEmpty() || ::fstatat(at, name.constData(), &info, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         if (name.isEmpty() || errno == ENOENT || errno == ENOTDIR) return {};
-        return refused(qt_error_string(errno));
+        return refused(systemReason());
     }
-    if (!S_ISREG(info.st_mode)) return refusedKind(info.st_mode);
+    if (!S_ISREG(info.st_mode)) return refused(kindReason(info.st_mode));
     if (info.st_size > IniFile::kMaxSize) return tooLarge();
     QString fault;
     if (injected("opening", path, &fault)) return refused(fault);
-    const int fd = ::open(name.constData(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Contents{} : refused(qt_error_string(errno));
-    Contents c;
-    if (::fstat(fd, &info) != 0) {
-        c = refused(qt_error_string(errno));
-    } else if (!S_ISREG(info.st_mode)) {
-        c = refusedKind(info.st_mode);
-    } else {
-        // Read to its end, but never past one byte more than the bound: that
-        // byte tells a file that has grown past it since it was looked at.
-        constexpr qsizetype kLimit = IniFile::kMaxSize + 1;
-        QByteArray bytes(qsizetype(std::min<qint64>(info.st_size + 1, kLimit)), Qt::Uninitialized);
-        qsizetype got = 0;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (got == kLimit) break;
-                bytes.resize(std::min(2 * got, kLimit));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                c = refused(qt_error_string(errno));
-                break;
-            }
-            if (n == 0) break;
-            got += n;
+    const Descriptor fd(::openat(at, name.constData(),
+                                 (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                     (follow ? 0 : O_NOFOLLOW)));
+    if (!fd.open()) return errno == ENOENT ? Contents{} : refused(systemReason());
+    if (::fstat(fd.get(), &info) != 0) return refused(systemReason());
+    if (!S_ISREG(info.st_mode)) return refused(kindReason(info.st_mode));
+    // Read to its end, but never past one byte more than the bound: that
+    // byte tells a file that has grown past it since it was looked at.
+    constexpr qsizetype kLimit = IniFile::kMaxSize + 1;
+    QByteArray bytes(qsizetype(std::min<qint64>(info.st_size + 1, kLimit)), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got == kLimit) break;
+            bytes.resize(std::min(2 * got, kLimit));
         }
-        if (c.state != Contents::Refused) {
-            if (got > IniFile::kMaxSize) {
-                c = tooLarge();
-            } else {
-                bytes.truncate(got);
-                c = {Contents::Read, bytes, {}};
-            }
-        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refused(systemReason());
+        if (n == 0) break;
+        got += n;
     }
-    ::close(fd);
-    return c;
+    if (got > IniFile::kMaxSize) return tooLarge();
+    bytes.truncate(got);
+    return {Contents::Read, bytes, {}, int(info.st_mode & 07777)};
 }
 
-Contents load(const QString& path, bool forWriting) { return loadAt(pathBytes(path), path, forWriting); }
-
-QStringList readLines(const QString& path) {
-    // Anything that is not read reads as no file.
-    const Contents c = load(path, false);
-    return c.state == Contents::Read ? linesOf(c.bytes) : QStringList();
-}
+Contents load(const QString& path) { return loadAt(AT_FDCWD, pathBytes(path), true, path, false); }
 
 bool isSection(const QString& line, QString* name = nullptr) {
     const QString t = line.trimmed();
@@ -159,6 +169,8 @@ bool isSection(const QString& line, QString* name = nullptr) {
 bool enclosedInQuotes(const QString& v) {
     return v.size() >= 2 && ((v.startsWith('"') && v.endsWith('"')) || (v.startsWith('\'') && v.endsWith('\'')));
 }
+
+QString unquoted(const QString& v) { return enclosedInQuotes(v) ? v.mid(1, v.size() - 2) : v; }
 
 // A read takes the blanks off the ends of a value and then one pair of
 // quotes around it: a value it would change so (a folder whose name ends in
@@ -191,15 +203,15 @@ void sectionRange(const QStringList& lines, const QString& section, int* header,
     if (*header >= 0) *end = int(lines.size());
 }
 
-// The line of `key` in `section`, its value in `value`; -1 where the
-// section lacks the key (a key with an empty value is there).
+// The line of `key` in `section`, its value (quotes taken off) in `value`;
+// -1 where the section lacks the key (a key with an empty value is there).
 int keyLine(const QStringList& lines, const QString& section, const QString& key, QString* value = nullptr) {
     int header = 0, end = 0;
     sectionRange(lines, section, &header, &end);
     for (int i = header + 1; header >= 0 && i < end; ++i) {
         QString k, v;
         if (keyOf(lines[i], &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) {
-            if (value) *value = v;
+            if (value) *value = unquoted(v);
             return i;
         }
     }
@@ -208,17 +220,8 @@ int keyLine(const QStringList& lines, const QString& section, const QString& key
 
 }  // namespace
 
-bool IniFile::readable() const { return load(path_, false).state == Contents::Read; }
-
-QString IniFile::readString(const QString& section, const QString& key, const QString& fallback) const {
-    QString v;
-    if (keyLine(readLines(path_), section, key, &v) < 0) return fallback;
-    return enclosedInQuotes(v) ? v.mid(1, v.size() - 2) : v;
-}
-
-int IniFile::readInt(const QString& section, const QString& key, int fallback) const {
-    const QString v = readString(section, key, QStringLiteral("\x01"));
-    if (v == QStringLiteral("\x01")) return fallback;
+int IniFile::Value::number() const {
+    const QString& v = text;
     // The leading number, as far as it goes; none reads as 0.
     qsizetype i = 0;
     bool negative = false;
@@ -234,6 +237,28 @@ int IniFile::readInt(const QString& section, const QString& key, int fallback) c
     if (!any) return 0;
     const long long value = negative ? -n : n;
     return int(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool IniFile::readable() const { return load(path_).state == Contents::Read; }
+
+IniFile::Value IniFile::read(const QString& section, const QString& key) const {
+    const Contents c = load(path_);
+    if (c.state == Contents::Refused) return {Value::State::Unreadable, {}, c.why};
+    Value v;
+    v.fileThere = c.state == Contents::Read;
+    if (c.state == Contents::Read && keyLine(linesOf(c.bytes), section, key, &v.text) >= 0)
+        v.state = Value::State::Found;
+    return v;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& fallback) const {
+    const Value v = read(section, key);
+    return v.found() ? v.text : fallback;
+}
+
+int IniFile::readInt(const QString& section, const QString& key, int fallback) const {
+    const Value v = read(section, key);
+    return v.found() ? v.number() : fallback;
 }
 
 bool IniFile::fitsOnALine(const QString& text) {
@@ -260,13 +285,6 @@ bool IniFile::writeInt(const QString& section, const QString& key, int value, QS
 }
 
 namespace {
-bool failedWith(QString* reason, const QString& why) {
-    if (reason) *reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
-    return false;
-}
-}  // namespace
-
-namespace {
 // Why the section or an entry would not stay on its line; "" when all do.
 // A line break would end the line early and put the rest on a line of its
 // own, which a later read takes for a key of its own.
@@ -280,97 +298,211 @@ QString notOnALine(const QString& section, const IniFile::Entries& entries) {
     return {};
 }
 
-// The system's words for the last call's failure.
-QString systemReason() { return qt_error_string(errno); }
+// The kernel follows at most this many links in one path, all counted.
+constexpr int kMaxLinks = 40;
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// The file a write replaces: the one a link at the path leads to, link by
-// link, so the link stays a link to the new file (where the chain does not
-// end, the name itself). Kept as bytes, so a name in any encoding is the
-// one the system finds; a relative link is taken from the link's folder.
-QByteArray replacedFile(const QString& path) {
-    const QByteArray given = pathBytes(path);
-    QByteArray at = given;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info {};
-        if (::lstat(at.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
-        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
-        const ssize_t n = ::readlink(at.constData(), target.data(), size_t(target.size()));
-        if (n <= 0 || n >= target.size()) return given;
-        target.truncate(n);
-        if (!target.startsWith('/')) target.prepend(at.left(at.lastIndexOf('/') + 1));
-        at = target;
+// Where a write works: the folder a path leads into, held open from the
+// look until the write ends, and the file's own name there (never a link:
+// a link at the name is followed as the kernel follows it).
+struct Place {
+    Descriptor folder;
+    bool listable = false;  // open to read its names; else only to reach into
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray folderPath;  // where it was reached, for texts
+    QByteArray name;
+    bool exists = false;
+    mode_t mode = 0;
+    QString refused;  // why no file can be written there
+    bool ok() const { return refused.isEmpty(); }
+    bool sameAs(const Place& other) const {
+        return ok() && other.ok() && device == other.device && inode == other.inode && name == other.name;
     }
-    return given;
+    QByteArray pathOf(const QByteArray& entry) const {
+        return folderPath.endsWith('/') ? folderPath + entry : folderPath + '/' + entry;
+    }
+    // The longest name the folder's file system takes.
+    int nameMax() const {
+        const long max = ::fpathconf(folder.get(), _PC_NAME_MAX);
+        return max > 0 && max < INT_MAX ? int(max) : NAME_MAX;
+    }
+};
+
+// The target of the link `name` in `folder`; empty where it cannot be read.
+QByteArray linkTarget(int folder, const char* name, off_t size) {
+    QByteArray target(qsizetype(size > 0 ? size + 1 : 256), Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::readlinkat(folder, name, target.data(), std::size_t(target.size()));
+        if (got < 0) return {};
+        if (got < target.size()) return target.left(got);
+        target.resize(target.size() * 2);  // grown meanwhile
+    }
 }
 
-QByteArray folderPart(const QByteArray& file) {
-    const qsizetype slash = file.lastIndexOf('/');
-    return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : file.left(slash);
+// Finds where `path` leads as the kernel does when it opens or renames a file
+// there: each name in the folder the names before it lead to, a link's target
+// walked where the link stands, a ".." from the folder reached, at most
+// kMaxLinks links in all. The names' bytes stay as they are.
+Place placeOf(const QByteArray& path) {
+    Place p;
+    const auto fails = [&p](int error) {
+        p.refused = systemReason(error);
+        return std::move(p);
+    };
+    if (path.isEmpty()) return fails(ENOENT);
+    std::vector<QByteArray> pending;  // the names still to walk, the next last
+    const auto push = [&pending](const QByteArray& text) {
+        const QList<QByteArray> parts = text.split('/');
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            if (!part->isEmpty() && *part != ".") pending.push_back(*part);
+    };
+    QList<QByteArray> reached;
+    Descriptor folder;
+    const auto fromRoot = [&] {
+        folder = Descriptor(::open("/", kFolderFlags));
+        reached.clear();
+    };
+    if (path.startsWith('/')) {
+        fromRoot();
+    } else {
+        folder = Descriptor(::open(".", kFolderFlags));
+        char* here = ::getcwd(nullptr, 0);
+        if (here) reached = QByteArray(here).split('/');
+        std::free(here);
+        reached.removeAll(QByteArray());
+    }
+    if (!folder.open()) return fails(errno);
+    push(path);
+    int links = 0;
+    bool named = false;
+    while (!pending.empty()) {
+        const QByteArray name = std::move(pending.back());
+        pending.pop_back();
+        const bool last = pending.empty();
+        if (name == "..") {
+            Descriptor parent(::openat(folder.get(), "..", kFolderFlags));
+            if (!parent.open()) return fails(errno);
+            folder = std::move(parent);
+            if (!reached.isEmpty()) reached.removeLast();
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // A missing last name is where the file will be made.
+            if (errno != ENOENT || !last) return fails(errno);
+            p.name = name;
+            named = true;
+            break;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > kMaxLinks) return fails(ELOOP);
+            const QByteArray target = linkTarget(folder.get(), name.constData(), info.st_size);
+            if (target.isEmpty()) return fails(errno ? errno : ENOENT);
+            if (target.startsWith('/')) {
+                fromRoot();
+                if (!folder.open()) return fails(errno);
+            }
+            push(target);
+            continue;
+        }
+        if (last) {
+            p.name = name;
+            p.exists = true;
+            p.mode = info.st_mode;
+            named = true;
+            break;
+        }
+        if (!S_ISDIR(info.st_mode)) return fails(ENOTDIR);
+        Descriptor inner(::openat(folder.get(), name.constData(), kFolderFlags | O_NOFOLLOW));
+        if (!inner.open()) return fails(errno);
+        folder = std::move(inner);
+        reached.append(name);
+    }
+    // The path ends in a folder ("/", "..", a link to a folder's ".."), or
+    // leads to what is no regular file.
+    if (!named || (p.exists && !S_ISREG(p.mode))) {
+        p.refused = kindReason(named ? p.mode : S_IFDIR);
+        return p;
+    }
+    struct stat self {};
+    if (::fstat(folder.get(), &self) != 0) return fails(errno);
+    p.device = self.st_dev;
+    p.inode = self.st_ino;
+    p.folderPath = '/' + reached.join('/');
+    // Open to read its names and to flush them, where the user may read it.
+    Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    p.listable = readable.open();
+    p.folder = p.listable ? std::move(readable) : std::move(folder);
+    return p;
 }
 
-// The file's own name, the last of its path.
-QByteArray lastNameOf(const QByteArray& file) { return file.mid(file.lastIndexOf('/') + 1); }
-
-// `file`'s path up to its name, and `name` there in its stead.
-QByteArray besideFile(const QByteArray& file, const QByteArray& name) {
-    return file.left(file.lastIndexOf('/') + 1) + name;
+// The name cut to at most `room` bytes, at the start of a character: a byte
+// that goes on a UTF-8 character is not cut from the one it goes on.
+QByteArray cutAtCharacter(const QByteArray& name, qsizetype room) {
+    qsizetype cut = std::max<qsizetype>(0, std::min(room, name.size()));
+    for (int back = 0; back < 3 && cut > 0 && cut < name.size() && (uchar(name.at(cut)) & 0xC0) == 0x80; ++back)
+        --cut;
+    return name.left(cut);
 }
 
-// The hidden file whose lock a write of `file` holds; "" where `file`
-// names no file.
-QByteArray lockFileOf(const QByteArray& file) {
-    const QByteArray name = lastNameOf(file);
-    if (name.isEmpty() || name == "." || name == "..") return {};
-    return besideFile(file, '.' + name + "-lock");
+// `name` as a hidden file's name, ".<name><ending>", within `nameMax` bytes.
+QByteArray hiddenName(const QByteArray& name, const char* ending, int nameMax) {
+    const qsizetype endingSize = qsizetype(std::strlen(ending));
+    if (1 + name.size() + endingSize <= nameMax) return '.' + name + ending;
+    const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(8);
+    return '.' + cutAtCharacter(name, nameMax - 1 - 1 - hash.size() - endingSize) + '-' + hash + ending;
 }
 
-constexpr char kSideLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int kSideLetterCount = 6;
+constexpr char kSideLetterSet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+}  // namespace
 
-// What every side file of `file` is named, before its letters: hidden, and
-// the program's own, never what a user names a copy ("Settings.ini.backup").
-QByteArray sidePrefix(const QByteArray& file) { return '.' + lastNameOf(file) + "-side-"; }
+QByteArray IniFile::lockName(const QByteArray& name, int nameMax) { return hiddenName(name, "-lock", nameMax); }
 
-// ".<name>-side-XXXXXX" beside `file`: a side file's name.
-QByteArray sideName(const QByteArray& file) {
-    QByteArray name = sidePrefix(file);
-    for (int i = 0; i < kSideLetterCount; ++i)
-        name += kSideLetters[QRandomGenerator::global()->bounded(int(sizeof kSideLetters) - 1)];
-    return besideFile(file, name);
+QByteArray IniFile::sidePrefix(const QByteArray& name, int nameMax) {
+    return hiddenName(name, "-side-", nameMax - kSideLetters);
 }
 
-// Whether `name` is exactly what sideName() names a side file of `file`.
-bool isSideName(const QByteArray& name, const QByteArray& file) {
-    const QByteArray prefix = sidePrefix(file);
-    if (name.size() != prefix.size() + kSideLetterCount || !name.startsWith(prefix)) return false;
-    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](char c) {
-        return c != 0 && std::strchr(kSideLetters, c) != nullptr;
-    });
+namespace {
+QByteArray sideName(const QByteArray& prefix) {
+    QByteArray name = prefix;
+    for (int i = 0; i < IniFile::kSideLetters; ++i)
+        name += kSideLetterSet[QRandomGenerator::global()->bounded(int(sizeof kSideLetterSet) - 1)];
+    return name;
 }
 
-// Removes the side files that earlier writes of `file` left beside it when
-// they were stopped (killed, the machine switched off) before they could:
-// called with the file's lock held, so no write that made one is under way.
-// Only regular files named as nothing but a write names them.
-void removeLeftSideFiles(const QByteArray& file) {
-    DIR* folder = ::opendir(folderPart(file).constData());
+// Removes the side files that earlier writes of the place's file left beside
+// it when they were stopped (killed, the machine switched off) before they
+// could: called with the file's lock held, so no write that made one is under
+// way. Only regular files named as nothing but a write names them. Each other
+// name costs a look at its bytes, nothing more.
+void removeLeftSideFiles(const Place& place) {
+    if (!place.listable) return;
+    const QByteArray prefix = IniFile::sidePrefix(place.name, place.nameMax());
+    const std::size_t size = std::size_t(prefix.size()) + IniFile::kSideLetters;
+    DIR* folder = ::fdopendir(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return;
     const int at = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
+        const char* name = entry->d_name;
+        if (name[0] != '.' || std::strncmp(name, prefix.constData(), std::size_t(prefix.size())) != 0 ||
+            std::strlen(name) != size ||
+            std::strspn(name + prefix.size(), kSideLetterSet) != std::size_t(IniFile::kSideLetters))
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
         struct stat info {};
-        if (isSideName(QByteArray(entry->d_name), file) &&
-            ::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(at, entry->d_name, 0);
+        if (::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) ::unlinkat(at, name, 0);
     }
     ::closedir(folder);
 }
 
-// Makes a new name of `file` by `make` (which fails with EEXIST where the
-// name is taken): the name, or "" with errno set.
+// Makes a new side name beside the place's file by `make` (which fails with
+// EEXIST where the name is taken): the name, or "" with errno set.
 template <typename Make>
-QByteArray freshName(const QByteArray& file, Make make) {
+QByteArray freshName(const Place& place, Make make) {
+    const QByteArray prefix = IniFile::sidePrefix(place.name, place.nameMax());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = sideName(file);
+        const QByteArray name = sideName(prefix);
         if (make(name)) return name;
         if (errno != EEXIST) return {};
     }
@@ -390,19 +522,20 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// A new file beside `file` that holds `bytes` on the disk: each step is
-// checked (the write, the flush to the disk, the close), since a close or a
-// flush can be the first to meet a failing disk or a network share. Its
-// name, or "" with the reason, nothing left behind. The seam is asked with
-// `path`, where given.
-QByteArray writtenSideFile(const QString* path, const QByteArray& file, const QByteArray& bytes, int bits,
+// A new file beside the place's file that holds `bytes` on the disk: each
+// step is checked (the write, the flush to the disk, the close), since a
+// close or a flush can be the first to meet a failing disk or a network
+// share. Its name, or "" with the reason, nothing left behind. The seam is
+// asked with `path`, where given.
+QByteArray writtenSideFile(const QString* path, const Place& place, const QByteArray& bytes, int bits,
                            QString* reason) {
     const auto seamFails = [&](const char* step) { return path && injected(step, *path, reason); };
     // Unreadable to others until it has the bits of the file it replaces.
     if (seamFails("open")) return {};
+    const int at = place.folder.get();
     int fd = -1;
-    const QByteArray side = freshName(file, [&](const QByteArray& n) {
-        fd = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits < 0 ? 0666 : 0600);
+    const QByteArray side = freshName(place, [&](const QByteArray& n) {
+        fd = ::openat(at, n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits < 0 ? 0666 : 0600);
         return fd >= 0;
     });
     if (side.isEmpty()) {
@@ -428,26 +561,28 @@ QByteArray writtenSideFile(const QString* path, const QByteArray& file, const QB
         });
     if (fd >= 0) ::close(fd);
     if (failed) {
-        ::unlink(side.constData());
+        ::unlinkat(at, side.constData(), 0);
         return {};
     }
     return side;
 }
 
-// Gives the new file `side` the name `file` in one rename. The file that was
+// Gives the new file `side` the place's name in one rename. The file that was
 // there (where `before` holds what it read) stays whole under a side name of
 // its own, `kept`, until the folder is on the disk, so a failure up to then
 // can put it back as it was: swapped with the new one where the file system
 // can, else given a second name, else (FAT) copied from what was read.
 // False with the reason, nothing renamed and nothing kept.
-bool putInPlace(const QString& path, const QByteArray& side, const QByteArray& file, const QByteArray* before,
-                int bits, QByteArray& kept, QString* reason) {
+bool putInPlace(const QString& path, const Place& place, const QByteArray& side, const QByteArray* before, int bits,
+                QByteArray& kept, QString* reason) {
     kept.clear();
+    const int at = place.folder.get();
+    const char* file = place.name.constData();
     const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; };
     if (before) {
         QString unused;
         if (!injected("exchange", path, &unused)) {
-            if (::renameat2(AT_FDCWD, side.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) == 0) {
+            if (::renameat2(at, side.constData(), at, file, RENAME_EXCHANGE) == 0) {
                 kept = side;
                 return true;
             }
@@ -458,15 +593,15 @@ bool putInPlace(const QString& path, const QByteArray& side, const QByteArray& f
                 return failedWith(reason, systemReason());
         }
         if (before && !injected("link", path, &unused))
-            kept = freshName(file, [&](const QByteArray& n) { return ::link(file.constData(), n.constData()) == 0; });
+            kept = freshName(place, [&](const QByteArray& n) { return ::linkat(at, file, at, n.constData(), 0) == 0; });
         if (before && kept.isEmpty()) {
-            kept = writtenSideFile(nullptr, file, *before, bits, reason);
+            kept = writtenSideFile(nullptr, place, *before, bits, reason);
             if (kept.isEmpty()) return false;
         }
     }
-    if (::rename(side.constData(), file.constData()) == 0) return true;
+    if (::renameat(at, side.constData(), at, file) == 0) return true;
     failedWith(reason, systemReason());
-    if (!kept.isEmpty()) ::unlink(kept.constData());
+    if (!kept.isEmpty()) ::unlinkat(at, kept.constData(), 0);
     kept.clear();
     return false;
 }
@@ -474,17 +609,12 @@ bool putInPlace(const QString& path, const QByteArray& side, const QByteArray& f
 // Writes the folder's names to the disk, so the rename holds after a crash of
 // the machine. A folder the user may not read, or a file system that syncs no
 // folders, is taken as it is.
-bool folderSynced(const QByteArray& file, QString* reason) {
-    const int fd = ::open(folderPart(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-    if (!synced) *reason = systemReason();
-    ::close(fd);
-    return synced;
+bool folderSynced(const Place& place, QString* reason) {
+    if (!place.listable) return true;
+    if (::fsync(place.folder.get()) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return true;
+    return failedWith(reason, systemReason());
 }
-}  // namespace
 
-namespace {
 // The lock a write holds from before its read until after its rename, let
 // go when it ends: the lock of the file the name leads to, so that writes
 // through a link and through the file's own name, or through two links,
@@ -494,65 +624,104 @@ public:
     WriteLock() = default;
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
-    ~WriteLock() { FileTools::unlock(descriptor_); }
 
     // Takes the lock of the file `iniPath` leads to, which it gives in
-    // `file`. False with the reason when another write keeps it past the
-    // wait, the seam fails a try, the name leads elsewhere each time, or to
-    // what is no regular file. Where no lock file can be had (a folder the
-    // user may not write) the write goes on without one: it then fails there
-    // for its side file, with the system's words, as it always did.
-    bool take(const QString& iniPath, QByteArray& file, QString* reason) {
+    // `place`. False with the reason when another write keeps it past the
+    // wait, the seam fails a try, the name leads elsewhere each time, to no
+    // place for a file or to what is no regular file, or the lock file
+    // cannot be had (no right to make it, a folder or a link in its place).
+    bool take(const QString& iniPath, Place& place, QString* reason) {
+        const QByteArray path = pathBytes(iniPath);
         const QDeadlineTimer bound(IniFile::kLockWaitMs);
         for (int turn = 1;; ++turn) {
-            file = replacedFile(iniPath);
-            // What is no regular file is never replaced, and nothing is made
-            // beside it (a link to /dev/zero): refused before any lock.
-            if (struct stat info {}; ::stat(file.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-                *reason = refusedKind(info.st_mode).why;
-                return false;
-            }
-            const QByteArray lockFile = lockFileOf(file);
-            if (lockFile.isEmpty()) return true;
-            if (!lockWithin(bound, iniPath, pathFromBytes(lockFile), reason)) return false;
-            // A link repointed between the look and the lock leads to a file
-            // whose writes this lock does not keep out.
-            if (!held() || replacedFile(iniPath) == file) return true;
-            FileTools::unlock(std::exchange(descriptor_, -1));
-            if (turn == IniFile::kRelinkTries) {
-                *reason = IniFile::kRelinkedReason;
-                return false;
-            }
+            place = placeOf(path);
+            if (!place.ok()) return failedWith(reason, place.refused);
+            if (!lockWithin(bound, iniPath, place, reason)) return false;
+            // A link on the way repointed between the look and the lock leads
+            // to a file whose writes this lock does not keep out.
+            if (place.sameAs(placeOf(path))) return true;
+            descriptor_ = Descriptor();
+            if (turn == IniFile::kRelinkTries) return failedWith(reason, IniFile::kRelinkedReason);
         }
     }
 
-    bool held() const { return descriptor_ >= 0; }
-
 private:
-    bool lockWithin(const QDeadlineTimer& bound, const QString& iniPath, const QString& lockFile, QString* reason) {
+    enum class Try { Held, Busy, Failed };
+
+    bool lockWithin(const QDeadlineTimer& bound, const QString& iniPath, const Place& place, QString* reason) {
+        const QByteArray name = IniFile::lockName(place.name, place.nameMax());
         for (int tries = 1;; ++tries) {
             // The first try is never the last, however slow the machine:
             // a write that ends right after it is always waited for.
             const bool last = tries > 1 && bound.hasExpired();
             if (injected("lock", iniPath, reason)) return false;
-            if (FileTools::lock(lockFile, descriptor_) != FileTools::Lock::Busy) return true;
-            if (last) {
-                *reason = IniFile::kBusyReason;
-                return false;
+            QString why;
+            switch (tryLock(place, name, &why)) {
+            case Try::Held: return true;
+            case Try::Failed:
+                return failedWith(reason, QStringLiteral("Не удалось взять блокировку файла %1: %2")
+                                              .arg(pathFromBytes(place.pathOf(name)), why));
+            case Try::Busy: break;
             }
+            if (last) return failedWith(reason, IniFile::kBusyReason);
             std::this_thread::sleep_for(std::chrono::milliseconds(IniFile::kLockRetryMs));
         }
     }
 
-    int descriptor_ = -1;
+    // One try at an exclusive lock on the lock file `name` in the place's
+    // folder: made when missing, with the read and write bits and the group
+    // of the folder, so whoever may write there may take it too; never a
+    // link or anything but a regular file.
+    Try tryLock(const Place& place, const QByteArray& name, QString* why) {
+        const int at = place.folder.get();
+        constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        Descriptor fd(::openat(at, name.constData(), kFlags | O_CREAT | O_EXCL, 0666));
+        if (fd.open()) {
+            struct stat folder {};
+            if (::fstat(at, &folder) == 0) {
+                ::fchmod(fd.get(), folder.st_mode & 0666);
+                if (::fchown(fd.get(), uid_t(-1), folder.st_gid) != 0) {
+                    // Not a member of the folder's group: the file keeps the user's.
+                }
+            }
+        } else if (errno == EEXIST) {
+            fd = Descriptor(::openat(at, name.constData(), kFlags));
+        }
+        if (!fd.open()) {
+            *why = errno == ELOOP ? QStringLiteral("На его месте ссылка") : systemReason();
+            return Try::Failed;
+        }
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            *why = S_ISREG(info.st_mode) ? systemReason() : kindReason(info.st_mode);
+            return Try::Failed;
+        }
+        // A lock of the open file, not of the process: a second descriptor of
+        // this process is refused it too, and no lock of SQLite's on any other
+        // file goes when it is closed.
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd.get(), F_OFD_SETLK, &whole) == 0) {
+            descriptor_ = std::move(fd);
+            return Try::Held;
+        }
+        if (errno == EAGAIN || errno == EACCES) return Try::Busy;
+        *why = systemReason();
+        return Try::Failed;
+    }
+
+    Descriptor descriptor_;
 };
 
 // The bytes of the file that held `existing` once `entries` are written into
-// it, each key of `whereMissing` only where the section lacks it; `written`
-// tells how many were. False with the reason where the program could not
-// read the file again.
+// it, each key of `leftAsShown` only where the section lacks it or still holds
+// its base; `changed` tells whether any line changed, `kept` gets the keys
+// another kept. False with the reason where the program could not read the
+// file again.
 bool composed(const Contents& existing, const QString& section, const IniFile::Entries& entries,
-              const QStringList& whereMissing, QByteArray& bytes, int& written, QString* reason) {
+              const IniFile::Bases& leftAsShown, QByteArray& bytes, bool& changed, QStringList* kept,
+              QString* reason) {
     bool crlf = true;
     QStringList lines;
     QList<QByteArray> raw;
@@ -565,10 +734,24 @@ bool composed(const Contents& existing, const QString& section, const IniFile::E
         lines.insert(at, line);
         raw.insert(at, line.toUtf8());
     };
-    written = 0;
-    for (const auto& [key, value] : entries) {
-        if (whereMissing.contains(key, Qt::CaseInsensitive) && keyLine(lines, section, key) >= 0) continue;
-        ++written;
+    changed = false;
+    if (kept) kept->clear();
+    for (const auto& given : entries) {
+        const QString& key = given.first;
+        const QString& value = given.second;
+        QString current;
+        const bool held = keyLine(lines, section, key, &current) >= 0;
+        const auto base = std::find_if(leftAsShown.cbegin(), leftAsShown.cend(), [&key](const IniFile::Base& b) {
+            return b.key.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        // Changed by someone else since the caller's read: theirs stays.
+        if (held && base != leftAsShown.cend() && (!base->value || *base->value != current)) {
+            if (kept) kept->append(key);
+            continue;
+        }
+        // Already as it would be written.
+        if (held && current == value) continue;
+        changed = true;
         int header = 0, end = 0;
         sectionRange(lines, section, &header, &end);
         const QString entry = key + '=' + storedForm(value);
@@ -600,83 +783,117 @@ bool composed(const Contents& existing, const QString& section, const IniFile::E
     bytes = raw.join(eol);
     if (!open) bytes += eol;
     // A file the program wrote is one it reads again.
-    if (bytes.size() > IniFile::kMaxSize) return failedWith(reason, wouldBeTooLarge());
+    if (changed && bytes.size() > IniFile::kMaxSize) return failedWith(reason, wouldBeTooLarge());
     return true;
+}
+
+IniFile::Bases basesWhereMissing(const QStringList& keys) {
+    IniFile::Bases bases;
+    for (const QString& key : keys) bases.append({key, std::nullopt});
+    return bases;
 }
 }  // namespace
 
 QString IniFile::lockPath() const {
-    const QByteArray lock = lockFileOf(replacedFile(path_));
-    return lock.isEmpty() ? QString() : pathFromBytes(lock);
+    const Place place = placeOf(pathBytes(path_));
+    if (!place.ok()) return {};
+    return pathFromBytes(place.pathOf(lockName(place.name, place.nameMax())));
 }
 
 bool IniFile::wouldTake(const QString& section, const Entries& entries, QString* reason) const {
-    return wouldTake(section, entries, {}, reason);
+    return wouldTake(section, entries, Bases{}, reason);
+}
+
+bool IniFile::wouldTake(const QString& section, const Entries& entries, const Bases& leftAsShown,
+                        QString* reason) const {
+    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failedWith(reason, why);
+    const Place place = placeOf(pathBytes(path_));
+    if (!place.ok()) return failedWith(reason, place.refused);
+    const Contents existing = loadAt(place.folder.get(), place.name, false, path_, false);
+    if (existing.state == Contents::Refused) return failedWith(reason, existing.why);
+    QByteArray bytes;
+    bool changed = false;
+    if (!composed(existing, section, entries, leftAsShown, bytes, changed, nullptr, reason)) return false;
+    if (!changed || existing.state != Contents::Read) return true;
+    // A file the user may read but not write is left alone.
+    const Contents writable = loadAt(place.folder.get(), place.name, false, path_, true);
+    return writable.state != Contents::Refused || failedWith(reason, writable.why);
 }
 
 bool IniFile::wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
                         QString* reason) const {
-    if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failedWith(reason, why);
-    const Contents existing = load(path_, true);
-    if (existing.state == Contents::Refused) return failedWith(reason, existing.why);
-    QByteArray bytes;
-    int written = 0;
-    return composed(existing, section, entries, whereMissing, bytes, written, reason);
+    return wouldTake(section, entries, basesWhereMissing(whereMissing), reason);
 }
 
 bool IniFile::writeStrings(const QString& section, const Entries& entries, QString* reason) const {
-    return writeStrings(section, entries, {}, reason);
+    return writeStrings(section, entries, Bases{}, reason);
 }
 
 bool IniFile::writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
                            QString* reason) const {
+    return writeStrings(section, entries, basesWhereMissing(whereMissing), reason);
+}
+
+bool IniFile::writeStrings(const QString& section, const Entries& entries, const Bases& leftAsShown,
+                           QString* reason, QStringList* kept) const {
     const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
     // A value refused whatever the file holds waits for no other write.
     if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
+    QByteArray bytes;
+    bool changed = false;
+    {
+        // Whether there is anything to write at all, as the file is now: a
+        // write of nothing needs no right to write, nor any lock.
+        const Place place = placeOf(pathBytes(path_));
+        if (!place.ok()) return failed(place.refused);
+        const Contents existing = loadAt(place.folder.get(), place.name, false, path_, false);
+        if (existing.state == Contents::Refused) return failed(existing.why);
+        if (!composed(existing, section, entries, leftAsShown, bytes, changed, kept, reason)) return false;
+        if (!changed) return true;
+    }
     QString fault;
     // Held until the rename is done: another write reads the file only
     // after it, and writes its change into this one.
     WriteLock lock;
-    QByteArray file;
-    if (!lock.take(path_, file, &fault)) return failed(fault);
+    Place place;
+    if (!lock.take(path_, place, &fault)) return failed(fault);
     // No write of the file is under way but this one: a side file beside it
     // is one a stopped write left.
-    if (lock.held()) removeLeftSideFiles(file);
+    removeLeftSideFiles(place);
     if (injected("read", path_, &fault)) return failed(fault);
-    // The file the lock is of. One that is there but cannot be read would be
-    // written back as nothing but the new keys; one the user may not write
-    // is left alone, although the folder would let it be replaced. Nor is
-    // anything but a regular file of a sane size replaced by one.
-    const Contents existing = loadAt(file, path_, true);
+    // The file the lock is of, in the folder held. One that is there but
+    // cannot be read would be written back as nothing but the new keys; one
+    // the user may not write is left alone, although the folder would let it
+    // be replaced. Nor is anything but a regular file of a sane size
+    // replaced by one.
+    const Contents existing = loadAt(place.folder.get(), place.name, false, path_, true);
     if (existing.state == Contents::Refused) return failed(existing.why);
-    QByteArray bytes;
-    int written = 0;
-    if (!composed(existing, section, entries, whereMissing, bytes, written, reason)) return false;
+    if (!composed(existing, section, entries, leftAsShown, bytes, changed, kept, reason)) return false;
     // Every key as the file holds it: the file stays the very file it is.
-    if (written == 0) return true;
+    if (!changed) return true;
     // The new text is whole on the disk under a side name before it takes
     // the file's place; any failure on the way throws it away and leaves the
     // file as it was.
-    struct stat info {};
-    const bool there = ::stat(file.constData(), &info) == 0;
-    const int bits = there ? int(info.st_mode & 0777) : -1;
-    const QByteArray side = writtenSideFile(&path_, file, bytes, bits, &fault);
+    const int at = place.folder.get();
+    const bool there = existing.state == Contents::Read;
+    const int bits = there ? existing.bits : -1;
+    const QByteArray side = writtenSideFile(&path_, place, bytes, bits, &fault);
     if (side.isEmpty()) return failed(fault);
-    QByteArray kept;
+    QByteArray keptName;
     if (injected("commit", path_, &fault) ||
-        !putInPlace(path_, side, file, there ? &existing.bytes : nullptr, bits, kept, &fault)) {
-        ::unlink(side.constData());
+        !putInPlace(path_, place, side, there ? &existing.bytes : nullptr, bits, keptName, &fault)) {
+        ::unlinkat(at, side.constData(), 0);
         return failed(fault);
     }
     // Only a rename on the disk is done: until then the old file goes back.
-    if (injected("sync", path_, &fault) || !folderSynced(file, &fault)) {
-        if (!kept.isEmpty())
-            ::rename(kept.constData(), file.constData());
+    if (injected("sync", path_, &fault) || !folderSynced(place, &fault)) {
+        if (!keptName.isEmpty())
+            ::renameat(at, keptName.constData(), at, place.name.constData());
         else if (!there)
-            ::unlink(file.constData());
+            ::unlinkat(at, place.name.constData(), 0);
         return failed(fault);
     }
-    if (!kept.isEmpty()) ::unlink(kept.constData());
+    if (!keptName.isEmpty()) ::unlinkat(at, keptName.constData(), 0);
     return true;
 }
 

@@ -5,13 +5,16 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace velmora {
 
 // One ini file, read and written one key at a time. A missing file, section or
 // key reads as "" (or 0); a write creates the file and the section when needed
-// and changes only its own line. UTF-8 text.
+// and changes only its own line. UTF-8 text. read() tells a file that cannot
+// be read (the user may not, an I/O error, what is no ini file at all) from
+// one that lacks the key; readString() and readInt() read both as missing.
 // A write replaces the file whole through a side file, and is done only once
 // it is on the disk: the side file's write, its flush to the disk and its
 // close are each checked before the rename, then the folder is flushed. A
@@ -20,6 +23,10 @@ namespace velmora {
 // rename, the old file is put back), leaves no side file, and reports false
 // and, through `reason`, the system's words for why. A link at the name stays
 // a link: the file it leads to is the one replaced.
+// Where the path leads is found once, as the kernel finds it (each link on
+// the way followed where it stands, at most 40 in all, the last name's too),
+// and the write then works inside that folder through a handle it holds to
+// its end: a link on the way repointed meanwhile never moves it elsewhere.
 // A value that would not stay on its one line (see fitsOnALine) is never
 // written: the write fails, the file untouched.
 // Quotes: a read takes the blanks off both ends of a value, then one pair of
@@ -28,27 +35,54 @@ namespace velmora {
 // its own (the folder `/srv/Склад ` as `Backup_Path="/srv/Склад "`), and
 // every value reads back exactly as it was written.
 // Only a regular file of at most kMaxSize bytes is an ini file: anything else
-// at the name (a folder, a named pipe, a device, a file of megabytes) reads as
-// a missing file, and a write there fails with the reason, leaving it as it is
-// (what is no regular file at all, before even a lock file is made for it).
-// Neither ever waits on a pipe or reads without end. Nor does a write make a
-// file past the bound, which every later read would take for no file.
-// A write's read, change and rename are one step for every instance of the
-// program and every thread: each holds the lock of a hidden file of its own
-// beside the file the name leads to (lockPath) from before its read until
-// after its rename, so two writes at one moment both land, whichever name
-// (a link, another spelling of the folder) each was given. One that finds
-// the lock held tries again for kLockWaitMs, then fails with kBusyReason, the
-// file untouched; another write takes milliseconds, and a stopped instance
-// must not stop this one. Where no lock file can be made (a folder the user
-// may not write), the write goes on without it and fails as it always did.
+// at the name (a folder, a named pipe, a device, a file of megabytes) cannot
+// be read, and a write there fails with the reason, leaving it as it is and
+// making nothing beside it. Neither ever waits on a pipe or reads without
+// end. Nor does a write make a file past the bound.
+// A write that leaves every line as the file holds it writes nothing: it
+// needs no right to write the file or its folder, takes no lock, and succeeds.
+// Any other write's read, change and rename are one step for every instance
+// of the program and every thread: each holds the lock of a hidden file of
+// its own beside the file the name leads to (lockPath) from before its read
+// until after its rename, so two writes at one moment both land, whichever
+// name (a link, another spelling of the folder) each was given. One that
+// finds the lock held tries again for kLockWaitMs, then fails with
+// kBusyReason, the file untouched; another write takes milliseconds, and a
+// stopped instance must not stop this one. A lock that cannot be taken at
+// all (no right to make the lock file, a folder or a link in its place)
+// fails the write with a reason that names the lock file.
 // Holding the lock, a write first removes the side files that earlier writes
 // stopped in the middle (killed, the machine switched off) left beside the
-// file: only names of exactly the form of its own side files, never another
-// file. Reads take no lock: the rename replaces the file in one step.
+// file: only regular files named exactly as its own side files, never
+// another file. Reads take no lock: the rename replaces the file in one step.
 class IniFile {
 public:
     using Entries = QList<std::pair<QString, QString>>;
+
+    // What a read of one key found: its value; no such file, section or key
+    // (a key with an empty value is there); or a file that could not be
+    // read, with the reason.
+    struct Value {
+        enum class State { Found, Absent, Unreadable };
+        State state = State::Absent;
+        QString text;    // Found: the value, its quotes taken off
+        QString reason;  // Unreadable: why, in the system's words
+        bool fileThere = false;  // the file was there and was read
+        bool found() const { return state == State::Found; }
+        bool unreadable() const { return state == State::Unreadable; }
+        // The leading number of the text, as readInt() reads it.
+        int number() const;
+        // What the file holds of the key: its text, or nothing.
+        std::optional<QString> stored() const { return found() ? std::optional<QString>(text) : std::nullopt; }
+    };
+
+    // A key the caller shows as it read it, with what the file held of it
+    // at that read: its value, or nothing where the file lacked it.
+    struct Base {
+        QString key;
+        std::optional<QString> value;
+    };
+    using Bases = QList<Base>;
 
     // The program's ini files hold a few keys, a few hundred bytes; a
     // megabyte is thousands of times any real one and still read at once.
@@ -67,20 +101,20 @@ public:
 
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
-    // The hidden file whose lock a write holds: ".<name>-lock" beside the
-    // file the path leads to, <name> being that file's own name: a link at
-    // the name is followed, link by link, as the write follows it to the file
-    // it replaces; the folder part of each is kept as written, for the system
-    // to resolve, so every spelling of one folder gives one lock. Bytes of a
-    // name that are not UTF-8 are kept (see pathFromBytes). Made when
+    // The hidden file whose lock a write holds: lockName() beside the file
+    // the path leads to, as the kernel follows it (see above), so every
+    // spelling of one folder and every link to one file give one lock. Bytes
+    // of a name that are not UTF-8 are kept (see pathFromBytes). Made when
     // missing, never removed, nothing written into it; its name is never one
-    // of the side files' (".<name>-side-XXXXXX"). "" for a path that names
-    // no file.
+    // of the side files'. "" for a path that leads to no place for a file
+    // (a loop of links, a missing folder) or to what is no regular file.
     QString lockPath() const;
     // Whether there is an ini file to read at the path: a regular file the
     // user may read, of at most kMaxSize bytes.
     bool readable() const;
 
+    Value read(const QString& section, const QString& key) const;
+    // `fallback` for a key that is missing or a file that cannot be read.
     QString readString(const QString& section, const QString& key, const QString& fallback = {}) const;
     // The leading number of the value; none reads as 0. A number beyond the
     // range of int reads as the nearest end of the range, never wrapped.
@@ -92,17 +126,25 @@ public:
     // Several keys of one section in one replacement of the file: all of
     // them are written or none. The file is as after one write per key.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, QString* reason = nullptr) const;
-    // The same, but each key named in `whereMissing` only where the section
-    // lacks it as the file stands when it is read under the write's lock (a
-    // key there with an empty value is not lacking): one the file holds
-    // keeps its value, whoever wrote it. Where that leaves nothing to write,
-    // the file is not touched at all, and the write succeeds.
+    // The same, but each key named in `leftAsShown`, one the caller shows
+    // as the file held it at its last read, by what the file holds at the
+    // write, read under its lock: where it lacks the key, or still holds the
+    // value of that read, the key is written; where it holds anything else,
+    // another instance or program changed it since, and it keeps that.
+    // `kept`, where given, gets the keys so kept. Where that leaves nothing
+    // to write, the file is not touched at all, and the write succeeds.
+    [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const Bases& leftAsShown,
+                                    QString* reason = nullptr, QStringList* kept = nullptr) const;
+    // The keys of `whereMissing` as left as shown where the file lacked them.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
                                     QString* reason = nullptr) const;
-    // Whether writeStrings(section, entries, whereMissing) would be taken as
+    // Whether writeStrings(section, entries, leftAsShown) would be taken as
     // the file is now, writing nothing: for a save made of several writes,
-    // so that it is refused before the first rather than halfway.
+    // so that it is refused before the first rather than halfway. One that
+    // would write nothing is taken whatever the user may write.
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, QString* reason = nullptr) const;
+    [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const Bases& leftAsShown,
+                                 QString* reason = nullptr) const;
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
                                  QString* reason = nullptr) const;
 
@@ -110,6 +152,16 @@ public:
     // holds no NUL and no line break (LF, CR, or another separator a reader
     // may split lines at: VT, FF, NEL, U+2028, U+2029).
     static bool fitsOnALine(const QString& text);
+
+    // The hidden files a write makes beside the file `name` (its own name,
+    // bytes as the file system gives them) in a folder that takes names of
+    // at most `nameMax` bytes: ".<name>-lock", and the side files' names up
+    // to their six letters, ".<name>-side-". Where the name is too long for
+    // that, it is cut at a character and followed by a hash of it whole, so
+    // each still names one file only: ".<cut>-<hash>-lock".
+    static QByteArray lockName(const QByteArray& name, int nameMax);
+    static QByteArray sidePrefix(const QByteArray& name, int nameMax);
+    static constexpr int kSideLetters = 6;
 
     // Test seam: asked before each step of a write ("read", "open", "write",
     // "flush", "close", "commit" the rename, "sync" the folder's flush),

@@ -1,10 +1,12 @@
 #include "AppTestSupport.h"
 
 #include "app/SettingsPage.h"
+#include "app/ShutdownSequence.h"
 #include "app/StartupCheck.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
+#include "support/AsUnprivileged.h"
 #include "support/HeldChild.h"
 #include "support/IniFault.h"
 #include "platform/Widgets.h"
@@ -21,6 +23,7 @@
 
 #include <QMap>
 
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -82,8 +85,8 @@ TEST(SettingsPage, reloadFollowsTheStartupResultStepByStep) {
     EXPECT_EQ(background(s.page->databasePathBox()), kInvalidFieldColour);
 }
 
-// Only the keys whose boxes the user changed: BUP, shown ticked and left so,
-// keeps the value the file holds.
+// The keys whose boxes the user changed, and BUP, stored as 5 and shown
+// ticked: not yet stored as shown, the save writes it as its box stores it.
 TEST(SettingsPage, saveWritesTheChangedKeysThenSignalsSettingsSaved) {
     SettingsShell s;
     s.settings(QStringLiteral("[Other]\nkeep=me\n[Main]\nBUP=5\n"));
@@ -97,7 +100,7 @@ TEST(SettingsPage, saveWritesTheChangedKeysThenSignalsSettingsSaved) {
 
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Base_Path=/no/such/folder")));
     EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=/copies")));
-    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=5")));
+    EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("BUP=1")));
     EXPECT_FALSE(s.settingsLines().join('|').contains(QStringLiteral("IND=")));
     s.page->indBox()->setChecked(true);  // changed before the IND write
     s.env.clock.advance(500);
@@ -461,9 +464,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A Settings.ini that holds no ini file (a named pipe, a link to /dev/zero, a
-// folder, a file past the bound): a save is refused with the box that names
-// the file and why, nothing goes on as if saved, and what is there stays, the
-// pipe unopened. The close finds no backup wish in it and closes at once.
+// folder, a file past the bound) cannot be read: the start-up check says so
+// with its box, and the page's boxes stay as they were. A save is refused
+// with the box that names the file and why, nothing goes on as if saved, and
+// what is there stays, the pipe unopened. The close decides nothing from it:
+// its box names the file, and the program closes at once.
 TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
     for (const NotAnIniFile& kind : notIniFiles()) {
         SCOPED_TRACE(kind.label);
@@ -474,8 +479,13 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
         int saved = 0;
         QObject::connect(s.page, &PageBase::pageEvent,
                          [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
         s.start();
         ASSERT_TRUE(s.page->isLoaded());
+        EXPECT_EQ(s.window->startupCheck().lastResult(), 1);
+        EXPECT_EQ(s.env.boxes.shown().at(0).text,
+                  StartupCheck::kUnreadableText.arg(QDir::toNativeSeparators(path), kind.reason));
+        EXPECT_EQ(s.page->databasePathBox()->text(), QString());
         const QStringList entries = QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         s.page->backupPathBox()->setText(QStringLiteral("/копии «склада» 📦/"));
@@ -483,8 +493,8 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
         s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки не сохранены!"));
         s.page->saveButton()->click();
         s.env.clock.advance(2000);
-        ASSERT_EQ(s.env.boxes.shown().size(), 1u);
-        const BoxRequest& box = s.env.boxes.shown().front();
+        ASSERT_EQ(s.env.boxes.shown().size(), 2u);
+        const BoxRequest& box = s.env.boxes.shown().at(1);
         EXPECT_EQ(box.text, QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл %1:\r\n%2")
                                 .arg(QDir::toNativeSeparators(path), kind.reason));
         EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
@@ -493,9 +503,12 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
         EXPECT_EQ(whatIsAt(path), before);
         EXPECT_EQ(QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
 
+        s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
         EXPECT_TRUE(s.window->close());
         EXPECT_TRUE(s.window->isClosedForGood());
-        EXPECT_EQ(s.env.boxes.shown().size(), 1u);
+        ASSERT_EQ(s.env.boxes.shown().size(), 3u);
+        EXPECT_EQ(s.env.boxes.shown().at(2).text,
+                  ShutdownSequence::kUnreadableText.arg(QDir::toNativeSeparators(path), kind.reason));
     }
 }
 
@@ -545,36 +558,48 @@ TEST(SettingsPage, aSaveTheFileWouldNotTakeWholeWritesNothing) {
     }
 }
 
-// A Setup.ini that holds no ini file: "Восстановить базу данных" opens its
-// dialog at once, in the program folder, and imports into the program
-// folder, as without a Setup.ini (the file past the bound names other
-// folders for both).
-TEST(SettingsPage, anImportReadsWhatIsNoIniFileAsNoSetupFile) {
-    for (const NotAnIniFile& kind : notIniFiles()) {
-        SCOPED_TRACE(kind.label);
-        SettingsShell s;
-        const QString path = s.env.folder() + QStringLiteral("Setup.ini");
-        ASSERT_TRUE(kind.make(path));
-        const QString before = whatIsAt(path);
-        const QString copy = s.env.folder() + QStringLiteral("Копия «склада» 📦.mdb");
-        ASSERT_TRUE(makeDatabase(copy));
-        {
-            const QString connection = connectionStringFor(copy);
-            Database db(connection);
-            ASSERT_EQ(db.open(), DbCode::Ok);
-            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR, Val, Comment) "
-                                                  "VALUES (2, 'К155ЛА3 \"Ё\"', 'Логика', 5, 'из копии 😀')"))
-                            .ok());
-        }
-        s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\n").arg(s.env.folder()));
-        s.start();
-        s.env.dialogs.queueFile(copy);
-        s.page->importButton()->click();
-        ASSERT_EQ(s.env.dialogs.fileRequests().size(), 1u);
-        EXPECT_EQ(s.env.dialogs.fileRequests().front().initialFolder, s.env.folder());
-        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("База данных импортирована успешно"));
-        EXPECT_EQ(s.env.scalar(QStringLiteral("SELECT Nam FROM Chips WHERE ID=2")), QStringLiteral("К155ЛА3 \"Ё\""));
-        EXPECT_EQ(whatIsAt(path), before);
+// A Setup.ini that cannot be read (no ini file at all: a named pipe, a link
+// to /dev/zero, a folder, a file past the bound; an I/O error; a file the
+// user may not read, tried by such a user) is no missing one: the import
+// stops before its dialog with its status text naming the file and the
+// cause, and moves nothing: the database in use stays, nothing goes into
+// moved_bases.
+TEST(SettingsPage, anImportStopsAtASetupFileItCannotRead) {
+    for (const UnreadableIniFile& cause : unreadableIniFiles("[Main]\r\nBase_Path=/\r\n")) {
+        SCOPED_TRACE(cause.label);
+        const auto import = [&cause] {
+            SettingsShell s;
+            const QString path = s.env.folder() + QStringLiteral("Setup.ini");
+            const QString copy = s.env.folder() + QStringLiteral("Копия «склада» 📦.mdb");
+            if (!makeDatabase(copy)) return QStringList{"no copy"};
+            {
+                const QString connection = connectionStringFor(copy);
+                Database db(connection);
+                if (db.open() != DbCode::Ok ||
+                    !db.execute(QStringLiteral("INSERT INTO Chips (ID, Nam, UGR, Val, Comment) "
+                                               "VALUES (2, 'К155ЛА3 \"Ё\"', 'Логика', 5, 'из копии 😀')"))
+                         .ok())
+                    return QStringList{"no row"};
+            }
+            s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\n").arg(s.env.folder()));
+            s.start();
+            if (!cause.make(path)) return QStringList{"not made"};
+            const QString before = whatIsAt(path);
+            s.page->importButton()->click();
+            IniFile::setFaultSeam(nullptr);
+            const QString status = s.env.shared.mesO;
+            const QString expected = QStringLiteral("Импорт не выполнен: не удалось прочитать файл %1: %2")
+                                         .arg(QDir::toNativeSeparators(path), cause.reason);
+            const QStringList said = {status == expected ? "named" : status,
+                                      QString::number(s.env.dialogs.fileRequests().size()),
+                                      s.env.scalar(QStringLiteral("SELECT COUNT(*) FROM Chips WHERE ID=2")),
+                                      QFileInfo::exists(s.env.folder() + QStringLiteral("moved_bases")) ? "moved" : "",
+                                      whatIsAt(path) == before ? "as it was" : "changed"};
+            return said;
+        };
+        const std::optional<QStringList> said = cause.unprivileged ? asUnprivileged(import) : import();
+        ASSERT_TRUE(said);
+        EXPECT_EQ(*said, (QStringList{"named", "0", "0", "", "as it was"}));
     }
 }
 
@@ -961,6 +986,134 @@ TEST(SettingsPage, aFailedSaveEndsOnlyAfterItsBox) {
         EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{{true, true}}));
         EXPECT_EQ(saved, 0);
         EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+    }
+}
+
+
+// A value the page shows otherwise than the file stores it (BUP or IND stored
+// as 5 and shown ticked, an empty Base_Path shown as the program's folder) is
+// not yet stored as shown: a save, with or without another change, stores it
+// as its box shows it, says it saved, and the close then does what the page
+// showed (the backup question, the renumbering). Where another instance or
+// program changed that key since the page read it, theirs stays.
+TEST(SettingsPage, aKeyStoredOtherwiseThanShownIsStoredAsShown) {
+    const struct {
+        const char* label;
+        const char* bup;
+        const char* ind;
+        bool emptyBase;
+        const char* typed;                    // a backup folder the user types, or none
+        std::pair<const char*, QString> other;  // a key another program writes after the read ("%1" as below)
+        QString line;                         // the key's line after the save ("%1": the program folder)
+        const char* closeBox;                 // the first box at the close, or none
+    } cases[] = {
+        {"BUP=5", "5", "0", false, nullptr, {}, QStringLiteral("BUP=1"), "Хотите сохранить"},
+        {"BUP=5 and a backup folder typed", "5", "0", false, "/копии «склада» 😀", {}, QStringLiteral("BUP=1"),
+         "Хотите сохранить"},
+        {"IND=5", "0", "5", false, nullptr, {}, QStringLiteral("IND=1"), "Таблицы успешно проиндексированы!"},
+        {"Base_Path empty", "0", "0", true, nullptr, {}, QStringLiteral("Base_Path=%1"), nullptr},
+        {"BUP=5, changed by another since", "5", "0", false, nullptr, {"BUP", QStringLiteral("0")},
+         QStringLiteral("BUP=0"), nullptr},
+        {"Base_Path empty, stored by another since", "0", "0", true, "/копии", {"Base_Path", QStringLiteral("%1./")},
+         QStringLiteral("Base_Path=%1./"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SettingsShell s;
+        const QString base = c.emptyBase ? QString() : s.env.folder();
+        s.settings(QStringLiteral("; склад «Иван» 📦\r\n[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=%2\r\nIND=%3\r\n")
+                       .arg(base, QString::fromLatin1(c.bup), QString::fromLatin1(c.ind)));
+        int saved = 0;
+        QObject::connect(s.page, &PageBase::pageEvent,
+                         [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+        s.start();
+        ASSERT_TRUE(s.page->isLoaded());
+        EXPECT_EQ(s.page->databasePathBox()->text(), s.env.folder());
+        EXPECT_EQ(s.page->bupBox()->isChecked(), std::strcmp(c.bup, "0") != 0);
+        EXPECT_EQ(s.page->indBox()->isChecked(), std::strcmp(c.ind, "0") != 0);
+        if (c.other.first)
+            ASSERT_TRUE(IniFile(s.env.folder() + QStringLiteral("Settings.ini"))
+                            .writeString(QStringLiteral("Main"), QString::fromLatin1(c.other.first),
+                                         c.other.second.contains(QStringLiteral("%1")) ? c.other.second.arg(s.env.folder())
+                                                                                       : c.other.second));
+        if (c.typed) s.page->backupPathBox()->setText(QString::fromUtf8(c.typed));
+        s.page->saveButton()->click();
+        s.env.clock.advance(500);
+        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kSavedText);
+        EXPECT_TRUE(s.settingsLines().contains(c.line.contains(QStringLiteral("%1")) ? c.line.arg(s.env.folder()) : c.line))
+            << s.settingsLines().join(" | ").toStdString();
+        EXPECT_EQ(s.settingsLines().first(), QStringLiteral("; склад «Иван» 📦"));
+        if (c.typed)
+            EXPECT_TRUE(s.settingsLines().contains(QStringLiteral("Backup_Path=") + QString::fromUtf8(c.typed)));
+        // The check after the save finds the folder stored: no default named.
+        s.env.clock.advance(500);
+        EXPECT_EQ(saved, 1);
+        s.env.clock.advance(1);
+        EXPECT_FALSE(s.env.shared.mesO.text().contains(QStringLiteral("по умолчанию")));
+        s.env.clock.advance(2000);
+        EXPECT_TRUE(s.env.boxes.shown().empty());
+        if (c.closeBox) s.env.boxes.expect(BoxAnswer::No, QString::fromUtf8(c.closeBox));
+        s.window->close();
+        s.env.clock.advance(60000);
+        EXPECT_TRUE(s.window->isClosedForGood());
+        EXPECT_EQ(s.env.boxes.shown().size(), c.closeBox ? 1u : 0u);
+    }
+}
+
+// A save with nothing to write needs no right to write: a Settings.ini the
+// user may not write, in a folder the user may or may not write, tried by
+// such a user. "Сохранить настройки" with every key stored as shown ends as
+// a save does (its success text, SettingsSaved), the file as it was and
+// nothing made beside it; a change the file cannot take gets the box naming
+// the file and the system's reason.
+TEST(SettingsPage, aSaveWithNothingToWriteNeedsNoRightToWrite) {
+    for (const bool folderLocked : {false, true}) {
+        SCOPED_TRACE(folderLocked ? "a folder the user may not write" : "a file the user may not write");
+        const std::optional<QStringList> said = asUnprivileged([folderLocked] {
+            SettingsShell s;
+            const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+            s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/копии «склада» 😀\r\nBUP=1\r\nIND=0\r\n")
+                           .arg(s.env.folder()));
+            int saved = 0;
+            QObject::connect(s.page, &PageBase::pageEvent,
+                             [&saved](int n, const QVariant&) { saved += n == SettingsPage::kSettingsSaved; });
+            s.start();
+            const QByteArray locked = pathBytes(folderLocked ? s.env.folder() : path);
+            if (::chmod(pathBytes(path).constData(), 0444) != 0 || (folderLocked && ::chmod(locked.constData(), 0555) != 0))
+                return QStringList{"chmod"};
+            const QString before = whatIsAt(path);
+            const QStringList entries = QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            s.page->bupBox()->click();
+            s.page->bupBox()->click();
+            s.page->saveButton()->click();
+            s.env.clock.advance(1000);
+            QStringList said = {s.env.shared.mesO.text() == SettingsPage::kSavedText ? "saved" : s.env.shared.mesO.text(),
+                                QString::number(saved), whatIsAt(path) == before ? "as it was" : "changed",
+                                QDir(s.env.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+                                        entries ? "nothing made" : "made",
+                                QString::number(s.env.boxes.shown().size())};
+            s.env.clock.advance(2000);
+            s.page->indBox()->click();
+            s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки не сохранены!"));
+            s.page->saveButton()->click();
+            s.env.clock.advance(1000);
+            said << (s.env.shared.mesO.text() == SettingsPage::kNotSavedText ? "not saved" : s.env.shared.mesO.text())
+                 << (s.env.boxes.shown().empty() ? QString() : s.env.boxes.shown().back().text)
+                 << (whatIsAt(path) == before ? "as it was" : "changed");
+            ::chmod(pathBytes(s.env.folder()).constData(), 0700);
+            return said;
+        });
+        ASSERT_TRUE(said);
+        ASSERT_EQ(said->size(), 8) << said->join(" | ").toStdString();
+        EXPECT_EQ(said->mid(0, 5), (QStringList{"saved", "1", "as it was", "nothing made", "0"}));
+        EXPECT_EQ(said->at(5), QStringLiteral("not saved"));
+        EXPECT_TRUE(said->at(6).startsWith(QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл ")))
+            << said->at(6).toStdString();
+        EXPECT_TRUE(said->at(6).contains(QStringLiteral("Settings.ini:\r\n"))) << said->at(6).toStdString();
+        EXPECT_TRUE(said->at(6).endsWith(qt_error_string(EACCES)) ||
+                    said->at(6).contains(QStringLiteral(".Settings.ini-lock")))
+            << said->at(6).toStdString();
+        EXPECT_EQ(said->at(7), QStringLiteral("as it was"));
     }
 }
 

@@ -8,6 +8,8 @@
 #include "database/Database.h"
 #include "database/StatementMask.h"
 #include "platform/FileTools.h"
+#include "platform/IniFile.h"
+#include "support/AsUnprivileged.h"
 #include "support/FileLocker.h"
 #include "support/LinkedFolders.h"
 
@@ -697,6 +699,74 @@ TEST(ShutdownSequence, aSaveJustBeforeTheCloseIsWhatTheExitUses) {
               (QList<QStringList>{{"1", "-"}, {"2", "новая «😀»"}}));
     EXPECT_EQ(rowsOf(s.env.dbPath(), QStringLiteral("SELECT ID, Nam FROM Chips ORDER BY ID")),
               (QList<QStringList>{{"1", "-"}, {"4", "старая"}}));
+}
+
+
+// "Settings.ini" cannot be read at the close: at the read of BUP, at the
+// backup's read of the database folder after the user said yes, at the read
+// of IND; an I/O error, or a file the user may no longer read (tried by such
+// a user). Nothing is decided from it: one box names the file and the cause,
+// and the program closes as it would with neither the backup nor the
+// renumbering, though the file asks for both.
+TEST(ShutdownSequence, aSettingsFileThatCannotBeReadAtTheCloseDecidesNothing) {
+    const struct {
+        const char* label;
+        const char* stored;
+        int failingRead;  // 0: the user may not read the file
+        bool asked;       // the backup question came before
+    } cases[] = {
+        {"BUP", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 1, false},
+        {"the backup's folder", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 2, true},
+        {"IND", "[Main]\r\nBUP=0\r\nIND=1\r\n", 2, false},
+        {"a file the user may not read", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto close = [&c] {
+            ShutdownShell s;
+            QDir().mkpath(s.copies());
+            const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+            s.settings(QString::fromUtf8(c.stored).arg(s.copies()));
+            s.start();
+            int reads = 0;
+            if (c.failingRead)
+                IniFile::setFaultSeam([&](const QString& step, const QString& at) {
+                    return step == QStringLiteral("opening") && at == path && ++reads == c.failingRead
+                               ? qt_error_string(EIO) : QString();
+                });
+            else if (!QFile::setPermissions(path, QFileDevice::Permissions()))
+                return QStringList{"chmod"};
+            if (c.asked) s.env.boxes.expect(BoxAnswer::Yes, kQuestion);
+            s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
+            const bool closed = s.userClose();
+            IniFile::setFaultSeam(nullptr);
+            s.env.clock.advance(60000);
+            QStringList said = {closed && s.window->isClosedForGood() ? "closed" : "open",
+                                QString::number(s.closedSignals)};
+            for (const BoxRequest& box : s.env.boxes.shown()) said << box.text;
+            said << QString::number(QDir(s.copies()).entryList(QDir::Files).size())
+                 << (s.window->indexProgressWindow().isVisible() ? "renumbering" : "");
+            return said;
+        };
+        const std::optional<QStringList> said = c.failingRead ? close() : asUnprivileged(close);
+        ASSERT_TRUE(said);
+        QStringList expected = {"closed", "1"};
+        if (c.asked) expected << kQuestion;
+        expected << QStringLiteral("%1:\r\n%2\r\nРезервное копирование и индексирование БД не выполнены.")
+                        .arg(QStringLiteral("Не удалось прочитать файл настроек"),
+                             c.failingRead ? qt_error_string(EIO) : qt_error_string(EACCES))
+                 << "0" << "";
+        ASSERT_EQ(said->size(), expected.size()) << said->join(" | ").toStdString();
+        // The box names the file (its folder is the test's own).
+        const QString box = said->at(expected.size() - 3);
+        EXPECT_TRUE(box.startsWith(QStringLiteral("Не удалось прочитать файл настроек ")));
+        EXPECT_TRUE(box.contains(QStringLiteral("Settings.ini:\r\n"))) << box.toStdString();
+        EXPECT_TRUE(box.endsWith(expected.at(expected.size() - 3).section(QStringLiteral(":\r\n"), 1)))
+            << box.toStdString();
+        QStringList seen = *said;
+        seen[expected.size() - 3] = expected.at(expected.size() - 3);
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "database/Database.h"
 #include "database/LikeExtension.h"
 #include "pages/CategoryPage.h"
+#include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
 #include "platform/Widgets.h"
 #include "stock/PageCoverPanel.h"
+#include "support/AsUnprivileged.h"
 #include "support/FileLocker.h"
 #include "support/FormProbes.h"
 
@@ -388,30 +390,41 @@ TEST(StartupCheck, aCheckRunWhileTheBoxOfAnotherIsOpenHasTheLastWord) {
     EXPECT_EQ(fieldColour(page.databasePathBox()), kValidFieldColour);
 }
 
-// A Settings.ini that holds no ini file (a named pipe, a link to /dev/zero, a
-// folder, a file past the bound whose Base_Path names another folder): the
-// program starts at once as without a settings file, with the database in
-// its own folder, and the Settings page reads its boxes as empty.
-TEST(StartupCheck, aSettingsFileThatIsNoIniFileCountsAsNone) {
-    for (const NotAnIniFile& kind : notIniFiles()) {
-        SCOPED_TRACE(kind.label);
-        Shell s;
-        const QString path = s.env.folder() + QStringLiteral("Settings.ini");
-        ASSERT_TRUE(kind.make(path));
-        const QString before = whatIsAt(path);
-        s.window->runStartupActions();
-        EXPECT_EQ(s.env.shared.mesO, kSettingsMissing);
-        EXPECT_EQ(s.window->startupCheck().databaseFolder(), s.env.folder());
-        EXPECT_EQ(s.env.shared.driverSql, connectionStringFor(s.env.dbPath()));
-        s.env.clock.advance(1100);
-        const SettingsPage& page = s.window->settingsPage();
-        EXPECT_TRUE(page.isLoaded());
-        EXPECT_EQ(page.databasePathBox()->text(), s.env.folder());
-        EXPECT_FALSE(page.bupBox()->isChecked());
-        EXPECT_FALSE(page.indBox()->isChecked());
-        EXPECT_EQ(page.backupPathBox()->text(), QString());
-        EXPECT_EQ(s.env.shared.mesO, QStringLiteral("БД успешно подключена"));
-        EXPECT_EQ(whatIsAt(path), before);
+// A Settings.ini that cannot be read (no ini file at all: a named pipe, a
+// link to /dev/zero, a folder, a file past the bound whose Base_Path names
+// another folder; an I/O error; a file the user may not read, tried by such
+// a user) is no missing one: the program's own folder is not taken for the
+// folder it names. The check tells the user with its box naming the file and
+// the cause, and counts the database as not found, though one lies beside
+// the program; the Settings page leaves its boxes as they were and says why.
+TEST(StartupCheck, aSettingsFileThatCannotBeReadIsNoMissingOne) {
+    for (const UnreadableIniFile& cause : unreadableIniFiles("[Main]\r\nBase_Path=\r\nBUP=1\r\nIND=1\r\n")) {
+        SCOPED_TRACE(cause.label);
+        const auto start = [&cause] {
+            Shell s;
+            const QString path = s.env.folder() + QStringLiteral("Settings.ini");
+            if (!cause.make(path)) return QStringList{"not made"};
+            const QString before = whatIsAt(path);
+            s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
+            s.window->runStartupActions();
+            const int result = s.window->startupCheck().lastResult();
+            const QString driver = s.env.shared.driverSql;
+            s.env.clock.advance(1100);
+            IniFile::setFaultSeam(nullptr);
+            const SettingsPage& page = s.window->settingsPage();
+            const QString expected = StartupCheck::kUnreadableText.arg(QDir::toNativeSeparators(path), cause.reason);
+            QStringList said = {QString::number(s.env.boxes.shown().size()),
+                                s.env.boxes.shown().empty() || s.env.boxes.shown().front().text == expected
+                                    ? "named" : s.env.boxes.shown().front().text,
+                                QString::number(result), driver, page.isLoaded() ? "loaded" : "",
+                                page.databasePathBox()->text(), page.bupBox()->isChecked() ? "BUP" : "",
+                                page.indBox()->isChecked() ? "IND" : "",
+                                whatIsAt(path) == before ? "as it was" : "changed"};
+            return said;
+        };
+        const std::optional<QStringList> said = cause.unprivileged ? asUnprivileged(start) : start();
+        ASSERT_TRUE(said);
+        EXPECT_EQ(*said, (QStringList{"1", "named", "1", "", "loaded", "", "", "", "as it was"}));
     }
 }
 

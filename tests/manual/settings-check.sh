@@ -16,8 +16,10 @@
 #           file in a third folder: each instance runs from its own folder
 #           and reaches the one file through its own link
 #
-# Both run from one copied program folder on an X display of their own,
-# each window found by its process id. Needs Debian's xvfb, xdotool,
+# Without LINKED both run from one copied program folder; with LINKED=1 each
+# runs from a program folder of its own (the second a copy of the first, less
+# the database). Both on an X display of their own, each window found by its
+# process id. Needs Debian's xvfb, xdotool,
 # python3-xlib.
 set -e
 BUILD=${1:?usage: settings-check.sh BUILD_DIR [N]}

@@ -7,6 +7,7 @@
 
 #include "platform/FileTools.h"
 #include "paths/ResolvedPath.h"
+#include "support/AsUnprivileged.h"
 #include "support/HeldChild.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,13 +128,15 @@ TEST(IniFile, keysWrittenWhereMissingAreWrittenOnlyWhereTheSectionLacksThem) {
         QString reason;
         EXPECT_TRUE(ini.wouldTake(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
         EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
+        // Nothing to write takes no lock: nothing is made beside the file.
         if (c.written.isEmpty()) {
             EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), *c.stored);
             EXPECT_EQ(FileTools::fileId(ini.path()), file);
+            EXPECT_EQ(entriesOf(env.folder()), QStringList{QStringLiteral("Settings.ini")});
         } else {
             EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), c.written);
+            EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), {QStringLiteral("Settings.ini")}));
         }
-        EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), {QStringLiteral("Settings.ini")}));
     }
 }
 
@@ -394,51 +399,110 @@ TEST(IniFile, aFullDiskLeavesTheFileWhole) {
 }
 
 // A folder the user may not write (a program installed for all users), and
-// a file the user may not write in a folder that would let it be replaced.
-// In such a folder no lock file can be made where no write made one before:
-// the write fails for its side file as it does without one, at once.
-// Permissions do not stop root: run as root, the seam above stands for both.
+// a file the user may not write in a folder that would let it be replaced,
+// tried by a user whom the permissions stop. A write that changes a line is
+// refused at once with the system's words (where no lock file can be made,
+// the lock file's): never busy, the file and the folder as they were. A
+// write that changes no line needs no right to write at all: it succeeds,
+// and makes nothing, not even a lock file.
 TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     const struct {
         const char* label;
         bool folderLocked;
         bool writtenBefore;
-    } cases[] = {{"folder", true, true}, {"folder without a lock file", true, false}, {"file", false, true}};
+    } cases[] = {{"folder", true, true}, {"folder without a lock file", true, false}, {"file", false, true},
+                 {"file without a lock file", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TestEnv env(false);
-        const QString folder = env.folder() + QStringLiteral("Программа для всех/");
+        const QString folder = env.folder() + QStringLiteral("Программа для всех «Склад» 📦/");
         ASSERT_TRUE(QDir().mkpath(folder));
         const IniFile ini(folder + QStringLiteral("Settings.ini"));
         if (c.writtenBefore)
-            ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("1")));
+            ASSERT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")},
+                                                                  {QStringLiteral("Base_Path"), folder}}));
         else
-            env.writeFile(QStringLiteral("Программа для всех/Settings.ini"), kStored);
-        const QStringList entries = entriesOf(folder);
-        const QString stored = env.readFile(QStringLiteral("Программа для всех/Settings.ini"));
-        const QString locked = c.folderLocked ? folder : ini.path();
-        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        int tries = 0;
-        IniFile::setFaultSeam([&](const QString& step, const QString&) {
-            if (step == QStringLiteral("lock")) ++tries;
-            return QString();
+            env.writeFile(QStringLiteral("Программа для всех «Склад» 📦/Settings.ini"),
+                          QStringLiteral("[Main]\r\nBUP=1\r\nBase_Path=%1\r\n").arg(folder));
+        ASSERT_TRUE(handOver(env.folder()));
+        const std::optional<QStringList> found = asUnprivileged([&] {
+            const QByteArray locked = pathBytes(c.folderLocked ? folder : ini.path());
+            if (::chmod(locked.constData(), c.folderLocked ? 0555 : 0444) != 0) return QStringList{"chmod"};
+            const QString before = whatIsAt(ini.path());
+            const QStringList entries = entriesOf(folder);
+            int tries = 0;
+            IniFile::setFaultSeam([&](const QString& step, const QString&) {
+                if (step == QStringLiteral("lock")) ++tries;
+                return QString();
+            });
+            QString reason, unchangedReason;
+            const bool changed = ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason);
+            // At most the lock file, where the folder lets it be made.
+            const QStringList afterRefusal = entriesOf(folder);
+            const bool atMostTheLock = afterRefusal == entries || afterRefusal == withLockFileOf(ini, folder, entries);
+            const bool unchanged = ini.writeStrings(
+                QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}, {QStringLiteral("base_path"), folder}},
+                &unchangedReason);
+            QString asked;
+            const bool taken = ini.wouldTake(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}}, &asked);
+            IniFile::setFaultSeam(nullptr);
+            return QStringList{changed ? "written" : "refused", reason, QString::number(tries),
+                               unchanged ? "written" : "refused", unchangedReason, taken ? "taken" : "refused",
+                               whatIsAt(ini.path()) == before ? "as it was" : "changed",
+                               atMostTheLock ? "at most the lock" : afterRefusal.join('|'),
+                               entriesOf(folder) == afterRefusal ? "nothing made" : entriesOf(folder).join('|')};
         });
-        QString reason;
-        EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
-        IniFile::setFaultSeam(nullptr);
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        EXPECT_FALSE(reason.isEmpty());
-        EXPECT_NE(reason, IniFile::kBusyReason);
-        EXPECT_EQ(tries, 1);
-        EXPECT_EQ(env.readFile(QStringLiteral("Программа для всех/Settings.ini")), stored);
-        EXPECT_EQ(entriesOf(folder), entries);
+        ASSERT_TRUE(found);
+        ASSERT_EQ(found->size(), 9);
+        EXPECT_EQ(found->at(0), QStringLiteral("refused"));
+        EXPECT_FALSE(found->at(1).isEmpty());
+        EXPECT_NE(found->at(1), IniFile::kBusyReason);
+        if (c.folderLocked && !c.writtenBefore)
+            EXPECT_TRUE(found->at(1).contains(QStringLiteral(".Settings.ini-lock"))) << found->at(1).toStdString();
+        EXPECT_EQ(found->at(2), QStringLiteral("1"));
+        EXPECT_EQ(found->at(3), QStringLiteral("written")) << found->at(4).toStdString();
+        EXPECT_EQ(found->at(5), QStringLiteral("taken"));
+        EXPECT_EQ(found->at(6), QStringLiteral("as it was"));
+        EXPECT_EQ(found->at(7), QStringLiteral("at most the lock"));
+        EXPECT_EQ(found->at(8), QStringLiteral("nothing made"));
     }
 }
 
+// An immutable file (chattr +i), which no user may change, root neither: a
+// write that changes no line succeeds and touches nothing; one that changes
+// a line is refused with the system's words, the file as it was.
+TEST(IniFile, anImmutableFileIsLeftAloneAndAWriteOfNothingSucceeds) {
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+    const int fd = ::open(pathBytes(ini.path()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const int why = errno;
+    if (!immutable) {
+        ::close(fd);
+        GTEST_SKIP() << "no file here can be made immutable: " << std::strerror(why);
+    }
+    const QString before = whatIsAt(ini.path());
+    const QStringList entries = entriesOf(env.folder());
+    QString reason;
+    EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}}, &reason))
+        << reason.toStdString();
+    EXPECT_EQ(entriesOf(env.folder()), entries);
+    EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
+    EXPECT_EQ(reason, qt_error_string(EPERM));
+    flags &= ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    ::close(fd);
+    EXPECT_EQ(whatIsAt(ini.path()), before);
+}
+
 // A pipe, a link to a device, a folder or a file past the bound, at the name
-// of either ini file: read at once as no file, every write refused with its
-// reason, and nothing there replaced or left beside it.
+// of either ini file: read at once, as a file that cannot be read (the old
+// reads give their fallback), every write refused with its reason, and
+// nothing there replaced or left beside it, not even a lock file.
 TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
     for (const NotAnIniFile& kind : notIniFiles()) {
         for (const QString& name : {QStringLiteral("Settings.ini"), QStringLiteral("Setup.ini")}) {
@@ -451,6 +515,9 @@ TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
             const IniFile ini(path);
 
             EXPECT_FALSE(ini.readable());
+            const IniFile::Value read = ini.read(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+            EXPECT_TRUE(read.unreadable());
+            EXPECT_EQ(read.reason, kind.reason);
             EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path")), QString());
             EXPECT_EQ(ini.readString(QStringLiteral("Main"), QStringLiteral("Base_Path"), QStringLiteral("нет")),
                       QStringLiteral("нет"));
@@ -467,12 +534,9 @@ TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
                                           &reason));
             EXPECT_EQ(reason, kind.reason);
             EXPECT_EQ(whatIsAt(path), before);
-            // Only a regular file (one past the bound) gets its lock file;
-            // for anything else none is made, here or where a link at the
-            // name leads (/dev).
-            const bool regular = QFileInfo(path).isFile();
-            EXPECT_EQ(entriesOf(env.folder()), regular ? withLockFileOf(ini, env.folder(), entries) : entries);
-            EXPECT_EQ(QFileInfo::exists(ini.lockPath()), regular) << ini.lockPath().toStdString();
+            // No lock file, here or where a link at the name leads (/dev).
+            EXPECT_EQ(entriesOf(env.folder()), entries);
+            EXPECT_FALSE(QFileInfo::exists(ini.lockPath())) << ini.lockPath().toStdString();
         }
     }
 }
@@ -931,6 +995,365 @@ TEST(IniFile, theNextWriteRemovesWhatAStoppedWriteLeft) {
         for (const QString& name : users)
             EXPECT_EQ(env.readFile(at + name), QStringLiteral("копия пользователя «%1» 😀\n").arg(name));
     }
+}
+
+
+// A key the caller shows as it read it is written where the file still holds
+// what that read found and that is not what the caller shows (BUP stored as 5
+// and shown ticked, an empty Base_Path shown as the program's folder), and
+// where the file lacks it; where another instance or program changed it since
+// (or added it), theirs stays. A file that holds every key as it would be
+// written is not touched at all, and nothing is made beside it.
+TEST(IniFile, aKeyLeftAsShownIsWrittenWhereTheFileStillHoldsWhatWasRead) {
+    const QString folder = QStringLiteral("/данные/Склад «Иван» 📦/");
+    const struct {
+        const char* label;
+        QString stored;
+        QString key;
+        std::optional<QString> base;
+        QString value;
+        QString written;  // "" for the file untouched
+        bool kept;
+    } cases[] = {
+        {"BUP stored as 5, shown ticked", QStringLiteral("[Main]\r\nBUP=5\r\nIND=0\r\n"), QStringLiteral("BUP"),
+         QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("[Main]\r\nBUP=1\r\nIND=0\r\n"), false},
+        {"IND stored as 5 in other letters", QStringLiteral("[main]\r\nind = 5 ; «да»\r\n"), QStringLiteral("IND"),
+         QStringLiteral("5 ; «да»"), QStringLiteral("1"), QStringLiteral("[main]\r\nIND=1\r\n"), false},
+        {"an empty Base_Path shown as the folder", QStringLiteral("[Main]\r\nBase_Path=\r\nBUP=0\r\n"),
+         QStringLiteral("Base_Path"), QString(), folder,
+         QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=0\r\n").arg(folder), false},
+        {"changed by another since the read", QStringLiteral("[Main]\r\nBUP=0\r\n"), QStringLiteral("BUP"),
+         QStringLiteral("5"), QStringLiteral("1"), QString(), true},
+        {"added by another since the read", QStringLiteral("[Main]\r\nBase_Path=/другой склад/\r\n"),
+         QStringLiteral("Base_Path"), std::nullopt, folder, QString(), true},
+        {"removed since the read", QStringLiteral("[Main]\r\nIND=0\r\n"), QStringLiteral("BUP"), QStringLiteral("5"),
+         QStringLiteral("1"), QStringLiteral("[Main]\r\nIND=0\r\nBUP=1\r\n"), false},
+        {"stored as shown", QStringLiteral("[Main]\r\nBUP=1\r\n"), QStringLiteral("BUP"), QStringLiteral("1"),
+         QStringLiteral("1"), QString(), false},
+        {"stored in quotes as shown", QStringLiteral("[Main]\r\nBackup_Path=\"/копии «склада» \"\r\n"),
+         QStringLiteral("Backup_Path"), QStringLiteral("/копии «склада» "), QStringLiteral("/копии «склада» "),
+         QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnv env(false);
+        env.writeFile(QStringLiteral("Settings.ini"), c.stored);
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        const FileTools::FileId file = FileTools::fileId(ini.path());
+        const IniFile::Bases bases = {{c.key, c.base}};
+        QString reason;
+        QStringList kept;
+        EXPECT_TRUE(ini.wouldTake(QStringLiteral("Main"), {{c.key, c.value}}, bases, &reason)) << reason.toStdString();
+        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{c.key, c.value}}, bases, &reason, &kept))
+            << reason.toStdString();
+        EXPECT_EQ(kept, c.kept ? QStringList{c.key} : QStringList());
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), c.stored);
+            EXPECT_EQ(FileTools::fileId(ini.path()), file);
+            EXPECT_EQ(entriesOf(env.folder()), QStringList{QStringLiteral("Settings.ini")});
+        } else {
+            EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), c.written);
+        }
+    }
+}
+
+// A read tells a file it could not read (the user may not, an I/O error, a
+// loop of links) from one that is not there or lacks the section or the key;
+// a key with an empty value is there.
+TEST(IniFile, aReadTellsAFileItCannotReadFromAMissingKey) {
+    TestEnv env(false);
+    const QString folder = env.folder() + QStringLiteral("Настройки «склада» 📦/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("Settings.ini");
+    const IniFile ini(path);
+    const auto read = [&](const QString& key) { return ini.read(QStringLiteral("Main"), key); };
+    EXPECT_EQ(read(QStringLiteral("BUP")).state, IniFile::Value::State::Absent);
+    env.writeFile(QStringLiteral("Настройки «склада» 📦/Settings.ini"),
+                  QStringLiteral("[Другое]\r\nBUP=1\r\n[Main]\r\nBase_Path=\r\nBackup_Path=\"/копии 😀 \"\r\nIND=5x\r\n"));
+    EXPECT_EQ(read(QStringLiteral("BUP")).state, IniFile::Value::State::Absent);
+    EXPECT_EQ(ini.read(QStringLiteral("Нет такого"), QStringLiteral("BUP")).state, IniFile::Value::State::Absent);
+    EXPECT_TRUE(read(QStringLiteral("base_path")).found());
+    EXPECT_EQ(read(QStringLiteral("base_path")).text, QString());
+    EXPECT_EQ(read(QStringLiteral("Backup_Path")).text, QStringLiteral("/копии 😀 "));
+    EXPECT_EQ(read(QStringLiteral("IND")).number(), 5);
+    {
+        const IniFault fault(QStringLiteral("opening"), systemWords(EIO));
+        const IniFile::Value failed = read(QStringLiteral("IND"));
+        EXPECT_TRUE(failed.unreadable());
+        EXPECT_EQ(failed.reason, systemWords(EIO));
+        EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("IND"), -3), -3);
+    }
+    const QString loop = env.folder() + QStringLiteral("петля.ini");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const IniFile::Value looped = IniFile(loop).read(QStringLiteral("Main"), QStringLiteral("IND"));
+    EXPECT_TRUE(looped.unreadable());
+    EXPECT_EQ(looped.reason, systemWords(ELOOP));
+
+    // A file the user may not read, and one in a folder the user may not enter.
+    ASSERT_TRUE(handOver(env.folder()));
+    const std::optional<QStringList> found = asUnprivileged([&] {
+        QStringList said;
+        for (const QByteArray& locked : {pathBytes(path), pathBytes(folder)}) {
+            if (::chmod(locked.constData(), 0) != 0) return QStringList{"chmod"};
+            const IniFile::Value v = read(QStringLiteral("IND"));
+            said << (v.unreadable() ? v.reason : QStringLiteral("read"));
+            ::chmod(locked.constData(), locked == pathBytes(path) ? 0644 : 0755);
+        }
+        return said;
+    });
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (QStringList{qt_error_string(EACCES), qt_error_string(EACCES)}));
+}
+
+// Where each link leads is followed as the kernel follows it, as far as it
+// follows it: 40 links in all, those of the folders on the way counted with
+// the name's own. A write through a chain the kernel follows lands in the
+// file at its end, every link staying a link; one past that is refused for
+// the loop it may be, and nothing is made anywhere, as for a loop itself.
+TEST(IniFile, linksAreFollowedAsFarAsTheKernelFollowsThem) {
+    const struct {
+        const char* label;
+        int folderLinks;  // a folder link that leads to one that leads on
+        int nameLinks;    // links from the name to the file
+        bool loop;
+    } cases[] = {
+        {"39 links", 0, 39, false},          {"40 links", 0, 40, false},
+        {"41 links", 0, 41, false},          {"20 of folders, 20 of the name", 20, 20, false},
+        {"20 of folders, 21 of the name", 20, 21, false}, {"a loop", 0, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestEnv env(false);
+        const QByteArray root = pathBytes(env.folder());
+        const QByteArray files = root + "Склад «цепочка» 📦";
+        ASSERT_EQ(::mkdir(files.constData(), 0755), 0);
+        ASSERT_TRUE(writeBytes(files + "/Settings.ini", kStored.toUtf8()));
+        // The folder links: "папка 1" -> "папка 2" -> ... -> the folder.
+        QByteArray folder = files;
+        for (int i = c.folderLinks; i >= 1; --i) {
+            const QByteArray link = root + "папка " + QByteArray::number(i);
+            ASSERT_EQ(::symlink(folder.constData(), link.constData()), 0);
+            folder = link;
+        }
+        // The name's links, in the folder reached through the folder links:
+        // "ссылка 1" -> "ссылка 2" -> ... -> Settings.ini (or round).
+        for (int i = 1; i <= c.nameLinks; ++i) {
+            const QByteArray next = c.loop && i == c.nameLinks ? QByteArray("ссылка 1")
+                                    : i == c.nameLinks         ? QByteArray("Settings.ini")
+                                                               : "ссылка " + QByteArray::number(i + 1);
+            ASSERT_EQ(::symlink(next.constData(), (files + "/ссылка " + QByteArray::number(i)).constData()), 0);
+        }
+        const QByteArray start = folder + "/ссылка 1";
+        const IniFile ini(pathFromBytes(start));
+        const int opened = ::open(start.constData(), O_RDONLY | O_CLOEXEC);
+        const bool kernelFollows = opened >= 0;
+        if (opened >= 0) ::close(opened);
+        const QList<QByteArray> before = namesIn(files);
+        const QList<QByteArray> rootBefore = namesIn(root);
+        QString reason;
+        const bool written = ini.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason);
+        EXPECT_EQ(written, kernelFollows) << reason.toStdString();
+        EXPECT_EQ(written, !c.loop && c.folderLinks + c.nameLinks <= 40);
+        for (int i = 1; i <= c.nameLinks; ++i) EXPECT_TRUE(isLink(files + "/ссылка " + QByteArray::number(i))) << i;
+        EXPECT_EQ(namesIn(root), rootBefore);
+        QFile end(pathFromBytes(files + "/Settings.ini"));
+        ASSERT_TRUE(end.open(QIODevice::ReadOnly));
+        if (written) {
+            EXPECT_EQ(QString::fromUtf8(end.readAll()), QString(kStored).replace(QStringLiteral("BUP=1\r\n"),
+                                                                                 QStringLiteral("BUP=1\r\nIND=1\r\n")));
+            QList<QByteArray> expected = before + QList<QByteArray>{".Settings.ini-lock"};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(namesIn(files), expected);
+        } else {
+            EXPECT_EQ(reason, systemWords(ELOOP));
+            EXPECT_EQ(QString::fromUtf8(end.readAll()), kStored);
+            EXPECT_EQ(namesIn(files), before);
+            EXPECT_EQ(ini.lockPath(), QString());
+        }
+    }
+}
+
+// A link on the way to the file repointed to another folder while a write is
+// under way: before the write holds its lock, the write starts over and goes
+// where the path now leads; once it holds it, it stays in the folder it
+// resolved, reading, writing and renaming there. Either way the file written
+// gets its own lines and the new key, and the other file stays as it was.
+TEST(IniFile, aFolderLinkRepointedDuringAWriteNeverMovesIt) {
+    const struct {
+        const char* step;
+        bool startsOver;
+    } steps[] = {{"lock", true}, {"read", false}, {"opening", true}, {"open", false}, {"commit", false}, {"sync", false}};
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.step);
+        TestEnv env(false);
+        const QString conf = env.folder() + QStringLiteral("conf «общий» 📦/");
+        const QString a = QStringLiteral("[Main]\r\nBackup_Path=/копии А\r\nBUP=0\r\n");
+        const QString b = QStringLiteral("[Main]\r\nBackup_Path=/копии Б 😀\r\nIND=0\r\n");
+        for (const QString& side : {QStringLiteral("А"), QStringLiteral("Б")}) {
+            ASSERT_TRUE(QDir().mkpath(conf + side));
+            env.writeFile(QStringLiteral("conf «общий» 📦/") + side + QStringLiteral("/Settings.ini"),
+                          side == QStringLiteral("А") ? a : b);
+        }
+        const QString program = env.folder() + QStringLiteral("Программа/");
+        ASSERT_TRUE(QDir().mkpath(program));
+        ASSERT_TRUE(QFile::link(QStringLiteral("А"), conf + QStringLiteral("current")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("../conf «общий» 📦/current/Settings.ini"),
+                                program + QStringLiteral("Settings.ini")));
+        const IniFile ini(program + QStringLiteral("Settings.ini"));
+        int repointed = 0;
+        IniFile::setFaultSeam([&](const QString& step, const QString&) {
+            if (step == QString::fromLatin1(c.step) && repointed++ == 0) {
+                const QString made = conf + QStringLiteral("новая");
+                EXPECT_TRUE(QFile::link(QStringLiteral("Б"), made));
+                EXPECT_EQ(::rename(pathBytes(made).constData(), pathBytes(conf + QStringLiteral("current")).constData()),
+                          0);
+            }
+            return QString();
+        });
+        QString reason;
+        const bool written =
+            ini.writeString(QStringLiteral("Main"), QStringLiteral("Base_Path"), QStringLiteral("/склад «Ё»/"), &reason);
+        IniFile::setFaultSeam(nullptr);
+        EXPECT_TRUE(written) << reason.toStdString();
+        EXPECT_EQ(repointed > 0, true);
+        const QString added = QStringLiteral("Base_Path=/склад «Ё»/\r\n");
+        EXPECT_EQ(env.readFile(QStringLiteral("conf «общий» 📦/А/Settings.ini")), c.startsOver ? a : a + added);
+        EXPECT_EQ(env.readFile(QStringLiteral("conf «общий» 📦/Б/Settings.ini")), c.startsOver ? b + added : b);
+        EXPECT_TRUE(isLink(pathBytes(program + QStringLiteral("Settings.ini"))));
+    }
+}
+
+// Something other than a lock file at the lock file's name (a sync tool or a
+// restore can leave a folder or a link there), or a lock file the user may not
+// open: the write is refused with a reason that names the lock file, never
+// done unguarded; the ini file and what is at the lock's name stay as they
+// were.
+TEST(IniFile, aLockThatCannotBeTakenRefusesTheWrite) {
+    enum class At { Folder, Link, LinkToNothing, Pipe, NotOpenable };
+    for (const At at : {At::Folder, At::Link, At::LinkToNothing, At::Pipe, At::NotOpenable}) {
+        SCOPED_TRACE(int(at));
+        TestEnv env(false);
+        env.writeFile(QStringLiteral("Settings.ini"), kStored);
+        env.writeFile(QStringLiteral("копия «пользователя».ini"), QStringLiteral("; копия 😀\r\n"));
+        const QString lock = env.folder() + QStringLiteral(".Settings.ini-lock");
+        switch (at) {
+        case At::Folder: ASSERT_TRUE(QDir().mkpath(lock + QStringLiteral("/внутри «папки»"))); break;
+        case At::Link: ASSERT_TRUE(QFile::link(QStringLiteral("копия «пользователя».ini"), lock)); break;
+        case At::LinkToNothing: ASSERT_TRUE(QFile::link(QStringLiteral("нет такого"), lock)); break;
+        case At::Pipe: ASSERT_EQ(::mkfifo(pathBytes(lock).constData(), 0666), 0); break;
+        case At::NotOpenable:
+            env.writeFile(QStringLiteral(".Settings.ini-lock"), QString());
+            ASSERT_TRUE(handOver(env.folder()));
+            ASSERT_EQ(::chmod(pathBytes(lock).constData(), 0444), 0);
+            ASSERT_EQ(::lchown(pathBytes(lock).constData(), 0, 0) == 0, ::geteuid() == 0);
+            break;
+        }
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        const QString before = whatIsAt(ini.path());
+        const QString lockBefore = whatIsAt(lock);
+        const QStringList entries = entriesOf(env.folder());
+        const auto write = [&] {
+            QString reason;
+            const bool written =
+                ini.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason);
+            return QStringList{written ? "written" : "refused", reason};
+        };
+        const std::optional<QStringList> said = at == At::NotOpenable ? asUnprivileged(write) : write();
+        ASSERT_TRUE(said);
+        EXPECT_EQ(said->at(0), QStringLiteral("refused"));
+        EXPECT_TRUE(said->at(1).contains(lock)) << said->at(1).toStdString();
+        EXPECT_NE(said->at(1), IniFile::kBusyReason);
+        EXPECT_EQ(whatIsAt(ini.path()), before);
+        EXPECT_EQ(whatIsAt(lock), lockBefore);
+        EXPECT_EQ(entriesOf(env.folder()), entries);
+        EXPECT_EQ(env.readFile(QStringLiteral("копия «пользователя».ini")), QStringLiteral("; копия 😀\r\n"));
+    }
+}
+
+// Names as long as the file system takes (255 bytes), in UTF-8 and in cp1251
+// as on an old Windows disk: a link to such a file, or the file itself, is
+// written; the lock file and the side files get names that fit, each of its
+// own file only (two names that differ past where they are cut share
+// neither), and a side file a stopped write left is removed by the next one.
+TEST(IniFile, namesAsLongAsTheFileSystemTakesAreWritten) {
+    // A name of `size` bytes: Cyrillic letters or cp1251 bytes, then "a"s, and `last`.
+    const auto named = [](qsizetype size, bool utf8, char last) {
+        QByteArray name;
+        const QByteArray letter = utf8 ? QByteArray("ж") : QByteArray("\xe6");
+        while (name.size() + letter.size() < size - 8) name += letter;
+        while (name.size() < size - 1) name += 'a';
+        return name + last;
+    };
+    for (const bool utf8 : {true, false}) {
+        for (const qsizetype size : {qsizetype(242), qsizetype(243), qsizetype(248), qsizetype(249), qsizetype(255)}) {
+            SCOPED_TRACE(std::string(utf8 ? "UTF-8 " : "cp1251 ") + std::to_string(size));
+            TestEnv env(false);
+            const QByteArray folder = pathBytes(env.folder());
+            const QByteArray name = named(size, utf8, 'A');
+            const QByteArray twin = named(size, utf8, 'B');
+            ASSERT_EQ(name.size(), size);
+            for (const QByteArray& n : {name, twin}) ASSERT_TRUE(writeBytes(folder + n, kStored.toUtf8()));
+            ASSERT_EQ(::symlink(name.constData(), (folder + "Settings.ini").constData()), 0);
+            const IniFile viaLink(env.folder() + QStringLiteral("Settings.ini"));
+            const IniFile direct(pathFromBytes(folder + twin));
+            const QByteArray lock = pathBytes(viaLink.lockPath());
+            EXPECT_LE(lock.mid(lock.lastIndexOf('/') + 1).size(), 255);
+            EXPECT_NE(lock, pathBytes(direct.lockPath()));
+            EXPECT_NE(IniFile::sidePrefix(name, 255), IniFile::sidePrefix(twin, 255));
+
+            // A write stopped after it made its side file leaves it; the next removes it.
+            HeldChild stopped([&](HeldChild& self) {
+                IniFile::setFaultSeam([&](const QString& step, const QString&) {
+                    if (step == QStringLiteral("commit")) self.hold();
+                    return QString();
+                });
+                return viaLink.writeString(QStringLiteral("Main"), QStringLiteral("Backup_Path"), QStringLiteral("/к")) ? 0 : 1;
+            });
+            ASSERT_TRUE(stopped.waitUntilHeld());
+            stopped.kill();
+            EXPECT_EQ(namesIn(folder).size(), 5);  // the two files, the link, the lock, the side file
+            QString reason;
+            EXPECT_TRUE(viaLink.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason))
+                << reason.toStdString();
+            EXPECT_TRUE(direct.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason))
+                << reason.toStdString();
+            EXPECT_EQ(viaLink.readInt(QStringLiteral("Main"), QStringLiteral("IND")), 1);
+            EXPECT_EQ(direct.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
+            EXPECT_EQ(direct.readInt(QStringLiteral("Main"), QStringLiteral("IND")), 0);
+            EXPECT_TRUE(isLink(folder + "Settings.ini"));
+            const QByteArray twinLock = pathBytes(direct.lockPath());
+            QList<QByteArray> expected = {name, twin, "Settings.ini", lock.mid(lock.lastIndexOf('/') + 1),
+                                          twinLock.mid(twinLock.lastIndexOf('/') + 1)};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(namesIn(folder), expected);
+        }
+    }
+}
+
+// What a stopped write leaves is removed only where it is a regular file:
+// a link, a named pipe or a folder of exactly a side file's name is someone
+// else's, and stays as it is, and so does what a link leads to.
+TEST(IniFile, onlyRegularFilesNamedAsSideFilesAreRemoved) {
+    TestEnv env(false);
+    env.writeFile(QStringLiteral("Settings.ini"), kStored);
+    env.writeFile(QStringLiteral("копия «пользователя».ini"), QStringLiteral("; копия 😀\r\n"));
+    const QString folder = env.folder();
+    ASSERT_TRUE(QFile::link(QStringLiteral("копия «пользователя».ini"), folder + QStringLiteral(".Settings.ini-side-LinkAB")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("нет такого"), folder + QStringLiteral(".Settings.ini-side-Nowher")));
+    ASSERT_EQ(::mkfifo(pathBytes(folder + QStringLiteral(".Settings.ini-side-PipeAB")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".Settings.ini-side-DirABC")));
+    env.writeFile(QStringLiteral(".Settings.ini-side-LeftAB"), QStringLiteral("[Main]\r\nнедописано"));
+    QStringList expected = entriesOf(folder);
+    expected.removeOne(QStringLiteral(".Settings.ini-side-LeftAB"));
+    expected << QStringLiteral(".Settings.ini-lock");
+    std::sort(expected.begin(), expected.end());
+    const IniFile ini(folder + QStringLiteral("Settings.ini"));
+    QString reason;
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1"), &reason))
+        << reason.toStdString();
+    EXPECT_EQ(entriesOf(folder), expected);
+    EXPECT_TRUE(isLink(pathBytes(folder + QStringLiteral(".Settings.ini-side-LinkAB"))));
+    EXPECT_EQ(env.readFile(QStringLiteral("копия «пользователя».ini")), QStringLiteral("; копия 😀\r\n"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <cerrno>
 #include <functional>
 
 #include <sys/stat.h>
@@ -64,6 +65,40 @@ inline QList<NotAnIniFile> notIniFiles() {
         {"a file past the bound", [](const QString& p) { return makeSettingsFile(p, IniFile::kMaxSize + 1); },
          QStringLiteral("Файл больше 1 МБ, это не файл настроек")},
     };
+}
+
+// What makes an ini file one that cannot be read: what is no ini file at all
+// (notIniFiles), an I/O error (the seam fails the open of that file alone,
+// until it is cleared), and a file the user may not read, to be tried by such
+// a user (`unprivileged`). Where `make` writes a file, it holds `contents`.
+struct UnreadableIniFile {
+    const char* label;
+    std::function<bool(const QString& path)> make;
+    QString reason;
+    bool unprivileged = false;
+};
+
+inline QList<UnreadableIniFile> unreadableIniFiles(const QByteArray& contents) {
+    QList<UnreadableIniFile> causes;
+    for (const NotAnIniFile& kind : notIniFiles()) causes.append({kind.label, kind.make, kind.reason});
+    const auto written = [contents](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size();
+    };
+    causes.append({"an I/O error",
+                   [written](const QString& path) {
+                       IniFile::setFaultSeam([path](const QString& step, const QString& at) {
+                           return step == QStringLiteral("opening") && at == path ? qt_error_string(EIO) : QString();
+                       });
+                       return written(path);
+                   },
+                   qt_error_string(EIO)});
+    causes.append({"a file the user may not read",
+                   [written](const QString& path) {
+                       return written(path) && QFile::setPermissions(path, QFileDevice::Permissions());
+                   },
+                   qt_error_string(EACCES), true});
+    return causes;
 }
 
 // What is at `path`, to tell that nothing replaced it: its kind, where a link
