@@ -5,6 +5,7 @@
 #include "database/StatementMask.h"
 #include "database/WriteTransaction.h"
 #include "model/AppContext.h"
+#include "platform/FileTools.h"
 #include "platform/MessageBoxes.h"
 
 #include <QDir>
@@ -106,8 +107,16 @@ void TableReindexer::start() {
     // file it could use) the one the settings name: at a path too long to
     // open, that is the cause, not a missing file.
     const QString& driverSql = ctx_.shared.driverSql;
+    IniFile::Value basePath;
     const QString path =
-        driverSql.isEmpty() ? StartupCheck::databasePathIn(ctx_.programFolder) : databasePathOf(driverSql);
+        driverSql.isEmpty() ? StartupCheck::databasePathIn(ctx_.programFolder, &basePath) : databasePathOf(driverSql);
+    // Settings that cannot be read name no file: that is the cause.
+    if (basePath.unreadable()) {
+        const QString settings = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
+        showErrorBox(fillText(kUnreadableText, {QDir::toNativeSeparators(settings), basePath.reason}));
+        finalClose_();
+        return;
+    }
     if (databasePathTooLong(path)) {
         reportFailure(kTooLongStatus);
         showErrorBox(fillText(kTooLongText, {QDir::toNativeSeparators(databaseFullPath(path))}));

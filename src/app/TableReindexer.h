@@ -26,6 +26,10 @@ public:
     static inline const QString kTooLongText =
         QStringLiteral("Индесирование БД не выполнено.\r\nПуть к файлу БД слишком длинный:\r\n%1\r\n"
                        "Укажите путь к папке покороче.");
+    // "Settings.ini" cannot be read, so the file to renumber is unknown (%1
+    // the file, %2 the system's reason).
+    static inline const QString kUnreadableText =
+        QStringLiteral("Не удалось прочитать файл настроек %1:\r\n%2\r\nИндексирование БД не выполнено.");
 
     // `finalClose` closes the main window for good; `showStatusNow` puts
     // the current status text on screen and tells its news at once (before a

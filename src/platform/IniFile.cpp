@@ -47,8 +47,11 @@ bool failedWith(QString* reason, const QString& why) {
 // The system's words for a failure.
 QString systemReason(int error = errno) { return qt_error_string(error); }
 
+// The file's lines as text. A byte that is not UTF-8 (a folder named in
+// cp1251) is kept as pathFromBytes keeps it, and written back as the same
+// byte: a value names the folder the file names.
 QStringList linesOf(const QByteArray& bytes, bool* crlf = nullptr) {
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = pathFromBytes(bytes);
     if (crlf) *crlf = text.contains(QStringLiteral("\r\n"));
     QStringList lines = text.split('\n');
     for (QString& l : lines)
@@ -732,7 +735,7 @@ bool composed(const Contents& existing, const QString& section, const IniFile::E
     Q_ASSERT(raw.size() == lines.size());
     const auto put = [&](qsizetype at, const QString& line) {
         lines.insert(at, line);
-        raw.insert(at, line.toUtf8());
+        raw.insert(at, pathBytes(line));
     };
     changed = false;
     if (kept) kept->clear();
@@ -769,7 +772,7 @@ bool composed(const Contents& existing, const QString& section, const IniFile::E
             lastKey = i;
             if (k.compare(key, Qt::CaseInsensitive) == 0) {
                 lines[i] = entry;
-                raw[i] = entry.toUtf8();
+                raw[i] = pathBytes(entry);
                 done = true;
                 break;
             }

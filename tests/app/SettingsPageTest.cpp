@@ -3,6 +3,7 @@
 #include "app/SettingsPage.h"
 #include "app/ShutdownSequence.h"
 #include "app/StartupCheck.h"
+#include "paths/ResolvedPath.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
@@ -24,6 +25,9 @@
 #include <QMap>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -1058,6 +1062,44 @@ TEST(SettingsPage, aKeyStoredOtherwiseThanShownIsStoredAsShown) {
         EXPECT_TRUE(s.window->isClosedForGood());
         EXPECT_EQ(s.env.boxes.shown().size(), c.closeBox ? 1u : 0u);
     }
+}
+
+// The program unpacked into a folder named in cp1251 (as an archive made on
+// Windows unpacks), Base_Path empty: the page shows that folder, a save
+// stores it by its bytes, and the check after the save finds the database
+// there, with no box and no default named.
+TEST(SettingsPage, aProgramFolderNamedInCp1251IsStoredByItsBytes) {
+    SettingsShell s;
+    // "Программа «Склад»" in cp1251.
+    const QByteArray folder =
+        pathBytes(s.env.folder()) + QByteArray("\xcf\xf0\xee\xe3\xf0\xe0\xec\xec\xe0 \xab\xd1\xea\xeb\xe0\xe4\xbb/");
+    ASSERT_EQ(::mkdir(folder.chopped(1).constData(), 0755), 0);
+    ASSERT_EQ(::link(pathBytes(s.env.dbPath()).constData(), (folder + "Korvane.mdb").constData()), 0);
+    const QByteArray stored = "[Main]\r\nBase_Path=\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n";
+    {
+        const int fd = ::open((folder + "Settings.ini").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, stored.constData(), size_t(stored.size())), stored.size());
+        ::close(fd);
+    }
+    s.env.ctx.programFolder = pathFromBytes(folder);
+    s.start();
+    ASSERT_TRUE(s.page->isLoaded());
+    EXPECT_EQ(pathBytes(s.page->databasePathBox()->text()).toHex(' '), folder.toHex(' '));
+    s.page->saveButton()->click();
+    s.env.clock.advance(500);
+    EXPECT_EQ(s.env.shared.mesO, SettingsPage::kSavedText);
+    const int fd = ::open((folder + "Settings.ini").constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    QByteArray now(4096, Qt::Uninitialized);
+    now.truncate(::read(fd, now.data(), size_t(now.size())));
+    ::close(fd);
+    EXPECT_EQ(now.toHex(' '), QByteArray(stored).replace("Base_Path=", "Base_Path=" + folder).toHex(' '));
+    s.env.clock.advance(3000);
+    EXPECT_TRUE(s.env.boxes.shown().empty());
+    EXPECT_EQ(s.window->startupCheck().lastResult(), 0);
+    EXPECT_EQ(pathBytes(s.window->startupCheck().databasePath()).toHex(' '), (folder + "Korvane.mdb").toHex(' '));
+    EXPECT_FALSE(s.env.shared.mesO.text().contains(QStringLiteral("по умолчанию")));
 }
 
 // A save with nothing to write needs no right to write: a Settings.ini the

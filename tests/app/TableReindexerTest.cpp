@@ -2,10 +2,12 @@
 
 #include "app/IndexProgressWindow.h"
 #include "app/TableReindexer.h"
+#include "database/StatementMask.h"
 #include "support/FileLocker.h"
 #include "support/LockOnStatement.h"
 #include "support/LockWaits.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -143,6 +145,28 @@ TEST(TableReindexer, failedConnectionShowsTheBoxAndCloses) {
     EXPECT_EQ(box.icon, BoxIcon::Error);
     s.env.clock.advance(10000);
     EXPECT_EQ(s.env.boxes.shown().size(), 2u);
+}
+
+// No database was found, and Settings.ini can no longer be read when the
+// renumbering starts (a folder put at its name): the file to renumber is
+// unknown, and the box names the settings file and the cause, not a missing
+// database.
+TEST(TableReindexer, settingsThatCannotBeReadAreTheCauseItNames) {
+    ReindexShell s(false);
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+    s.start();
+    ASSERT_TRUE(s.env.shared.driverSql.isEmpty());
+    const QString settings = s.env.folder() + QStringLiteral("Settings.ini");
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkdir(settings));
+    s.env.boxes.expect(BoxAnswer::Ok, fillText(TableReindexer::kUnreadableText,
+                                               {QDir::toNativeSeparators(settings), QStringLiteral("Это папка")}).left(60));
+    s.window->tableReindexer().start();
+    EXPECT_TRUE(s.window->isClosedForGood());
+    const BoxRequest& box = s.env.boxes.shown().back();
+    EXPECT_TRUE(box.text.contains(settings)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Это папка, а не файл"))) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(QStringLiteral("отсутствует файл БД")));
 }
 
 TEST(TableReindexer, aFileGoneDuringTheRenumberingEndsInTheErrorBox) {

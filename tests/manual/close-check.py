@@ -371,8 +371,15 @@ def move_x_clock_on(screen, days):
     before = screen.server_time()
     with open(path, 'w') as f:
         f.write('+%dd\n' % (now + days))
-    time.sleep(1.5)  # faketime reads the file again once a second
-    return ((screen.server_time() - before) % (1 << 32)) / 86400000.0
+    # faketime reads the file again once a second, or later: until the
+    # server's time has jumped, at most 10 s.
+    moved = 0.0
+    for _ in range(20):
+        time.sleep(0.5)
+        moved = ((screen.server_time() - before) % (1 << 32)) / 86400000.0
+        if moved > 1:
+            break
+    return moved
 
 
 def refused_then_closed(t, days_on=None):

@@ -367,6 +367,37 @@ TEST(IniFile, aValueIsReadBackAsWrittenOrNotWrittenAtAll) {
     }
 }
 
+// A folder whose name is in cp1251 bytes (unpacked from a Windows archive)
+// is stored by those bytes and read back as the same folder, whether the
+// program wrote it or found it written so; the file's other lines keep
+// their bytes.
+TEST(IniFile, aFolderNamedInBytesThatAreNotUtf8IsStoredAndReadByItsBytes) {
+    TestEnv env(false);
+    const QString path = env.folder() + QStringLiteral("Settings.ini");
+    const QByteArray folder = QByteArray("/srv/\xd1\xea\xeb\xe0\xe4 \xab\xc8\xe2\xe0\xed\xbb/");
+    const QString named = pathFromBytes(folder);
+    ASSERT_TRUE(holdsUndecodedBytes(named));
+    const IniFile ini(path);
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("Base_Path"), named));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toHex(' '), ("[Main]\r\nBase_Path=" + folder + "\r\n").toHex(' '));
+    f.close();
+    const IniFile::Value read = ini.read(QStringLiteral("Main"), QStringLiteral("Base_Path"));
+    EXPECT_EQ(pathBytes(read.text).toHex(' '), folder.toHex(' '));
+    // Written by another program: read by its bytes, and kept as they are
+    // when another key is written.
+    const QByteArray theirs = "[Main]\r\nBackup_Path=" + folder + "\r\nBUP=0\r\n";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(theirs), theirs.size());
+    f.close();
+    EXPECT_EQ(pathBytes(ini.readString(QStringLiteral("Main"), QStringLiteral("Backup_Path"))).toHex(' '),
+              folder.toHex(' '));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("1")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toHex(' '), QByteArray(theirs).replace("BUP=0", "BUP=1").toHex(' '));
+}
+
 // A real full disk: the file stays whole and the system says why; once
 // there is room again the write goes through.
 TEST(IniFile, aFullDiskLeavesTheFileWhole) {
