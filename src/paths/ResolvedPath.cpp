@@ -1,13 +1,8 @@
 #include "paths/ResolvedPath.h"
 
+#include "paths/PathWalk.h"
+
 #include <QList>
-
-#include <cstdlib>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -47,140 +42,23 @@ int utf8At(const uchar* p, qsizetype n, qsizetype i, char32_t& c) {
     return length;
 }
 
-QByteArray joined(const QByteArray& folder, const QByteArray& name) {
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
-
-// A descriptor of a folder, open only to look into it (O_PATH: no permission
-// on the folder itself is needed), closed when it goes.
-class Folder {
-public:
-    Folder() = default;
-    explicit Folder(int fd) : fd_(fd) {}
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    Folder& operator=(Folder&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Folder() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int fd() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-// The kernel follows at most this many links in one path.
-constexpr int kMaxLinks = 40;
-
-// The names of a path, in order, without the empty ones.
-QList<QByteArray> namesOf(const QByteArray& path) { return path.split('/').toList(); }
-
-// The target of the link `name` in `folder`; empty where it cannot be read.
-QByteArray linkTarget(int folder, const QByteArray& name, off_t size) {
-    QByteArray target(qsizetype(size > 0 ? size : 256), Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::readlinkat(folder, name.constData(), target.data(), std::size_t(target.size()));
-        if (got < 0) return {};
-        if (got < target.size()) return target.left(got);
-        target.resize(target.size() * 2);  // grown meanwhile, or a size the system does not tell
-    }
-}
-
-// Walks the first `count` of `names` from the root, each looked at once in
-// the folder the names before it lead to, a link's names walked in its
-// place. `reached` gets the names of where they lead. Returns how many of
-// them lead somewhere: fewer than `count` where one does not; `spoiled` then
-// tells that the one that does not had changed `reached` before it failed
-// (a link followed part of the way), so `reached` must be walked again.
-qsizetype walk(const QList<QByteArray>& names, qsizetype count, std::vector<QByteArray>& reached, bool& spoiled) {
-    reached.clear();
-    spoiled = false;
-    Folder folder(::open("/", kFolderFlags));
-    if (!folder.open()) return 0;
-    int links = 0;
-    std::vector<QByteArray> pending;  // what is left of a name, last first
-    for (qsizetype i = 0; i < count; ++i) {
-        pending.assign(1, names.at(i));
-        bool followed = false;
-        while (!pending.empty()) {
-            const QByteArray name = std::move(pending.back());
-            pending.pop_back();
-            const auto fails = [&] {
-                spoiled = followed;
-                return i;
-            };
-            if (name.isEmpty() || name == ".") {
-                // Only a folder has names in it, "." too.
-                if (!folder.open()) return fails();
-                continue;
-            }
-            if (!folder.open()) return fails();
-            if (name == "..") {
-                Folder parent(::openat(folder.fd(), "..", kFolderFlags));
-                if (!parent.open()) return fails();
-                folder = std::move(parent);
-                if (!reached.empty()) reached.pop_back();
-                continue;
-            }
-            struct stat info {};
-            if (::fstatat(folder.fd(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fails();
-            if (S_ISLNK(info.st_mode)) {
-                // Its target is walked where the link stands.
-                const QByteArray target = linkTarget(folder.fd(), name, info.st_size);
-                if (target.isEmpty() || ++links > kMaxLinks) return fails();
-                followed = true;
-                if (target.startsWith('/')) {
-                    Folder root(::open("/", kFolderFlags));
-                    if (!root.open()) return fails();
-                    folder = std::move(root);
-                    reached.clear();
-                }
-                const QList<QByteArray> parts = namesOf(target);
-                for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-                    if (!part->isEmpty()) pending.push_back(*part);
-                continue;
-            }
-            if (S_ISDIR(info.st_mode)) {
-                Folder inner(::openat(folder.fd(), name.constData(), kFolderFlags | O_NOFOLLOW));
-                if (!inner.open()) return fails();
-                folder = std::move(inner);
-            } else {
-                folder = Folder();  // a file: nothing lies past it
-            }
-            reached.push_back(name);
-        }
-    }
-    return count;
-}
-
+// Where `path` leads, by the names that lead there from the root; past a
+// name that leads nowhere, that name and the rest as written.
 QByteArray resolvedBytes(const QByteArray& path) {
-    QByteArray absolute = path;
-    if (!path.startsWith('/')) {
-        char* here = ::getcwd(nullptr, 0);
-        absolute = joined(here ? QByteArray(here) : QByteArray("/"), path);
-        std::free(here);
-    }
-    QList<QByteArray> names = namesOf(absolute);
+    PathWalk walk(path);
+    // A working folder with no name: no name of the root's leads there.
+    if (!walk.ok()) return path;
+    QList<QByteArray> names = path.split('/');
+    // A separator at the end asks for a folder: past a file it stays.
+    const bool endsInSeparator = names.size() > 1 && names.last().isEmpty();
     names.removeAll(QByteArray());
-    std::vector<QByteArray> reached;
-    qsizetype count = names.size();
-    for (bool spoiled = true; spoiled;) {
-        const qsizetype led = walk(names, count, reached, spoiled);
-        // A link followed part of the way: the names before it again, once
-        // more (fewer each time, should the folders change meanwhile).
-        spoiled = spoiled && led < count;
-        count = led;
-    }
-    QByteArray out;
-    out.reserve(absolute.size());
-    for (const QByteArray& name : reached) out.append('/').append(name);
-    for (qsizetype i = count; i < names.size(); ++i) out.append('/').append(names.at(i));
-    return out.isEmpty() ? QByteArray("/") : out;
+    qsizetype led = 0;
+    while (led < names.size() && walk.enter(names.at(led))) ++led;
+    QByteArray out = walk.path();
+    if (led == names.size()) return endsInSeparator && !walk.enter(QByteArray()) ? out + '/' : out;
+    if (out.endsWith('/')) out.chop(1);
+    for (qsizetype i = led; i < names.size(); ++i) out.append('/').append(names.at(i));
+    return out;
 }
 }  // namespace
 

@@ -20,16 +20,20 @@ QByteArray pathBytes(QStringView path);
 bool holdsUndecodedBytes(QStringView path);
 
 // Where a path leads, as the kernel resolves it when a file there is opened,
-// renamed or made: absolute (from the current folder); its names taken in
-// order, each link followed where it stands, so a ".." after a linked folder
-// leads to the parent of the folder the link points to, not back to the
-// link's own folder. Where a name is missing (or a link leads nowhere, or
-// round in a loop), that name and every one after it stay as written:
-// nothing past a missing folder can be resolved, and a ".." there leads
-// nowhere, as for the kernel. No separator at the end, except for the root.
-// One look at each name, each in the folder the names before it lead to, so
-// a path of any length resolves (none is handed to the system whole), in
-// time that grows with its length; the names keep their bytes.
+// renamed or made (PathWalk): absolute (from the working folder); its names
+// taken in order, each link followed where it stands, so a ".." after a
+// linked folder leads to the parent of the folder the link points to, not
+// back to the link's own folder. Where a name leads nowhere (missing, a link
+// that leads nowhere or round, one link past the kernel's 40, a name or "."
+// past a file), that name and every one after it stay as written: nothing
+// past a missing folder can be resolved, and a ".." there leads nowhere, as
+// for the kernel. No separator at the end, except for the root and a file's
+// name written with one, which leads nowhere. A relative path in a working
+// folder that has no name (removed meanwhile) stays as written: no name
+// from the root leads where it does. One look at each name, each in the
+// folder the names before it lead to, so a path of any length resolves
+// (none is handed to the system whole), in time that grows with its length;
+// the names keep their bytes.
 QString resolvedPath(const QString& path);
 
 // The folder a file's path leads into: resolvedPath() of all but its last

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "paths/Descriptor.h"
+#include "paths/PathWalk.h"
 #include "paths/ResolvedPath.h"
 
 #include <QCryptographicHash>
@@ -11,11 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,27 +69,6 @@ QList<QByteArray> rawLinesOf(const QByteArray& bytes) {
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
-
-// A descriptor, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 // What is at an ini file's name, read whole.
 struct Contents {
@@ -301,10 +280,6 @@ QString notOnALine(const QString& section, const IniFile::Entries& entries) {
     return {};
 }
 
-// The kernel follows at most this many links in one path, all counted.
-constexpr int kMaxLinks = 40;
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-
 // Where a write works: the folder a path leads into, held open from the
 // look until the write ends, and the file's own name there (never a link:
 // a link at the name is followed as the kernel follows it).
@@ -315,8 +290,6 @@ struct Place {
     ino_t inode = 0;
     QByteArray folderPath;  // where it was reached, for texts
     QByteArray name;
-    bool exists = false;
-    mode_t mode = 0;
     QString refused;  // why no file can be written there
     bool ok() const { return refused.isEmpty(); }
     bool sameAs(const Place& other) const {
@@ -332,21 +305,9 @@ struct Place {
     }
 };
 
-// The target of the link `name` in `folder`; empty where it cannot be read.
-QByteArray linkTarget(int folder, const char* name, off_t size) {
-    QByteArray target(qsizetype(size > 0 ? size + 1 : 256), Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::readlinkat(folder, name, target.data(), std::size_t(target.size()));
-        if (got < 0) return {};
-        if (got < target.size()) return target.left(got);
-        target.resize(target.size() * 2);  // grown meanwhile
-    }
-}
-
-// Finds where `path` leads as the kernel does when it opens or renames a file
-// there: each name in the folder the names before it lead to, a link's target
-// walked where the link stands, a ".." from the folder reached, at most
-// kMaxLinks links in all. The names' bytes stay as they are.
+// Finds where `path` leads as the kernel does when it opens or makes a file
+// there (PathWalk): the folder its last name lies in, that name's chain of
+// links followed to the file at its end. The names' bytes stay as they are.
 Place placeOf(const QByteArray& path) {
     Place p;
     const auto fails = [&p](int error) {
@@ -354,85 +315,22 @@ Place placeOf(const QByteArray& path) {
         return std::move(p);
     };
     if (path.isEmpty()) return fails(ENOENT);
-    std::vector<QByteArray> pending;  // the names still to walk, the next last
-    const auto push = [&pending](const QByteArray& text) {
-        const QList<QByteArray> parts = text.split('/');
-        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-            if (!part->isEmpty() && *part != ".") pending.push_back(*part);
-    };
-    QList<QByteArray> reached;
-    Descriptor folder;
-    const auto fromRoot = [&] {
-        folder = Descriptor(::open("/", kFolderFlags));
-        reached.clear();
-    };
-    if (path.startsWith('/')) {
-        fromRoot();
-    } else {
-        folder = Descriptor(::open(".", kFolderFlags));
-        char* here = ::getcwd(nullptr, 0);
-        if (here) reached = QByteArray(here).split('/');
-        std::free(here);
-        reached.removeAll(QByteArray());
-    }
-    if (!folder.open()) return fails(errno);
-    push(path);
-    int links = 0;
-    bool named = false;
-    while (!pending.empty()) {
-        const QByteArray name = std::move(pending.back());
-        pending.pop_back();
-        const bool last = pending.empty();
-        if (name == "..") {
-            Descriptor parent(::openat(folder.get(), "..", kFolderFlags));
-            if (!parent.open()) return fails(errno);
-            folder = std::move(parent);
-            if (!reached.isEmpty()) reached.removeLast();
-            continue;
-        }
-        struct stat info {};
-        if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            // A missing last name is where the file will be made.
-            if (errno != ENOENT || !last) return fails(errno);
-            p.name = name;
-            named = true;
-            break;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            if (++links > kMaxLinks) return fails(ELOOP);
-            const QByteArray target = linkTarget(folder.get(), name.constData(), info.st_size);
-            if (target.isEmpty()) return fails(errno ? errno : ENOENT);
-            if (target.startsWith('/')) {
-                fromRoot();
-                if (!folder.open()) return fails(errno);
-            }
-            push(target);
-            continue;
-        }
-        if (last) {
-            p.name = name;
-            p.exists = true;
-            p.mode = info.st_mode;
-            named = true;
-            break;
-        }
-        if (!S_ISDIR(info.st_mode)) return fails(ENOTDIR);
-        Descriptor inner(::openat(folder.get(), name.constData(), kFolderFlags | O_NOFOLLOW));
-        if (!inner.open()) return fails(errno);
-        folder = std::move(inner);
-        reached.append(name);
-    }
+    PathWalk walk = PathWalk::toLastNameOf(path);
+    if (!walk.ok()) return fails(walk.error());
     // The path ends in a folder ("/", "..", a link to a folder's ".."), or
     // leads to what is no regular file.
-    if (!named || (p.exists && !S_ISREG(p.mode))) {
-        p.refused = kindReason(named ? p.mode : S_IFDIR);
+    const bool named = !walk.lastName().isEmpty();
+    if (!named || (walk.lastExists() && !S_ISREG(walk.lastMode()))) {
+        p.refused = kindReason(named ? walk.lastMode() : S_IFDIR);
         return p;
     }
+    p.name = walk.lastName();
+    p.folderPath = walk.path();
+    Descriptor folder = walk.takeFolder();
     struct stat self {};
     if (::fstat(folder.get(), &self) != 0) return fails(errno);
     p.device = self.st_dev;
     p.inode = self.st_ino;
-    p.folderPath = '/' + reached.join('/');
     // Open to read its names and to flush them, where the user may read it.
     Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     p.listable = readable.open();

@@ -23,10 +23,11 @@ namespace velmora {
 // rename, the old file is put back), leaves no side file, and reports false
 // and, through `reason`, the system's words for why. A link at the name stays
 // a link: the file it leads to is the one replaced.
-// Where the path leads is found once, as the kernel finds it (each link on
-// the way followed where it stands, at most 40 in all, the last name's too),
-// and the write then works inside that folder through a handle it holds to
-// its end: a link on the way repointed meanwhile never moves it elsewhere.
+// Where the path leads is found once, as the kernel finds it (PathWalk: each
+// link on the way followed where it stands, at most 40 in all, the last
+// name's too; a "." or a separator after a file's name leads nowhere), and
+// the write then works inside that folder through a handle it holds to its
+// end: a link on the way repointed meanwhile never moves it elsewhere.
 // A value that would not stay on its one line (see fitsOnALine) is never
 // written: the write fails, the file untouched.
 // Quotes: a read takes the blanks off both ends of a value, then one pair of
