@@ -343,6 +343,8 @@ bool MainWindow::requestUnderWay() const {
 
 void MainWindow::showStatus() {
     statusLine_->showText(ctx_.shared.mesO);
+    // A failure's text counts as shown once it is painted, not when it is set.
+    if (close_->failureWaitsToBeShown()) statusLine_->repaint();
     close_->statusShown();
 }
 

@@ -59,16 +59,16 @@ void ShutdownSequence::closeRequest() {
         reindexStep();
 }
 
-std::optional<IniFile::Value> ShutdownSequence::setting(const QString& key) {
+std::optional<IniFile::Value> ShutdownSequence::setting(const QString& key, const QString& text) {
     const IniFile::Value read = IniFile(settingsPath()).read(kMain, key);
     if (!read.unreadable())
         return read;
-    closeUnread(read.reason);
+    closeUnread(read.reason, text);
     return std::nullopt;
 }
 
-void ShutdownSequence::closeUnread(const QString& reason) {
-    ctx_.boxes.show(fillText(kUnreadableText, {QDir::toNativeSeparators(settingsPath()), reason}),
+void ShutdownSequence::closeUnread(const QString& reason, const QString& text) {
+    ctx_.boxes.show(fillText(text, {QDir::toNativeSeparators(settingsPath()), reason}),
                     QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
     finalClose_();
 }
@@ -147,7 +147,9 @@ void ShutdownSequence::chooseFolder() {
 }
 
 void ShutdownSequence::reindexStep() {
-    const std::optional<IniFile::Value> ind = setting(QStringLiteral("IND"));
+    // The backup is behind: made, declined or not wanted. Only the
+    // renumbering is left undone.
+    const std::optional<IniFile::Value> ind = setting(QStringLiteral("IND"), TableReindexer::kUnreadableText);
     if (!ind)
         return;
     if (ind->number() == 1) {

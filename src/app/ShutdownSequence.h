@@ -53,8 +53,10 @@ private:
     // A key read at the close, or, where the file cannot be read, nothing:
     // the box tells why, and the program closes as it would without the
     // backup and the renumbering.
-    std::optional<IniFile::Value> setting(const QString& key);
-    void closeUnread(const QString& reason);
+    // The key as read; none where the file cannot be read: then the box
+    // (`text`, see kUnreadableText) has told the user, and the window closes.
+    std::optional<IniFile::Value> setting(const QString& key, const QString& text = kUnreadableText);
+    void closeUnread(const QString& reason, const QString& text = kUnreadableText);
 
     AppContext& ctx_;
     TableReindexer& reindexer_;

@@ -30,7 +30,9 @@ Clock::TimerId Clock::schedule(int ms, std::function<void()> callback) {
     });
 }
 
-std::uint64_t Clock::callbacksRun() { return runCount(); }
+std::uint64_t Clock::runsEnded() { return runCount(); }
+
+void Clock::requestEnded() { ++runCount(); }
 
 Clock::TimerId QtClock::place(int ms, std::function<void()> callback) {
     const TimerId id = d->next++;

@@ -381,8 +381,13 @@ void removeLeftSideFiles(const Place& place) {
     if (!place.listable) return;
     const QByteArray prefix = IniFile::sidePrefix(place.name, place.nameMax());
     const std::size_t size = std::size_t(prefix.size()) + IniFile::kSideLetters;
-    DIR* folder = ::fdopendir(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return;
+    const int listed = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        ::close(listed);
+        return;
+    }
     const int at = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
         const char* name = entry->d_name;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
 #include <deque>
 #include <utility>
@@ -128,8 +129,8 @@ namespace {
 struct AnsweredOutcome {
     std::uint64_t order;  // of its answer, in nextShownOrder()'s count
     InputTime::Mark shownAt;
-    std::uint64_t callbacksAtShow;
-    std::uint64_t callbacksAtAnswer;
+    std::uint64_t runsAtShow;
+    std::uint64_t runsAtAnswer;
 };
 
 // The latest last.
@@ -146,9 +147,18 @@ std::vector<InputTime::Mark>& openBoxes() {
 }  // namespace
 
 OpenBox::OpenBox(const QString& text, bool tellsOutcome)
-    : text_(text), shownAt_(InputTime::now()), callbacksAtShow_(Clock::callbacksRun()), tellsOutcome_(tellsOutcome) {
+    : text_(text),
+      shownAt_(InputTime::now()),
+      runsAtShow_(Clock::runsEnded()),
+      tellsOutcome_(tellsOutcome),
+      slot_(openBoxes().size()) {
     StatusLine::noteBoxShown(text_);
     openBoxes().push_back(shownAt_);
+}
+
+void OpenBox::onScreen() {
+    shownAt_ = InputTime::now();
+    if (slot_ < openBoxes().size()) openBoxes()[slot_] = shownAt_;
 }
 
 OpenBox::~OpenBox() {
@@ -157,18 +167,18 @@ OpenBox::~OpenBox() {
     const std::uint64_t order = nextShownOrder();
     if (!tellsOutcome_) return;
     auto& answered = answeredOutcomes();
-    answered.push_back({order, shownAt_, callbacksAtShow_, Clock::callbacksRun()});
+    answered.push_back({order, shownAt_, runsAtShow_, Clock::runsEnded()});
     if (answered.size() > kKeptOutcomes) answered.pop_front();
 }
 
 std::optional<InputTime::Mark> OpenBox::outcomeShownAt(std::uint64_t askedOrder) {
     std::optional<InputTime::Mark> first;
-    std::uint64_t runEndsAt = Clock::callbacksRun();
+    std::uint64_t runEndsAt = Clock::runsEnded();
     const auto& answered = answeredOutcomes();
     for (auto box = answered.rbegin(); box != answered.rend(); ++box) {
-        if (box->order <= askedOrder || box->callbacksAtAnswer != runEndsAt) break;
+        if (box->order <= askedOrder || box->runsAtAnswer != runEndsAt) break;
         first = box->shownAt;
-        runEndsAt = box->callbacksAtShow;
+        runEndsAt = box->runsAtShow;
     }
     return first;
 }
@@ -180,8 +190,30 @@ std::optional<InputTime::Mark> OpenBox::latestOpen() {
 
 BoxAnswer firstAnswer(BoxButtons set) { return buttonsOf(set).front().answer; }
 
+namespace {
+// Takes the box's moment once it is on the screen: the turn of its loop
+// after its first paint, which has gone to the window system by then.
+class OnScreen : public QObject {
+public:
+    explicit OnScreen(OpenBox& open) : open_(open) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QTimer::singleShot(0, this, [this] { open_.onScreen(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    OpenBox& open_;
+    bool painted_ = false;
+};
+}  // namespace
+
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
-    const OpenBox open(request);
+    OpenBox open(request);
     QWidget* owner = FocusReturn::currentWindow();
     QMessageBox box(iconOf(request.icon), request.caption, breakableEverywhere(request.text), QMessageBox::NoButton,
                     owner);
@@ -205,6 +237,8 @@ BoxAnswer QtMessageBoxes::show(const BoxRequest& request) {
     QPushButton* escape = buttons.back();
     for (std::size_t i = 0; i < set.size(); ++i)
         if (set[i].answer == BoxAnswer::Cancel) escape = buttons[i];
+    OnScreen onScreen(open);
+    box.installEventFilter(&onScreen);
     ButtonsOnly buttonsOnly;
     if (request.buttons == BoxButtons::YesNo)
         box.installEventFilter(&buttonsOnly);

@@ -72,22 +72,26 @@ public:
     // For a request that ends now, asked when nextShownOrder()'s count stood
     // at `askedOrder`: when the user was shown its outcome by its boxes. Its
     // boxes are the boxes that tell an outcome, answered after it was asked,
-    // in one run of code that ends now: no step of the program's ran after
-    // the last one was answered, nor between one's answer and the next one's
-    // appearance (Clock::callbacksRun()), so another request's box, answered
-    // before, is never taken for this one's. The first of them appeared
-    // then; none: none. Of the last kKeptOutcomes such boxes.
+    // in one run of code that ends now: no step of the program's ran and no
+    // other request ended after the last one was answered, nor between one's
+    // answer and the next one's appearance (Clock::runsEnded()), so another
+    // request's box, answered before, is never taken for this one's. The
+    // first of them appeared then; none: none. Of the last kKeptOutcomes.
     static std::optional<InputTime::Mark> outcomeShownAt(std::uint64_t askedOrder);
     static constexpr std::size_t kKeptOutcomes = 64;
     // When the box opened last of those still open appeared; none open: none.
     static std::optional<InputTime::Mark> latestOpen();
+    // The box has just come on the screen: it was shown from now. (Until
+    // then it counts as shown from when it was asked for.)
+    void onScreen();
 
 private:
     FocusReturn focusReturn_;
     QString text_;
     InputTime::Mark shownAt_;
-    std::uint64_t callbacksAtShow_;
+    std::uint64_t runsAtShow_;
     bool tellsOutcome_;
+    std::size_t slot_;  // in the boxes open
 };
 
 // The answer of a set's first button.

@@ -80,9 +80,14 @@ void UserClose::requestEnded(bool failed, std::uint64_t askedOrder) {
     // Told by its boxes, shown to the user from the moment the first of
     // them appeared; otherwise by its text, shown once the status line
     // shows it.
+    // An earlier failure not shown yet stays so, and a failure shown
+    // earlier never puts the moment back: each stops the closes made before
+    // it was shown.
     const std::optional<InputTime::Mark> box = OpenBox::outcomeShownAt(askedOrder);
-    failureNotShown_ = !box;
-    if (box) failureShownAt_ = box;
+    if (!box)
+        failureNotShown_ = true;
+    else if (!failureShownAt_ || InputTime::earlier(*failureShownAt_, *box))
+        failureShownAt_ = box;
     if (!waiting_) return;
     if (!beforeFailureShown(madeAt_)) return check();
     stop();

@@ -86,9 +86,9 @@ public:
     bool isWaiting() const { return waiting_; }
     // The waiting close is coming now: it is not judged again.
     bool isComing() const { return coming_; }
-    // When the failure of a request of the user's shown last was shown; none
-    // while its text is not on the status line yet, or none has failed.
-    std::optional<InputTime::Mark> failureShownAt() const { return failureNotShown_ ? std::nullopt : failureShownAt_; }
+    // A failure of a request of the user's waits for the status line to show
+    // its text.
+    bool failureWaitsToBeShown() const { return failureNotShown_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +110,8 @@ private:
     bool closingTextShown_ = false;
     // The status text the closing text replaced.
     QString textBeforeClose_;
+    // The latest moment a failure was shown at, and whether one (told by its
+    // text) is not shown yet: a close made before either is stopped.
     std::optional<InputTime::Mark> failureShownAt_;
     bool failureNotShown_ = false;
     Delay comes_;

@@ -1,5 +1,6 @@
 #include "platform/UserRequests.h"
 
+#include "platform/Clock.h"
 #include "platform/StatusText.h"
 
 #include <utility>
@@ -17,6 +18,7 @@ void UserRequests::end(std::uint64_t id, bool failed) {
     const std::uint64_t askedOrder = request->second;
     open_.erase(request);
     emit ended(failed, askedOrder);
+    Clock::requestEnded();
 }
 
 UserRequest::UserRequest(UserRequests& all) : all_(&all), id_(all.ask()) {}

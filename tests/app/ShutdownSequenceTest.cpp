@@ -36,6 +36,7 @@ namespace {
 
 const QString kQuestion =
     QStringLiteral("Включено резервное копирование. Хотите сохранить\r\nкопию базы данных перед выходом?");
+const QString kSuccess = QStringLiteral("Резервное копирование БД выполнено успешно");
 const QString kNothingChosen = QStringLiteral(
     "Ничего не выбрано! Вы точно хотите создавать\r\nрезервную копию?\r\nНажмите \"Да\",чтобы снова выбрать папку "
     "для \r\nрезервного копирвоания,нажмите \"Нет\",чтобы \r\nзакрыть программу.");
@@ -709,16 +710,23 @@ TEST(ShutdownSequence, aSaveJustBeforeTheCloseIsWhatTheExitUses) {
 // and the program closes as it would with neither the backup nor the
 // renumbering, though the file asks for both.
 TEST(ShutdownSequence, aSettingsFileThatCannotBeReadAtTheCloseDecidesNothing) {
+    const QString bothLeft = QStringLiteral("Резервное копирование и индексирование БД не выполнены.");
+    const QString renumberingLeft = QStringLiteral("Индексирование БД не выполнено.");
     const struct {
         const char* label;
         const char* stored;
         int failingRead;  // 0: the user may not read the file
         bool asked;       // the backup question came before
+        bool backedUp;    // and the backup was made
+        const QString& left;
     } cases[] = {
-        {"BUP", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 1, false},
-        {"the backup's folder", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 2, true},
-        {"IND", "[Main]\r\nBUP=0\r\nIND=1\r\n", 2, false},
-        {"a file the user may not read", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 0, false},
+        {"BUP", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 1, false, false, bothLeft},
+        {"the backup's folder", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 2, true, false, bothLeft},
+        {"IND", "[Main]\r\nBUP=0\r\nIND=1\r\n", 2, false, false, renumberingLeft},
+        {"IND, after the backup was made", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 4, true, true,
+         renumberingLeft},
+        {"a file the user may not read", "[Main]\r\nBUP=1\r\nIND=1\r\nBackup_Path=%1\r\n", 0, false, false,
+         bothLeft},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -737,6 +745,7 @@ TEST(ShutdownSequence, aSettingsFileThatCannotBeReadAtTheCloseDecidesNothing) {
             else if (!QFile::setPermissions(path, QFileDevice::Permissions()))
                 return QStringList{"chmod"};
             if (c.asked) s.env.boxes.expect(BoxAnswer::Yes, kQuestion);
+            if (c.backedUp) s.env.boxes.expect(BoxAnswer::Ok, kSuccess);
             s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
             const bool closed = s.userClose();
             IniFile::setFaultSeam(nullptr);
@@ -752,10 +761,11 @@ TEST(ShutdownSequence, aSettingsFileThatCannotBeReadAtTheCloseDecidesNothing) {
         ASSERT_TRUE(said);
         QStringList expected = {"closed", "1"};
         if (c.asked) expected << kQuestion;
-        expected << QStringLiteral("%1:\r\n%2\r\nРезервное копирование и индексирование БД не выполнены.")
+        if (c.backedUp) expected << kSuccess;
+        expected << QStringLiteral("%1:\r\n%2\r\n%3")
                         .arg(QStringLiteral("Не удалось прочитать файл настроек"),
-                             c.failingRead ? qt_error_string(EIO) : qt_error_string(EACCES))
-                 << "0" << "";
+                             c.failingRead ? qt_error_string(EIO) : qt_error_string(EACCES), c.left)
+                 << (c.backedUp ? "1" : "0") << "";
         ASSERT_EQ(said->size(), expected.size()) << said->join(" | ").toStdString();
         // The box names the file (its folder is the test's own).
         const QString box = said->at(expected.size() - 3);

@@ -1,14 +1,18 @@
 #include "platform/MessageBoxes.h"
+#include "platform/StatusText.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace velmora::test {
 namespace {
@@ -37,6 +41,36 @@ TEST(QtMessageBoxes, aYesNoBoxIsAnsweredOnlyByItsButtons) {
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
     EXPECT_EQ(boxes.show(QStringLiteral("Удалить «все»?"), QStringLiteral("Вопрос"), BoxButtons::OkCancel),
               BoxAnswer::Cancel);
+}
+
+// A real box tells the user something only once it is on the screen: it
+// counts as shown from then (after its first paint), not from when it was
+// asked for, so a close made while it was still being built and mapped was
+// made before it.
+TEST(QtMessageBoxes, aBoxCountsAsShownFromWhenItIsOnTheScreen) {
+    // Each look at the window system's clock finds it 50 ms on: building,
+    // mapping and painting the box take time.
+    qint64 serverMs = 100000;
+    InputTime::Sequence sequence = 10;
+    QList<qint64> readings;
+    InputTime::setSource([&] {
+        serverMs += 50;
+        readings << serverMs;
+        return InputTime::Reading{InputTime::Stamp(serverMs), serverMs, ++sequence};
+    });
+    const std::uint64_t askedOrder = lastShownOrder();
+    QtMessageBoxes boxes;
+    // The user answers once the box shows.
+    QTimer::singleShot(200, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+    boxes.show(QStringLiteral("Вы не можете взять больше, чем есть «на складе» 📦"), QStringLiteral("Ошибка"),
+               BoxButtons::Ok, BoxIcon::Warning);
+    const std::optional<InputTime::Mark> shown = OpenBox::outcomeShownAt(askedOrder);
+    InputTime::setSource(nullptr);
+    ASSERT_TRUE(shown);
+    // Asked for at the first look; shown at a later one, once painted.
+    ASSERT_GE(readings.size(), 2);
+    EXPECT_EQ(shown->at, readings.last());
+    EXPECT_GT(shown->at, readings.first());
 }
 
 // A long run without a blank (a folder name) may wrap anywhere in a box, so

@@ -1,3 +1,4 @@
+#include "platform/RequestLine.h"
 #include "platform/StatusText.h"
 #include "platform/UserClose.h"
 #include "platform/UserRequests.h"
@@ -163,7 +164,7 @@ TEST(UserClose, aFailureToldByItsTextStopsACloseThatReachedTheProgramBeforeItWas
             EXPECT_EQ(c.closeMadeAt(close), !queuedBefore);
             c.settleDown();
             EXPECT_EQ(c.closed, queuedBefore ? 0 : 1);
-            EXPECT_EQ(c.shown.last(), kFailure);
+            EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
         }
     }
 }
@@ -248,7 +249,51 @@ TEST(UserClose, anotherRequestsBoxDoesNotShowThisRequestsFailure) {
     c.clock.advance(100);
     c.server.pass(200);
     EXPECT_FALSE(c.closeMade());
-    EXPECT_EQ(c.shown.last(), kFailure);
+    EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
+}
+
+// A failure told only by its text, not on the status line yet, is not hidden
+// by another request's failure box that comes and is answered before the
+// next tick: a close made after that box was still made before the text was
+// shown, and stops. Nor does a box put the moment back before a failure
+// shown later.
+TEST(UserClose, aFailureNotShownYetIsNotHiddenByALaterBox) {
+    Closing c;
+    UserRequest zero(c.requests);
+    UserRequest take(c.requests);
+    c.status = kFailure;
+    zero.failed();
+    c.server.pass(100);
+    c.failureBox(200);
+    take.failed();
+    c.server.pass(100);
+    EXPECT_FALSE(c.closeMade());
+    EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
+    c.server.pass(100);
+    EXPECT_TRUE(c.closeMade());
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
+
+// Two requests in one line, the second asked while the first waited: the
+// first is refused by its box, and its end starts the second at once, which
+// fails by its text. The first's box told nothing of the second's failure:
+// a close made behind that box is stopped by it.
+TEST(UserClose, aQueuedRequestsFailureIsNotShownByTheBoxOfTheOneBeforeIt) {
+    Closing c;
+    RequestLine line(c.clock, RequestLine::Order::Queue, &c.requests);
+    line.submit([&] {
+        line.after(100, [&] {
+            c.failureBox(300, [&] { EXPECT_TRUE(c.closeMade()); });
+        });
+    });
+    line.submit([&] { c.status = kFailure; });
+    c.clock.advance(100);
+    c.settleDown();
+    EXPECT_EQ(c.closed, 0);
+    EXPECT_FALSE(c.close.isWaiting());
+    EXPECT_EQ(c.closingTextsShown(), 1);
+    EXPECT_EQ(c.status.text(), kFailure);
 }
 
 // Only a box that tells an outcome shows the failure: a question answered
@@ -266,7 +311,7 @@ TEST(UserClose, aQuestionAnsweredBeforeAFailureDoesNotShowIt) {
     import.failed();
     EXPECT_EQ(c.closed, 0);
     EXPECT_FALSE(c.close.isWaiting());
-    EXPECT_EQ(c.shown.last(), kFailure);
+    EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
     // A box that answers nothing but tells how it ended counts, whatever
     // its buttons.
     Closing d;
