@@ -439,7 +439,7 @@ def close_behind_a_failure_box(t, kind):
         title = 'Совпадение найдено'
     box = t.wait_for(title, 6)
     if not box:
-        return None, 'no box "%s"' % title
+        return None, 'no box "%s"; windows shown: %s' % (title, t.shown())
     time.sleep(0.5)
     t.close_button()
     answer(box)
