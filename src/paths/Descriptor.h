@@ -18,6 +18,8 @@ public:
     }
     ~Descriptor();
     int get() const { return fd_; }
+    // Hands the descriptor over, to be closed by whoever takes it.
+    int release() { return std::exchange(fd_, -1); }
     bool open() const { return fd_ >= 0; }
 
 private:

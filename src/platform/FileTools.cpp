@@ -1,5 +1,6 @@
 #include "platform/FileTools.h"
 
+#include "paths/Descriptor.h"
 #include "paths/ProgramFolder.h"
 #include "paths/ResolvedPath.h"
 
@@ -306,32 +307,45 @@ bool makeTwin(const QString& from, const QString& to, FileId* twinned) {
 Lock lock(const QString& path, int& descriptor) {
     descriptor = -1;
     if (!allowed("lock", path, {})) return Lock::Failed;
-    const QByteArray name = pathBytes(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    const Descriptor folder(
+        ::open(pathBytes(resolvedFolderOf(path)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.open()) return Lock::Failed;
+    return lockIn(folder.get(), pathBytes(lastNameOf(path)), descriptor);
+}
+
+Lock lockIn(int folder, const QByteArray& name, int& descriptor, QString* why) {
+    descriptor = -1;
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor fd(::openat(folder, name.constData(), kFlags | O_CREAT | O_EXCL, 0666));
+    if (fd.open()) {
         // Whoever may write in the folder may take the lock as well.
-        struct stat folder {};
-        if (::stat(pathBytes(resolvedFolderOf(path)).constData(), &folder) == 0) {
-            ::fchmod(fd, folder.st_mode & 0666);
-            ::fchown(fd, uid_t(-1), folder.st_gid);
+        struct stat info {};
+        if (::fstat(folder, &info) == 0) {
+            ::fchmod(fd.get(), info.st_mode & 0666);
+            if (::fchown(fd.get(), uid_t(-1), info.st_gid) != 0) {
+                // Not a member of the folder's group: the file keeps the user's.
+            }
         }
     } else if (errno == EEXIST) {
-        fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        fd = Descriptor(::openat(folder, name.constData(), kFlags));
     }
-    if (fd < 0) return Lock::Failed;
+    const auto failed = [why] {
+        if (why) *why = errno == ELOOP ? QStringLiteral("На его месте ссылка") : qt_error_string(errno);
+        return Lock::Failed;
+    };
+    if (!fd.open()) return failed();
     // A lock of the open file, not of the process: a second descriptor of
     // this process is refused it too, and no lock of SQLite's on any other
     // file goes when it is closed.
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
-        descriptor = fd;
+    if (::fcntl(fd.get(), F_OFD_SETLK, &whole) == 0) {
+        descriptor = fd.release();
         return Lock::Held;
     }
-    const bool busy = errno == EAGAIN || errno == EACCES;
-    ::close(fd);
-    return busy ? Lock::Busy : Lock::Failed;
+    if (errno == EAGAIN || errno == EACCES) return Lock::Busy;
+    return failed();
 }
 
 void unlock(int descriptor) {

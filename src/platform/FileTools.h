@@ -112,6 +112,10 @@ bool makeTwin(const QString& from, const QString& to, FileId* twinned = nullptr)
 // system keeps no locks.
 enum class Lock { Held, Busy, Failed };
 Lock lock(const QString& path, int& descriptor);
+// The same for the file `name` in the folder held open as `folder`: no link
+// is followed to it, and opening it never waits (a pipe put there). Where it
+// fails, `why` (if given) gets the cause in words.
+Lock lockIn(int folder, const QByteArray& name, int& descriptor, QString* why = nullptr);
 void unlock(int descriptor);
 // Gives the file at `path` the owning group `group`; false where the user
 // may not (not a member of that group).

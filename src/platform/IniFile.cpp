@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileTools.h"
+
 #include "paths/Descriptor.h"
 #include "paths/PathWalk.h"
 #include "paths/ResolvedPath.h"
@@ -574,47 +576,23 @@ private:
         }
     }
 
-    // One try at an exclusive lock on the lock file `name` in the place's
-    // folder: made when missing, with the read and write bits and the group
-    // of the folder, so whoever may write there may take it too; never a
-    // link or anything but a regular file.
+    // One try at the lock of the lock file `name` in the place's folder
+    // (FileTools::lockIn), which must be a regular file of its own.
     Try tryLock(const Place& place, const QByteArray& name, QString* why) {
-        const int at = place.folder.get();
-        constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        Descriptor fd(::openat(at, name.constData(), kFlags | O_CREAT | O_EXCL, 0666));
-        if (fd.open()) {
-            struct stat folder {};
-            if (::fstat(at, &folder) == 0) {
-                ::fchmod(fd.get(), folder.st_mode & 0666);
-                if (::fchown(fd.get(), uid_t(-1), folder.st_gid) != 0) {
-                    // Not a member of the folder's group: the file keeps the user's.
-                }
-            }
-        } else if (errno == EEXIST) {
-            fd = Descriptor(::openat(at, name.constData(), kFlags));
+        int held = -1;
+        switch (FileTools::lockIn(place.folder.get(), name, held, why)) {
+        case FileTools::Lock::Busy: return Try::Busy;
+        case FileTools::Lock::Failed: return Try::Failed;
+        case FileTools::Lock::Held: break;
         }
-        if (!fd.open()) {
-            *why = errno == ELOOP ? QStringLiteral("На его месте ссылка") : systemReason();
-            return Try::Failed;
-        }
+        Descriptor fd(held);
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             *why = S_ISREG(info.st_mode) ? systemReason() : kindReason(info.st_mode);
             return Try::Failed;
         }
-        // A lock of the open file, not of the process: a second descriptor of
-        // this process is refused it too, and no lock of SQLite's on any other
-        // file goes when it is closed.
-        struct flock whole {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        if (::fcntl(fd.get(), F_OFD_SETLK, &whole) == 0) {
-            descriptor_ = std::move(fd);
-            return Try::Held;
-        }
-        if (errno == EAGAIN || errno == EACCES) return Try::Busy;
-        *why = systemReason();
-        return Try::Failed;
+        descriptor_ = std::move(fd);
+        return Try::Held;
     }
 
     Descriptor descriptor_;
