@@ -689,12 +689,16 @@ bool IniFile::wouldTake(const QString& section, const Entries& entries, QString*
 }
 
 bool IniFile::wouldTake(const QString& section, const Entries& entries, const Bases& leftAsShown,
-                        QString* reason) const {
+                        QString* reason, bool* whileReading) const {
+    if (whileReading) *whileReading = false;
     if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failedWith(reason, why);
     const Place place = placeOf(pathBytes(path_));
     if (!place.ok()) return failedWith(reason, place.refused);
     const Contents existing = loadAt(place.folder.get(), place.name, false, path_, false);
-    if (existing.state == Contents::Refused) return failedWith(reason, existing.why);
+    if (existing.state == Contents::Refused) {
+        if (whileReading) *whileReading = true;
+        return failedWith(reason, existing.why);
+    }
     QByteArray bytes;
     bool changed = false;
     if (!composed(existing, section, entries, leftAsShown, bytes, changed, nullptr, reason)) return false;
@@ -719,8 +723,13 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, const
 }
 
 bool IniFile::writeStrings(const QString& section, const Entries& entries, const Bases& leftAsShown,
-                           QString* reason, QStringList* kept) const {
+                           QString* reason, QStringList* kept, bool* whileReading) const {
+    if (whileReading) *whileReading = false;
     const auto failed = [reason](const QString& why) { return failedWith(reason, why); };
+    const auto unread = [&failed, whileReading](const QString& why) {
+        if (whileReading) *whileReading = true;
+        return failed(why);
+    };
     // A value refused whatever the file holds waits for no other write.
     if (const QString why = notOnALine(section, entries); !why.isEmpty()) return failed(why);
     QByteArray bytes;
@@ -731,7 +740,7 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, const
         const Place place = placeOf(pathBytes(path_));
         if (!place.ok()) return failed(place.refused);
         const Contents existing = loadAt(place.folder.get(), place.name, false, path_, false);
-        if (existing.state == Contents::Refused) return failed(existing.why);
+        if (existing.state == Contents::Refused) return unread(existing.why);
         if (!composed(existing, section, entries, leftAsShown, bytes, changed, kept, reason)) return false;
         if (!changed) return true;
     }
@@ -751,7 +760,7 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, const
     // be replaced. Nor is anything but a regular file of a sane size
     // replaced by one.
     const Contents existing = loadAt(place.folder.get(), place.name, false, path_, true);
-    if (existing.state == Contents::Refused) return failed(existing.why);
+    if (existing.state == Contents::Refused) return unread(existing.why);
     if (!composed(existing, section, entries, leftAsShown, bytes, changed, kept, reason)) return false;
     // Every key as the file holds it: the file stays the very file it is.
     if (!changed) return true;

@@ -134,8 +134,11 @@ public:
     // another instance or program changed it since, and it keeps that.
     // `kept`, where given, gets the keys so kept. Where that leaves nothing
     // to write, the file is not touched at all, and the write succeeds.
+    // `whileReading`, where given, tells a failure to read what is at the
+    // name (nothing was written) from one of the write itself.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const Bases& leftAsShown,
-                                    QString* reason = nullptr, QStringList* kept = nullptr) const;
+                                    QString* reason = nullptr, QStringList* kept = nullptr,
+                                    bool* whileReading = nullptr) const;
     // The keys of `whereMissing` as left as shown where the file lacked them.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
                                     QString* reason = nullptr) const;
@@ -145,7 +148,7 @@ public:
     // would write nothing is taken whatever the user may write.
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, QString* reason = nullptr) const;
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const Bases& leftAsShown,
-                                 QString* reason = nullptr) const;
+                                 QString* reason = nullptr, bool* whileReading = nullptr) const;
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
                                  QString* reason = nullptr) const;
 
