@@ -117,7 +117,8 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
       statusTicker_(ctx.clock, 1000),
       menuRunner_(runMenu),
       choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }),
-      failures_(FailureShown::Screen{[this] { return FailureShown::onScreen(*this); }, [this] { statusLine_->repaint(); }}),
+      failures_(FailureShown::Screen{[this] { return FailureShown::onScreen(*this); },
+                                     [this] { statusLine_->repaint(); }}),
       close_(std::make_unique<UserClose>(
           ctx.clock, ctx.shared.mesO, failures_,
           UserClose::Window{this, [this] { return requestUnderWay(); }, [this] { return choicesUnfinished(); },
@@ -270,7 +271,7 @@ void MainWindow::popUp(Category category, MenuKind kind, const RowMenuRequest& r
         spare.reset(makeMenu(descriptor(category), kind));
         shown = spare.get();
     }
-    // The choice takes its place in line as its menu opens: the run of a menu
+    // The choice is put in line as its menu opens: the run of a menu
     // opened inside this one's returns first, though its choice was made later.
     const std::uint64_t opened = ++menusOpened_;
     pendingChoices_.push_back(
@@ -453,7 +454,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The focus mark shows on the tab from the start, not only after the first Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
-    // Mapped again (restored, back from another workspace), it is exposed.
+    // Exposed again (restored, back from another workspace), it may show a
+    // failure's text for the first time.
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
     mayHaveComeOnScreen();
 }

@@ -73,7 +73,7 @@ bool CloseBehindBox::nativeEventFilter(const QByteArray& eventType, void* messag
         return false;
     if (window_->internalWinId() == 0 || client->window != xcb_window_t(window_->internalWinId())) return false;
     // The protocol gives the time of the user's act that asked for the close
-    // (or none), xcb the place in the stream where it reached the program.
+    // (or none), xcb where in the stream of requests it reached the program.
     const InputTime::Moment made = InputTime::ofInput(client->data.data32[1], event->full_sequence);
     // Unblocked, Qt hands it to the window.
     const QWidget* box = QApplication::activeModalWidget();

@@ -346,7 +346,12 @@ def minimized_then_closed(t, timed):
         xdotool('key', '--delay', '40', 'shift+F10', 'Down', 'Down', 'Down', 'Return')  # "Обнулить кол-во"
         time.sleep(0.3)
         xdotool('windowminimize', '--sync', t.main.id)
-        hidden = not viewable(t.main)
+        hidden = False
+        for _ in range(20):  # the window manager unmaps it; the program, busy, need not answer
+            hidden = not viewable(t.main)
+            if hidden:
+                break
+            time.sleep(0.1)
         time.sleep(6)
         if timed:
             subprocess.run(['wmctrl', '-i', '-c', hex(t.main.id)], check=True)
@@ -360,7 +365,8 @@ def minimized_then_closed(t, timed):
         holder.stdin.flush()
         holder.wait()
     if not hidden:
-        return None, 'the window was not minimized'
+        return None, 'the window was not minimized (%s)' % subprocess.run(
+            ['xprop', '-id', str(t.main.id), 'WM_STATE', '_NET_WM_STATE'], capture_output=True, text=True).stdout
     stock = sql(t.db, 'SELECT Val FROM Others WHERE ID=2')
     status = seen.get('status') or ''
     ended_later = ended

@@ -608,3 +608,41 @@ TEST(UserClose, aBoxShowsOnlyTheFailureOfARequestAskedBeforeItsAnswerInItsRun) {
         EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
     }
 }
+
+// A failure told by its text while the window is not on the screen
+// (minimized, hidden, unmapped): the status line takes the text, but nobody
+// sees it. A close made then, however late, stays, and brings the window
+// back on the screen. The window's coming back before the text is on the
+// status line shows nothing; once it is on the screen with the text, the
+// failure is shown from then: a close made a moment before that stays, one
+// made at that moment ends the program, and nothing more is brought back.
+TEST(UserClose, aFailureToldByItsTextWaitsForTheWindowToBeOnTheScreen) {
+    Closing c;
+    c.onScreen = false;
+    UserRequest zero(c.requests);
+    c.status = kFailure;
+    zero.failed();
+    c.failures.windowMayShow();
+    EXPECT_TRUE(c.failures.waits());
+    c.server.pass(700);
+    c.shown << c.status.text();
+    c.failures.textOnLine();
+    EXPECT_TRUE(c.failures.waits());
+    c.server.pass(6000);
+    EXPECT_FALSE(c.closeMade());
+    EXPECT_EQ(c.broughtOnScreen, 1);
+    EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
+    c.failures.windowMayShow();
+    EXPECT_TRUE(c.failures.waits());
+    c.onScreen = true;
+    c.server.pass(100);
+    const InputTime::Stamp back = c.server.stamp();
+    c.failures.windowMayShow();
+    EXPECT_FALSE(c.failures.waits());
+    c.server.pass(300);
+    EXPECT_FALSE(c.closeMadeAt(InputTime::ofInput(back - 1)));
+    EXPECT_EQ(c.broughtOnScreen, 1);
+    EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(back)));
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
