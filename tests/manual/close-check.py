@@ -82,6 +82,8 @@ CASES = {
                  'later: the failure never on the screen, so the program stays, its window back with the failure; '
                  'later a second close',
     'minimized-untimed': 'as "minimized", the close sent without a time (CurrentTime) instead of wmctrl -c',
+    'workspace': 'as "minimized", the main window moved to another workspace (wmctrl -t 1) instead of minimized; '
+                 'the program stays; the user goes to that workspace, and a second close ends it',
 }
 
 
@@ -327,7 +329,7 @@ def viewable(window):
     return window.get_attributes().map_state == X.IsViewable
 
 
-def minimized_then_closed(t, timed):
+def minimized_then_closed(t, timed, away='minimize'):
     """РЭС-10's "Обнулить кол-во" on a locked database, the main window minimized 0.3 s later (while the
     change waits for the lock, then fails), the close from outside the window 6 s later: wmctrl -c, as a
     taskbar closes a window, or (not `timed`) WM_DELETE_WINDOW with CurrentTime. The failure's text was
@@ -345,7 +347,11 @@ def minimized_then_closed(t, timed):
     try:
         xdotool('key', '--delay', '40', 'shift+F10', 'Down', 'Down', 'Down', 'Return')  # "Обнулить кол-во"
         time.sleep(0.3)
-        xdotool('windowminimize', '--sync', t.main.id)
+        if away == 'minimize':
+            xdotool('windowminimize', '--sync', t.main.id)
+        else:
+            subprocess.run(['wmctrl', '-s', '0'], check=True)
+            subprocess.run(['wmctrl', '-i', '-r', hex(t.main.id), '-t', '1'], check=True)
         hidden = False
         for _ in range(20):  # the window manager unmaps it; the program, busy, need not answer
             hidden = not viewable(t.main)
@@ -365,12 +371,18 @@ def minimized_then_closed(t, timed):
         holder.stdin.flush()
         holder.wait()
     if not hidden:
-        return None, 'the window was not minimized (%s)' % subprocess.run(
+        return None, 'the window stayed on the screen (%s)' % subprocess.run(
             ['xprop', '-id', str(t.main.id), 'WM_STATE', '_NET_WM_STATE'], capture_output=True, text=True).stdout
     stock = sql(t.db, 'SELECT Val FROM Others WHERE ID=2')
     status = seen.get('status') or ''
     ended_later = ended
     if not ended:
+        if away != 'minimize':
+            # A program cannot bring its window from another workspace (the window manager
+            # marks it as wanting attention): the user goes there, and sees the failure.
+            subprocess.run(['wmctrl', '-s', '1'], check=True)
+            time.sleep(1)
+            back = viewable(t.main)
         t.close()
         ended_later = t.ends_within(8)
     held = not ended and back and status.startswith('Ошибка') and stock == '12' and ended_later
@@ -641,6 +653,8 @@ def one_try(case, t):
         return save_without_a_database(t)
     if case in ('minimized', 'minimized-untimed'):
         return minimized_then_closed(t, case == 'minimized')
+    if case == 'workspace':
+        return minimized_then_closed(t, True, 'workspace')
     if case == 'save-locked':
         return save_on_a_locked_settings_file(t)
     if case == 'idle-alt':
@@ -692,7 +706,7 @@ def tries(app, count, run):
                     times = spoken(run, CLOSING) - said
                     note += '; Orca said the close\'s text %d time(s)' % times
                     # A close the failure stops was never told to come.
-                    if case in ('save-locked', 'locked-untimed', 'minimized', 'minimized-untimed') and times and ok:
+                    if case in ('save-locked', 'locked-untimed', 'minimized', 'minimized-untimed', 'workspace') and times and ok:
                         ok = False
                 if ok is None:
                     setup += 1
