@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -116,10 +117,12 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
       statusTicker_(ctx.clock, 1000),
       menuRunner_(runMenu),
       choiceDelay_(ctx.clock, 0, [this] { deliverChoices(); }),
-      close_(std::make_unique<UserClose>(ctx.clock, ctx.shared.mesO,
-                                         UserClose::Window{this, [this] { return requestUnderWay(); },
-                                                           [this] { return choicesUnfinished(); },
-                                                           [this] { showStatus(); }, [this] { close(); }})) {
+      failures_(FailureShown::Screen{[this] { return FailureShown::onScreen(*this); },
+                                     [this] { statusLine_->repaint(); }}),
+      close_(std::make_unique<UserClose>(
+          ctx.clock, ctx.shared.mesO, failures_,
+          UserClose::Window{this, [this] { return requestUnderWay(); }, [this] { return choicesUnfinished(); },
+                            [this] { showStatus(); }, [this] { close(); }, [this] { comeOnScreen(); }})) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -170,7 +173,7 @@ MainWindow::MainWindow(AppContext& ctx, CategoryPageFactory categoryPages, QWidg
     reindexer_ = std::make_unique<TableReindexer>(ctx, *progress_, [this] { finalClose(); }, [this] { showStatus(); });
     shutdown_ = std::make_unique<ShutdownSequence>(ctx, *reindexer_, [this] { finalClose(); });
     closeBehindBox_ =
-        std::make_unique<CloseBehindBox>(*this, [this](const InputTime::Mark& made) { closeBehindBox(made); });
+        std::make_unique<CloseBehindBox>(*this, [this](const InputTime::Moment& made) { closeBehindBox(made); });
 }
 
 MainWindow::~MainWindow() {
@@ -268,7 +271,7 @@ void MainWindow::popUp(Category category, MenuKind kind, const RowMenuRequest& r
         spare.reset(makeMenu(descriptor(category), kind));
         shown = spare.get();
     }
-    // The choice takes its place in line as its menu opens: the run of a menu
+    // The choice is put in line as its menu opens: the run of a menu
     // opened inside this one's returns first, though its choice was made later.
     const std::uint64_t opened = ++menusOpened_;
     pendingChoices_.push_back(
@@ -276,15 +279,15 @@ void MainWindow::popUp(Category category, MenuKind kind, const RowMenuRequest& r
     runningMenus_.insert(shown);
     const int index = menuRunner_(*shown, menuPosition(category));
     runningMenus_.erase(shown);
-    const auto place = std::find_if(pendingChoices_.begin(), pendingChoices_.end(),
-                                    [opened](const PendingChoice& p) { return p.opened == opened; });
+    const auto pending = std::find_if(pendingChoices_.begin(), pendingChoices_.end(),
+                                      [opened](const PendingChoice& p) { return p.opened == opened; });
     // None: the window has closed meanwhile.
-    if (place == pendingChoices_.end())
+    if (pending == pendingChoices_.end())
         return;
     if (index >= 0 && index < shown->actions().size())
-        place->choice.index = index;
+        pending->choice.index = index;
     else
-        pendingChoices_.erase(place);
+        pendingChoices_.erase(pending);
     choiceDelay_.start();
 }
 
@@ -343,12 +346,24 @@ bool MainWindow::requestUnderWay() const {
 
 void MainWindow::showStatus() {
     statusLine_->showText(ctx_.shared.mesO);
-    // A failure's text counts as shown once it is painted, not when it is set.
-    if (close_->failureWaitsToBeShown()) statusLine_->repaint();
-    close_->statusShown();
+    // A failure's text counts as shown once it is painted on the screen, not
+    // when it is set.
+    failures_.textOnLine();
 }
 
-void MainWindow::closeBehindBox(const InputTime::Mark& made) {
+void MainWindow::mayHaveComeOnScreen() {
+    QMetaObject::invokeMethod(this, [this] { failures_.windowMayShow(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::comeOnScreen() {
+    if (closed_) return;
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeBehindBox(const InputTime::Moment& made) {
     // One exit sequence per close: its own boxes take no other.
     if (closed_ || finalClosing_ || shutdown_->isRunning()) return;
     if (close_->made(made)) close_->wait();
@@ -366,6 +381,10 @@ void MainWindow::finalClose() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Expose && watched == windowHandle()) {
+        mayHaveComeOnScreen();
+        return QWidget::eventFilter(watched, event);
+    }
     auto* closedMenu = qobject_cast<QMenu*>(watched);
     if (!closedMenu || closedMenu->isVisible() ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick))
@@ -399,7 +418,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // A close of the user's, unless it is the one that waited coming
         // now: made when the window system stamped it, or now.
         if (!close_->isComing()) {
-            const std::optional<InputTime::Mark> stamped =
+            const std::optional<InputTime::Moment> stamped =
                 event->spontaneous() ? closeBehindBox_->takeMoment() : std::nullopt;
             if (!close_->made(stamped ? *stamped : InputTime::now())) {
                 event->ignore();
@@ -435,6 +454,15 @@ void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The focus mark shows on the tab from the start, not only after the first Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
+    // Exposed again (restored, back from another workspace), it may show a
+    // failure's text for the first time.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    mayHaveComeOnScreen();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) mayHaveComeOnScreen();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

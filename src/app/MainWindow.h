@@ -4,6 +4,7 @@
 #include "model/Category.h"
 #include "model/MenuCommand.h"
 #include "platform/Clock.h"
+#include "platform/FailureShown.h"
 #include "platform/InputTime.h"
 #include "platform/StatusLine.h"
 #include "platform/UserClose.h"
@@ -74,10 +75,12 @@ public:
     // (CloseBehindBox), at the moment `made`: it comes once the box is
     // answered and what the user asked before it is carried out; during the
     // exit sequence it does nothing.
-    void closeBehindBox(const InputTime::Mark& made);
+    void closeBehindBox(const InputTime::Moment& made);
     // A close waits for the user's requests.
     bool isCloseWaiting() const { return close_->isWaiting(); }
     const UserClose& userClose() const { return *close_; }
+    // When the user was shown the failures of their requests.
+    const FailureShown& failureShown() const { return failures_; }
     bool isClosedForGood() const { return closed_; }
     int closeAnswer() const { return closeAnswer_; }
 
@@ -101,6 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -124,8 +128,13 @@ private:
     // or a request not yet ended.
     bool requestUnderWay() const;
     // The shared status text on the status line now; a failure told by its
-    // text is shown to the user from then.
+    // text is shown to the user from then, where the window is on the screen.
     void showStatus();
+    // Once the window system's event has been handled (the window painted),
+    // a failure whose text waits for the window to be on the screen is shown.
+    void mayHaveComeOnScreen();
+    // Brings the window on the screen where it is not: restored, shown, raised.
+    void comeOnScreen();
     // The start-up check after new settings or an import: a database it
     // finds missing, which its box tells, fails the request that led to it.
     void checkDatabase(UserRequest& request);
@@ -147,6 +156,7 @@ private:
     std::deque<PendingChoice> pendingChoices_;
     std::uint64_t menusOpened_ = 0;
     Delay choiceDelay_;
+    FailureShown failures_;
     // The user's close, from the moment it reaches the window until it
     // comes or is stopped.
     std::unique_ptr<UserClose> close_;

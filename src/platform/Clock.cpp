@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/FailureShown.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -16,25 +18,15 @@ struct QtClock::Impl {
 QtClock::QtClock() : d(std::make_unique<Impl>()) {}
 QtClock::~QtClock() = default;
 
-namespace {
-std::uint64_t& runCount() {
-    static std::uint64_t count = 0;
-    return count;
-}
-}  // namespace
-
 Clock::TimerId Clock::schedule(int ms, std::function<void()> callback) {
-    return place(ms, [callback = std::move(callback)] {
-        ++runCount();
+    return setTimer(ms, [callback = std::move(callback)] {
+        // A step of the program's begins: what ran before has ended.
+        FailureShown::runEnded();
         callback();
     });
 }
 
-std::uint64_t Clock::runsEnded() { return runCount(); }
-
-void Clock::requestEnded() { ++runCount(); }
-
-Clock::TimerId QtClock::place(int ms, std::function<void()> callback) {
+Clock::TimerId QtClock::setTimer(int ms, std::function<void()> callback) {
     const TimerId id = d->next++;
     auto* timer = new QTimer(&d->owner);
     timer->setSingleShot(true);

@@ -26,17 +26,9 @@ public:
     // Local date and time (for date stamps).
     virtual QDateTime localNow() const = 0;
 
-    // How many runs of the program's code have ended so far: scheduled
-    // callbacks of every clock run, and requests of the user's ended (one
-    // request's end can start the next in line in the same call). Where it
-    // is the same at two moments, the code between them ran in one go, with
-    // no step of the program's and no other request in between.
-    static std::uint64_t runsEnded();
-    // A request of the user's has ended: what runs next is another's.
-    static void requestEnded();
-
 protected:
-    virtual TimerId place(int ms, std::function<void()> callback) = 0;
+    // Sets a timer that runs `callback` once, `ms` from now.
+    virtual TimerId setTimer(int ms, std::function<void()> callback) = 0;
 };
 
 // Timers on the Qt event loop, the real local time.
@@ -49,7 +41,7 @@ public:
     QDateTime localNow() const override;
 
 protected:
-    TimerId place(int ms, std::function<void()> callback) override;
+    TimerId setTimer(int ms, std::function<void()> callback) override;
 
 private:
     struct Impl;

@@ -49,7 +49,7 @@ void askServer() {
 
 }  // namespace
 
-CloseBehindBox::CloseBehindBox(QWidget& window, std::function<void(const InputTime::Mark& made)> closeAsked)
+CloseBehindBox::CloseBehindBox(QWidget& window, std::function<void(const InputTime::Moment& made)> closeAsked)
     : window_(&window), closeAsked_(std::move(closeAsked)) {
     askServer();
     if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(this);
@@ -73,8 +73,8 @@ bool CloseBehindBox::nativeEventFilter(const QByteArray& eventType, void* messag
         return false;
     if (window_->internalWinId() == 0 || client->window != xcb_window_t(window_->internalWinId())) return false;
     // The protocol gives the time of the user's act that asked for the close
-    // (or none), xcb the place in the stream where it reached the program.
-    const InputTime::Mark made = InputTime::ofInput(client->data.data32[1], event->full_sequence);
+    // (or none), xcb where in the stream of requests it reached the program.
+    const InputTime::Moment made = InputTime::ofInput(client->data.data32[1], event->full_sequence);
     // Unblocked, Qt hands it to the window.
     const QWidget* box = QApplication::activeModalWidget();
     if (!box || box->window() == window_) {
@@ -85,6 +85,6 @@ bool CloseBehindBox::nativeEventFilter(const QByteArray& eventType, void* messag
     return true;
 }
 
-std::optional<InputTime::Mark> CloseBehindBox::takeMoment() { return std::exchange(letThrough_, std::nullopt); }
+std::optional<InputTime::Moment> CloseBehindBox::takeMoment() { return std::exchange(letThrough_, std::nullopt); }
 
 }  // namespace velmora

@@ -23,7 +23,7 @@ namespace velmora {
 class CloseBehindBox : public QAbstractNativeEventFilter {
 public:
     // Installed on the application while it lives.
-    CloseBehindBox(QWidget& window, std::function<void(const InputTime::Mark& made)> closeAsked);
+    CloseBehindBox(QWidget& window, std::function<void(const InputTime::Moment& made)> closeAsked);
     ~CloseBehindBox() override;
     CloseBehindBox(const CloseBehindBox&) = delete;
     CloseBehindBox& operator=(const CloseBehindBox&) = delete;
@@ -34,7 +34,7 @@ public:
     // once: a close that reached the window some other way has none. Two
     // let through before the first reaches the window both get the later
     // moment.
-    std::optional<InputTime::Mark> takeMoment();
+    std::optional<InputTime::Moment> takeMoment();
 
     // The atoms WM_PROTOCOLS and WM_DELETE_WINDOW where no X server runs (a
     // test's offscreen platform gives its windows ids of its own); on X11
@@ -43,8 +43,8 @@ public:
 
 private:
     QPointer<QWidget> window_;
-    std::function<void(const InputTime::Mark& made)> closeAsked_;
-    std::optional<InputTime::Mark> letThrough_;
+    std::function<void(const InputTime::Moment& made)> closeAsked_;
+    std::optional<InputTime::Moment> letThrough_;
 };
 
 }  // namespace velmora

@@ -102,7 +102,9 @@ struct Counted {
     InputTime::Stamp stamp = 0;
     qint64 steady = 0;
     InputTime::Sequence sequence = 0;
-    InputTime::Mark mark;
+    InputTime::Moment moment;
+    // Bytes written to the window system when the count was last taken.
+    quint64 written = 0;
 };
 
 Counted& counted() {
@@ -110,12 +112,12 @@ Counted& counted() {
     return c;
 }
 
-InputTime::Mark take(const InputTime::Reading& r) {
+InputTime::Moment take(const InputTime::Reading& r) {
     Counted& c = counted();
     if (!c.started) {
         c.started = true;
         // Room below for what reached the program before the first reading.
-        c.mark = {qint64(r.stamp), quint64(kWrap) + r.sequence};
+        c.moment = {qint64(r.stamp), quint64(kWrap) + r.sequence};
     } else {
         // The server's clock only goes on: the stamps' difference is how far,
         // less the wraps between, which the steady clock tells (the nearest
@@ -123,34 +125,40 @@ InputTime::Mark take(const InputTime::Reading& r) {
         const qint64 ahead = qint64(InputTime::Stamp(r.stamp - c.stamp));
         const qint64 elapsed = r.steadyMs - c.steady;
         const qint64 wraps = elapsed > ahead ? (elapsed - ahead + kWrap / 2) / kWrap : 0;
-        c.mark.at += ahead + wraps * kWrap;
-        c.mark.place += InputTime::Sequence(r.sequence - c.sequence);
+        c.moment.at += ahead + wraps * kWrap;
+        c.moment.reached += InputTime::Sequence(r.sequence - c.sequence);
     }
     c.stamp = r.stamp;
     c.steady = r.steadyMs;
     c.sequence = r.sequence;
-    return c.mark;
+    return c.moment;
 }
 
 }  // namespace
 
-InputTime::Mark InputTime::now() {
+InputTime::Moment InputTime::now() {
     if (source()) return take(source()());
-    if (const std::optional<Reading> server = serverReading()) return take(*server);
+    if (const std::optional<Reading> server = serverReading()) {
+        const Moment moment = take(*server);
+        // The reading's request has gone out: what the program writes from
+        // now on is new.
+        if (xcb_connection_t* connection = withServerClock()) counted().written = xcb_total_written(connection);
+        return moment;
+    }
     // No window system's clock: the order of the calls is the order.
     static quint64 calls = 0;
     return {steadyMs(), ++calls};
 }
 
-InputTime::Mark InputTime::ofInput(Stamp stamp, std::optional<Sequence> sequence) {
-    const Mark reached = now();
-    if (!source() && !withServerClock()) return reached;
+InputTime::Moment InputTime::ofInput(Stamp stamp, std::optional<Sequence> sequence) {
+    const Moment handed = now();
+    if (!source() && !withServerClock()) return handed;
     // An input is handed over soon after it was made: within half a wrap of
     // the reading just taken, before or after it.
     const Counted& c = counted();
-    Mark input = reached;
+    Moment input = handed;
     if (stamp != 0) input.at += qint32(stamp - c.stamp);
-    if (sequence) input.place += qint32(*sequence - c.sequence);
+    if (sequence) input.reached += qint32(*sequence - c.sequence);
     return input;
 }
 
@@ -158,11 +166,17 @@ void InputTime::keepUp() {
     if (source() || !counted().started) return;
     xcb_connection_t* connection = withServerClock();
     if (!connection) return;
-    // A request without an answer: nothing is waited for.
+    // Nothing written since the last count: nothing was sent, so the count
+    // is where it was, and an idle program stays asleep.
     Counted& c = counted();
+    if (xcb_total_written(connection) == c.written) return;
+    // A request without an answer: nothing is waited for. Sent at once, so
+    // that the next second finds nothing new where the program did nothing.
     const Sequence sent = Sequence(xcb_no_operation(connection).sequence);
-    c.mark.place += Sequence(sent - c.sequence);
+    xcb_flush(connection);
+    c.moment.reached += Sequence(sent - c.sequence);
     c.sequence = sent;
+    c.written = xcb_total_written(connection);
 }
 
 void InputTime::setSource(Source given) {

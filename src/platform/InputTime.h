@@ -13,14 +13,14 @@ namespace velmora {
 // the program showed something tells which came first for the user.
 //
 // The server's stamps are 32 bits and wrap every 49.7 days, so a moment is
-// kept as a Mark: the stamp counted on past every wrap (read against the
+// kept as a Moment: the stamp counted on past every wrap (read against the
 // program's own steady clock, which tells how many wraps lay between two
-// readings however far apart they are), and the place in the stream of the
-// program's requests at which it reached the program (the request count the
-// server had handled, which every event carries). An input without a stamp
+// readings however far apart they are), and where in the stream of the
+// program's requests it reached the program (the request count the server
+// had handled, which every event carries). An input without a stamp
 // (CurrentTime, as some window managers send a close) is still ordered by
-// its place: what the server sent the program before a reading reached the
-// program before it.
+// where it reached the program: what the server sent the program before a
+// reading reached the program before it.
 class InputTime {
 public:
     // As the window system gives it; 0 is none.
@@ -28,33 +28,35 @@ public:
     // The request count an event carries (xcb's full sequence).
     using Sequence = quint32;
 
-    struct Mark {
-        qint64 at = 0;       // ms, counted on past the stamps' wraps
-        quint64 place = 0;   // requests the window system had handled
+    struct Moment {
+        qint64 at = 0;         // made: ms, counted on past the stamps' wraps
+        quint64 reached = 0;   // reached the program: requests the window system had handled
     };
 
     // Now, on that clock: asked of the X server (its SYNC extension's
     // SERVERTIME counter, one round trip, so whatever it sent the program
     // before is in the program's queue). Where no X server answers, a steady
-    // clock of the program's own, and the order of the calls as the place:
-    // the order in which things reach the program stands for the order made.
-    static Mark now();
+    // clock of the program's own, and the order of the calls as where they
+    // reached it: the order in which things reach the program stands for the
+    // order made.
+    static Moment now();
     // An input the window system hands the program now: made at `stamp`
     // (0: none given, so made when it reached the program), reached at
     // `sequence` (none: now).
-    static Mark ofInput(Stamp stamp, std::optional<Sequence> sequence = std::nullopt);
-    // Whether an input marked `input` came before something shown at
+    static Moment ofInput(Stamp stamp, std::optional<Sequence> sequence = std::nullopt);
+    // Whether an input at `input` came before something shown at
     // `shown`: made before it, or reached the program before it.
-    static bool before(const Mark& input, const Mark& shown) {
-        return input.at < shown.at || input.place < shown.place;
+    static bool before(const Moment& input, const Moment& shown) {
+        return input.at < shown.at || input.reached < shown.reached;
     }
     // Of two inputs, whether `a` was made before `b`.
-    static bool earlier(const Mark& a, const Mark& b) {
-        return a.at < b.at || (a.at == b.at && a.place < b.place);
+    static bool earlier(const Moment& a, const Moment& b) {
+        return a.at < b.at || (a.at == b.at && a.reached < b.reached);
     }
-    // Counts the requests sent since the last reading without waiting for an
-    // answer: called every second, so a count of places never misses a wrap
-    // of the 32-bit sequence between two readings.
+    // Counts the requests sent since the last count without waiting for an
+    // answer, where the program has written to the window system since:
+    // called every second, so the count never misses a wrap of the 32-bit
+    // sequence, and an idle program, which sends nothing, is not woken.
     static void keepUp();
 
     // Test seam: what a reading of the window system gives (its stamp, the

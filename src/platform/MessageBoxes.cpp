@@ -1,7 +1,6 @@
 #include "platform/MessageBoxes.h"
 
 #include "platform/StatusLine.h"
-#include "platform/StatusText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,7 +11,6 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -124,69 +122,11 @@ QString breakableEverywhere(const QString& text) {
 
 }  // namespace
 
-namespace {
-// A box that told an outcome, once answered.
-struct AnsweredOutcome {
-    std::uint64_t order;  // of its answer, in nextShownOrder()'s count
-    InputTime::Mark shownAt;
-    std::uint64_t runsAtShow;
-    std::uint64_t runsAtAnswer;
-};
-
-// The latest last.
-std::deque<AnsweredOutcome>& answeredOutcomes() {
-    static std::deque<AnsweredOutcome> answered;
-    return answered;
-}
-
-// When each box still open appeared, the latest last.
-std::vector<InputTime::Mark>& openBoxes() {
-    static std::vector<InputTime::Mark> open;
-    return open;
-}
-}  // namespace
-
-OpenBox::OpenBox(const QString& text, bool tellsOutcome)
-    : text_(text),
-      shownAt_(InputTime::now()),
-      runsAtShow_(Clock::runsEnded()),
-      tellsOutcome_(tellsOutcome),
-      slot_(openBoxes().size()) {
+OpenBox::OpenBox(const QString& text, bool tellsOutcome) : text_(text), shown_(tellsOutcome) {
     StatusLine::noteBoxShown(text_);
-    openBoxes().push_back(shownAt_);
 }
 
-void OpenBox::onScreen() {
-    shownAt_ = InputTime::now();
-    if (slot_ < openBoxes().size()) openBoxes()[slot_] = shownAt_;
-}
-
-OpenBox::~OpenBox() {
-    StatusLine::noteBoxClosed(text_);
-    openBoxes().pop_back();
-    const std::uint64_t order = nextShownOrder();
-    if (!tellsOutcome_) return;
-    auto& answered = answeredOutcomes();
-    answered.push_back({order, shownAt_, runsAtShow_, Clock::runsEnded()});
-    if (answered.size() > kKeptOutcomes) answered.pop_front();
-}
-
-std::optional<InputTime::Mark> OpenBox::outcomeShownAt(std::uint64_t askedOrder) {
-    std::optional<InputTime::Mark> first;
-    std::uint64_t runEndsAt = Clock::runsEnded();
-    const auto& answered = answeredOutcomes();
-    for (auto box = answered.rbegin(); box != answered.rend(); ++box) {
-        if (box->order <= askedOrder || box->runsAtAnswer != runEndsAt) break;
-        first = box->shownAt;
-        runEndsAt = box->runsAtShow;
-    }
-    return first;
-}
-
-std::optional<InputTime::Mark> OpenBox::latestOpen() {
-    if (openBoxes().empty()) return std::nullopt;
-    return openBoxes().back();
-}
+OpenBox::~OpenBox() { StatusLine::noteBoxClosed(text_); }
 
 BoxAnswer firstAnswer(BoxButtons set) { return buttonsOf(set).front().answer; }
 

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include "platform/FailureShown.h"
 #include "platform/FocusReturn.h"
-#include "platform/InputTime.h"
-
-#include <cstdint>
-#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -54,12 +50,10 @@ public:
 // What every implementation does while a box is open: when it has closed,
 // the focus goes back as FocusReturn tells, and until then (and the user's
 // next key or click) the status line does not say the box's text again.
-// It also notes when the box was shown, on the clock the user's input is
-// stamped with, whether it tells an outcome (BoxRequest::tellsOutcome), and,
-// once answered, where it stands among the texts and boxes the
-// program put before the user (nextShownOrder()): a request that fails
-// after its outcome box told the user from the moment its first such box
-// appeared, whatever text it sets after it.
+// It also tells FailureShown when the box was shown, whether it tells an
+// outcome (BoxRequest::tellsOutcome), and when it was answered: a request
+// that fails after its outcome box told the user from the moment its first
+// such box came on the screen, whatever text it sets after it.
 class OpenBox {
 public:
     explicit OpenBox(const QString& text, bool tellsOutcome = false);
@@ -69,29 +63,15 @@ public:
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 
-    // For a request that ends now, asked when nextShownOrder()'s count stood
-    // at `askedOrder`: when the user was shown its outcome by its boxes. Its
-    // boxes are the boxes that tell an outcome, answered after it was asked,
-    // in one run of code that ends now: no step of the program's ran and no
-    // other request ended after the last one was answered, nor between one's
-    // answer and the next one's appearance (Clock::runsEnded()), so another
-    // request's box, answered before, is never taken for this one's. The
-    // first of them appeared then; none: none. Of the last kKeptOutcomes.
-    static std::optional<InputTime::Mark> outcomeShownAt(std::uint64_t askedOrder);
-    static constexpr std::size_t kKeptOutcomes = 64;
-    // When the box opened last of those still open appeared; none open: none.
-    static std::optional<InputTime::Mark> latestOpen();
     // The box has just come on the screen: it was shown from now. (Until
     // then it counts as shown from when it was asked for.)
-    void onScreen();
+    void onScreen() { shown_.onScreen(); }
 
 private:
     FocusReturn focusReturn_;
     QString text_;
-    InputTime::Mark shownAt_;
-    std::uint64_t runsAtShow_;
-    bool tellsOutcome_;
-    std::size_t slot_;  // in the boxes open
+    // Goes before the focus goes back.
+    FailureShown::Box shown_;
 };
 
 // The answer of a set's first button.

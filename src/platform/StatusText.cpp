@@ -2,20 +2,8 @@
 
 namespace velmora {
 
-namespace {
-std::uint64_t& shownOrder() {
-    static std::uint64_t last = 0;
-    return last;
-}
-}  // namespace
-
-std::uint64_t nextShownOrder() { return ++shownOrder(); }
-
-std::uint64_t lastShownOrder() { return shownOrder(); }
-
 StatusText& StatusText::operator=(const QString& text) {
     text_ = text;
-    setOrder_ = nextShownOrder();
     // The run has ended: its last text comes before the outcome.
     endProgress();
     addNews(text);
@@ -28,13 +16,11 @@ void StatusText::setProgress(const QString& text) {
         return;
     }
     text_ = text;
-    setOrder_ = nextShownOrder();
     runLatest_ = text == runFirst_ ? QString() : text;
 }
 
 void StatusText::beginProgress(const QString& text) {
     text_ = text;
-    setOrder_ = nextShownOrder();
     inProgress_ = true;
     runFirst_ = text;
     runLatest_.clear();

@@ -3,17 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <utility>
 
 namespace velmora {
-
-// The order in which the program puts things before the user, one count for
-// status texts and boxes alike: each later one takes a greater number.
-std::uint64_t nextShownOrder();
-// The number nextShownOrder() handed out last: whatever is put before the
-// user after this moment takes a greater one.
-std::uint64_t lastShownOrder();
 
 // The status text shared by name (Mes_O): read as the text set last, like any
 // text. It also keeps every text set since the status line last took them, in
@@ -55,8 +47,6 @@ public:
 
     // The text set last.
     const QString& text() const { return text_; }
-    // Where the text set last stands in nextShownOrder()'s count.
-    std::uint64_t setOrder() const { return setOrder_; }
     operator const QString&() const { return text_; }
 
     // The texts to tell since the last call, oldest first.
@@ -67,7 +57,6 @@ private:
     void addNews(const QString& text);
 
     QString text_;
-    std::uint64_t setOrder_ = 0;
     // Far more than one second of work sets; a status that nobody reads
     // keeps only its latest texts.
     static constexpr qsizetype kMaxNews = 64;

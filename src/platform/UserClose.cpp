@@ -1,6 +1,5 @@
 #include "platform/UserClose.h"
 
-#include "platform/MessageBoxes.h"
 #include "platform/StatusText.h"
 
 #include <QApplication>
@@ -12,8 +11,8 @@
 
 namespace velmora {
 
-UserClose::UserClose(Clock& clock, StatusText& status, Window window)
-    : status_(status), window_(std::move(window)), comes_(clock, 0, [this] {
+UserClose::UserClose(Clock& clock, StatusText& status, FailureShown& failures, Window window)
+    : status_(status), failures_(failures), window_(std::move(window)), comes_(clock, 0, [this] {
           if (!waiting_) return;
           const QScopedValueRollback coming(coming_, true);
           window_.close();
@@ -21,16 +20,12 @@ UserClose::UserClose(Clock& clock, StatusText& status, Window window)
 
 UserClose::~UserClose() { forgetBox(); }
 
-bool UserClose::beforeFailureShown(const InputTime::Mark& made) const {
-    return failureNotShown_ || (failureShownAt_ && InputTime::before(made, *failureShownAt_));
-}
-
-bool UserClose::made(const InputTime::Mark& made) {
-    if (beforeFailureShown(made)) {
+bool UserClose::made(const InputTime::Moment& made) {
+    if (failures_.cameFirst(made)) {
         // Made before the user could see the failure (the program was busy
-        // with the step that failed, or its box came after): the failure is
-        // shown, and the window stays.
-        window_.showStatus();
+        // with the step that failed, or its box came after, or the window was
+        // not on the screen): the failure is shown, and the window stays.
+        showFailure();
         return false;
     }
     // Of two closes waiting, the later decides: one made after a failure
@@ -59,8 +54,10 @@ void UserClose::showClosingText() {
     // for a screen reader (the close's own keys among it) or a box alone is
     // no action begun.
     if (closingTextShown_ || !window_.requestUnderWay()) return;
-    if (const std::optional<InputTime::Mark> box = OpenBox::latestOpen(); box && InputTime::before(madeAt_, *box))
-        return;
+    // Behind a box, what it tells or the answer it asks for may stop the
+    // close: told once every box is answered.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (FailureShown::latestBoxOpen() || (modal && modal != window_.widget)) return;
     closingTextShown_ = true;
     textBeforeClose_ = status_.text();
     status_ = kClosingText;
@@ -75,38 +72,29 @@ void UserClose::check() {
     if (!window_.unfinished()) comes_.start();
 }
 
-void UserClose::requestEnded(bool failed, std::uint64_t askedOrder) {
+void UserClose::requestEnded(bool failed, std::uint64_t askedTurn) {
     if (!failed) return check();
-    // Told by its boxes, shown to the user from the moment the first of
-    // them appeared; otherwise by its text, shown once the status line
-    // shows it.
-    // An earlier failure not shown yet stays so, and a failure shown
-    // earlier never puts the moment back: each stops the closes made before
-    // it was shown.
-    const std::optional<InputTime::Mark> box = OpenBox::outcomeShownAt(askedOrder);
-    if (!box)
-        failureNotShown_ = true;
-    else if (!failureShownAt_ || InputTime::earlier(*failureShownAt_, *box))
-        failureShownAt_ = box;
+    failures_.requestFailed(askedTurn);
     if (!waiting_) return;
-    if (!beforeFailureShown(madeAt_)) return check();
+    if (!failures_.cameFirst(madeAt_)) return check();
     stop();
+}
+
+void UserClose::showFailure() {
+    window_.showStatus();
+    if (failures_.waits() && window_.comeOnScreen) window_.comeOnScreen();
 }
 
 void UserClose::stop() {
     // The window stays with the failure as it shows without a close (its box
-    // has been answered, its text is on the status line); a later close ends
-    // the program.
+    // has been answered, its text on the status line in place of the
+    // closing text); a later close ends the program.
     waiting_ = false;
     comes_.stop();
     forgetBox();
     if (closingTextShown_ && status_.text() == kClosingText) status_ = textBeforeClose_;
     closingTextShown_ = false;
-    window_.showStatus();
-}
-
-void UserClose::statusShown() {
-    if (std::exchange(failureNotShown_, false)) failureShownAt_ = InputTime::now();
+    showFailure();
 }
 
 void UserClose::settle() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/FailureShown.h"
 #include "platform/InputTime.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -21,19 +21,19 @@ class StatusText;
 // until it comes or is stopped. It comes after everything the user asked
 // before it (the window tells what is unfinished), and a failure of one of
 // those requests stops it only when the user made the close before the
-// failure was shown to them, at whatever distance in time:
-// - a failure is shown from the moment its box appeared (the first of the
-//   boxes that tell its outcome, answered in the run of code that ended it:
-//   OpenBox::outcomeShownAt; whatever text it sets after them), or else from
-//   the moment the status line showed its text;
-// - a close was made before that when the user made it earlier, or when it
-//   reached the program earlier (a close the window system sends without a
-//   time is ordered by where it reached the program; InputTime);
-// - of two closes waiting, the later decides.
+// failure was shown to them (FailureShown: when a box or a text shows a
+// failure, and when a close was made before that), at whatever distance in
+// time; of two closes waiting, the later decides. A close stopped by a
+// failure not on the screen yet brings the window on the screen, where the
+// failure waits to be seen.
+//
 // While the close waits for a request of the user's, the status line says so
-// (kClosingText), unless the close was made before a box that is still open
-// appeared: what that box tells may stop it, so it is told only once the box
-// is answered and the close still comes.
+// (kClosingText), once no box is open: what a box tells, or the answer it
+// asks for, may stop the close, so a close made behind a box, or before a box
+// still open appeared, is told only once every box is answered and a request
+// still runs. A failure that stops the close after it was told takes the text
+// back at once: the status line shows the failure's text, or where the
+// failure set none, the text that stood before.
 class UserClose : public QObject {
     Q_OBJECT
 public:
@@ -54,18 +54,22 @@ public:
         // The waiting close comes now: the window's own close, which goes on
         // to the exit sequence (isComing() is true meanwhile).
         std::function<void()> close;
+        // Brings the window on the screen where it is not (minimized,
+        // hidden): a failure that stopped the close waits there to be seen.
+        std::function<void()> comeOnScreen;
     };
 
-    UserClose(Clock& clock, StatusText& status, Window window);
+    UserClose(Clock& clock, StatusText& status, FailureShown& failures, Window window);
     ~UserClose() override;
     UserClose(const UserClose&) = delete;
     UserClose& operator=(const UserClose&) = delete;
 
     // A close the user made at `made` has reached the window. False where a
     // failure shown after that moment (or not shown yet) stops it: the
-    // failure is then on the status line and the window stays. Otherwise the
-    // close goes on: at once, or wait() where anything is unfinished.
-    bool made(const InputTime::Mark& made);
+    // failure is then on the status line, the window on the screen, and it
+    // stays. Otherwise the close goes on: at once, or wait() where anything
+    // is unfinished.
+    bool made(const InputTime::Moment& made);
     // The close waits until nothing is unfinished, and for the modal box
     // open now to be answered.
     void wait();
@@ -73,12 +77,9 @@ public:
     // handed over, input caught up): once nothing is unfinished the close
     // comes, from the event loop.
     void check();
-    // A request of the user's has ended; `askedOrder` is lastShownOrder()
-    // when it was asked.
-    void requestEnded(bool failed, std::uint64_t askedOrder);
-    // The status line has just shown the shared text: a failure told by its
-    // text is shown from now.
-    void statusShown();
+    // A request of the user's has ended; `askedTurn` is
+    // FailureShown::turnNow() when it was asked.
+    void requestEnded(bool failed, std::uint64_t askedTurn);
     // The close goes on to the exit sequence, or the window has closed:
     // nothing waits any more.
     void settle();
@@ -86,34 +87,30 @@ public:
     bool isWaiting() const { return waiting_; }
     // The waiting close is coming now: it is not judged again.
     bool isComing() const { return coming_; }
-    // A failure of a request of the user's waits for the status line to show
-    // its text.
-    bool failureWaitsToBeShown() const { return failureNotShown_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool beforeFailureShown(const InputTime::Mark& made) const;
     // The closing text, where the close waits for a request of the user's
-    // and no box still open appeared after the close was made.
+    // and no box is open.
     void showClosingText();
+    // The failure that stops a close is on the status line, and the window
+    // on the screen.
+    void showFailure();
     void stop();
     void forgetBox();
 
     StatusText& status_;
+    FailureShown& failures_;
     Window window_;
     bool waiting_ = false;
     bool coming_ = false;
     // The latest moment the waiting close was made at.
-    InputTime::Mark madeAt_;
+    InputTime::Moment madeAt_;
     bool closingTextShown_ = false;
     // The status text the closing text replaced.
     QString textBeforeClose_;
-    // The latest moment a failure was shown at, and whether one (told by its
-    // text) is not shown yet: a close made before either is stopped.
-    std::optional<InputTime::Mark> failureShownAt_;
-    bool failureNotShown_ = false;
     Delay comes_;
     // The box the waiting close comes after.
     QPointer<QWidget> afterBox_;

@@ -1,24 +1,24 @@
 #include "platform/UserRequests.h"
 
-#include "platform/Clock.h"
-#include "platform/StatusText.h"
+#include "platform/FailureShown.h"
 
 #include <utility>
 
 namespace velmora {
 
 std::uint64_t UserRequests::ask() {
-    open_.emplace(++asked_, lastShownOrder());
+    open_.emplace(++asked_, FailureShown::turnNow());
     return asked_;
 }
 
 void UserRequests::end(std::uint64_t id, bool failed) {
     const auto request = open_.find(id);
     if (request == open_.end()) return;
-    const std::uint64_t askedOrder = request->second;
+    const std::uint64_t askedTurn = request->second;
     open_.erase(request);
-    emit ended(failed, askedOrder);
-    Clock::requestEnded();
+    emit ended(failed, askedTurn);
+    // What runs next is another request's.
+    FailureShown::runEnded();
 }
 
 UserRequest::UserRequest(UserRequests& all) : all_(&all), id_(all.ask()) {}

@@ -22,16 +22,17 @@ public:
 signals:
     // A request has ended: carried out, or answered by the user another way
     // (a Cancel), or, `failed`, refused or failed, and the user told so.
-    // `askedOrder`: lastShownOrder() when it was asked, so what was put
-    // before the user after it (its boxes) can be told from what came before.
-    void ended(bool failed, std::uint64_t askedOrder);
+    // `askedTurn`: FailureShown::turnNow() when it was asked, so what was
+    // put before the user after it (its boxes) can be told from what came
+    // before.
+    void ended(bool failed, std::uint64_t askedTurn);
 
 private:
     friend class UserRequest;
     std::uint64_t ask();
     void end(std::uint64_t id, bool failed);
 
-    // Each open request with its asked order.
+    // Each open request with the turn it was asked at.
     std::map<std::uint64_t, std::uint64_t> open_;
     std::uint64_t asked_ = 0;
 };

@@ -63,6 +63,8 @@ constexpr quint32 kDeleteWindow = 302;
 struct CloseDesk : Desk {
     CloseDesk() {
         insertGroup(shell.env, 40, kEmptyGroup, descriptor(Category::Others).table, {});
+        // The window on the screen: the window system has told it is exposed.
+        QCoreApplication::processEvents();
         QObject::connect(&window(), &MainWindow::closedForGood, [this] {
             ++closed;
             if (atClose) seen = atClose(*this);
@@ -116,6 +118,12 @@ struct CloseDesk : Desk {
         return QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
     }
     InputTime::Stamp inputNow() const { return shell.env.inputNow(); }
+    // The window system's events (a window shown, restored, exposed) are
+    // handled, and then what the window does once they have been.
+    static void windowSystemCatchesUp() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     // Runs the program until its window has closed, or `ms` have passed.
     void runUntilClosed(int ms = 10000) {
         for (int t = 0; t < ms && closed == 0; t += 10) clock().advance(10);
@@ -246,6 +254,25 @@ std::vector<LineCase> lineCases() {
              return form->isVisible() ? QStringLiteral("the form still shows") : d.status();
          },
          searchFormValues(Category::Others).foundStatus},
+        {"the search by marking finding nothing: \"Совпадений нет\", an outcome, not a failure",
+         [](CloseDesk& d) {
+             CategoryPage* page = d.show(Category::Others);
+             page->searchButton()->click();
+             d.clock().advance(1000);
+             SearchForm* form = page->searchForm();
+             form->findChild<QRadioButton*>(QStringLiteral("MarkingRadio"))->click();
+             press(form, "ChoiceFindButton");
+             setText(form, "MarkingBox", QStringLiteral("Нет «такого» 😀"));
+             d.boxes().expect(BoxAnswer::Ok, searchFormValues(Category::Others).notFoundBox);
+             press(form, "TextFindButton");
+         },
+         0,
+         [](CloseDesk& d) {
+             QStringList captions;
+             for (const BoxRequest& b : d.boxes().shown()) captions << b.caption;
+             return captions.join(QLatin1Char('|'));
+         },
+         QStringLiteral("Совпадений нет")},
         {"the settings save: the re-indexing turned off",
          [](CloseDesk& d) {
              d.shell.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=0\r\nIND=1\r\n").arg(d.shell.env.folder()));
@@ -756,7 +783,8 @@ struct ImportCase {
 // and the user clicks the main window's close box behind it. The close comes
 // once the box is answered and the import has ended, unless the import
 // failed (then the window stays with its text); "Отмена" gives it up, and
-// the close comes.
+// the close comes. The answer decides what follows, and the import goes on
+// in the run of the answer: the closing text is neither shown nor said.
 TEST(CloseWaits, theCloseBoxBehindTheImportsBusyBoxComesOnceTheImportHasEnded) {
     const ImportCase cases[] = {
         {"\"ОК\" once the other import is done", BoxAnswer::Ok, false, true, true},
@@ -773,11 +801,12 @@ TEST(CloseWaits, theCloseBoxBehindTheImportsBusyBoxComesOnceTheImportHasEnded) {
         ASSERT_EQ(FileTools::lock(d.shell.env.folder() + QStringLiteral(".Korvane.mdb.import"), other),
                   FileTools::Lock::Held);
         d.atClose = [](CloseDesk& desk) { return chipsMarking(desk.shell.env.dbPath()); };
+        Listener listener;
         d.boxes().expect(c.answer, StartupCheck::kBusyText, [&] {
             QDialog box;
             d.closeBoxBehind(box);
             EXPECT_TRUE(d.window().isCloseWaiting());
-            EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+            EXPECT_NE(d.shown(), MainWindow::kClosingText);
             d.clock().advance(1000);
             box.hide();
             d.clock().advance(1000);
@@ -792,6 +821,7 @@ TEST(CloseWaits, theCloseBoxBehindTheImportsBusyBoxComesOnceTheImportHasEnded) {
         d.runUntilClosed(3000);
 
         EXPECT_EQ(d.closed, c.closes ? 1 : 0);
+        EXPECT_FALSE(listener.announced(d.window().statusLine()).contains(MainWindow::kClosingText));
         EXPECT_EQ(chipsMarking(d.shell.env.dbPath()), c.imported ? QStringLiteral("новая") : QStringLiteral("-"));
         if (c.closes) EXPECT_EQ(d.seen, chipsMarking(d.shell.env.dbPath()));
         if (!c.closes) {
@@ -808,20 +838,35 @@ TEST(CloseWaits, theCloseBoxBehindTheImportsBusyBoxComesOnceTheImportHasEnded) {
 
 // A close box clicked behind a box that no request of the user's asked
 // (the folder chooser of the settings page) comes once the box is answered,
-// not when a change asked before it is carried out meanwhile.
+// not when a change asked before it is carried out meanwhile. While the box
+// is open the closing text waits; answered while the change is still under
+// way, the close is told then, and comes once the change is carried out.
 TEST(CloseWaits, theCloseBoxBehindAnyBoxComesOnceTheBoxIsAnswered) {
-    CloseDesk d;
-    ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
-    QDialog box;
-    d.closeBoxBehind(box);
-    EXPECT_TRUE(d.window().isCloseWaiting());
-    EXPECT_EQ(d.shown(), MainWindow::kClosingText);
-    d.clock().advance(2000);
-    EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("0"));
-    EXPECT_EQ(d.closed, 0);
-    box.hide();
-    d.clock().advance(0);
-    EXPECT_EQ(d.closed, 1);
+    for (const bool answeredFirst : {false, true}) {
+        SCOPED_TRACE(answeredFirst ? "the box answered while the change is under way" : "the change carried out first");
+        CloseDesk d;
+        ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));  // "Обнулить кол-во"
+        QDialog box;
+        d.closeBoxBehind(box);
+        EXPECT_TRUE(d.window().isCloseWaiting());
+        EXPECT_NE(d.shown(), MainWindow::kClosingText);
+        if (answeredFirst) {
+            box.hide();
+            d.clock().advance(0);
+            EXPECT_EQ(d.closed, 0);
+            EXPECT_EQ(d.shown(), MainWindow::kClosingText);
+            d.clock().advance(2000);
+            EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("0"));
+            EXPECT_EQ(d.closed, 1);
+            continue;
+        }
+        d.clock().advance(2000);
+        EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("0"));
+        EXPECT_EQ(d.closed, 0);
+        box.hide();
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, 1);
+    }
 }
 
 // Once the exit sequence has begun, a close box clicked behind its own box
@@ -841,6 +886,201 @@ TEST(CloseWaits, theCloseBoxBehindTheExitSequencesBoxDoesNothing) {
     d.runUntilClosed();
     EXPECT_EQ(d.closed, 1);
     EXPECT_EQ(d.boxes().shown().size(), 1u);
+}
+
+// ---- a failure told by its text while the window is not on the screen
+
+// "Обнулить кол-во" on "Простой" while another program holds the database,
+// the main window minimized (or hidden) before the change fails: its text
+// goes to the status line of a window not on the screen, and the second's
+// ticks that follow show it to nobody. A close made 6 s later from outside
+// the window (as a taskbar sends it, with the window system's time or
+// without one) was made before the user could see the failure: the window
+// stays, and comes back on the screen with it; "Простой" keeps its 7. Once
+// the window is on the screen with the text, the failure is shown, and a
+// later close ends the program.
+TEST(CloseWaits, aFailureToldByItsTextCountsAsShownOnlyOnceTheWindowIsOnTheScreenWithIt) {
+    const struct {
+        const char* label;
+        std::function<void(QWidget&)> away;
+    } ways[] = {
+        {"minimized", [](QWidget& w) { w.setWindowState(w.windowState() | Qt::WindowMinimized); }},
+        {"hidden", [](QWidget& w) { w.hide(); }},
+    };
+    for (const auto& way : ways) {
+        for (const bool timed : {true, false}) {
+            SCOPED_TRACE(std::string(way.label) + (timed ? ", the close with a time" : ", the close without a time"));
+            CloseDesk d;
+            std::unique_ptr<FileLocker> locker;
+            QString& driver = d.shell.env.shared.driverSql;
+            ASSERT_TRUE(driver.contains(QStringLiteral("Timeout=2000;")));
+            driver.replace(QStringLiteral("Timeout=2000;"), QStringLiteral("Timeout=50;"));
+            ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 3, 0));
+            locker = std::make_unique<FileLocker>(d.shell.env.dbPath());
+            ASSERT_TRUE(locker->locked());
+            way.away(d.window());
+            d.windowSystemCatchesUp();
+            d.clock().advance(CategoryPage::kStatementDelayMs);
+            const QString failure = d.page(Category::Others)->texts().listStatus(DbCode::ExecuteFailed);
+            ASSERT_EQ(d.status(), failure);
+            d.clock().advance(6000);
+            ASSERT_EQ(d.shown(), failure);
+            EXPECT_TRUE(d.window().failureShown().waits());
+
+            d.closeBoxMadeAt(timed ? d.inputNow() : 0);
+            d.clock().advance(0);
+            EXPECT_EQ(d.closed, 0);
+            EXPECT_FALSE(d.window().isCloseWaiting());
+            EXPECT_EQ(d.shown(), failure);
+            // Back on the screen, where the failure waits to be seen.
+            EXPECT_TRUE(d.window().isVisible());
+            EXPECT_FALSE(d.window().isMinimized());
+            d.windowSystemCatchesUp();
+            EXPECT_FALSE(d.window().failureShown().waits());
+            locker.reset();
+            EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+            d.clock().advance(200);
+            d.closeBoxMadeAt(timed ? d.inputNow() : 0);
+            d.runUntilClosed();
+            EXPECT_EQ(d.closed, 1);
+        }
+    }
+}
+
+// The failure's text on the status line of a minimized window; the user
+// restores the window 4 s after the change failed: the failure is shown
+// from then. A close made a moment before that, reaching the window only
+// after it, stays; one made a moment after ends the program. Left on the
+// screen all along, the failure is shown at the next second, and a close
+// made 3.5 s later ends the program, as it always did.
+TEST(CloseWaits, aFailureOnAMinimizedWindowIsShownWhenTheUserRestoresIt) {
+    const struct {
+        const char* label;
+        bool minimized;
+        int closeMadeAfterRestoringMs;
+        bool stays;
+    } cases[] = {
+        {"restored, the close made a moment before", true, -1, true},
+        {"restored, the close made as it came back", true, 0, false},
+        {"restored, the close made a moment after", true, 1, false},
+        {"never minimized, the close at the same moment", false, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CloseDesk d;
+        if (c.minimized) {
+            d.window().setWindowState(Qt::WindowMinimized);
+            d.windowSystemCatchesUp();
+        }
+        std::unique_ptr<FileLocker> locker;
+        const QString failure = zeroFailingOnALock(d, locker);
+        d.clock().advance(4000);
+        ASSERT_EQ(d.shown(), failure);
+        EXPECT_EQ(d.window().failureShown().waits(), c.minimized);
+        d.window().setWindowState(Qt::WindowNoState);
+        d.windowSystemCatchesUp();
+        EXPECT_FALSE(d.window().failureShown().waits());
+        const InputTime::Stamp restored = d.inputNow();
+        d.clock().advance(500);
+        d.closeBoxMadeAt(restored + c.closeMadeAfterRestoringMs);
+        d.clock().advance(0);
+        EXPECT_EQ(d.closed, c.stays ? 0 : 1);
+        locker.reset();
+        EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+    }
+}
+
+// A box has a window of its own: over a minimized main window it is on the
+// screen, and a failure it tells counts from when it appeared, as with the
+// window on the screen. A close made behind it comes once it is answered,
+// and the main window stays minimized: nothing waits there to be seen.
+TEST(CloseWaits, aFailuresBoxOverAMinimizedWindowCountsFromItsOwnShowing) {
+    CloseDesk d;
+    ASSERT_TRUE(chooseFromRowMenu(d, Category::Others, false, kShortComment, 0));
+    TakeQuantityDialog* dialog = d.page(Category::Others)->takeDialog();
+    setText(dialog, "QuantityBox", QStringLiteral("8"));  // 7 in stock
+    d.window().setWindowState(Qt::WindowMinimized);
+    d.windowSystemCatchesUp();
+    d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Вы не можете взять больше"), [&d] {
+        d.clock().advance(300);
+        QDialog box;
+        d.closeBoxBehind(box, d.inputNow());
+        EXPECT_TRUE(d.window().isCloseWaiting());
+        d.clock().advance(1000);
+        box.hide();
+    });
+    press(dialog, "TakeButton");
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
+    EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("7"));
+}
+
+// ---- the closing text behind a box
+
+// "Простой" added again with a quantity past the merge limit: the close box
+// clicked behind the merge question. The answer decides what follows, so
+// the close is not told while the question is open; "ОК", and the merge
+// limit's box tells the failure: the window stays, the closing text taken
+// back, "Простой" keeps its stock; a later close ends the program.
+TEST(CloseWaits, aCloseBehindTheMergeQuestionIsNotToldWhileTheQuestionIsOpen) {
+    CloseDesk d;
+    d.shell.env.exec(QStringLiteral("UPDATE %1 SET Val=9999998 WHERE ID=3").arg(kOthers));
+    PartAddForm* form = openAddForm(d);
+    setText(form, "MarkingBox", QStringLiteral("Простой"));
+    setText(form, "ParameterBox1", QStringLiteral("1000"));
+    setText(form, "QuantityBox", QStringLiteral("5"));
+    d.boxes().expect(BoxAnswer::Ok, QString(), [&d] {
+        d.clock().advance(300);
+        QDialog box;
+        d.closeBoxBehind(box, d.inputNow());
+        EXPECT_TRUE(d.window().isCloseWaiting());
+        EXPECT_NE(d.shown(), MainWindow::kClosingText);
+        EXPECT_NE(d.status(), MainWindow::kClosingText);
+        box.hide();
+    });
+    d.boxes().expect(BoxAnswer::Ok, PartAddForm::kMergeLimitText);
+    press(form, "AddButton");
+    for (int ms = 0; ms < 3000 && d.boxes().pendingExpectations() > 0; ++ms) d.clock().advance(1);
+    ASSERT_EQ(d.boxes().pendingExpectations(), 0u);
+    d.clock().advance(2000);
+    EXPECT_EQ(d.closed, 0);
+    EXPECT_FALSE(d.window().isCloseWaiting());
+    EXPECT_NE(d.shown(), MainWindow::kClosingText);
+    EXPECT_EQ(d.partField(3, QStringLiteral("Val")), QStringLiteral("9999998"));
+    d.closeBoxMadeAt(d.inputNow());
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
+}
+
+// The close box clicked while the import's file dialog is open; the file
+// chosen is no database, and the import says so by its text. The close,
+// made before that failure was shown, stays; it was never told to come.
+TEST(CloseWaits, aCloseDuringTheImportsFileDialogIsNotToldWhenTheImportThenFails) {
+    CloseDesk d;
+    Listener listener;
+    d.shell.settings(QStringLiteral("[Main]\nBase_Path=%1\n").arg(d.shell.env.folder()));
+    const QString junk = QStringLiteral("мусор «не база» 😀.mdb");
+    d.shell.env.writeFile(junk, QStringLiteral("не база"));
+    d.shell.env.dialogs.queueFile(d.shell.env.folder() + junk, [&d] {
+        QDialog dialog;
+        d.closeBoxBehind(dialog, d.inputNow());
+        EXPECT_TRUE(d.window().isCloseWaiting());
+        EXPECT_NE(d.shown(), MainWindow::kClosingText);
+        d.clock().advance(500);
+        dialog.hide();
+    });
+    const QString before = d.shown();
+    d.window().settingsPage().importButton()->click();
+    d.clock().advance(3000);
+    EXPECT_EQ(d.closed, 0);
+    EXPECT_FALSE(d.window().isCloseWaiting());
+    EXPECT_NE(d.shown(), before);
+    EXPECT_NE(d.shown(), MainWindow::kClosingText);
+    EXPECT_FALSE(listener.announced(d.window().statusLine()).contains(MainWindow::kClosingText));
+    EXPECT_EQ(chipsMarking(d.shell.env.dbPath()), QStringLiteral("-"));
+    d.closeBoxMadeAt(d.inputNow());
+    d.runUntilClosed();
+    EXPECT_EQ(d.closed, 1);
 }
 
 }  // namespace

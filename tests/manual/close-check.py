@@ -78,6 +78,12 @@ CASES = {
                  'after it appeared, the box answered: the end',
     'save-nodb': 'the settings saved with a folder that holds no database, the close box 0.2 s after the press: '
                  'the missing database\'s box, answered: the program stays; later a second close',
+    'minimized': 'the database locked, "Обнулить кол-во", the main window minimized 0.3 s later, wmctrl -c 6 s '
+                 'later: the failure never on the screen, so the program stays, its window back with the failure; '
+                 'later a second close',
+    'minimized-untimed': 'as "minimized", the close sent without a time (CurrentTime) instead of wmctrl -c',
+    'workspace': 'as "minimized", the main window moved to another workspace (wmctrl -t 1) instead of minimized; '
+                 'the program stays; the user goes to that workspace, and a second close ends it',
 }
 
 
@@ -316,6 +322,72 @@ def change_on_a_locked_database(t, typed_ahead, timed=True):
     held = not ended and status.startswith('Ошибка') and stock == '12' and not others and ended_later
     return held, 'stayed %s, status "%s", other windows %s, РЭС-10 %s; a second close ended it: %s' % (
         not ended, status, others, stock, ended_later)
+
+
+def viewable(window):
+    from Xlib import X
+    return window.get_attributes().map_state == X.IsViewable
+
+
+def minimized_then_closed(t, timed, away='minimize'):
+    """РЭС-10's "Обнулить кол-во" on a locked database, the main window minimized 0.3 s later (while the
+    change waits for the lock, then fails), the close from outside the window 6 s later: wmctrl -c, as a
+    taskbar closes a window, or (not `timed`) WM_DELETE_WINDOW with CurrentTime. The failure's text was
+    never on the screen: the program stays, its window back on the screen with the failure on the status
+    line, РЭС-10 keeps its 12; a second close ends it."""
+    list_others(t, False)
+    t.click(ROW_FIRST)
+    time.sleep(1)
+    holder = subprocess.Popen(['sqlite3', '-bail', t.db], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    holder.stdin.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n")
+    holder.stdin.flush()
+    if holder.stdout.readline().strip() != 'lock-held':
+        holder.kill()
+        return None, 'the lock was not taken'
+    try:
+        xdotool('key', '--delay', '40', 'shift+F10', 'Down', 'Down', 'Down', 'Return')  # "Обнулить кол-во"
+        time.sleep(0.3)
+        if away == 'minimize':
+            xdotool('windowminimize', '--sync', t.main.id)
+        else:
+            subprocess.run(['wmctrl', '-s', '0'], check=True)
+            subprocess.run(['wmctrl', '-i', '-r', hex(t.main.id), '-t', '1'], check=True)
+        hidden = False
+        for _ in range(20):  # the window manager unmaps it; the program, busy, need not answer
+            hidden = not viewable(t.main)
+            if hidden:
+                break
+            time.sleep(0.1)
+        time.sleep(6)
+        if timed:
+            subprocess.run(['wmctrl', '-i', '-c', hex(t.main.id)], check=True)
+        else:
+            t.close(False)
+        ended = t.ends_within(3)
+        back = not ended and viewable(t.main)
+        seen = {} if ended else input_order().read_over_bus(t.p.pid, t.run)
+    finally:
+        holder.stdin.write('ROLLBACK;\n.quit\n')
+        holder.stdin.flush()
+        holder.wait()
+    if not hidden:
+        return None, 'the window stayed on the screen (%s)' % subprocess.run(
+            ['xprop', '-id', str(t.main.id), 'WM_STATE', '_NET_WM_STATE'], capture_output=True, text=True).stdout
+    stock = sql(t.db, 'SELECT Val FROM Others WHERE ID=2')
+    status = seen.get('status') or ''
+    ended_later = ended
+    if not ended:
+        if away != 'minimize':
+            # A program cannot bring its window from another workspace (the window manager
+            # marks it as wanting attention): the user goes there, and sees the failure.
+            subprocess.run(['wmctrl', '-s', '1'], check=True)
+            time.sleep(1)
+            back = viewable(t.main)
+        t.close()
+        ended_later = t.ends_within(8)
+    held = not ended and back and status.startswith('Ошибка') and stock == '12' and ended_later
+    return held, 'stayed %s, window back on the screen %s, status "%s", РЭС-10 %s; a second close ended it: %s' % (
+        not ended, back, status, stock, ended_later)
 
 
 def held_elsewhere(path):
@@ -579,6 +651,10 @@ def one_try(case, t):
         return close_behind_a_failure_box(t, case)
     if case == 'save-nodb':
         return save_without_a_database(t)
+    if case in ('minimized', 'minimized-untimed'):
+        return minimized_then_closed(t, case == 'minimized')
+    if case == 'workspace':
+        return minimized_then_closed(t, True, 'workspace')
     if case == 'save-locked':
         return save_on_a_locked_settings_file(t)
     if case == 'idle-alt':
@@ -630,7 +706,7 @@ def tries(app, count, run):
                     times = spoken(run, CLOSING) - said
                     note += '; Orca said the close\'s text %d time(s)' % times
                     # A close the failure stops was never told to come.
-                    if case in ('save-locked', 'locked-untimed') and times and ok:
+                    if case in ('save-locked', 'locked-untimed', 'minimized', 'minimized-untimed', 'workspace') and times and ok:
                         ok = False
                 if ok is None:
                     setup += 1

@@ -64,9 +64,22 @@
 #              the close box 0.2 s later: the start-up check's "Отсутствует
 #              файл базы данных!!!" comes after it; after its ОК the program
 #              stays; a second close ends it
+#   minimized  the database locked, "Обнулить кол-во" on РЭС-10, the main
+#              window minimized 0.3 s later (xdotool windowminimize), and 6 s
+#              later closed from outside the window (wmctrl -c, as a taskbar
+#              closes it): the failure's text was never on the screen, so the
+#              program stays, its window back on the screen with "Ошибка ..."
+#              on its status line, РЭС-10 keeps its 12; a second close ends it
+#   minimized-untimed  the same, the close sent without a time (CurrentTime)
+#   workspace  as "minimized", the main window moved to another workspace
+#              (wmctrl -t 1) instead: the window system unmaps it there. The
+#              program stays, but cannot bring its window from there (the
+#              window manager only marks it as wanting attention): the user
+#              goes to that workspace (wmctrl -s 1), and a second close ends it
 #
-# For save-locked and locked-untimed with Orca, a try in which Orca said the
-# closing text is FAILED: a close the failure stops is never told to come.
+# For save-locked, locked-untimed, the minimized cases and workspace with Orca, a try in
+# which Orca said the closing text is FAILED: a close the failure stops is
+# never told to come.
 # The 25-day cases run Xvfb under faketime (Debian's faketime), its clock
 # moved on through a file; the program's own clocks are not moved.
 #
@@ -103,7 +116,7 @@ BUILD=$(cd "$BUILD" && pwd)
 N=${2:-3}
 HERE=$(cd "$(dirname "$0")" && pwd)
 PY=/usr/bin/python3
-export CASES=${CASES:-startup edit edit-alt rename remove locked locked-late busy busy-cancel refused save-locked idle-alt refused-25d answered-25d locked-untimed taken-name duplicate save-nodb}
+export CASES=${CASES:-startup edit edit-alt rename remove locked locked-late busy busy-cancel refused save-locked idle-alt refused-25d answered-25d locked-untimed taken-name duplicate save-nodb minimized minimized-untimed workspace}
 
 if [ -z "$CLOSE_CHECK_BUS" ]; then
     # The private session bus lives as long as the check.

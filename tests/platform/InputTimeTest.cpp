@@ -44,16 +44,16 @@ TEST(InputTime, aLaterMomentIsLaterAtAnyDistance) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Server server(c.start, 7);
-        const InputTime::Mark first = InputTime::now();
+        const InputTime::Moment first = InputTime::now();
         server.serverMs += c.distance;
         if (c.steadyToo) server.steadyMs += c.distance;
-        const InputTime::Mark later = InputTime::now();
+        const InputTime::Moment later = InputTime::now();
         EXPECT_EQ(later.at - first.at, c.distance);
         EXPECT_TRUE(InputTime::before(first, later));
         EXPECT_FALSE(InputTime::before(later, first));
         // An input the window system stamped a millisecond before the
         // reading, and one a millisecond after the first.
-        const InputTime::Mark input = InputTime::ofInput(server.stamp(-1), server.sequence + 1);
+        const InputTime::Moment input = InputTime::ofInput(server.stamp(-1), server.sequence + 1);
         EXPECT_EQ(input.at, later.at - 1);
         EXPECT_FALSE(InputTime::before(input, first));
         EXPECT_TRUE(InputTime::before(first, input));
@@ -66,7 +66,7 @@ TEST(InputTime, wrapsAreCountedThroughTheClocksDrift) {
     for (const std::int64_t drift : {-60000LL, 0LL, 60000LL}) {
         SCOPED_TRACE(drift);
         Server server(123456, 1);
-        const InputTime::Mark first = InputTime::now();
+        const InputTime::Moment first = InputTime::now();
         server.serverMs += 2 * kWrap + 5000;
         server.steadyMs += 2 * kWrap + 5000 + drift;
         EXPECT_EQ(InputTime::now().at - first.at, 2 * kWrap + 5000);
@@ -82,12 +82,12 @@ TEST(InputTime, anInputWithoutATimeIsOrderedByWhereItReachedTheProgram) {
     Server server(100000, 500);
     const std::uint32_t beforeShown = server.sequence;
     server.pass(300);
-    const InputTime::Mark shown = InputTime::now();
+    const InputTime::Moment shown = InputTime::now();
     server.pass(2000);
-    const InputTime::Mark queued = InputTime::ofInput(0, beforeShown);
+    const InputTime::Moment queued = InputTime::ofInput(0, beforeShown);
     EXPECT_TRUE(InputTime::before(queued, shown));
     EXPECT_EQ(queued.at, InputTime::now().at);  // no time given: made when handed over
-    const InputTime::Mark after = InputTime::ofInput(0, server.sequence);
+    const InputTime::Moment after = InputTime::ofInput(0, server.sequence);
     EXPECT_FALSE(InputTime::before(after, shown));
     EXPECT_FALSE(InputTime::before(InputTime::ofInput(0), shown));
     // Given the same stamp as the reading, it is no earlier than it.
@@ -98,13 +98,13 @@ TEST(InputTime, anInputWithoutATimeIsOrderedByWhereItReachedTheProgram) {
 // own requests counted in between, what reached the program later is later.
 TEST(InputTime, theRequestCountIsCountedOnPastItsWrap) {
     Server server(100000, 0xFFFFFFF0u);
-    const InputTime::Mark first = InputTime::now();
+    const InputTime::Moment first = InputTime::now();
     server.sequence += 0x30;  // requests sent since, the count wrapping
     server.pass(10);
-    const InputTime::Mark second = InputTime::now();
-    EXPECT_GT(second.place, first.place);
-    EXPECT_EQ(second.place - first.place, 0x31u);
-    const InputTime::Mark input = InputTime::ofInput(0, 0xFFFFFFF5u);
+    const InputTime::Moment second = InputTime::now();
+    EXPECT_GT(second.reached, first.reached);
+    EXPECT_EQ(second.reached - first.reached, 0x31u);
+    const InputTime::Moment input = InputTime::ofInput(0, 0xFFFFFFF5u);
     EXPECT_TRUE(InputTime::before(input, second));
     EXPECT_FALSE(InputTime::before(input, first));
 }

@@ -1,5 +1,4 @@
 #include "platform/MessageBoxes.h"
-#include "platform/StatusText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -58,13 +57,13 @@ TEST(QtMessageBoxes, aBoxCountsAsShownFromWhenItIsOnTheScreen) {
         readings << serverMs;
         return InputTime::Reading{InputTime::Stamp(serverMs), serverMs, ++sequence};
     });
-    const std::uint64_t askedOrder = lastShownOrder();
+    const FailureShown::Turn asked = FailureShown::turnNow();
     QtMessageBoxes boxes;
     // The user answers once the box shows.
     QTimer::singleShot(200, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
     boxes.show(QStringLiteral("Вы не можете взять больше, чем есть «на складе» 📦"), QStringLiteral("Ошибка"),
                BoxButtons::Ok, BoxIcon::Warning);
-    const std::optional<InputTime::Mark> shown = OpenBox::outcomeShownAt(askedOrder);
+    const std::optional<InputTime::Moment> shown = FailureShown::shownByBoxes(asked);
     InputTime::setSource(nullptr);
     ASSERT_TRUE(shown);
     // Asked for at the first look; shown at a later one, once painted.

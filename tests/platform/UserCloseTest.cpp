@@ -31,21 +31,22 @@ const QString kRefusal = QStringLiteral("Вы не можете взять бо�
 struct Closing {
     Closing()
         : server(100000, 40),
-          close(clock, status,
+          failures(FailureShown::Screen{[this] { return onScreen; }, [] {}}),
+          close(clock, status, failures,
                 UserClose::Window{&window, [this] { return underWay || requests.anyUnfinished(); },
                                   [this] { return waitsFor(); },
                                   [this] {
                                       shown << status.text();
-                                      close.statusShown();
+                                      failures.textOnLine();
                                   },
-                                  [this] { goOn(); }}) {
+                                  [this] { goOn(); }, [this] { ++broughtOnScreen; }}) {
         status = kBefore;
         QObject::connect(&requests, &UserRequests::ended, &close, &UserClose::requestEnded);
     }
 
     // What the close waits for: a request under way, input held, a box open.
     bool waitsFor() const {
-        return unfinished || underWay || requests.anyUnfinished() || OpenBox::latestOpen().has_value();
+        return unfinished || underWay || requests.anyUnfinished() || FailureShown::latestBoxOpen().has_value();
     }
     // As the window's close goes on past the judging: it waits, or ends.
     void goOn() {
@@ -59,7 +60,7 @@ struct Closing {
     // A close the user made now (`offsetMs` from now), arriving now with the
     // window system's stamp. True where it goes on.
     bool closeMade(std::int64_t offsetMs = 0) { return closeMadeAt(InputTime::ofInput(server.stamp(offsetMs))); }
-    bool closeMadeAt(const InputTime::Mark& made) {
+    bool closeMadeAt(const InputTime::Moment& made) {
         if (!close.made(made)) return false;
         goOn();
         return true;
@@ -85,8 +86,12 @@ struct Closing {
     ScriptedMessageBoxes boxes;
     bool underWay = false;
     bool unfinished = false;
+    // The window shows on the screen.
+    bool onScreen = true;
+    int broughtOnScreen = 0;
     QStringList shown;
     int closed = 0;
+    FailureShown failures;
     UserClose close;
 };
 
@@ -157,9 +162,9 @@ TEST(UserClose, aFailureToldByItsTextStopsACloseThatReachedTheProgramBeforeItWas
             // The status line's tick, overdue after the blocked statement,
             // comes before the close waiting in the queue is handled.
             c.shown << c.status.text();
-            c.close.statusShown();
+            c.failures.textOnLine();
             c.server.pass(10);
-            const InputTime::Mark close = queuedBefore ? InputTime::ofInput(made, reached)
+            const InputTime::Moment close = queuedBefore ? InputTime::ofInput(made, reached)
                                                        : InputTime::ofInput(stamped ? c.server.stamp() : 0);
             EXPECT_EQ(c.closeMadeAt(close), !queuedBefore);
             c.settleDown();
@@ -387,11 +392,12 @@ TEST(UserClose, theClosingTextComesWhenARequestStartsWhileTheCloseWaits) {
     EXPECT_EQ(c.closingTextsShown(), 1);
 }
 
-// A close made before a box appeared (the program was busy with a save that
-// waited for another instance's lock) may yet be stopped by what the box
-// tells: the closing text waits for the box's answer, and is never shown
-// when the box told a failure. One made after the box appeared is told at
-// once, and comes.
+// A close made while a box is open, or before a box still open appeared (the
+// program was busy with a save that waited for another instance's lock), may
+// yet be stopped by what the box tells, or by what the answer it asks for
+// leads to: the closing text waits for every box to be answered, and is
+// never shown when the failure comes meanwhile. Behind the failure's own box
+// the close comes once it is answered, without a word; before it, it stays.
 TEST(UserClose, theClosingTextIsShownOnlyForACloseThatWillCome) {
     for (const bool madeBeforeTheBox : {true, false}) {
         SCOPED_TRACE(madeBeforeTheBox ? "made before the box" : "made behind the box, after it appeared");
@@ -402,13 +408,46 @@ TEST(UserClose, theClosingTextIsShownOnlyForACloseThatWillCome) {
         c.status = QStringLiteral("Настройки программы не сохранены");
         c.failureBox(800, [&] {
             EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(madeBeforeTheBox ? pressed + 100 : c.server.stamp(300))));
-            EXPECT_EQ(c.status.text() == UserClose::kClosingText, !madeBeforeTheBox);
+            EXPECT_NE(c.status.text(), UserClose::kClosingText);
         });
         save.failed();
         c.settleDown();
         EXPECT_EQ(c.closed, madeBeforeTheBox ? 0 : 1);
-        EXPECT_EQ(c.closingTextsShown(), madeBeforeTheBox ? 0 : 1);
+        EXPECT_EQ(c.closingTextsShown(), 0);
         if (madeBeforeTheBox) EXPECT_EQ(c.status.text(), QStringLiteral("Настройки программы не сохранены"));
+    }
+    // Behind a question (the merge question) answered "ОК", the request goes
+    // on to its failure's box (the merge limit) in the run of the answer:
+    // the close stays, never told. Where the request goes on past the answer
+    // and then ends as asked, the close is told once the question is
+    // answered, and comes.
+    for (const bool failsAfter : {true, false}) {
+        SCOPED_TRACE(failsAfter ? "the merge limit follows the answer" : "the answer carried out");
+        Closing c;
+        UserRequest merge(c.requests);
+        c.boxes.expect(BoxAnswer::Ok, QStringLiteral("объединить"), [&] {
+            c.server.pass(300);
+            EXPECT_TRUE(c.closeMade());
+            EXPECT_TRUE(c.close.isWaiting());
+        });
+        c.boxes.show(QStringLiteral("Совпадение найдено. Объединить записи?"), QStringLiteral("Совпадение найдено"),
+                     BoxButtons::OkCancel, BoxIcon::Information);
+        EXPECT_EQ(c.closingTextsShown(), 0);
+        if (failsAfter) {
+            c.boxes.expect(BoxAnswer::Ok, QStringLiteral("предел"));
+            c.boxes.show(BoxRequest{QStringLiteral("Количество превысит предел «склада» 😀"),
+                                    QStringLiteral("Совпадение найдено"), BoxButtons::OkCancel,
+                                    BoxIcon::Information, 0, true});
+            merge.failed();
+        } else {
+            c.close.check();
+            EXPECT_EQ(c.closingTextsShown(), 1);
+            merge.done();
+        }
+        c.settleDown();
+        EXPECT_EQ(c.closed, failsAfter ? 0 : 1);
+        EXPECT_EQ(c.closingTextsShown(), failsAfter ? 0 : 1);
+        if (failsAfter) EXPECT_EQ(c.status.text(), kBefore);
     }
     // Made before a question's box, the close comes after the answer, and is
     // told then.
@@ -425,6 +464,185 @@ TEST(UserClose, theClosingTextIsShownOnlyForACloseThatWillCome) {
     c.close.check();
     EXPECT_EQ(c.closingTextsShown(), 1);
     removal.done();
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
+
+// A close told to come is taken back by a failure that stops it: a request
+// still under way when the close was made (a save whose start-up check then
+// finds no database, a removal that then fails on a lock) fails. The status
+// line shows the failure's text at once in place of the closing text, or,
+// where the failure set none (its box told it), the text that stood before.
+TEST(UserClose, aFailureThatStopsAToldCloseTakesTheClosingTextBack) {
+    for (const bool toldByText : {true, false}) {
+        SCOPED_TRACE(toldByText ? "the failure told by its text" : "the failure told by its box");
+        Closing c;
+        UserRequest removal(c.requests);
+        c.server.pass(200);
+        EXPECT_TRUE(c.closeMade());
+        EXPECT_EQ(c.status.text(), UserClose::kClosingText);
+        EXPECT_EQ(c.closingTextsShown(), 1);
+        c.server.pass(2000);
+        if (toldByText)
+            c.status = kFailure;
+        else
+            c.failureBox(300);
+        removal.failed();
+        c.settleDown();
+        EXPECT_EQ(c.closed, 0);
+        EXPECT_FALSE(c.close.isWaiting());
+        EXPECT_EQ(c.shown.value(c.shown.size() - 1), toldByText ? kFailure : kBefore);
+        EXPECT_EQ(c.status.text(), toldByText ? kFailure : kBefore);
+    }
+}
+
+// Two failures: one told by its text, shown while the other's box is open,
+// then the other, told by that box, ends. The box appeared before the text
+// was shown, but the moment shown only moves on: a close made between the
+// box and the text was still made before the text was shown, and stays.
+TEST(UserClose, aLaterFailuresBoxNeverPutsTheMomentShownBack) {
+    Closing c;
+    UserRequest zero(c.requests);
+    UserRequest take(c.requests);
+    InputTime::Stamp between = 0;
+    c.failureBox(1000, [&] {
+        c.server.pass(300);
+        between = c.server.stamp();
+        c.server.pass(200);
+        c.status = kFailure;
+        zero.failed();
+        c.shown << c.status.text();
+        c.failures.textOnLine();
+    });
+    take.failed();
+    EXPECT_FALSE(c.closeMadeAt(InputTime::ofInput(between)));
+    EXPECT_EQ(c.closed, 0);
+    EXPECT_TRUE(c.closeMade());
+    c.settleDown();
+    EXPECT_EQ(c.closed, 1);
+}
+
+// At the edge: a close made at the very millisecond the failure's text was
+// shown, or that reached the program right after the request that showed it
+// (its event carries that request's count), came after it and ends the
+// program; one a millisecond earlier, or one request earlier, stays.
+TEST(UserClose, aCloseRightAfterTheShowingComesAfterIt) {
+    const struct {
+        const char* label;
+        bool timed;
+        int offset;  // ms before the showing, or requests
+        bool stays;
+    } cases[] = {
+        {"made a millisecond before", true, -1, true},
+        {"made at the millisecond", true, 0, false},
+        {"made a millisecond after", true, 1, false},
+        {"without a time, reached a request before", false, -1, true},
+        {"without a time, reached with the showing's request", false, 0, false},
+        {"without a time, reached a request after", false, 1, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.label);
+        Closing c;
+        UserRequest zero(c.requests);
+        c.status = kFailure;
+        zero.failed();
+        c.server.pass(700);
+        c.shown << c.status.text();
+        c.failures.textOnLine();
+        const InputTime::Stamp shownAt = c.server.stamp();
+        const InputTime::Sequence shownWith = c.server.sequence;
+        const InputTime::Moment close =
+            row.timed ? InputTime::ofInput(shownAt + row.offset)
+                      : InputTime::ofInput(0, InputTime::Sequence(shownWith + row.offset));
+        EXPECT_EQ(c.closeMadeAt(close), !row.stays);
+        c.settleDown();
+        EXPECT_EQ(c.closed, row.stays ? 0 : 1);
+    }
+}
+
+// A box that tells an outcome shows only the failure of a request asked
+// before it was answered, and ending in the run in which it was answered:
+// not one asked after it in the same run, nor one that fails in a later
+// step of the request that showed it (a scheduled step between), nor the
+// next in line after the request that showed it. A close made after the
+// box appeared, before the failure's text was shown, stays.
+TEST(UserClose, aBoxShowsOnlyTheFailureOfARequestAskedBeforeItsAnswerInItsRun) {
+    const struct {
+        const char* label;
+        std::function<void(Closing&, RequestLine&)> fail;
+    } cases[] = {
+        {"asked after the box's answer, in its run",
+         [](Closing& c, RequestLine&) {
+             c.failureBox(300);
+             UserRequest zero(c.requests);
+             c.status = kFailure;
+             zero.failed();
+         }},
+        {"failing in a later step of the request that showed the box",
+         [](Closing& c, RequestLine& line) {
+             line.submit([&c, &line] {
+                 c.failureBox(300);
+                 line.after(100, [&c] { c.status = kFailure; });
+             });
+             c.clock.advance(100);
+         }},
+        {"the next in line after the request that showed the box",
+         [](Closing& c, RequestLine& line) {
+             line.submit([&c, &line] { line.after(100, [&c] { c.failureBox(300); }); });
+             line.submit([&c] { c.status = kFailure; });
+             c.clock.advance(100);
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.label);
+        Closing c;
+        RequestLine line(c.clock, RequestLine::Order::Queue, &c.requests);
+        const InputTime::Stamp before = c.server.stamp();
+        c.server.pass(100);
+        row.fail(c, line);
+        ASSERT_EQ(c.status.text(), kFailure);
+        ASSERT_FALSE(c.requests.anyUnfinished());
+        // Made once the box had appeared, reaching the window only now.
+        EXPECT_FALSE(c.closeMadeAt(InputTime::ofInput(before + 150)));
+        EXPECT_EQ(c.closed, 0);
+        EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
+    }
+}
+
+// A failure told by its text while the window is not on the screen
+// (minimized, hidden, unmapped): the status line takes the text, but nobody
+// sees it. A close made then, however late, stays, and brings the window
+// back on the screen. The window's coming back before the text is on the
+// status line shows nothing; once it is on the screen with the text, the
+// failure is shown from then: a close made a moment before that stays, one
+// made at that moment ends the program, and nothing more is brought back.
+TEST(UserClose, aFailureToldByItsTextWaitsForTheWindowToBeOnTheScreen) {
+    Closing c;
+    c.onScreen = false;
+    UserRequest zero(c.requests);
+    c.status = kFailure;
+    zero.failed();
+    c.failures.windowMayShow();
+    EXPECT_TRUE(c.failures.waits());
+    c.server.pass(700);
+    c.shown << c.status.text();
+    c.failures.textOnLine();
+    EXPECT_TRUE(c.failures.waits());
+    c.server.pass(6000);
+    EXPECT_FALSE(c.closeMade());
+    EXPECT_EQ(c.broughtOnScreen, 1);
+    EXPECT_EQ(c.shown.value(c.shown.size() - 1), kFailure);
+    c.failures.windowMayShow();
+    EXPECT_TRUE(c.failures.waits());
+    c.onScreen = true;
+    c.server.pass(100);
+    const InputTime::Stamp back = c.server.stamp();
+    c.failures.windowMayShow();
+    EXPECT_FALSE(c.failures.waits());
+    c.server.pass(300);
+    EXPECT_FALSE(c.closeMadeAt(InputTime::ofInput(back - 1)));
+    EXPECT_EQ(c.broughtOnScreen, 1);
+    EXPECT_TRUE(c.closeMadeAt(InputTime::ofInput(back)));
     c.settleDown();
     EXPECT_EQ(c.closed, 1);
 }

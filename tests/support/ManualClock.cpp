@@ -4,7 +4,7 @@ namespace velmora {
 
 ManualClock::ManualClock(QDateTime start) : start_(std::move(start)) {}
 
-Clock::TimerId ManualClock::place(int ms, std::function<void()> callback) {
+Clock::TimerId ManualClock::setTimer(int ms, std::function<void()> callback) {
     const TimerId id = next_++;
     const Key key{now_ + (ms < 0 ? 0 : ms), id};
     timers_.emplace(key, std::move(callback));

@@ -28,7 +28,7 @@ public:
     void setLocalTime(const QDateTime& t) { start_ = t; now_ = 0; }
 
 protected:
-    TimerId place(int ms, std::function<void()> callback) override;
+    TimerId setTimer(int ms, std::function<void()> callback) override;
 
 private:
     struct Key {

@@ -536,6 +536,9 @@ void SearchForm::runCount(const Statements& statements) {
             setShown(0);
         }
         if (r.error == DbCode::NoData) {
+            // Nothing matched is the search's answer, not a failure: the box
+            // tells the outcome of a search carried out, and a close that
+            // waits for the search comes once it is answered.
             setStatus(values_.notFoundStatus);
             ctx_.boxes.show(values_.notFoundBox, QStringLiteral("Совпадений нет"), BoxButtons::Ok, BoxIcon::Warning);
         } else if (r.error != DbCode::Ok) {
