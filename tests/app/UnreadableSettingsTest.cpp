@@ -58,8 +58,9 @@ bool putBack(const QString& path, const QByteArray& bytes) {
 // boxes ticked and the backup folder. The check names the file and why, and
 // what to do (not a missing database, which doing what that box asks could
 // not help); it stays on A: the program's own folder is not taken for the
-// one the file names; its status says so and is seen; the page keeps every
-// box as it showed it.
+// one the file names; its status says so (the page's own text, naming the
+// file and why, is what stays on the line); nothing says a file or folder is
+// missing; the page keeps every box as it showed it.
 QStringList checkAfterTheFileTurnedUnreadable(int index) {
     ImportShell s;
     const QString path = s.env.folder() + QStringLiteral("Settings.ini");
@@ -76,9 +77,12 @@ QStringList checkAfterTheFileTurnedUnreadable(int index) {
     s.env.dialogs.queueFile(makeSource(s.env, QStringLiteral("Копия «склада».mdb"), QStringLiteral("новая")));
     s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Не удалось прочитать файл настроек"));
     s.requestImport();
+    // Every text set (a screen reader hears each) and every one shown.
+    QStringList set = {s.env.shared.mesO};
     QStringList onTheLine;
-    for (int ms = 0; ms < 2000; ms += 100) {
-        s.env.clock.advance(100);
+    for (int ms = 0; ms < 2000; ms += 10) {
+        s.env.clock.advance(10);
+        if (set.last() != s.env.shared.mesO.text()) set << s.env.shared.mesO;
         if (onTheLine.isEmpty() || onTheLine.last() != s.window->statusLine()->text())
             onTheLine << s.window->statusLine()->text();
     }
@@ -103,11 +107,17 @@ QStringList checkAfterTheFileTurnedUnreadable(int index) {
          << (s.env.shared.driverSql == connectionStringFor(a + QStringLiteral("Korvane.mdb")) ? "on A"
                                                                                               : s.env.shared.driverSql)
          << (s.window->startupCheck().databaseFolder() == a ? "folder A" : s.window->startupCheck().databaseFolder())
+         << (s.window->startupCheck().databasePath() == a + QStringLiteral("Korvane.mdb")
+                 ? "path A"
+                 : s.window->startupCheck().databasePath())
+         << (set.contains(StartupCheck::kUnreadableStatus) ? "its status" : set.join(" | "))
          << (onTheLine.last() == SettingsPage::kUnreadableText.arg(QDir::toNativeSeparators(path), reason) ||
                      onTheLine.last() == StartupCheck::kUnreadableStatus
                  ? "unreadable on the line"
-                 : onTheLine.join(" | "))
-         << (onTheLine.contains(StartupCheck::kMissingStatus) ? "asks for a path" : "");
+                 : onTheLine.join(" | "));
+    // Nothing says the file or a folder is missing, or asks for a path.
+    for (const QString& text : set)
+        if (text == StartupCheck::kMissingStatus || text.startsWith(QStringLiteral("Не найден"))) said << text;
     const QStringList after = {page.databasePathBox()->text(), page.backupPathBox()->text(),
                                page.bupBox()->isChecked() ? "BUP" : "", page.indBox()->isChecked() ? "IND" : ""};
     said << (after == before ? "boxes as shown" : after.join(" | "));
@@ -120,8 +130,8 @@ TEST(StartupCheck, aSettingsFileThatTurnedUnreadableIsNamedAndNothingIsTakenFrom
         SCOPED_TRACE(causes.at(i).label);
         const std::optional<QStringList> said = forCause(i, checkAfterTheFileTurnedUnreadable);
         ASSERT_TRUE(said);
-        EXPECT_EQ(*said, (QStringList{"1", "named", "", "says what to do", "1", "on A", "folder A", "unreadable on the line", "",
-                                      "boxes as shown"}));
+        EXPECT_EQ(*said, (QStringList{"1", "named", "", "says what to do", "1", "on A", "folder A", "path A", "its status",
+                                      "unreadable on the line", "boxes as shown"}));
     }
 }
 
