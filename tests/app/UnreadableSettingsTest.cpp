@@ -5,6 +5,7 @@
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
 #include "app/TableReindexer.h"
+#include "database/LikeExtension.h"
 #include "database/StatementMask.h"
 #include "platform/IniFile.h"
 #include "platform/NotIniFiles.h"
@@ -135,16 +136,27 @@ TEST(StartupCheck, aSettingsFileThatTurnedUnreadableIsNamedAndNothingIsTakenFrom
     }
 }
 
+// What the start-up check finds when the Settings page's read fails: the
+// database, no database (its box), or the database without the LIKE module
+// (its text a second later).
+enum class Found { Database, NoDatabase, NoLikeModule };
+
 // Settings.ini cannot be read for a moment, right after the start-up check
 // read it: the Settings page's read of BUP fails, and its text (the file and
-// why) is on the status line for the user to see; the check's "БД успешно
-// подключена" does not hide it. The BUP box stays as it was; IND, read when
-// the file is readable again, is shown.
-QStringList bupReadWhileUnreadable(int index) {
-    Shell s;
+// why) is on the status line for the user to see and stays there; none of
+// the check's later texts ("БД успешно подключена", "БД не найдена...", the
+// LIKE module's) hides it. The BUP box stays as it was; IND, read when the
+// file is readable again, is shown.
+QStringList bupReadWhileUnreadable(int index, Found found) {
+    struct ModuleBack {
+        ~ModuleBack() { useBuiltLikeModule(); }
+    } moduleBack;
+    if (found == Found::NoLikeModule) setLikeExtensionPath(QString());
+    Shell s(found != Found::NoDatabase);
     const QString path = s.env.folder() + QStringLiteral("Settings.ini");
     const QByteArray bytes =
         s.settings(QStringLiteral("[Main]\r\nBase_Path=%1\r\nBUP=1\r\nIND=1\r\n").arg(s.env.folder())).toUtf8();
+    if (found == Found::NoDatabase) s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
     s.window->runStartupActions();
     QString reason;
     if (!makeUnreadable(path, index, &reason)) return {"not made unreadable"};
@@ -157,18 +169,24 @@ QStringList bupReadWhileUnreadable(int index) {
     }
     const QString told = SettingsPage::kUnreadableText.arg(QDir::toNativeSeparators(path), reason);
     const SettingsPage& page = s.window->settingsPage();
-    return {onTheLine.contains(told) ? "seen" : onTheLine.join(" | "),
+    return {onTheLine.contains(told) ? "seen" : onTheLine.join(" | "), onTheLine.last() == told ? "stays" : "",
             QString::number(s.window->startupCheck().lastResult()), page.bupBox()->isChecked() ? "BUP" : "",
             page.indBox()->isChecked() ? "IND" : "", QString::number(s.env.boxes.shown().size())};
 }
 
 TEST(SettingsPage, aReadBackThatCannotReadTheFileIsSeenOnTheStatusLine) {
     const QList<UnreadableIniFile> causes = unreadableIniFiles({});
-    for (int i = 0; i < causes.size(); ++i) {
-        SCOPED_TRACE(causes.at(i).label);
-        const std::optional<QStringList> said = forCause(i, bupReadWhileUnreadable);
-        ASSERT_TRUE(said);
-        EXPECT_EQ(*said, (QStringList{"seen", "0", "", "IND", "0"}));
+    for (const Found found : {Found::Database, Found::NoDatabase, Found::NoLikeModule}) {
+        SCOPED_TRACE(found == Found::Database ? "the database" : found == Found::NoDatabase ? "no database"
+                                                                                            : "no LIKE module");
+        for (int i = 0; i < causes.size(); ++i) {
+            SCOPED_TRACE(causes.at(i).label);
+            const std::optional<QStringList> said =
+                forCause(i, [found](int index) { return bupReadWhileUnreadable(index, found); });
+            ASSERT_TRUE(said);
+            EXPECT_EQ(*said, (QStringList{"seen", "stays", found == Found::NoDatabase ? "1" : "0", "", "IND",
+                                          found == Found::NoDatabase ? "1" : "0"}));
+        }
     }
 }
 
