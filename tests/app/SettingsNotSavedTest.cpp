@@ -89,6 +89,24 @@ struct UnwritableShell {
         EXPECT_FALSE(reason.trimmed().isEmpty()) << box.text.toStdString();
         if (route.step) EXPECT_EQ(reason, this->reason());
     }
+    // Settings.ini holds the program folder as the database folder, and the
+    // window has started with it, the page loaded: what the file held.
+    QString started() {
+        const QString stored =
+            QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(env.folder());
+        writeSettings(stored);
+        window->runStartupActions();
+        env.clock.advance(1100);
+        return stored;
+    }
+    // The user changes every box of the page, the database folder to `folder`.
+    void changeEveryBox(const QString& folder) {
+        SettingsPage& page = window->settingsPage();
+        page.databasePathBox()->setText(folder);
+        page.backupPathBox()->setText(QStringLiteral("/копии"));
+        page.bupBox()->setChecked(true);
+        page.indBox()->setChecked(true);
+    }
     // The system's words for the seam's failure.
     QString reason() const { return QString::fromLocal8Bit(std::strerror(route.error)); }
 
@@ -110,18 +128,12 @@ TEST_P(NotSaved, aSaveThatCannotBeWrittenSaysSoAndActsOnNothing) {
     // see anIndThatCannotBeWrittenTellsWhatWasStored).
     UnwritableShell s(GetParam());
     if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
-    const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder());
-    s.writeSettings(stored);
-    s.window->runStartupActions();
-    s.env.clock.advance(1100);
+    const QString stored = s.started();
     SettingsPage& page = s.window->settingsPage();
     ASSERT_TRUE(page.isLoaded());
     const QString statusBefore = s.env.shared.mesO;
 
-    page.databasePathBox()->setText(s.env.folder() + QStringLiteral("Склад «Иван» 📦/"));
-    page.backupPathBox()->setText(QStringLiteral("/копии"));
-    page.bupBox()->setChecked(true);
-    page.indBox()->setChecked(true);
+    s.changeEveryBox(s.env.folder() + QStringLiteral("Склад «Иван» 📦/"));
     s.breakWrites(1);
     s.env.boxes.expect(BoxAnswer::Ok, kNotSaved);
     page.saveButton()->click();
@@ -154,18 +166,12 @@ TEST_P(NotSaved, aSaveThatCannotBeWrittenSaysSoAndActsOnNothing) {
 TEST_P(NotSaved, anIndThatCannotBeWrittenTellsWhatWasStored) {
     UnwritableShell s(GetParam());
     if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
-    const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder());
-    s.writeSettings(stored);
-    s.window->runStartupActions();
-    s.env.clock.advance(1100);
+    s.started();
     SettingsPage& page = s.window->settingsPage();
     ASSERT_TRUE(page.isLoaded());
 
     const QString folder = s.env.folder() + QStringLiteral("Склад «Иван» 📦/");
-    page.databasePathBox()->setText(folder);
-    page.backupPathBox()->setText(QStringLiteral("/копии"));
-    page.bupBox()->setChecked(true);
-    page.indBox()->setChecked(true);
+    s.changeEveryBox(folder);
     // A full disk takes the press's write of the same size as the file, and
     // refuses the longer one after it.
     if (GetParam().step) s.breakWrites(2);
