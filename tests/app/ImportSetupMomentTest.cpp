@@ -109,7 +109,9 @@ TEST(DatabaseImport, setupIniIsReadForTheTargetOnlyOnceTheUserHasChosen) {
     };
     const QList<UnreadableIniFile> causes = unreadableIniFiles({});
     for (int i = 0; i < causes.size(); ++i) cases.append({{causes.at(i).label, "B", i}, stopped});
-    for (const auto& [c, expected] : cases) {
+    for (const auto& entry : cases) {
+        const WhileOpen& c = entry.first;
+        const QStringList& expected = entry.second;
         SCOPED_TRACE(c.label);
         const bool unprivileged = c.unreadable >= 0 && causes.at(c.unreadable).unprivileged;
         const std::optional<QStringList> said =
