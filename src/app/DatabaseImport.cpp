@@ -365,19 +365,16 @@ Swap swapIn(const QString& copy, const FileTools::FileId& copyId, const QString&
 }
 }  // namespace
 
-bool DatabaseImport::readSetup(QString& basePath, QString& backupPath) const {
+bool DatabaseImport::readSetup(const QString& key, QString& value) const {
     const IniFile setup(FileTools::join(ctx_.programFolder, QStringLiteral("Setup.ini")));
-    for (auto [key, value] : {std::pair{QStringLiteral("Base_Path"), &basePath},
-                              std::pair{QStringLiteral("Backup_Path"), &backupPath}}) {
-        const IniFile::Value read = setup.read(QStringLiteral("Main"), key);
-        // A file that cannot be read names no folder, not the program's.
-        if (read.unreadable()) {
-            ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось прочитать файл %1: %2"),
-                                        {QDir::toNativeSeparators(setup.path()), read.reason});
-            return false;
-        }
-        *value = read.text;
+    const IniFile::Value read = setup.read(QStringLiteral("Main"), key);
+    // A file that cannot be read names no folder, not the program's.
+    if (read.unreadable()) {
+        ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: не удалось прочитать файл %1: %2"),
+                                    {QDir::toNativeSeparators(setup.path()), read.reason});
+        return false;
     }
+    value = read.text;
     return true;
 }
 
@@ -394,13 +391,18 @@ bool DatabaseImport::run() {
 }
 
 bool DatabaseImport::importFile() {
-    QString basePath, startFolder;
-    if (!readSetup(basePath, startFolder))
+    QString startFolder;
+    if (!readSetup(QStringLiteral("Backup_Path"), startFolder))
         return false;
     const std::optional<QString> chosen = ctx_.dialogs.openFile(
         {QStringLiteral("Выбор базы данных"), QStringLiteral("Date Base|*.mdb"), QStringLiteral("nul"),
          startFolder.isEmpty() ? ctx_.programFolder : startFolder});
     if (!chosen)
+        return false;
+    // Read only now: Setup.ini put right while the dialog was open names
+    // the folder the file goes to.
+    QString basePath;
+    if (!readSetup(QStringLiteral("Base_Path"), basePath))
         return false;
 
     // The file in the folder its path leads to, as the kernel and SQLite

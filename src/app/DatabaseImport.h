@@ -56,10 +56,11 @@ private:
     // is kept; Mes_O says why. The copy is the caller's to remove.
     bool putInPlace(const QString& copy, const FileTools::FileId& copyId, const QString& target, const QString& chosen,
                     const Look& look);
-    // Base_Path and Backup_Path of "Setup.ini" (a missing file, section or
-    // key reads as empty). False where the file cannot be read: Mes_O then
-    // names it and the cause.
-    bool readSetup(QString& basePath, QString& backupPath) const;
+    // `key` of "Setup.ini" (a missing file, section or key reads as empty),
+    // read anew at each call: Backup_Path before the file dialog, Base_Path
+    // once the user has chosen, so a file put right meanwhile counts. False
+    // where the file cannot be read: Mes_O then names it and the cause.
+    bool readSetup(const QString& key, QString& value) const;
     AppContext& ctx_;
 };
 

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -67,14 +68,18 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
       loadInd_(ctx.clock, 500),
       loadBackupPath_(ctx.clock, 500),
       savedSignal_(ctx.clock, 1000, [this] {
-          raisePageEvent(kSettingsSaved);
-          saving_.done();
+          // Not behind the box that tells what was stored: after it.
+          if (tellingPartly_)
+              savedWhileTelling_ = true;
+          else
+              settingsSaved();
       }),
       saveInd_(ctx.clock, 500) {
     setFont(uiFont(8));
     TypedTextRule::install();
 
-    makeLabel(this, QStringLiteral("DatabasePathLabel"), QStringLiteral("Путь к БД:"), 20, 25);
+    const QLabel* databaseLabel =
+        makeLabel(this, QStringLiteral("DatabasePathLabel"), QStringLiteral("Путь к БД:"), 20, 25);
     databasePath_ = makeEdit(this, QStringLiteral("DatabasePathBox"), QRect(80, 20, 610, 20));
     databasePath_->setToolTip(QStringLiteral("Путь к папке БД.Лучше указвать двойной \\ слеш"));
     chooseDatabase_ = makeButton(QStringLiteral("ChooseDatabaseButton"), QStringLiteral("Выбрать путь"),
@@ -85,7 +90,8 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
     bup_ = makeCheckBox(this, QStringLiteral("BupBox"), QStringLiteral("Создавать резервную копию перед выходом из программы"),
                         QStringLiteral("Не хотите потерять базу?! Сохраняйте копии"), 90);
 
-    makeLabel(this, QStringLiteral("BackupPathLabel"), QStringLiteral("Путь к резервной копии:"), 20, 125);
+    const QLabel* backupLabel =
+        makeLabel(this, QStringLiteral("BackupPathLabel"), QStringLiteral("Путь к резервной копии:"), 20, 125);
     backupPath_ = makeEdit(this, QStringLiteral("BackupPathBox"), QRect(150, 120, 540, 20));
     chooseBackup_ = makeButton(QStringLiteral("ChooseBackupButton"), QStringLiteral("Выбрать путь"),
                                QRect(700, 120, 105, 20));
@@ -128,15 +134,29 @@ SettingsPage::SettingsPage(AppContext& ctx, QWidget* parent)
              {QStringLiteral("IND"), ind_}};
     for (const auto& [key, box] : keys_)
         shown_.insert(box, valueOf(box));
+    labels_ = {{databasePath_, databaseLabel->text().chopped(1)},
+               {backupPath_, backupLabel->text().chopped(1)},
+               {bup_, bup_->text()},
+               {ind_, ind_->text()}};
     connect(databasePath_, &QLineEdit::textChanged, this, userChanged(databasePath_));
     connect(backupPath_, &QLineEdit::textChanged, this, userChanged(backupPath_));
     connect(ind_, &QCheckBox::toggled, this, userChanged(ind_));
     connect(bup_, &QCheckBox::toggled, this, userChanged(bup_));
 }
 
-void SettingsPage::showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason) {
-    boxes.show(fillText(QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл %1:\r\n%2"),
-                        {QDir::toNativeSeparators(path), reason}),
+namespace {
+// Why a write of the file failed: the file could not be read (and what the
+// user can do about that), or it could not be written.
+QString failedFileText(const QString& path, const QString& reason, bool whileReading) {
+    return fillText(whileReading ? QStringLiteral("Не удалось прочитать файл %1:\r\n%2\r\nДайте программе право читать "
+                                                  "этот файл или замените его исправным файлом настроек.")
+                                 : QStringLiteral("Не удалось записать файл %1:\r\n%2"),
+                    {QDir::toNativeSeparators(path), reason});
+}
+}  // namespace
+
+void SettingsPage::showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason, bool whileReading) {
+    boxes.show(QStringLiteral("Настройки не сохранены!\r\n") + failedFileText(path, reason, whileReading),
                QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
 }
 
@@ -156,23 +176,65 @@ void SettingsPage::stopPendingSave() {
     // Nothing goes on as if the file held the new settings.
     savedSignal_.stop();
     saveInd_.stop();
+    partly_ = false;
     ctx_.shared.mesO = kNotSavedText;
 }
 
-void SettingsPage::notSaved(const QString& reason) {
+void SettingsPage::notSaved(const QString& reason, bool whileReading) {
     stopPendingSave();
-    showNotSaved(ctx_.boxes, settingsPath(), reason);
+    showNotSaved(ctx_.boxes, settingsPath(), reason, whileReading);
     // Only now: whatever waits for the save's end learns of its failure
     // once the user has been told.
     saving_.failed();
+}
+
+void SettingsPage::partlySaved(const QString& reason, bool whileReading) {
+    // Every key the press wrote was kept by another: nothing is stored.
+    if (storedAtPress_.isEmpty()) {
+        notSaved(reason, whileReading);
+        return;
+    }
+    // The file holds the new folders and BUP: the start-up check still
+    // runs on them, and the status line tells that not all was stored.
+    partly_ = true;
+    ctx_.shared.mesO = kPartlySavedText;
+    QStringList stored;
+    for (const QWidget* box : std::as_const(storedAtPress_))
+        stored << fillText(QStringLiteral("«%1»"), {labels_.value(box)});
+    {
+        const QScopedValueRollback telling(tellingPartly_, true);
+        ctx_.boxes.show(fillText(QStringLiteral("Настройки сохранены не полностью!\r\nСохранено: %1.\r\n"
+                                                "Не сохранено: «%2».\r\n"),
+                                 {stored.join(QStringLiteral(", ")), labels_.value(ind_)}) +
+                            failedFileText(settingsPath(), reason, whileReading),
+                        QStringLiteral("Ошибка"), BoxButtons::Ok, BoxIcon::Error);
+    }
+    if (std::exchange(savedWhileTelling_, false)) {
+        settingsSaved();
+    } else if (!savedSignal_.isPending()) {
+        // SettingsSaved came before (a second press's IND): the save ends.
+        partly_ = false;
+        saving_.failed();
+    }
+}
+
+void SettingsPage::settingsSaved() {
+    raisePageEvent(kSettingsSaved);
+    // A save that stored only part ends as failed: its box told the user.
+    if (std::exchange(partly_, false))
+        saving_.failed();
+    else
+        saving_.done();
 }
 
 void SettingsPage::writeInd() {
     IniFile::Bases unchanged;
     const IniFile::Entries ind = shownKeys({ind_}, &unchanged);
     QStringList kept;
-    if (QString reason; !IniFile(settingsPath()).writeStrings(kMain, ind, unchanged, &reason, &kept)) {
-        notSaved(reason);
+    QString reason;
+    bool whileReading = false;
+    if (!IniFile(settingsPath()).writeStrings(kMain, ind, unchanged, &reason, &kept, &whileReading)) {
+        partlySaved(reason, whileReading);
         return;
     }
     written({ind_}, kept);
@@ -233,6 +295,7 @@ void SettingsPage::readBack(QWidget* box, const IniFile::Value& read, const std:
     // What could not be read is not shown as empty or unticked.
     if (read.unreadable()) {
         ctx_.shared.mesO = fillText(kUnreadableText, {QDir::toNativeSeparators(settingsPath()), read.reason});
+        unreadableOrder_ = ctx_.shared.mesO.setOrder();
         return;
     }
     // A change made after the save would be lost, and a press kept for the
@@ -243,6 +306,10 @@ void SettingsPage::readBack(QWidget* box, const IniFile::Value& read, const std:
     put();
     shown_[box] = valueOf(box);
     stored_[box] = read.stored();
+}
+
+bool SettingsPage::tellsUnreadable(std::uint64_t since) const {
+    return unreadableOrder_ > since && ctx_.shared.mesO.setOrder() == unreadableOrder_;
 }
 
 void SettingsPage::readInd() {
@@ -291,12 +358,16 @@ void SettingsPage::save() {
     const IniFile::Entries all = three + shownKeys({ind_}, &unchanged);
     QString reason;
     QStringList kept;
-    if (!settings.wouldTake(kMain, all, unchanged, &reason) ||
-        !settings.writeStrings(kMain, three, unchanged, &reason, &kept)) {
-        notSaved(reason);
+    bool whileReading = false;
+    if (!settings.wouldTake(kMain, all, unchanged, &reason, &whileReading) ||
+        !settings.writeStrings(kMain, three, unchanged, &reason, &kept, &whileReading)) {
+        notSaved(reason, whileReading);
         return;
     }
     written({databasePath_, backupPath_, bup_}, kept);
+    storedAtPress_.clear();
+    for (const auto& [key, box] : keys_)
+        if (box != ind_ && !kept.contains(key)) storedAtPress_ << box;
     savedSignal_.start();
     saveInd_.start();
 }

@@ -31,9 +31,12 @@ public:
 
     static inline const QString kSavedText = QStringLiteral("Настройки программы сохранены успешно");
     static inline const QString kNotSavedText = QStringLiteral("Настройки программы не сохранены");
+    // The folders and BUP were stored at the press, IND after them was not.
+    static inline const QString kPartlySavedText = QStringLiteral("Настройки программы сохранены не полностью");
     // The box for a write of "Settings.ini" that failed: the file and the
-    // system's reason.
-    static void showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason);
+    // system's reason; `whileReading`, the file could not be read (nothing
+    // was written), and what the user can do about it.
+    static void showNotSaved(MessageBoxes& boxes, const QString& path, const QString& reason, bool whileReading);
 
     // The folders as a refusal names them.
     static inline const QString kDatabaseFolderField = QStringLiteral("путь к БД");
@@ -57,6 +60,9 @@ public:
     // What the start-up check read of Base_Path, whose folder the path box
     // shows at the next startupResult: what the file held of that key.
     void takeStoredBasePath(const IniFile::Value& read) { storedBasePath_ = read; }
+    // Whether the status line still holds kUnreadableText of a read-back
+    // made after `since` (a lastShownOrder()): nothing has replaced it.
+    bool tellsUnreadable(std::uint64_t since) const;
 
     // The save button: writes the keys whose boxes the user changed from what
     // they showed; a key left as shown where the file lacks it, or where it
@@ -69,7 +75,10 @@ public:
     // Kept until the settings have been loaded whole, so that boxes not
     // filled yet never overwrite stored values. A folder the file cannot
     // hold refuses the whole save: nothing is written. A save that fails
-    // ends after its box has told the user.
+    // ends after its box has told the user. Where IND fails after the rest
+    // was stored, the box names what was stored and what not, and
+    // SettingsSaved still follows: the program goes on with what the file
+    // now holds.
     void save();
     void chooseDatabaseFolder();
     void chooseBackupFolder();
@@ -108,7 +117,12 @@ private:
     // a box to follow.
     void stopPendingSave();
     // The failed save's box, then the end of the save.
-    void notSaved(const QString& reason);
+    void notSaved(const QString& reason, bool whileReading);
+    // IND could not be written after the press stored the rest: the box
+    // tells which settings the file holds and which not; SettingsSaved
+    // follows all the same, and the save then ends as failed.
+    void partlySaved(const QString& reason, bool whileReading);
+    void settingsSaved();
 
     AppContext& ctx_;
     bool loaded_ = false;
@@ -121,6 +135,18 @@ private:
     // what the file held of the key then (nothing: it lacked the key).
     QHash<const QWidget*, QString> shown_;
     QHash<const QWidget*, std::optional<QString>> stored_;
+    // Each box's label, as a box about a save names the setting.
+    QHash<const QWidget*, QString> labels_;
+    // The boxes whose keys the press stored (not kept by another).
+    QList<const QWidget*> storedAtPress_;
+    // IND failed after the rest was stored: the save ends as failed.
+    bool partly_ = false;
+    // The box telling it is open: SettingsSaved waits for its answer.
+    bool tellingPartly_ = false;
+    bool savedWhileTelling_ = false;
+    // Where the last read-back that could not read the file set its text
+    // in the order of what is put before the user (StatusText::setOrder).
+    std::uint64_t unreadableOrder_ = 0;
     IniFile::Value storedBasePath_;
 
     QLineEdit* databasePath_ = nullptr;

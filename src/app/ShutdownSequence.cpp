@@ -129,8 +129,10 @@ void ShutdownSequence::chooseFolder() {
             chosenFolder_ = *folder;
             const IniFile ini(settingsPath());
             QString reason;
-            if (!ini.writeString(kMain, QStringLiteral("Backup_Path"), *folder, &reason))
-                SettingsPage::showNotSaved(ctx_.boxes, ini.path(), reason);
+            bool whileReading = false;
+            if (!ini.writeStrings(kMain, {{QStringLiteral("Backup_Path"), *folder}}, IniFile::Bases{}, &reason, nullptr,
+                                  &whileReading))
+                SettingsPage::showNotSaved(ctx_.boxes, ini.path(), reason, whileReading);
             afterFolderChosen_.start();
             return;
         }

@@ -50,9 +50,6 @@ private:
     void backupStep(const QString& backupFolder = {});
     void chooseFolder();
     void reindexStep();
-    // A key read at the close, or, where the file cannot be read, nothing:
-    // the box tells why, and the program closes as it would without the
-    // backup and the renumbering.
     // The key as read; none where the file cannot be read: then the box
     // (`text`, see kUnreadableText) has told the user, and the window closes.
     std::optional<IniFile::Value> setting(const QString& key, const QString& text = kUnreadableText);

@@ -82,23 +82,28 @@ StartupCheck::FileState StartupCheck::stateAskingWhileBusy(MessageBoxes& boxes, 
 StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
     : ctx_(ctx),
       pages_(pages),
-      presentStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = QStringLiteral("БД успешно подключена"); }),
-      noFoldingStatus_(ctx.clock, 1500, [this] { ctx_.shared.mesO = kNoFoldingStatus; }),
-      busyStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = kBusyStatus; }),
-      missingStatus_(ctx.clock, 500, [this] { ctx_.shared.mesO = missingStatusText_; }),
+      presentStatus_(ctx.clock, 500, [this] { tell(QStringLiteral("БД успешно подключена")); }),
+      noFoldingStatus_(ctx.clock, 1500, [this] { tell(kNoFoldingStatus); }),
+      busyStatus_(ctx.clock, 500, [this] { tell(kBusyStatus); }),
+      missingStatus_(ctx.clock, 500, [this] { tell(missingStatusText_, settingsRead_); }),
       presentVisit_(ctx.clock, 10, [this] { visitNextPage(0); }),
       missingVisit_(ctx.clock, 10, [this] { visitNextPage(1); }) {}
 
 void StartupCheck::run() {
     const int pass = ++pass_;
+    passBegan_ = lastShownOrder();
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
     storedBasePath_ = IniFile(settingsPath).read(QStringLiteral("Main"), QStringLiteral("Base_Path"));
-    for (int i = 0; i < pages_.pageCount(); ++i)
-        if (auto* settingsPage = qobject_cast<SettingsPage*>(pages_.page(i)))
+    for (int i = 0; i < pages_.pageCount(); ++i) {
+        if (auto* settingsPage = qobject_cast<SettingsPage*>(pages_.page(i))) {
+            settingsPage_ = settingsPage;
             settingsPage->takeStoredBasePath(storedBasePath_);
+        }
+    }
     // A file that cannot be read is no missing file: the folder it names is
     // unknown, and the program's own folder is not taken in its stead.
     const bool unreadable = storedBasePath_.unreadable();
+    settingsRead_ = !unreadable;
     QString fallback;
     if (!unreadable && !storedBasePath_.fileThere)
         fallback = QStringLiteral("Не найден  файл настроек. Используются настройки по умолчанию");
@@ -152,6 +157,12 @@ void StartupCheck::run() {
     if (!unreadable) databaseFolder_ = databasePath_.chopped(kDatabaseFileName.size());
     if (!fallback.isEmpty())
         ctx_.shared.mesO = fallback;
+}
+
+void StartupCheck::tell(const QString& text, bool settingsRead) {
+    if (settingsRead && settingsPage_ && settingsPage_->tellsUnreadable(passBegan_))
+        return;
+    ctx_.shared.mesO = text;
 }
 
 void StartupCheck::visitNextPage(int result) {

@@ -5,11 +5,14 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora {
 
 struct AppContext;
 class MessageBoxes;
 class PageContainer;
+class SettingsPage;
 
 // Decides where the database file is, publishes Driver_SQL when it exists and
 // tells every page whether it does (entry 2), one page every 10 ms.
@@ -35,11 +38,14 @@ public:
     static inline const QString kTooLongStatus = QStringLiteral("Путь к БД слишком длинный. Укажите путь покороче");
 
     // "Settings.ini" cannot be read (%1 the file, %2 the system's reason):
-    // no folder is known, and the program's own is not taken for it.
+    // no folder is known, and the program's own is not taken for it. The
+    // database may well be there: it is the file the user can put right.
     static inline const QString kUnreadableText = QStringLiteral(
-        "Не удалось прочитать файл настроек %1:\r\n%2\r\nФайл базы данных не найден. Укажите путь к папке,содержащей БД.");
+        "Не удалось прочитать файл настроек %1:\r\n%2\r\nПапка БД неизвестна, БД не подключена.\r\n"
+        "Дайте программе право читать этот файл либо замените или удалите его (без него используются "
+        "настройки по умолчанию), затем перезапустите программу.");
     static inline const QString kUnreadableStatus =
-        QStringLiteral("Файл настроек не прочитан. БД не найдена. Укажите путь к БД");
+        QStringLiteral("Файл настроек не прочитан, БД не подключена. Исправьте файл настроек и перезапустите программу");
 
     StartupCheck(AppContext& ctx, PageContainer& pages);
 
@@ -75,19 +81,27 @@ public:
     const QString& databaseFolder() const { return databaseFolder_; }
     // 0 file present, 1 missing (the user was told so); -1 before the first pass.
     int lastResult() const { return lastResult_; }
-    // What the last pass read of Base_Path: the Settings page shows the folder
-    // it decided, and keeps this as what the file held.
-    const IniFile::Value& storedBasePath() const { return storedBasePath_; }
 
 private:
     void visitNextPage(int result);
+    // A status text of this pass, set when its delay ends; `settingsRead`
+    // where the pass read Settings.ini. Where the Settings page could not
+    // read the file after this pass did, its text stays: the pass's own
+    // ("БД успешно подключена") would hide that failure.
+    void tell(const QString& text, bool settingsRead = true);
 
     AppContext& ctx_;
     PageContainer& pages_;
     QString databasePath_;
     QString databaseFolder_;
     int lastResult_ = -1;
+    // What the last pass read of Base_Path: handed to the Settings page,
+    // which shows the folder it decided and keeps this as what the file held.
     IniFile::Value storedBasePath_;
+    SettingsPage* settingsPage_ = nullptr;
+    // lastShownOrder() as the last pass began, and whether it read the file.
+    std::uint64_t passBegan_ = 0;
+    bool settingsRead_ = true;
     // Counts the passes: a pass started while a box of an earlier one was
     // open (new settings saved meanwhile) has the last word.
     int pass_ = 0;

@@ -130,8 +130,10 @@ void TableReindexer::start() {
 }
 
 void TableReindexer::showErrorBox(const QString& text) {
-    // The status tells what went wrong: it is on screen before the box.
-    ctx_.shared.mesO = failure_;
+    // The status tells what went wrong: it is on screen before the box. With
+    // no failure of its own to tell (the settings could not be read), it
+    // keeps what it said.
+    if (failed_) ctx_.shared.mesO = failure_;
     showStatusNow_();
     ctx_.boxes.show(text.isEmpty() ? QStringLiteral("Индесирование БД не выполнено.\r\nВозможно отсутствует файл БД.")
                                    : text,

@@ -392,7 +392,10 @@ std::vector<FailureCase> failureCases() {
              d.boxes().expect(BoxAnswer::Ok, QStringLiteral("Нет места на устройстве"));
              settings.saveButton()->click();
          },
-         [iniFault](CloseDesk&) { iniFault->reset(); }, [](CloseDesk&) { return SettingsPage::kNotSavedText; }},
+         // The folders and BUP were stored: the start-up check runs on them,
+         // and its text follows the save's.
+         [iniFault](CloseDesk&) { iniFault->reset(); },
+         [](CloseDesk&) { return QStringLiteral("БД успешно подключена"); }},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "SaveTexts.h"
 
 #include "app/SettingsPage.h"
 #include "app/StartupCheck.h"
@@ -88,6 +89,24 @@ struct UnwritableShell {
         EXPECT_FALSE(reason.trimmed().isEmpty()) << box.text.toStdString();
         if (route.step) EXPECT_EQ(reason, this->reason());
     }
+    // Settings.ini holds the program folder as the database folder, and the
+    // window has started with it, the page loaded: what the file held.
+    QString started() {
+        const QString stored =
+            QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(env.folder());
+        writeSettings(stored);
+        window->runStartupActions();
+        env.clock.advance(1100);
+        return stored;
+    }
+    // The user changes every box of the page, the database folder to `folder`.
+    void changeEveryBox(const QString& folder) {
+        SettingsPage& page = window->settingsPage();
+        page.databasePathBox()->setText(folder);
+        page.backupPathBox()->setText(QStringLiteral("/копии"));
+        page.bupBox()->setChecked(true);
+        page.indBox()->setChecked(true);
+    }
     // The system's words for the seam's failure.
     QString reason() const { return QString::fromLocal8Bit(std::strerror(route.error)); }
 
@@ -105,52 +124,88 @@ class NotSaved : public ::testing::TestWithParam<Route> {};
 // "Сохранить настройки" on a file that cannot be written: the box, no success
 // text, no start-up check on the old values, the file as it was.
 TEST_P(NotSaved, aSaveThatCannotBeWrittenSaysSoAndActsOnNothing) {
-    // The three keys written at the press fail, or the IND written after them.
-    for (const int failing : {1, 2}) {
-        SCOPED_TRACE(failing == 1 ? "the press" : "IND");
-        if (!GetParam().step && failing == 2) continue;  // a disk is full for both
-        UnwritableShell s(GetParam());
-        if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
-        const QString stored = QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=\r\nBUP=0\r\nIND=0\r\n").arg(s.env.folder());
-        s.writeSettings(stored);
-        s.window->runStartupActions();
-        s.env.clock.advance(1100);
-        SettingsPage& page = s.window->settingsPage();
-        ASSERT_TRUE(page.isLoaded());
-        const QString statusBefore = s.env.shared.mesO;
+    // The three keys written at the press fail (the IND written after them:
+    // see anIndThatCannotBeWrittenTellsWhatWasStored).
+    UnwritableShell s(GetParam());
+    if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
+    const QString stored = s.started();
+    SettingsPage& page = s.window->settingsPage();
+    ASSERT_TRUE(page.isLoaded());
+    const QString statusBefore = s.env.shared.mesO;
 
-        page.databasePathBox()->setText(s.env.folder() + QStringLiteral("Склад «Иван» 📦/"));
-        page.backupPathBox()->setText(QStringLiteral("/копии"));
-        page.bupBox()->setChecked(true);
-        page.indBox()->setChecked(true);
-        s.breakWrites(failing);
-        s.env.boxes.expect(BoxAnswer::Ok, kNotSaved);
-        page.saveButton()->click();
-        s.env.clock.advance(3000);
+    s.changeEveryBox(s.env.folder() + QStringLiteral("Склад «Иван» 📦/"));
+    s.breakWrites(1);
+    s.env.boxes.expect(BoxAnswer::Ok, kNotSaved);
+    page.saveButton()->click();
+    s.env.clock.advance(3000);
 
-        ASSERT_EQ(s.env.boxes.shown().size(), 1u);
-        s.expectNotSavedBox(s.env.boxes.shown().front());
-        EXPECT_NE(s.env.shared.mesO, SettingsPage::kSavedText);
-        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
-        EXPECT_NE(s.env.shared.mesO, statusBefore);
-        EXPECT_EQ(s.settingsSaved, 0);
-        EXPECT_EQ(s.window->startupCheck().databaseFolder(), s.env.folder());
-        if (failing == 1) {
-            EXPECT_EQ(s.settingsText(), stored);
-        } else {
-            EXPECT_TRUE(s.settingsText().contains(QStringLiteral("IND=0")));
-            EXPECT_FALSE(s.settingsText().contains(QStringLiteral("IND=1")));
-        }
-        // The status line shows the new text whole.
-        s.window->show();
-        EXPECT_EQ(s.window->statusLine()->text(), SettingsPage::kNotSavedText);
-        for (const ClippedText& c : clippedTexts(s.window.get()))
-            EXPECT_NE(c.control, QStringLiteral("StatusLine")) << c.describe().toStdString();
-        // No side file of the write is left, whatever it is named.
-        const QStringList left = QDir(s.env.ctx.programFolder).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini.")).isEmpty()) << left.join(',').toStdString();
-        EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini-side-")).isEmpty()) << left.join(',').toStdString();
-    }
+    ASSERT_EQ(s.env.boxes.shown().size(), 1u);
+    s.expectNotSavedBox(s.env.boxes.shown().front());
+    EXPECT_NE(s.env.shared.mesO, SettingsPage::kSavedText);
+    EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+    EXPECT_NE(s.env.shared.mesO, statusBefore);
+    EXPECT_EQ(s.settingsSaved, 0);
+    EXPECT_EQ(s.window->startupCheck().databaseFolder(), s.env.folder());
+    EXPECT_EQ(s.settingsText(), stored);
+    // The status line shows the new text whole.
+    s.window->show();
+    EXPECT_EQ(s.window->statusLine()->text(), SettingsPage::kNotSavedText);
+    for (const ClippedText& c : clippedTexts(s.window.get()))
+        EXPECT_NE(c.control, QStringLiteral("StatusLine")) << c.describe().toStdString();
+    // No side file of the write is left, whatever it is named.
+    const QStringList left = QDir(s.env.ctx.programFolder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini.")).isEmpty()) << left.join(',').toStdString();
+    EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini-side-")).isEmpty()) << left.join(',').toStdString();
+}
+
+// The IND write, half a second after the press, cannot be written once the
+// folders and BUP are stored: the box names what the file holds and what
+// not, with the system's reason; the status line says so; SettingsSaved
+// still comes, so the program looks for the database in the folder the file
+// now names (none there: its box says so, and the page shows that folder).
+TEST_P(NotSaved, anIndThatCannotBeWrittenTellsWhatWasStored) {
+    UnwritableShell s(GetParam());
+    if (!s.usable) GTEST_SKIP() << "no right to mount a small disk here";
+    s.started();
+    SettingsPage& page = s.window->settingsPage();
+    ASSERT_TRUE(page.isLoaded());
+
+    const QString folder = s.env.folder() + QStringLiteral("Склад «Иван» 📦/");
+    s.changeEveryBox(folder);
+    // A full disk takes the press's write of the same size as the file, and
+    // refuses the longer one after it.
+    if (GetParam().step) s.breakWrites(2);
+    QString statusAtBox;
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Настройки сохранены не полностью!"),
+                       [&] { statusAtBox = s.env.shared.mesO; });
+    s.env.boxes.expect(BoxAnswer::Ok, QStringLiteral("Отсутствует файл базы данных"));
+    page.saveButton()->click();
+    if (!GetParam().step) ASSERT_TRUE(s.disk->fill());
+    s.env.clock.advance(3000);
+
+    ASSERT_EQ(s.env.boxes.shown().size(), 2u);
+    const BoxRequest& box = s.env.boxes.shown().front();
+    EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral(
+        "Настройки сохранены не полностью!\r\nСохранено: «Путь к БД», «Путь к резервной копии», «Создавать резервную "
+        "копию перед выходом из программы».\r\nНе сохранено: «Индексировать таблицы перед выходом из программы».\r\n"
+        "Не удалось записать файл ")))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(s.settingsPath()))) << box.text.toStdString();
+    const QString reason = box.text.section(QStringLiteral(":\r\n"), -1);
+    EXPECT_FALSE(reason.trimmed().isEmpty()) << box.text.toStdString();
+    if (GetParam().step) EXPECT_EQ(reason, s.reason());
+    EXPECT_EQ(statusAtBox, kPartlySavedStatus);
+    EXPECT_EQ(s.settingsSaved, 1);
+    EXPECT_EQ(s.window->startupCheck().databaseFolder(), folder);
+    EXPECT_EQ(s.window->startupCheck().lastResult(), 1);
+    EXPECT_EQ(page.databasePathBox()->text(), folder);
+    EXPECT_TRUE(page.indBox()->isChecked());
+    EXPECT_EQ(s.settingsText(),
+              QStringLiteral("[Main]\r\nBase_Path=%1\r\nBackup_Path=/копии\r\nBUP=1\r\nIND=0\r\n").arg(folder));
+    const QStringList left = QDir(s.env.ctx.programFolder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.filter(QStringLiteral("Settings.ini-side-")).isEmpty()) << left.join(',').toStdString();
 }
 
 // The backup folder chosen at exit cannot be stored: the box says so, and

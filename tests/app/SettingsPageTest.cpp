@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "SaveTexts.h"
 
 #include "app/SettingsPage.h"
 #include "app/ShutdownSequence.h"
@@ -499,8 +500,13 @@ TEST(SettingsPage, aSaveIntoWhatIsNoIniFileIsRefusedAndReplacesNothing) {
         s.env.clock.advance(2000);
         ASSERT_EQ(s.env.boxes.shown().size(), 2u);
         const BoxRequest& box = s.env.boxes.shown().at(1);
-        EXPECT_EQ(box.text, QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл %1:\r\n%2")
-                                .arg(QDir::toNativeSeparators(path), kind.reason));
+        // Said as the ini file tells it: it could not be read, or not written.
+        bool whileReading = false;
+        QString why;
+        EXPECT_FALSE(IniFile(path).wouldTake(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}},
+                                             IniFile::Bases{}, &why, &whileReading));
+        EXPECT_EQ(box.text, QStringLiteral("Настройки не сохранены!\r\n") +
+                                (whileReading ? couldNotRead(path, kind.reason) : couldNotWrite(path, kind.reason)));
         EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
         EXPECT_EQ(saved, 0);
@@ -948,18 +954,28 @@ TEST(SettingsPage, aSaveAfterTheFileWasDeletedStoresEveryKeyAgain) {
 }
 
 // A save that fails (its write at the press, its IND write, a folder the
-// file cannot hold) stops its delayed steps and sets its status text, shows
-// its box, and only then ends as failed: whatever waits for it (the main
-// window's close) learns of the failure once the user has been told.
+// file cannot hold) sets its status text, shows its box, and only then ends
+// as failed: whatever waits for it (the main window's close) learns of the
+// failure once the user has been told. One that stored nothing stops its
+// delayed steps; one whose IND failed after the rest was stored still
+// raises SettingsSaved (its start-up check a request of its own), and ends
+// as failed after it.
 TEST(SettingsPage, aFailedSaveEndsOnlyAfterItsBox) {
     const struct {
         const char* label;
         int failingWrite;  // 0: the folder is refused
         const char* box;
+        QString status;
+        int saved;
+        std::vector<std::pair<bool, bool>> ends;
+        QString lastStatus;
     } cases[] = {
-        {"the press's write", 1, "Настройки не сохранены!"},
-        {"the IND write", 2, "Настройки не сохранены!"},
-        {"a folder with a line break", 0, "Невозможно сохранить"},
+        {"the press's write", 1, "Настройки не сохранены!", SettingsPage::kNotSavedText, 0, {{true, true}},
+         SettingsPage::kNotSavedText},
+        {"the IND write", 2, "Настройки сохранены не полностью!", kPartlySavedStatus, 1,
+         {{false, true}, {true, true}}, QStringLiteral("БД успешно подключена")},
+        {"a folder with a line break", 0, "Невозможно сохранить", SettingsPage::kNotSavedText, 0, {{true, true}},
+         SettingsPage::kNotSavedText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -981,15 +997,15 @@ TEST(SettingsPage, aFailedSaveEndsOnlyAfterItsBox) {
         s.page->indBox()->click();
         s.env.boxes.expect(BoxAnswer::Ok, QString::fromUtf8(c.box), [&] {
             EXPECT_TRUE(ends.empty());
-            EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+            EXPECT_EQ(s.env.shared.mesO, c.status);
             boxShown = true;
         });
         s.page->saveButton()->click();
         s.env.clock.advance(3000);
         EXPECT_EQ(s.env.boxes.shown().size(), 1u);
-        EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{{true, true}}));
-        EXPECT_EQ(saved, 0);
-        EXPECT_EQ(s.env.shared.mesO, SettingsPage::kNotSavedText);
+        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(s.env.shared.mesO, c.lastStatus);
     }
 }
 
