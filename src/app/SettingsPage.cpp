@@ -295,7 +295,7 @@ void SettingsPage::readBack(QWidget* box, const IniFile::Value& read, const std:
     // What could not be read is not shown as empty or unticked.
     if (read.unreadable()) {
         ctx_.shared.mesO = fillText(kUnreadableText, {QDir::toNativeSeparators(settingsPath()), read.reason});
-        unreadableOrder_ = ctx_.shared.mesO.setOrder();
+        unreadableSet_ = ctx_.shared.mesO.sets();
         return;
     }
     // A change made after the save would be lost, and a press kept for the
@@ -309,7 +309,7 @@ void SettingsPage::readBack(QWidget* box, const IniFile::Value& read, const std:
 }
 
 bool SettingsPage::tellsUnreadable(std::uint64_t since) const {
-    return unreadableOrder_ > since && ctx_.shared.mesO.setOrder() == unreadableOrder_;
+    return unreadableSet_ > since && ctx_.shared.mesO.sets() == unreadableSet_;
 }
 
 void SettingsPage::readInd() {

@@ -61,7 +61,8 @@ public:
     // shows at the next startupResult: what the file held of that key.
     void takeStoredBasePath(const IniFile::Value& read) { storedBasePath_ = read; }
     // Whether the status line still holds kUnreadableText of a read-back
-    // made after `since` (a lastShownOrder()): nothing has replaced it.
+    // made after `since` (a count of the status texts set, StatusText::sets):
+    // nothing has replaced it.
     bool tellsUnreadable(std::uint64_t since) const;
 
     // The save button: writes the keys whose boxes the user changed from what
@@ -144,9 +145,9 @@ private:
     // The box telling it is open: SettingsSaved waits for its answer.
     bool tellingPartly_ = false;
     bool savedWhileTelling_ = false;
-    // Where the last read-back that could not read the file set its text
-    // in the order of what is put before the user (StatusText::setOrder).
-    std::uint64_t unreadableOrder_ = 0;
+    // The count of status texts set (StatusText::sets) once the last
+    // read-back that could not read the file had set its text.
+    std::uint64_t unreadableSet_ = 0;
     IniFile::Value storedBasePath_;
 
     QLineEdit* databasePath_ = nullptr;

@@ -91,7 +91,7 @@ StartupCheck::StartupCheck(AppContext& ctx, PageContainer& pages)
 
 void StartupCheck::run() {
     const int pass = ++pass_;
-    passBegan_ = lastShownOrder();
+    passBegan_ = ctx_.shared.mesO.sets();
     const QString settingsPath = FileTools::join(ctx_.programFolder, QStringLiteral("Settings.ini"));
     storedBasePath_ = IniFile(settingsPath).read(QStringLiteral("Main"), QStringLiteral("Base_Path"));
     for (int i = 0; i < pages_.pageCount(); ++i) {

@@ -99,7 +99,8 @@ private:
     // which shows the folder it decided and keeps this as what the file held.
     IniFile::Value storedBasePath_;
     SettingsPage* settingsPage_ = nullptr;
-    // lastShownOrder() as the last pass began, and whether it read the file.
+    // The count of status texts set as the last pass began, and whether it
+    // read the file.
     std::uint64_t passBegan_ = 0;
     bool settingsRead_ = true;
     // Counts the passes: a pass started while a box of an earlier one was

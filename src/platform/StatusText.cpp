@@ -4,6 +4,7 @@ namespace velmora {
 
 StatusText& StatusText::operator=(const QString& text) {
     text_ = text;
+    ++sets_;
     // The run has ended: its last text comes before the outcome.
     endProgress();
     addNews(text);
@@ -16,11 +17,13 @@ void StatusText::setProgress(const QString& text) {
         return;
     }
     text_ = text;
+    ++sets_;
     runLatest_ = text == runFirst_ ? QString() : text;
 }
 
 void StatusText::beginProgress(const QString& text) {
     text_ = text;
+    ++sets_;
     inProgress_ = true;
     runFirst_ = text;
     runLatest_.clear();

@@ -47,6 +47,9 @@ public:
 
     // The text set last.
     const QString& text() const { return text_; }
+    // How many texts have been set so far: a count that stays where it is
+    // tells that nobody set one since.
+    std::uint64_t sets() const { return sets_; }
     operator const QString&() const { return text_; }
 
     // The texts to tell since the last call, oldest first.
@@ -57,6 +60,7 @@ private:
     void addNews(const QString& text);
 
     QString text_;
+    std::uint64_t sets_ = 0;
     // Far more than one second of work sets; a status that nobody reads
     // keeps only its latest texts.
     static constexpr qsizetype kMaxNews = 64;
