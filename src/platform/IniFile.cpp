@@ -62,8 +62,8 @@ QByteArrayView textOf(const QByteArray& bytes) {
 // The lines of a file's text (see textOf), LF or CRLF. A byte that is not
 // UTF-8 (a folder named in cp1251) is kept as pathFromBytes keeps it, and
 // written back as the same byte: a value names the folder the file names.
-QStringList linesOf(QByteArrayView text, bool* crlf = nullptr) {
-    const QString decoded = pathFromBytes(text);
+QStringList linesOf(const QByteArray& bytes, bool* crlf = nullptr) {
+    const QString decoded = pathFromBytes(textOf(bytes));
     if (crlf) *crlf = decoded.contains(QStringLiteral("\r\n"));
     QStringList lines = decoded.split('\n');
     for (QString& l : lines)
@@ -74,8 +74,8 @@ QStringList linesOf(QByteArrayView text, bool* crlf = nullptr) {
 
 // The same lines as bytes: a line the program does not write goes back as
 // it was read, in whatever encoding another program wrote it.
-QList<QByteArray> rawLinesOf(QByteArrayView text) {
-    QList<QByteArray> lines = text.toByteArray().split('\n');
+QList<QByteArray> rawLinesOf(const QByteArray& bytes) {
+    QList<QByteArray> lines = textOf(bytes).toByteArray().split('\n');
     for (QByteArray& l : lines)
         if (l.endsWith('\r')) l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -591,9 +591,9 @@ class IniLock {
 public:
     enum class Got {
         Held,
-        NoLockFile,  // a look only: no write has made the lock file, none runs
-        Unusable,    // a look only: the lock file cannot be looked at; the write's lock must be taken
-        Refused,     // with the reason; Place::unreadable tells a read refused too
+        NoWriter,  // a look only: no write can hold the lock (no lock file, or none a write can lock)
+        Unusable,  // a look only: the lock file cannot be looked at; the write's lock must be taken
+        Refused,   // with the reason; Place::unreadable tells a read refused too
     };
 
     IniLock() = default;
@@ -613,7 +613,7 @@ public:
             if (!place.ok()) return refusedWith(reason, place.refused);
             name_ = IniFile::lockName(place.name, place.nameMax());
             const Got got = within(bound, iniPath, hold, place, reason);
-            if (got != Got::Held && got != Got::NoLockFile) return got;
+            if (got != Got::Held && got != Got::NoWriter) return got;
             // A link on the way repointed between the look and the lock leads
             // to a file whose writes this lock does not keep out.
             if (place.sameAs(placeOf(path))) return got;
@@ -624,18 +624,31 @@ public:
 
     // Whether it still keeps out what it did: the file it locked is the one
     // at the lock's name (another program may remove or replace it, and a
-    // writer then makes a new one and takes its lock), or there is still no
-    // lock file where there was none.
+    // writer then makes a new one and takes its lock), or what keeps every
+    // write from the lock is still there as it was (still no lock file).
     bool stillHeld(const Place& place) const {
         if (descriptor_.open()) return FileTools::lockedAt(place.folder.get(), name_, descriptor_.get());
-        struct stat info {};
-        return ::fstatat(place.folder.get(), name_.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+        return atLockName(place) == seen_;
     }
 
     void release() { descriptor_ = Descriptor(); }
 
 private:
-    enum class Try { Held, NoLockFile, Busy, Unusable, Failed };
+    enum class Try { Held, NoWriter, Busy, Unusable, Failed };
+
+    // What is at the lock's name, not following a link: its kind and which
+    // file it is; all zero where nothing is.
+    struct Seen {
+        mode_t mode = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen atLockName(const Place& place) const {
+        struct stat info {};
+        if (::fstatat(place.folder.get(), name_.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+        return {info.st_mode & S_IFMT, info.st_dev, info.st_ino};
+    }
 
     static Got refusedWith(QString* reason, const QString& why) {
         failedWith(reason, why);
@@ -651,7 +664,7 @@ private:
             QString why;
             switch (hold == Hold::Write ? tryWrite(place, &why) : tryLook(place)) {
             case Try::Held: return Got::Held;
-            case Try::NoLockFile: return Got::NoLockFile;
+            case Try::NoWriter: return Got::NoWriter;
             case Try::Unusable: return Got::Unusable;
             case Try::Failed:
                 return refusedWith(reason, QStringLiteral("Не удалось взять блокировку файла %1: %2")
@@ -688,17 +701,22 @@ private:
 
     // One try at a look's lock: a shared lock of the lock file, opened only
     // to read, never made, so that it needs no right to write anything.
+    // Where no write can hold the write's lock (no lock file: each write
+    // makes it first; what no write locks, a folder, a link, a pipe; a file
+    // system that keeps no locks), no write runs, and that is as good.
     Try tryLook(const Place& place) {
+        seen_ = atLockName(place);
         Descriptor fd(::openat(place.folder.get(), name_.constData(),
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!fd.open()) return errno == ENOENT ? Try::NoLockFile : Try::Unusable;
+        if (!fd.open()) return errno == ENOENT || errno == ELOOP ? Try::NoWriter : Try::Unusable;
         struct stat info {};
-        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Try::Unusable;
+        if (::fstat(fd.get(), &info) != 0) return Try::Unusable;
+        if (!S_ISREG(info.st_mode)) return Try::NoWriter;
         struct flock whole {};
         whole.l_type = F_RDLCK;
         whole.l_whence = SEEK_SET;
         if (::fcntl(fd.get(), F_OFD_SETLK, &whole) != 0)
-            return errno == EAGAIN || errno == EACCES ? Try::Busy : Try::Unusable;
+            return errno == EAGAIN || errno == EACCES ? Try::Busy : Try::NoWriter;
         // Removed or replaced meanwhile: the writers lock another file now.
         if (!FileTools::lockedAt(place.folder.get(), name_, fd.get())) return Try::Busy;
         descriptor_ = std::move(fd);
@@ -707,6 +725,7 @@ private:
 
     QByteArray name_;
     Descriptor descriptor_;
+    Seen seen_;  // a look that holds nothing: what it found at the lock's name
 };
 
 // The bytes of the file that held `existing` once `entries` are written into
@@ -724,8 +743,8 @@ bool composed(const Contents& existing, const QString& section, const IniFile::E
     QByteArrayView text;
     if (existing.state == Contents::Read) {
         text = textOf(existing.bytes);
-        lines = linesOf(text, &crlf);
-        raw = rawLinesOf(text);
+        lines = linesOf(existing.bytes, &crlf);
+        raw = rawLinesOf(existing.bytes);
     }
     Q_ASSERT(raw.size() == lines.size());
     const auto put = [&](qsizetype at, const QString& line) {
@@ -802,11 +821,10 @@ bool failedReading(QString* reason, bool* whileReading, const QString& why, bool
 }
 
 // The file at the path as it is while no write is changing it, read under a
-// look's lock (or where no write has ever made the lock file, and none did
-// while it was read): what "nothing to write" is decided on, with no right
-// to write anything. `lock` holds the look's lock, or nothing where there is
-// no lock file. Unsettled where the lock file cannot be looked at (then only
-// the write's lock tells); refused where the look cannot be had.
+// look's lock (or where no write can hold the write's lock, and that stayed
+// so while it was read): what "nothing to write" is decided on, with no
+// right to write anything. Unsettled where the lock file cannot be looked at
+// (then only the write's lock tells); refused where the look cannot be had.
 enum class Look { Settled, Unsettled, Refused };
 Look settled(const QString& path, const QDeadlineTimer& bound, Place& place, IniLock& lock, Contents& existing,
              QString* reason, bool* whileReading) {
@@ -818,7 +836,7 @@ Look settled(const QString& path, const QDeadlineTimer& bound, Place& place, Ini
             return Look::Refused;
         case IniLock::Got::Unusable: return Look::Unsettled;
         case IniLock::Got::Held:
-        case IniLock::Got::NoLockFile: break;
+        case IniLock::Got::NoWriter: break;
         }
         existing = loadAt(place.folder.get(), place.name, false, path, false);
         // A write that began meanwhile made the lock file: look again.

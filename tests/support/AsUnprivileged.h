@@ -134,23 +134,20 @@ inline long long processorTicks(pid_t pid) {
     return ticks;
 }
 
-// Runs `step` in a child process (a fork of the test) as a user whom the
-// permissions stop: nobody where the test runs as root, else the test's own
-// user. The lines it returns, or none where it could not be run as such a
-// user or did not end by itself: a step that runs on and on, or waits for
-// what never comes, is killed (see kStepBudgetSeconds) and the test fails
-// with a word. A step reports what it found; the test checks it.
-inline std::optional<QStringList> asUnprivileged(const std::function<QStringList()>& step) {
+// Runs `step` in a child process (a fork of the test), once `prepare` has
+// made the child what the step needs (false where it could not). The lines
+// the step returns, or none where the child could not be prepared or did not
+// end by itself: a step that runs on and on, or waits for what never comes,
+// is killed (see kStepBudgetSeconds) and the test fails with a word.
+inline std::optional<QStringList> inChild(const std::function<bool()>& prepare,
+                                          const std::function<QStringList()>& step) {
     int line[2];
     if (::pipe2(line, O_CLOEXEC) != 0) return std::nullopt;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(line[0]);
         const rlimit budget{rlim_t(kStepBudgetSeconds), rlim_t(kStepBudgetSeconds) + 1};
-        if (::setrlimit(RLIMIT_CPU, &budget) != 0) ::_exit(124);
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0))
-            ::_exit(126);
+        if (::setrlimit(RLIMIT_CPU, &budget) != 0 || !prepare()) ::_exit(126);
         const QByteArray said = step().join(QChar(0x1e)).toUtf8();
         for (qsizetype done = 0; done < said.size();) {
             const ssize_t n = ::write(line[1], said.constData() + done, std::size_t(said.size() - done));
@@ -169,7 +166,7 @@ inline std::optional<QStringList> asUnprivileged(const std::function<QStringList
     QByteArray heard;
     char block[4096];
     long long lastTicks = processorTicks(child);
-    int idleFor = 0;  // seconds in which it used less than kStepIdleMs
+    int idleFor = 0;  // looks, a second apart, since it last used kStepIdleMs
     bool stuck = false;
     for (;;) {
         pollfd said{line[0], POLLIN, 0};
@@ -197,13 +194,25 @@ inline std::optional<QStringList> asUnprivileged(const std::function<QStringList
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (stuck)
-        ADD_FAILURE() << "the step run as the unprivileged user used less than " << kStepIdleMs
+        ADD_FAILURE() << "the step run in a child process used less than " << kStepIdleMs
                       << " ms of processor time in " << kStepIdleSeconds << " s: it waited for what never comes";
     else if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
-        ADD_FAILURE() << "the step run as the unprivileged user used more than " << kStepBudgetSeconds
+        ADD_FAILURE() << "the step run in a child process used more than " << kStepBudgetSeconds
                       << " s of processor time: it did not end";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return QString::fromUtf8(heard).split(QChar(0x1e));
+}
+
+// Runs `step` as inChild does, as a user whom the permissions stop: nobody
+// where the test runs as root, else the test's own user. A step reports what
+// it found; the test checks it.
+inline std::optional<QStringList> asUnprivileged(const std::function<QStringList()>& step) {
+    return inChild(
+        [] {
+            return ::geteuid() != 0 ||
+                   (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0);
+        },
+        step);
 }
 
 }  // namespace velmora::test
