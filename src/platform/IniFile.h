@@ -120,7 +120,8 @@ public:
     // of a name that are not UTF-8 are kept (see pathFromBytes). Made when
     // missing, never removed, nothing written into it; its name is never one
     // of the side files'. "" for a path that leads to no place for a file
-    // (a loop of links, a missing folder) or to what is no regular file.
+    // (a loop of links, a missing folder, a link to what is not there) or to
+    // what is no regular file.
     QString lockPath() const;
     // Whether there is an ini file to read at the path: a regular file the
     // user may read, of at most kMaxSize bytes.

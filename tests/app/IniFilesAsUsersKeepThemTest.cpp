@@ -70,8 +70,8 @@ TEST(IniFilesAsUsersKeepThem, aSettingsFileWithAByteOrderMarkIsTheUsers) {
     for (const bool crlf : {true, false}) {
         SCOPED_TRACE(crlf ? "CRLF" : "LF");
         EditedShell s;
-        s.edited({QStringLiteral("; настройки «склада» 😀"), QStringLiteral("[Main]"),
-                  QStringLiteral("Base_Path=") + s.userFolder, QStringLiteral("Backup_Path=") + s.copies,
+        s.edited({QStringLiteral("[Main]"), QStringLiteral("Base_Path=") + s.userFolder,
+                  QStringLiteral("Backup_Path=") + s.copies, QStringLiteral("; копии «склада» 😀"),
                   QStringLiteral("BUP=0"), QStringLiteral("IND=1")},
                  crlf);
         const QByteArray before = s.settingsBytes();

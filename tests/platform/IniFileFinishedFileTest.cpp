@@ -100,31 +100,38 @@ TEST(IniFileFinishedFile, whetherASaveWouldBeTakenIsNeverDecidedOnAnotherWritesU
 // keeps no one out: before its rename it sees that, and starts over behind
 // the second, so each lands with its key.
 TEST(IniFileFinishedFile, aWriteWhoseLockFileAnotherProgramTookAwayStartsOver) {
+    struct Case {
+        Elsewhere where;
+        const char* step;
+        bool replaced;
+    };
+    QList<Case> cases;
     for (const Elsewhere where : {Elsewhere::Process, Elsewhere::Thread})
-    for (const char* step : {"open", "commit"})
-        for (const bool replaced : {false, true}) {
-            SCOPED_TRACE(std::string(elsewhereName(where)) + ", at " + step + (replaced ? ", replaced" : ", removed"));
-            TestEnv env(false);
-            env.writeFile(QStringLiteral("Settings.ini"), kSettings);
-            const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
-            OtherIniWrite other(where, QString::fromLatin1(step), [&] {
-                return ini.writeString(kMain, QStringLiteral("Backup_Path"), QStringLiteral("/копии «Ивана» 🗄/"));
-            });
-            ASSERT_TRUE(other.waitUntilHeld());
-            const QString lock = env.folder() + QStringLiteral(".Settings.ini-lock");
-            ASSERT_TRUE(QFile::remove(lock));
-            if (replaced) {
-                env.writeFile(QStringLiteral(".Settings.ini-lock.новый"), QString());
-                ASSERT_EQ(::rename(pathBytes(lock + QStringLiteral(".новый")).constData(), pathBytes(lock).constData()), 0);
-            }
-            QString reason;
-            EXPECT_TRUE(ini.writeString(kMain, QStringLiteral("IND"), QStringLiteral("1"), &reason)) << reason.toStdString();
-            EXPECT_TRUE(other.letEnd());
-            EXPECT_EQ(ini.readString(kMain, QStringLiteral("IND")), QStringLiteral("1"));
-            EXPECT_EQ(ini.readString(kMain, QStringLiteral("Backup_Path")), QStringLiteral("/копии «Ивана» 🗄/"));
-            EXPECT_EQ(ini.readString(kMain, QStringLiteral("Base_Path")), QStringLiteral("/данные/Склад «Иван» 😀/"));
-            EXPECT_EQ(hiddenIn(env.folder()), QStringList{QStringLiteral(".Settings.ini-lock")});
+        for (const char* step : {"open", "commit"})
+            for (const bool replaced : {false, true}) cases.append({where, step, replaced});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(elsewhereName(c.where)) + ", at " + c.step + (c.replaced ? ", replaced" : ", removed"));
+        TestEnv env(false);
+        env.writeFile(QStringLiteral("Settings.ini"), kSettings);
+        const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
+        OtherIniWrite other(c.where, QString::fromLatin1(c.step), [&] {
+            return ini.writeString(kMain, QStringLiteral("Backup_Path"), QStringLiteral("/копии «Ивана» 🗄/"));
+        });
+        ASSERT_TRUE(other.waitUntilHeld());
+        const QString lock = env.folder() + QStringLiteral(".Settings.ini-lock");
+        ASSERT_TRUE(QFile::remove(lock));
+        if (c.replaced) {
+            env.writeFile(QStringLiteral(".Settings.ini-lock.новый"), QString());
+            ASSERT_EQ(::rename(pathBytes(lock + QStringLiteral(".новый")).constData(), pathBytes(lock).constData()), 0);
         }
+        QString reason;
+        EXPECT_TRUE(ini.writeString(kMain, QStringLiteral("IND"), QStringLiteral("1"), &reason)) << reason.toStdString();
+        EXPECT_TRUE(other.letEnd());
+        EXPECT_EQ(ini.readString(kMain, QStringLiteral("IND")), QStringLiteral("1"));
+        EXPECT_EQ(ini.readString(kMain, QStringLiteral("Backup_Path")), QStringLiteral("/копии «Ивана» 🗄/"));
+        EXPECT_EQ(ini.readString(kMain, QStringLiteral("Base_Path")), QStringLiteral("/данные/Склад «Иван» 😀/"));
+        EXPECT_EQ(hiddenIn(env.folder()), QStringList{QStringLiteral(".Settings.ini-lock")});
+    }
 }
 
 // The import's lock: a lock whose file another program took away or replaced

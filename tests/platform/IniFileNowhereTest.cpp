@@ -197,14 +197,15 @@ TEST(IniFileNowhere, aWriteTellsAFailedReadFromAnyOtherFailure) {
         ASSERT_TRUE(said);
         ASSERT_EQ(said->size(), 6) << said->join('|').toStdString();
         const QString reason = c.reason.contains(QStringLiteral("%1")) ? c.reason.arg(lock) : c.reason;
-        EXPECT_EQ(said->at(0), c.taken ? "taken" : "refused");
+        const QString reading = c.whileReading ? QStringLiteral("reading") : QString();
+        EXPECT_EQ(said->at(0), c.taken ? QStringLiteral("taken") : QStringLiteral("refused"));
         if (!c.taken) {
             EXPECT_EQ(said->at(1), reason);
-            EXPECT_EQ(said->at(2), c.whileReading ? "reading" : "");
+            EXPECT_EQ(said->at(2), reading);
         }
         EXPECT_EQ(said->at(3), QStringLiteral("refused"));
         EXPECT_EQ(said->at(4), reason);
-        EXPECT_EQ(said->at(5), c.whileReading ? "reading" : "");
+        EXPECT_EQ(said->at(5), reading);
     }
 }
 
