@@ -606,17 +606,22 @@ public:
     // no place for a file or to what is no regular file, or (a write) the
     // lock file cannot be had: no right to make it, a folder or a link in its
     // place, a file system that keeps no locks.
-    Got take(const QString& iniPath, Hold hold, const QDeadlineTimer& bound, Place& place, QString* reason) {
+    // Where `found`, `place` is where the path led a moment ago: it is taken
+    // as it is at the first turn, and looked at again only after the lock.
+    Got take(const QString& iniPath, Hold hold, const QDeadlineTimer& bound, Place& place, QString* reason,
+             bool found = false) {
         const QByteArray path = pathBytes(iniPath);
         for (int turn = 1;; ++turn) {
-            place = placeOf(path);
+            if (turn > 1 || !found || !place.ok()) place = placeOf(path);
             if (!place.ok()) return refusedWith(reason, place.refused);
             name_ = IniFile::lockName(place.name, place.nameMax());
             const Got got = within(bound, iniPath, hold, place, reason);
             if (got != Got::Held && got != Got::NoWriter) return got;
             // A link on the way repointed between the look and the lock leads
-            // to a file whose writes this lock does not keep out.
-            if (place.sameAs(placeOf(path))) return got;
+            // to a file whose writes this lock does not keep out. (A look
+            // decides on the file the path led to when it was asked, as a
+            // read does.)
+            if (hold == Hold::Look || place.sameAs(placeOf(path))) return got;
             release();
             if (turn == IniFile::kRelinkTries) return refusedWith(reason, IniFile::kRelinkedReason);
         }
@@ -827,10 +832,10 @@ bool failedReading(QString* reason, bool* whileReading, const QString& why, bool
 // (then only the write's lock tells); refused where the look cannot be had.
 enum class Look { Settled, Unsettled, Refused };
 Look settled(const QString& path, const QDeadlineTimer& bound, Place& place, IniLock& lock, Contents& existing,
-             QString* reason, bool* whileReading) {
+             QString* reason, bool* whileReading, bool found = false) {
     for (int turn = 1;; ++turn) {
         QString why;
-        switch (lock.take(path, Hold::Look, bound, place, &why)) {
+        switch (lock.take(path, Hold::Look, bound, place, &why, found && turn == 1)) {
         case IniLock::Got::Refused:
             failedReading(reason, whileReading, why, !place.ok() && place.unreadable);
             return Look::Refused;
@@ -910,7 +915,7 @@ bool IniFile::writeStrings(const QString& section, const Entries& entries, const
         if (!composed(existing, section, entries, leftAsShown, bytes, changed, kept, reason)) return false;
         IniLock look;
         const Look settling = changed ? Look::Unsettled
-                                      : settled(path_, bound, place, look, existing, reason, whileReading);
+                                      : settled(path_, bound, place, look, existing, reason, whileReading, true);
         if (settling == Look::Refused) return false;
         if (settling == Look::Settled) {
             if (existing.state == Contents::Refused) return unread(existing.why);

@@ -108,6 +108,12 @@ private:
 constexpr int kStepBudgetSeconds = 300;
 constexpr int kStepIdleSeconds = 120;
 constexpr long kStepIdleMs = 500;
+struct StepLimits {
+    int budgetSeconds = kStepBudgetSeconds;
+    int idleSeconds = kStepIdleSeconds;
+};
+
+// (StepLimits: the same, for a test of these bounds themselves.)
 
 // The processor time a child has used, with that of the children it waited
 // for, in clock ticks; -1 once it is gone.
@@ -140,14 +146,16 @@ inline long long processorTicks(pid_t pid) {
 // end by itself: a step that runs on and on, or waits for what never comes,
 // is killed (see kStepBudgetSeconds) and the test fails with a word.
 inline std::optional<QStringList> inChild(const std::function<bool()>& prepare,
-                                          const std::function<QStringList()>& step) {
+                                          const std::function<QStringList()>& step, StepLimits limits = {}) {
     int line[2];
     if (::pipe2(line, O_CLOEXEC) != 0) return std::nullopt;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(line[0]);
-        const rlimit budget{rlim_t(kStepBudgetSeconds), rlim_t(kStepBudgetSeconds) + 1};
-        if (::setrlimit(RLIMIT_CPU, &budget) != 0 || !prepare()) ::_exit(126);
+        const rlimit budget{rlim_t(limits.budgetSeconds), rlim_t(limits.budgetSeconds) + 1};
+        const rlimit noCore{0, 0};  // a step stopped for its budget leaves no core file
+        if (::setrlimit(RLIMIT_CPU, &budget) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0 || !prepare())
+            ::_exit(126);
         const QByteArray said = step().join(QChar(0x1e)).toUtf8();
         for (qsizetype done = 0; done < said.size();) {
             const ssize_t n = ::write(line[1], said.constData() + done, std::size_t(said.size() - done));
@@ -177,7 +185,7 @@ inline std::optional<QStringList> inChild(const std::function<bool()>& prepare,
             if (ticks - lastTicks >= idleTicks) {
                 lastTicks = ticks;
                 idleFor = 0;
-            } else if (++idleFor >= kStepIdleSeconds) {
+            } else if (++idleFor >= limits.idleSeconds) {
                 stuck = true;
                 ::kill(child, SIGKILL);
                 break;
@@ -195,9 +203,9 @@ inline std::optional<QStringList> inChild(const std::function<bool()>& prepare,
     }
     if (stuck)
         ADD_FAILURE() << "the step run in a child process used less than " << kStepIdleMs
-                      << " ms of processor time in " << kStepIdleSeconds << " s: it waited for what never comes";
+                      << " ms of processor time in " << limits.idleSeconds << " s: it waited for what never comes";
     else if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
-        ADD_FAILURE() << "the step run in a child process used more than " << kStepBudgetSeconds
+        ADD_FAILURE() << "the step run in a child process used more than " << limits.budgetSeconds
                       << " s of processor time: it did not end";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return QString::fromUtf8(heard).split(QChar(0x1e));
