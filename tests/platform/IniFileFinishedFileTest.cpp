@@ -3,6 +3,7 @@
 #include "platform/NotIniFiles.h"
 #include "paths/ResolvedPath.h"
 #include "paths/SystemReason.h"
+#include "support/Mounts.h"
 #include "support/NoLocks.h"
 #include "support/OtherIniWrite.h"
 #include "support/TestEnv.h"
@@ -259,6 +260,43 @@ TEST(IniFileFinishedFile, aFileSystemThatKeepsNoLocksRefusesAWriteWithItsOwnReas
     EXPECT_EQ(said->at(2), QStringLiteral("written")) << said->at(3).toStdString();
     EXPECT_EQ(said->at(4), QStringLiteral("import refused"));
     EXPECT_EQ(whatIsAt(ini.path()), before);
+}
+
+// A save with nothing to write on a write-protected medium (a CD, a share
+// mounted read-only): it needs no right to write there, and no write can run
+// there, so it succeeds and makes nothing, whether a write made the lock file
+// before the medium was sealed or none ever did. A write that would change a
+// line is refused with the system's words.
+TEST(IniFileFinishedFile, aWriteOfNothingOnAWriteProtectedMediumSucceeds) {
+    for (const bool lockFileThere : {false, true}) {
+        SCOPED_TRACE(lockFileThere ? "a lock file made before" : "no lock file");
+        TestEnv env(false);
+        const QString folder = env.folder() + QStringLiteral("Компакт-диск «склада» 💿");
+        ReadOnlyPlace medium(folder, ReadOnlyPlace::Folder);
+        const IniFile ini(folder + QStringLiteral("/Settings.ini"));
+        if (lockFileThere) {
+            ASSERT_TRUE(ini.writeStrings(kMain, {{QStringLiteral("Base_Path"), QStringLiteral("/данные/Склад «Иван» 😀/")},
+                                                 {QStringLiteral("BUP"), QStringLiteral("0")}},
+                                         IniFile::Bases{}));
+        } else {
+            QFile f(ini.path());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kSettings.toUtf8());
+        }
+        ASSERT_TRUE(medium.seal());
+        const QString before = whatIsAt(folder);
+        const QString file = whatIsAt(ini.path());
+        QString reason;
+        EXPECT_TRUE(ini.writeStrings(kMain, {{QStringLiteral("BUP"), QStringLiteral("0")}}, IniFile::Bases{}, &reason))
+            << reason.toStdString();
+        EXPECT_TRUE(ini.wouldTake(kMain, {{QStringLiteral("BUP"), QStringLiteral("0")}}, IniFile::Bases{}, &reason))
+            << reason.toStdString();
+        EXPECT_FALSE(ini.writeString(kMain, QStringLiteral("BUP"), QStringLiteral("1"), &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_NE(reason, IniFile::kBusyReason);
+        EXPECT_EQ(whatIsAt(folder), before);
+        EXPECT_EQ(whatIsAt(ini.path()), file);
+    }
 }
 
 // What a stopped write left is removed only where its name is exactly of the
