@@ -6,6 +6,8 @@
 // the difference of the two figures over 100,000. The flushes go to the disk
 // and weigh most in the time, so the instructions per file are best counted
 // by running this under callgrind, collecting only in IniFile::writeStrings.
+// A write that changes nothing is timed apart: it writes nothing and flushes
+// nothing, so its cost is the reads and the look at the lock.
 
 #include "platform/IniFile.h"
 
@@ -64,5 +66,24 @@ void BM_SettingsWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SettingsWrite)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A write of a key as the file holds it: nothing is written. It is decided
+// on the file as no other write leaves it, under the shared lock of a look
+// (the lock file is there once one write was made), with no flush at all.
+void BM_SettingsWriteOfNothing(benchmark::State& state) {
+    const IniFile ini(settingsWith(0));
+    QString reason;
+    if (!ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason)) {
+        state.SkipWithError(reason.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason)) {
+            state.SkipWithError(reason.toStdString().c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SettingsWriteOfNothing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

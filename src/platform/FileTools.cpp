@@ -3,6 +3,7 @@
 #include "paths/Descriptor.h"
 #include "paths/ProgramFolder.h"
 #include "paths/ResolvedPath.h"
+#include "paths/SystemReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,48 +305,74 @@ bool makeTwin(const QString& from, const QString& to, FileId* twinned) {
     return ::symlink(target.constData(), destination.constData()) == 0;
 }
 
+namespace {
+// The folder a lock file's path leads into, held open only to look into it.
+Descriptor lockFolderOf(const QString& path) {
+    return Descriptor(::open(pathBytes(resolvedFolderOf(path)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+}  // namespace
+
 Lock lock(const QString& path, int& descriptor) {
     descriptor = -1;
     if (!allowed("lock", path, {})) return Lock::Failed;
-    const Descriptor folder(
-        ::open(pathBytes(resolvedFolderOf(path)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor folder = lockFolderOf(path);
     if (!folder.open()) return Lock::Failed;
     return lockIn(folder.get(), pathBytes(lastNameOf(path)), descriptor);
 }
 
+bool lockedAt(int folder, const QByteArray& name, int descriptor) {
+    struct stat held {}, there {};
+    return descriptor >= 0 && ::fstat(descriptor, &held) == 0 &&
+           ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == there.st_dev &&
+           held.st_ino == there.st_ino;
+}
+
+bool stillLocked(int descriptor, const QString& path) {
+    const Descriptor folder = lockFolderOf(path);
+    return folder.open() && lockedAt(folder.get(), pathBytes(lastNameOf(path)), descriptor);
+}
+
 Lock lockIn(int folder, const QByteArray& name, int& descriptor, QString* why) {
     descriptor = -1;
-    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    Descriptor fd(::openat(folder, name.constData(), kFlags | O_CREAT | O_EXCL, 0666));
-    if (fd.open()) {
-        // Whoever may write in the folder may take the lock as well.
-        struct stat info {};
-        if (::fstat(folder, &info) == 0) {
-            ::fchmod(fd.get(), info.st_mode & 0666);
-            if (::fchown(fd.get(), uid_t(-1), info.st_gid) != 0) {
-                // Not a member of the folder's group: the file keeps the user's.
-            }
-        }
-    } else if (errno == EEXIST) {
-        fd = Descriptor(::openat(folder, name.constData(), kFlags));
-    }
-    const auto failed = [why] {
-        if (why) *why = errno == ELOOP ? QStringLiteral("На его месте ссылка") : qt_error_string(errno);
+    const auto failed = [why](const QString& cause) {
+        if (why) *why = cause;
         return Lock::Failed;
     };
-    if (!fd.open()) return failed();
-    // A lock of the open file, not of the process: a second descriptor of
-    // this process is refused it too, and no lock of SQLite's on any other
-    // file goes when it is closed.
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (::fcntl(fd.get(), F_OFD_SETLK, &whole) == 0) {
-        descriptor = fd.release();
-        return Lock::Held;
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (int turn = 1;; ++turn) {
+        Descriptor fd(::openat(folder, name.constData(), kFlags | O_CREAT | O_EXCL, 0666));
+        if (fd.open()) {
+            // Whoever may write in the folder may take the lock as well.
+            struct stat info {};
+            if (::fstat(folder, &info) == 0) {
+                ::fchmod(fd.get(), info.st_mode & 0666);
+                if (::fchown(fd.get(), uid_t(-1), info.st_gid) != 0) {
+                    // Not a member of the folder's group: the file keeps the user's.
+                }
+            }
+        } else if (errno == EEXIST) {
+            fd = Descriptor(::openat(folder, name.constData(), kFlags));
+        }
+        if (!fd.open()) return failed(errno == ELOOP ? QStringLiteral("На его месте ссылка") : systemReason(errno));
+        // A lock of the open file, not of the process: a second descriptor of
+        // this process is refused it too, and no lock of SQLite's on any other
+        // file goes when it is closed.
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd.get(), F_OFD_SETLK, &whole) != 0) {
+            if (errno == EAGAIN || errno == EACCES) return Lock::Busy;
+            // A file system that keeps no locks: never taken for another's lock.
+            return failed(systemReason(errno));
+        }
+        // Removed or replaced by another program since it was opened: a lock
+        // of a file no longer at the name keeps no other writer out.
+        if (lockedAt(folder, name, fd.get())) {
+            descriptor = fd.release();
+            return Lock::Held;
+        }
+        if (turn == kLockTurns) return failed(kLockReplacedReason);
     }
-    if (errno == EAGAIN || errno == EACCES) return Lock::Busy;
-    return failed();
 }
 
 void unlock(int descriptor) {

@@ -109,13 +109,25 @@ bool makeTwin(const QString& from, const QString& to, FileId* twinned = nullptr)
 // into it). One descriptor holds it at a time, of another process or of
 // this one (Busy for the rest), until unlock() closes it; a process that ends
 // lets it go. Failed when the file cannot be made or opened there, or the
-// system keeps no locks.
+// system keeps no locks. A lock is held only while the file locked is the
+// one at the name: one removed or replaced by another program as it is
+// taken is dropped and the file now at the name taken instead (at most
+// kLockTurns times, then Failed); one replaced later is told by stillLocked.
 enum class Lock { Held, Busy, Failed };
 Lock lock(const QString& path, int& descriptor);
 // The same for the file `name` in the folder held open as `folder`: no link
 // is followed to it, and opening it never waits (a pipe put there). Where it
 // fails, `why` (if given) gets the cause in words.
 Lock lockIn(int folder, const QByteArray& name, int& descriptor, QString* why = nullptr);
+constexpr int kLockTurns = 8;
+inline const QString kLockReplacedReason = QStringLiteral("его всё время удаляет или заменяет другая программа");
+// Whether the lock `descriptor` holds is still the lock of the file at the
+// name: the file it locked has not been removed or replaced by another
+// program since (a writer that lost it keeps no one out, and must not go on
+// as if it did). lockedAt for a name in a folder held open, stillLocked for
+// the path lock() was given.
+bool lockedAt(int folder, const QByteArray& name, int descriptor);
+bool stillLocked(int descriptor, const QString& path);
 void unlock(int descriptor);
 // Gives the file at `path` the owning group `group`; false where the user
 // may not (not a member of that group).

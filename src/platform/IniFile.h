@@ -12,17 +12,22 @@ namespace velmora {
 
 // One ini file, read and written one key at a time. A missing file, section or
 // key reads as "" (or 0); a write creates the file and the section when needed
-// and changes only its own line. UTF-8 text. read() tells a file that cannot
-// be read (the user may not, an I/O error, what is no ini file at all) from
-// one that lacks the key; readString() and readInt() read both as missing.
+// and changes only its own line. UTF-8 text, as editors save it: a leading
+// byte-order mark ("UTF-8 with BOM") is no part of the first line and stays
+// where it is, lines end in LF or CRLF. read() tells a file that cannot be
+// read (the user may not, an I/O error, what is no ini file at all, a name
+// that leads nowhere) from one that lacks the key; readString() and
+// readInt() read both as missing. A file is missing only where its own name
+// is absent from its folder: a link at the name to what is not there (a
+// share not mounted) is a file that cannot be read, at every read and write.
 // A write replaces the file whole through a side file, and is done only once
 // it is on the disk: the side file's write, its flush to the disk and its
 // close are each checked before the rename, then the folder is flushed. A
 // failure at any step (a full disk, a failing disk or network share, a folder
 // or file the user may not write) leaves the file as it was (after the
 // rename, the old file is put back), leaves no side file, and reports false
-// and, through `reason`, the system's words for why. A link at the name stays
-// a link: the file it leads to is the one replaced.
+// and, through `reason`, the system's words for why (systemReason). A link
+// at the name stays a link: the file it leads to is the one replaced.
 // Where the path leads is found once, as the kernel finds it (PathWalk: each
 // link on the way followed where it stands, at most 40 in all, the last
 // name's too; a "." or a separator after a file's name leads nowhere), and
@@ -40,18 +45,25 @@ namespace velmora {
 // be read, and a write there fails with the reason, leaving it as it is and
 // making nothing beside it. Neither ever waits on a pipe or reads without
 // end. Nor does a write make a file past the bound.
-// A write that leaves every line as the file holds it writes nothing: it
-// needs no right to write the file or its folder, takes no lock, and succeeds.
-// Any other write's read, change and rename are one step for every instance
-// of the program and every thread: each holds the lock of a hidden file of
-// its own beside the file the name leads to (lockPath) from before its read
-// until after its rename, so two writes at one moment both land, whichever
-// name (a link, another spelling of the folder) each was given. One that
-// finds the lock held tries again for kLockWaitMs, then fails with
+// Any write's read, change and rename are one step for every instance of the
+// program and every thread: each holds the lock of a hidden file of its own
+// beside the file the name leads to (lockPath) from before its read until
+// its rename is on the disk, so two writes at one moment both land, whichever
+// name (a link, another spelling of the folder) each was given. It holds it
+// only while the file it locked is the one at the lock file's name: where
+// another program removed or replaced it, the write lets go and starts over.
+// One that finds the lock held tries again for kLockWaitMs, then fails with
 // kBusyReason, the file untouched; another write takes milliseconds, and a
 // stopped instance must not stop this one. A lock that cannot be taken at
-// all (no right to make the lock file, a folder or a link in its place)
-// fails the write with a reason that names the lock file.
+// all (no right to make the lock file, a folder or a link in its place, a
+// file system that keeps no locks) fails the write with a reason that names
+// the lock file.
+// A write that leaves every line as the file holds it writes nothing, and
+// succeeds. It decides that on the file as no write leaves it: under a
+// shared lock of the lock file (opened only to read), or where there is no
+// lock file at all, and none was made while it read (no write runs), so it
+// needs no right to write the file or its folder and takes no write's lock.
+// Only where the lock file cannot be looked at does it take the write's lock.
 // Holding the lock, a write first removes the side files that earlier writes
 // stopped in the middle (killed, the machine switched off) left beside the
 // file: only regular files named exactly as its own side files, never
@@ -108,7 +120,8 @@ public:
     // of a name that are not UTF-8 are kept (see pathFromBytes). Made when
     // missing, never removed, nothing written into it; its name is never one
     // of the side files'. "" for a path that leads to no place for a file
-    // (a loop of links, a missing folder) or to what is no regular file.
+    // (a loop of links, a missing folder, a link to what is not there) or to
+    // what is no regular file.
     QString lockPath() const;
     // Whether there is an ini file to read at the path: a regular file the
     // user may read, of at most kMaxSize bytes.
@@ -122,35 +135,29 @@ public:
     int readInt(const QString& section, const QString& key, int fallback = 0) const;
     [[nodiscard]] bool writeString(const QString& section, const QString& key, const QString& value,
                                    QString* reason = nullptr) const;
-    [[nodiscard]] bool writeInt(const QString& section, const QString& key, int value,
-                                QString* reason = nullptr) const;
     // Several keys of one section in one replacement of the file: all of
-    // them are written or none. The file is as after one write per key.
-    [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, QString* reason = nullptr) const;
-    // The same, but each key named in `leftAsShown`, one the caller shows
-    // as the file held it at its last read, by what the file holds at the
-    // write, read under its lock: where it lacks the key, or still holds the
-    // value of that read, the key is written; where it holds anything else,
-    // another instance or program changed it since, and it keeps that.
-    // `kept`, where given, gets the keys so kept. Where that leaves nothing
-    // to write, the file is not touched at all, and the write succeeds.
-    // `whileReading`, where given, tells a failure to read what is at the
-    // name (nothing was written) from one of the write itself.
+    // them are written or none. The file is as after one write per key. Each
+    // key named in `leftAsShown`, one the caller shows as the file held it at
+    // its last read, is written by what the file holds at the write, read
+    // under its lock: where it lacks the key, or still holds the value of
+    // that read, the key is written; where it holds anything else, another
+    // instance or program changed it since, and it keeps that. `kept`, where
+    // given, gets the keys so kept. Where that leaves nothing to write, the
+    // file is not touched at all, and the write succeeds: that is decided on
+    // the file as no write leaves it (see above). `whileReading`, where
+    // given, tells a failure to read what is at the name (nothing was
+    // written; a name that leads nowhere too) from any other: a file the
+    // user may read but not write, a lock that cannot be had, the write.
     [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const Bases& leftAsShown,
                                     QString* reason = nullptr, QStringList* kept = nullptr,
                                     bool* whileReading = nullptr) const;
-    // The keys of `whereMissing` as left as shown where the file lacked them.
-    [[nodiscard]] bool writeStrings(const QString& section, const Entries& entries, const QStringList& whereMissing,
-                                    QString* reason = nullptr) const;
     // Whether writeStrings(section, entries, leftAsShown) would be taken as
     // the file is now, writing nothing: for a save made of several writes,
     // so that it is refused before the first rather than halfway. One that
-    // would write nothing is taken whatever the user may write.
-    [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, QString* reason = nullptr) const;
+    // would write nothing is taken whatever the user may write. Decided, as
+    // the write decides it, on the file as no write leaves it.
     [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const Bases& leftAsShown,
                                  QString* reason = nullptr, bool* whileReading = nullptr) const;
-    [[nodiscard]] bool wouldTake(const QString& section, const Entries& entries, const QStringList& whereMissing,
-                                 QString* reason = nullptr) const;
 
     // Whether `text` stays on one line of the file as it is read back: it
     // holds no NUL and no line break (LF, CR, or another separator a reader
@@ -162,14 +169,18 @@ public:
     // at most `nameMax` bytes: ".<name>-lock", and the side files' names up
     // to their six letters, ".<name>-side-". Where the name is too long for
     // that, it is cut at a character and followed by a hash of it whole, so
-    // each still names one file only: ".<cut>-<hash>-lock".
+    // each still names one file only: ".<cut>-<hash>-lock", the hash
+    // kHashDigits hex digits of the name's SHA-256 (128 bits: two names that
+    // share one are never met).
     static QByteArray lockName(const QByteArray& name, int nameMax);
     static QByteArray sidePrefix(const QByteArray& name, int nameMax);
     static constexpr int kSideLetters = 6;
+    static constexpr int kHashDigits = 32;
 
     // Test seam: asked before each step of a write ("read", "open", "write",
     // "flush", "close", "commit" the rename, "sync" the folder's flush),
-    // before each try to take its lock ("lock"), and by reads and writes
+    // before each try to take its lock ("lock") or the shared lock of a look
+    // at the file where nothing to write is decided ("look"), and by reads and writes
     // alike between looking at what is at the path and opening it
     // ("opening"), with the file's path; a reason it returns makes that step
     // fail with it as the system's would. Asked too before the rename swaps

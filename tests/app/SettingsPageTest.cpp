@@ -1168,7 +1168,7 @@ TEST(SettingsPage, aSaveWithNothingToWriteNeedsNoRightToWrite) {
         EXPECT_TRUE(said->at(6).startsWith(QStringLiteral("Настройки не сохранены!\r\nНе удалось записать файл ")))
             << said->at(6).toStdString();
         EXPECT_TRUE(said->at(6).contains(QStringLiteral("Settings.ini:\r\n"))) << said->at(6).toStdString();
-        EXPECT_TRUE(said->at(6).endsWith(qt_error_string(EACCES)) ||
+        EXPECT_TRUE(said->at(6).endsWith(systemReason(EACCES)) ||
                     said->at(6).contains(QStringLiteral(".Settings.ini-lock")))
             << said->at(6).toStdString();
         EXPECT_EQ(said->at(7), QStringLiteral("as it was"));

@@ -8,6 +8,7 @@
 #include "database/Database.h"
 #include "database/StatementMask.h"
 #include "platform/FileTools.h"
+#include "paths/SystemReason.h"
 #include "platform/IniFile.h"
 #include "support/AsUnprivileged.h"
 #include "support/FileLocker.h"
@@ -764,7 +765,7 @@ TEST(ShutdownSequence, aSettingsFileThatCannotBeReadAtTheCloseDecidesNothing) {
         if (c.backedUp) expected << kSuccess;
         expected << QStringLiteral("%1:\r\n%2\r\n%3")
                         .arg(QStringLiteral("Не удалось прочитать файл настроек"),
-                             c.failingRead ? qt_error_string(EIO) : qt_error_string(EACCES), c.left)
+                             c.failingRead ? qt_error_string(EIO) : systemReason(EACCES), c.left)
                  << (c.backedUp ? "1" : "0") << "";
         ASSERT_EQ(said->size(), expected.size()) << said->join(" | ").toStdString();
         // The box names the file (its folder is the test's own).

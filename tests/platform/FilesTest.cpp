@@ -47,8 +47,8 @@ TEST(IniFile, WriteCreatesFileAndSectionAndChangesOnlyItsLine) {
     ASSERT_TRUE(ini.writeString("Main", "Base_Path", "/data/базы/"));
     EXPECT_EQ(env.readFile("Settings.ini"), "[Main]\r\nBase_Path=/data/базы/\r\n");
     env.writeFile("Settings.ini", "; comment\r\n[Main]\r\nBase_Path=/a/\r\nBUP=1\r\n\r\n[Tail]\r\nX=2\r\n");
-    ASSERT_TRUE(ini.writeInt("Main", "BUP", 0));
-    ASSERT_TRUE(ini.writeInt("Main", "IND", 1));
+    ASSERT_TRUE(ini.writeString("Main", "BUP", "0"));
+    ASSERT_TRUE(ini.writeString("Main", "IND", "1"));
     EXPECT_EQ(env.readFile("Settings.ini"),
               "; comment\r\n[Main]\r\nBase_Path=/a/\r\nBUP=0\r\nIND=1\r\n\r\n[Tail]\r\nX=2\r\n");
     EXPECT_EQ(ini.readString("main", "base_path"), "/a/");  // names are not case-sensitive

@@ -7,6 +7,7 @@
 
 #include "platform/FileTools.h"
 #include "paths/ResolvedPath.h"
+#include "paths/SystemReason.h"
 #include "support/AsUnprivileged.h"
 #include "support/HeldChild.h"
 
@@ -49,6 +50,14 @@ QStringList withLockFileOf(const IniFile& ini, const QString& folder, QStringLis
     return entries;
 }
 
+// The keys shown as missing from the file at the caller's last read: each is
+// written only where the file still lacks it.
+IniFile::Bases missingKeys(const QStringList& keys) {
+    IniFile::Bases bases;
+    for (const QString& key : keys) bases.append({key, std::nullopt});
+    return bases;
+}
+
 const QString kStored = QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nBUP=1\r\n\r\n[Tail]\r\nX=2\r\n");
 
 // A number that does not fit an int reads as the nearest end of the range:
@@ -79,11 +88,11 @@ TEST(IniFile, severalKeysAreWrittenAsOneWritePerKeyWould) {
     const IniFile ini(env.folder() + QStringLiteral("Settings.ini"));
     ASSERT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("Backup_Path"), QStringLiteral("/копии 📦")},
                                                           {QStringLiteral("bup"), QStringLiteral("0")},
-                                                          {QStringLiteral("IND"), QStringLiteral("1")}}));
+                                                          {QStringLiteral("IND"), QStringLiteral("1")}}, IniFile::Bases{}));
     EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")),
               QStringLiteral("[Main]\r\nBase_Path=/данные/Склад «Иван»/\r\nbup=0\r\nBackup_Path=/копии 📦\r\nIND=1\r\n\r\n"
                              "[Tail]\r\nX=2\r\n"));
-    ASSERT_TRUE(ini.writeStrings(QStringLiteral("Новая"), {{QStringLiteral("A"), QStringLiteral("1")}}));
+    ASSERT_TRUE(ini.writeStrings(QStringLiteral("Новая"), {{QStringLiteral("A"), QStringLiteral("1")}}, IniFile::Bases{}));
     EXPECT_TRUE(env.readFile(QStringLiteral("Settings.ini")).endsWith(QStringLiteral("X=2\r\n\r\n[Новая]\r\nA=1\r\n")));
 }
 
@@ -126,8 +135,8 @@ TEST(IniFile, keysWrittenWhereMissingAreWrittenOnlyWhereTheSectionLacksThem) {
         if (c.stored) env.writeFile(QStringLiteral("Settings.ini"), *c.stored);
         const FileTools::FileId file = FileTools::fileId(ini.path());
         QString reason;
-        EXPECT_TRUE(ini.wouldTake(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
-        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), entries, c.whereMissing, &reason)) << reason.toStdString();
+        EXPECT_TRUE(ini.wouldTake(QStringLiteral("Main"), entries, missingKeys(c.whereMissing), &reason)) << reason.toStdString();
+        EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), entries, missingKeys(c.whereMissing), &reason)) << reason.toStdString();
         // Nothing to write takes no lock: nothing is made beside the file.
         if (c.written.isEmpty()) {
             EXPECT_EQ(env.readFile(QStringLiteral("Settings.ini")), *c.stored);
@@ -158,8 +167,7 @@ TEST(IniFile, whetherAKeyIsMissingIsAskedUnderTheLock) {
         QString reason;
         EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"),
                                      {{QStringLiteral("Base_Path"), QStringLiteral("/данные/Склад «Пётр» 📦/")},
-                                      {QStringLiteral("BUP"), QStringLiteral("0")}},
-                                     {QStringLiteral("Base_Path")}, &reason))
+                                      {QStringLiteral("BUP"), QStringLiteral("0")}}, missingKeys({QStringLiteral("Base_Path")}), &reason))
             << reason.toStdString();
         EXPECT_TRUE(other.letEnd());
         EXPECT_EQ(other.triesHere(), 2);
@@ -202,7 +210,7 @@ FileAtName fileAt(const QString& path) {
     return {info.st_dev, info.st_ino, info.st_mode};
 }
 
-QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemWords(int error) { return systemReason(error); }
 
 // Whatever step of a write fails (the side file's write, its flush to the
 // disk, its close, the rename, the flush of the folder after it), what was at
@@ -244,7 +252,7 @@ TEST(IniFile, aWriteThatFailsLeavesTheFileAsItWasAndTellsWhy) {
                     ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
                 EXPECT_EQ(reason, systemWords(c.error));
                 EXPECT_TRUE(fault.paths.contains(ini.path()));
-                EXPECT_FALSE(ini.writeInt(QStringLiteral("Main"), QStringLiteral("IND"), 1));
+                EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("IND"), QStringLiteral("1")));
             }
             EXPECT_EQ(whatIsAt(path), before);
             EXPECT_EQ(fileAt(path), file);
@@ -302,7 +310,7 @@ TEST(IniFile, theOldFileIsKeptUntilTheRenameIsOnTheDisk) {
             const QString copies = QStringLiteral("/копии «склада» 😀/");
             const bool written = ini.writeStrings(
                 QStringLiteral("Main"),
-                {{QStringLiteral("BUP"), QStringLiteral("0")}, {QStringLiteral("Backup_Path"), copies}}, &reason);
+                {{QStringLiteral("BUP"), QStringLiteral("0")}, {QStringLiteral("Backup_Path"), copies}}, IniFile::Bases{}, &reason);
             IniFile::setFaultSeam(nullptr);
             EXPECT_EQ(entriesOf(env.folder()), withLockFileOf(ini, env.folder(), entries));
             if (failing.isEmpty()) {
@@ -333,7 +341,7 @@ TEST(IniFile, aLineBreakOrNulIsNeverWritten) {
         QString reason;
         EXPECT_FALSE(ini.writeStrings(QStringLiteral("Main"),
                                       {{QStringLiteral("BUP"), QStringLiteral("0")},
-                                       {QStringLiteral("Backup_Path"), "/копии" + lineBreak + "Base_Path=/nowhere/"}},
+                                       {QStringLiteral("Backup_Path"), "/копии" + lineBreak + "Base_Path=/nowhere/"}}, IniFile::Bases{},
                                       &reason));
         EXPECT_TRUE(reason.contains(QStringLiteral("перевод строки или символ NUL"))) << reason.toStdString();
         EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), "X" + lineBreak + "Base_Path", QStringLiteral("1")));
@@ -425,7 +433,7 @@ TEST(IniFile, aFullDiskLeavesTheFileWhole) {
     f.close();
 
     disk.release();
-    EXPECT_TRUE(ini.writeInt(QStringLiteral("Main"), QStringLiteral("BUP"), 0, &reason));
+    EXPECT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
     EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
 }
 
@@ -445,13 +453,13 @@ TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
                  {"file without a lock file", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        TestEnv env(false);
+        OpenTestFolder env;
         const QString folder = env.folder() + QStringLiteral("Программа для всех «Склад» 📦/");
         ASSERT_TRUE(QDir().mkpath(folder));
         const IniFile ini(folder + QStringLiteral("Settings.ini"));
         if (c.writtenBefore)
             ASSERT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")},
-                                                                  {QStringLiteral("Base_Path"), folder}}));
+                                                                  {QStringLiteral("Base_Path"), folder}}, IniFile::Bases{}));
         else
             env.writeFile(QStringLiteral("Программа для всех «Склад» 📦/Settings.ini"),
                           QStringLiteral("[Main]\r\nBUP=1\r\nBase_Path=%1\r\n").arg(folder));
@@ -472,10 +480,10 @@ TEST(IniFile, aFolderOrFileTheUserMayNotWriteIsLeftAlone) {
             const QStringList afterRefusal = entriesOf(folder);
             const bool atMostTheLock = afterRefusal == entries || afterRefusal == withLockFileOf(ini, folder, entries);
             const bool unchanged = ini.writeStrings(
-                QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}, {QStringLiteral("base_path"), folder}},
+                QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}, {QStringLiteral("base_path"), folder}}, IniFile::Bases{},
                 &unchangedReason);
             QString asked;
-            const bool taken = ini.wouldTake(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}}, &asked);
+            const bool taken = ini.wouldTake(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}}, IniFile::Bases{}, &asked);
             IniFile::setFaultSeam(nullptr);
             return QStringList{changed ? "written" : "refused", reason, QString::number(tries),
                                unchanged ? "written" : "refused", unchangedReason, taken ? "taken" : "refused",
@@ -519,11 +527,11 @@ TEST(IniFile, anImmutableFileIsLeftAloneAndAWriteOfNothingSucceeds) {
     const QString before = whatIsAt(ini.path());
     const QStringList entries = entriesOf(env.folder());
     QString reason;
-    EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}}, &reason))
+    EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"), {{QStringLiteral("BUP"), QStringLiteral("1")}}, IniFile::Bases{}, &reason))
         << reason.toStdString();
     EXPECT_EQ(entriesOf(env.folder()), entries);
     EXPECT_FALSE(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason));
-    EXPECT_EQ(reason, qt_error_string(EPERM));
+    EXPECT_EQ(reason, systemReason(EPERM));
     flags &= ~FS_IMMUTABLE_FL;
     EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
     ::close(fd);
@@ -561,7 +569,7 @@ TEST(IniFile, whatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsNeverWritten) {
             reason.clear();
             EXPECT_FALSE(ini.writeStrings(QStringLiteral("Main"),
                                           {{QStringLiteral("Base_Path"), QStringLiteral("/копии «склада» 📦/")},
-                                           {QStringLiteral("IND"), QStringLiteral("1")}},
+                                           {QStringLiteral("IND"), QStringLiteral("1")}}, IniFile::Bases{},
                                           &reason));
             EXPECT_EQ(reason, kind.reason);
             EXPECT_EQ(whatIsAt(path), before);
@@ -587,7 +595,7 @@ TEST(IniFile, aFileOfTheBoundIsReadAndOneByteMoreIsNot) {
                   within ? QStringLiteral("/данные/Склад «Иван» 📦/") : QString());
         const QString before = whatIsAt(ini.path());
         QString reason;
-        EXPECT_EQ(ini.writeInt(QStringLiteral("Main"), QStringLiteral("BUP"), 0, &reason), within) << reason.toStdString();
+        EXPECT_EQ(ini.writeString(QStringLiteral("Main"), QStringLiteral("BUP"), QStringLiteral("0"), &reason), within) << reason.toStdString();
         if (within)
             EXPECT_EQ(ini.readInt(QStringLiteral("Main"), QStringLiteral("BUP")), 0);
         else
@@ -624,9 +632,9 @@ TEST(IniFile, aWriteThatWouldTakeTheFilePastTheBoundIsRefusedWhole) {
         ASSERT_TRUE(makeSettingsFileOfWholeLines(ini.path(), head, size));
         const QString before = whatIsAt(ini.path());
         QString asked, reason;
-        EXPECT_EQ(ini.wouldTake(QStringLiteral("Main"), c.entries, &asked), c.taken);
+        EXPECT_EQ(ini.wouldTake(QStringLiteral("Main"), c.entries, IniFile::Bases{}, &asked), c.taken);
         EXPECT_EQ(whatIsAt(ini.path()), before);
-        EXPECT_EQ(ini.writeStrings(QStringLiteral("Main"), c.entries, &reason), c.taken);
+        EXPECT_EQ(ini.writeStrings(QStringLiteral("Main"), c.entries, IniFile::Bases{}, &reason), c.taken);
         EXPECT_EQ(asked, reason);
         EXPECT_TRUE(ini.readable());
         if (c.taken) {
@@ -698,7 +706,7 @@ TEST(IniFile, twoWritesAtOneMomentBothLand) {
         EXPECT_TRUE(ini.writeStrings(QStringLiteral("Main"),
                                      {{QStringLiteral("Base_Path"), QStringLiteral("/данные/Склад «Пётр» ")},
                                       {QStringLiteral("BUP"), QStringLiteral("0")},
-                                      {QStringLiteral("IND"), QStringLiteral("1")}},
+                                      {QStringLiteral("IND"), QStringLiteral("1")}}, IniFile::Bases{},
                                      &reason))
             << reason.toStdString();
         EXPECT_TRUE(first.letEnd());
@@ -883,7 +891,7 @@ TEST(IniFile, writesThroughTwoLinksToOneFileShareItsLock) {
             QString reason;
             EXPECT_TRUE(second.writeStrings(QStringLiteral("Main"),
                                             {{QStringLiteral("BUP"), QStringLiteral("0")},
-                                             {QStringLiteral("IND"), QStringLiteral("1")}},
+                                             {QStringLiteral("IND"), QStringLiteral("1")}}, IniFile::Bases{},
                                             &reason))
                 << reason.toStdString();
             EXPECT_TRUE(held.letEnd());
@@ -1092,7 +1100,7 @@ TEST(IniFile, aKeyLeftAsShownIsWrittenWhereTheFileStillHoldsWhatWasRead) {
 // loop of links) from one that is not there or lacks the section or the key;
 // a key with an empty value is there.
 TEST(IniFile, aReadTellsAFileItCannotReadFromAMissingKey) {
-    TestEnv env(false);
+    OpenTestFolder env;
     const QString folder = env.folder() + QStringLiteral("Настройки «склада» 📦/");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("Settings.ini");
@@ -1133,7 +1141,7 @@ TEST(IniFile, aReadTellsAFileItCannotReadFromAMissingKey) {
         return said;
     });
     ASSERT_TRUE(found);
-    EXPECT_EQ(*found, (QStringList{qt_error_string(EACCES), qt_error_string(EACCES)}));
+    EXPECT_EQ(*found, (QStringList{systemReason(EACCES), systemReason(EACCES)}));
 }
 
 // Where each link leads is followed as the kernel follows it, as far as it
@@ -1263,7 +1271,7 @@ TEST(IniFile, aLockThatCannotBeTakenRefusesTheWrite) {
     enum class At { Folder, Link, LinkToNothing, Pipe, NotOpenable };
     for (const At at : {At::Folder, At::Link, At::LinkToNothing, At::Pipe, At::NotOpenable}) {
         SCOPED_TRACE(int(at));
-        TestEnv env(false);
+        OpenTestFolder env;
         env.writeFile(QStringLiteral("Settings.ini"), kStored);
         env.writeFile(QStringLiteral("копия «пользователя».ini"), QStringLiteral("; копия 😀\r\n"));
         const QString lock = env.folder() + QStringLiteral(".Settings.ini-lock");

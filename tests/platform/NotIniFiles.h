@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paths/SystemReason.h"
 #include "platform/IniFile.h"
 
 #include <QCryptographicHash>
@@ -69,8 +70,9 @@ inline QList<NotAnIniFile> notIniFiles() {
 
 // What makes an ini file one that cannot be read: what is no ini file at all
 // (notIniFiles), an I/O error (the seam fails the open of that file alone,
-// until it is cleared), and a file the user may not read, to be tried by such
-// a user (`unprivileged`). Where `make` writes a file, it holds `contents`.
+// until it is cleared), a file the user may not read, to be tried by such a
+// user (`unprivileged`), and a name that leads nowhere. Where `make` writes a
+// file, it holds `contents`.
 struct UnreadableIniFile {
     const char* label;
     std::function<bool(const QString& path)> make;
@@ -88,16 +90,23 @@ inline QList<UnreadableIniFile> unreadableIniFiles(const QByteArray& contents) {
     causes.append({"an I/O error",
                    [written](const QString& path) {
                        IniFile::setFaultSeam([path](const QString& step, const QString& at) {
-                           return step == QStringLiteral("opening") && at == path ? qt_error_string(EIO) : QString();
+                           return step == QStringLiteral("opening") && at == path ? systemReason(EIO) : QString();
                        });
                        return written(path);
                    },
-                   qt_error_string(EIO)});
+                   systemReason(EIO)});
     causes.append({"a file the user may not read",
                    [written](const QString& path) {
                        return written(path) && QFile::setPermissions(path, QFileDevice::Permissions());
                    },
-                   qt_error_string(EACCES), true});
+                   systemReason(EACCES), true});
+    // A link to a file on a share that is not mounted: the name is there, and
+    // leads nowhere.
+    causes.append({"a link to a share not mounted",
+                   [](const QString& path) {
+                       return QFile::link(QStringLiteral("/mnt/не подключён «склад» 📦/Settings.ini"), path);
+                   },
+                   QStringLiteral("Ссылка ведёт на /mnt/не подключён «склад» 📦/Settings.ini, а там ничего нет")});
     return causes;
 }
 

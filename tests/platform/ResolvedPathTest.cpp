@@ -1,5 +1,6 @@
 #include "paths/PathWalk.h"
 #include "paths/ResolvedPath.h"
+#include "paths/SystemReason.h"
 #include "platform/IniFile.h"
 #include "support/AsUnprivileged.h"
 #include "support/LinkedFolders.h"
@@ -246,7 +247,7 @@ struct LinksBeforeAFile {
 };
 
 // The words the program gives for a failure of the system.
-QString systemWords(int error) { return qt_error_string(error); }
+QString systemWords(int error) { return systemReason(error); }
 
 }  // namespace
 

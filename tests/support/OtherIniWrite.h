@@ -25,17 +25,21 @@ inline const char* elsewhereName(Elsewhere where) {
 // it runs `write` and is held right before its `step` (a step the ini file's
 // seam is asked) until letEnd(), as a write held back by a loaded machine,
 // or a stopped instance; or until the test thread's own write has tried to
-// take the lock as often as goOnAtTry() says. No time decides anything: each
-// side waits for the other's word. Owns the ini file's seam while it lives.
+// take the lock as often as goOnAtTry() says. Where `failWith` is given, the
+// step then fails with it, as the system would fail it (a folder's flush that
+// meets a failing disk), and the write puts back what it replaced. No time
+// decides anything: each side waits for the other's word. Owns the ini
+// file's seam while it lives.
 class OtherIniWrite {
 public:
-    OtherIniWrite(Elsewhere where, QString step, std::function<bool()> write)
-        : step_(std::move(step)), here_(std::this_thread::get_id()) {
+    OtherIniWrite(Elsewhere where, QString step, std::function<bool()> write, QString failWith = {})
+        : step_(std::move(step)), failWith_(std::move(failWith)), here_(std::this_thread::get_id()) {
         if (where == Elsewhere::Process) {
             child_.emplace([this, write](HeldChild& self) {
                 IniFile::setFaultSeam([this, &self](const QString& at, const QString&) {
-                    if (at == step_) self.hold();
-                    return QString();
+                    if (at != step_) return QString();
+                    self.hold();
+                    return failWith_;
                 });
                 return write() ? 0 : 1;
             });
@@ -44,13 +48,12 @@ public:
         }
         IniFile::setFaultSeam([this](const QString& at, const QString& path) {
             if (std::this_thread::get_id() == here_) return onHere(at, path);
-            if (at == step_) {
-                std::unique_lock lock(mutex_);
-                held_ = true;
-                changed_.notify_all();
-                changed_.wait(lock, [this] { return going_; });
-            }
-            return QString();
+            if (at != step_) return QString();
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return going_; });
+            return failWith_;
         });
         thread_ = std::thread([this, write] {
             const bool done = write();
@@ -71,7 +74,8 @@ public:
     // `nth` try of this thread's writes to take the lock: at 2, once this
     // one has met the other's lock. 0: only letEnd() lets it go.
     void goOnAtTry(int nth) { goOnAt_ = nth; }
-    // How often this thread's writes have tried to take the lock.
+    // How often this thread's writes have tried to take the lock: a write's
+    // own, or the shared one of a look at the file before it.
     int triesHere() const { return tries_; }
     // Runs `each` right before each try of this thread's writes to take the
     // lock, with its count (1 the first): another program's doing between
@@ -103,7 +107,7 @@ public:
 
 private:
     QString onHere(const QString& at, const QString&) {
-        if (at != QStringLiteral("lock")) return QString();
+        if (at != QStringLiteral("lock") && at != QStringLiteral("look")) return QString();
         ++tries_;
         if (each_) each_(tries_);
         if (tries_ == goOnAt_) letEnd();
@@ -111,6 +115,7 @@ private:
     }
 
     QString step_;
+    QString failWith_;
     std::thread::id here_;
     int goOnAt_ = 0;
     int tries_ = 0;
