@@ -172,7 +172,7 @@ TEST(LikeModule, comesFromTheFolderTheProgramTookAtItsStart) {
     const QByteArray connect = "connect=" + env.dbPath().toUtf8();
     ProgramChild run({first + "/velmora", {first + "/velmora", "folder", "wait", connect}, folders.root(), {}, {}});
     ASSERT_TRUE(run.started());
-    ASSERT_EQ(run.line(), first + '/');
+    ASSERT_EQ(run.line(), (first + '/').toHex());
     ASSERT_EQ(run.line(), QByteArray("waiting"));
     ASSERT_EQ(::rename((first + "/velmora").constData(), (second + "/velmora").constData()), 0);
     ASSERT_TRUE(run.send(""));

@@ -93,7 +93,7 @@ TEST(ProgramFolder, isTheFolderOfTheFileThatRunsAsTheProgramHoweverItIsStarted) 
             const std::optional<QByteArray> folder = run.line();
             EXPECT_EQ(run.wait(), 0);
             ASSERT_TRUE(folder.has_value());
-            EXPECT_EQ(*folder, c.folder.isEmpty() ? QByteArray() : c.folder + '/');
+            EXPECT_EQ(QByteArray::fromHex(*folder), c.folder.isEmpty() ? QByteArray() : c.folder + '/');
         }
     }
 }
@@ -110,10 +110,10 @@ TEST(ProgramFolder, isReadOnceForTheWholeProcess) {
     ASSERT_TRUE(ProgramFolders::copy(kProbe, first + "/velmora"));
     ProgramChild run({first + "/velmora", {first + "/velmora", "folder", "wait", "folder"}, folders.root(), {}, {}});
     ASSERT_TRUE(run.started());
-    ASSERT_EQ(run.line(), first + '/');
+    ASSERT_EQ(run.line(), (first + '/').toHex());
     ASSERT_EQ(run.line(), QByteArray("waiting"));
     ASSERT_EQ(::rename((first + "/velmora").constData(), (second + "/velmora").constData()), 0);
     ASSERT_TRUE(run.send(""));
-    EXPECT_EQ(run.line(), first + '/');
+    EXPECT_EQ(run.line(), (first + '/').toHex());
     EXPECT_EQ(run.wait(), 0);
 }

@@ -13,8 +13,8 @@
 // The program's library, started as a program is: does, in order, each step
 // its arguments name, and tells each on a line of its own, at once:
 //  - "wait": says "waiting", then waits for a line on its standard input;
-//  - "folder": the bytes of the program's folder as the program takes it
-//    (empty for none);
+//  - "folder": the bytes of the program's folder as the program takes it,
+//    in hex (a name may hold a line break; empty for none);
 //  - "connect=<database>": connects to that database as the program does,
 //    and tells the LIKE module it loaded (empty for none), then "folds" or
 //    "plain" for its LIKE.
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             std::string line;
             std::getline(std::cin, line);
         } else if (step == "folder") {
-            say(velmora::pathBytes(velmora::kernelProgramFolder()));
+            say(velmora::pathBytes(velmora::kernelProgramFolder()).toHex());
         } else if (step.startsWith("connect=")) {
             const QString connection = velmora::connectionStringFor(QString::fromUtf8(step.mid(8)));
             velmora::Database db(connection);
