@@ -58,9 +58,9 @@ def end(p):
     p.wait()
 
 
-def click(window, place):
+def click(screen, window, place):
     window.configure(x=0, y=0)
-    window.display.sync()
+    screen.d.sync()
     subprocess.run(['xdotool', 'mousemove', '--sync', str(place[0]), str(place[1]), 'click', '1'])
 
 
@@ -80,9 +80,9 @@ def case_loader(screen, build, run, env, plugin):
         return 'no window'
     time.sleep(3)  # the start-up check and its status
     boxes = other_windows(screen, p.pid)
-    click(window, TAB_SETTINGS)
+    click(screen, window, TAB_SETTINGS)
     time.sleep(1)
-    click(window, SAVE_BUTTON)
+    click(screen, window, SAVE_BUTTON)
     time.sleep(3)  # IND half a second after the press, then the check
     boxes += other_windows(screen, p.pid)
     end(p)
@@ -128,7 +128,8 @@ def case_locked(screen, build, run, env, plugin):
     os.chown(working, NOBODY, NOBODY)
     p = start([os.path.join(app, b'velmora')], working,
               dict(env, QT_PLUGIN_PATH=users.decode(), VELMORA_TEST_PLUGIN_FOLDER=working.decode(),
-                   VELMORA_TEST_PLUGIN_ACT='lock', XDG_RUNTIME_DIR='/tmp', HOME='/tmp'), NOBODY)
+                   VELMORA_TEST_PLUGIN_ACT='lock', XDG_CURRENT_DESKTOP='ubuntu:GNOME', XDG_RUNTIME_DIR='/tmp',
+                   HOME='/tmp'), NOBODY)
     window = screen.wait_for(MAIN_TITLE, p.pid, 30)
     time.sleep(2)
     running = p.poll() is None
@@ -146,7 +147,9 @@ def case_killed(screen, build, run, env, plugin):
     program(build, app)
     temporary = os.path.join(run, 'временные').encode()
     os.makedirs(temporary, exist_ok=True)
-    p = start([os.path.join(app, b'velmora')], run, dict(env, TMPDIR=temporary.decode()))
+    runtime = os.path.join(run, 'runtime')
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    p = start([os.path.join(app, b'velmora')], run, dict(env, TMPDIR=temporary.decode(), XDG_RUNTIME_DIR=runtime))
     window = screen.wait_for(MAIN_TITLE, p.pid, 30)
     time.sleep(2)  # the start-up check has connected
     end(p)
