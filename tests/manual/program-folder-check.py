@@ -88,6 +88,10 @@ def case_loader(screen, build, run, env, plugin):
     end(p)
     written = open(os.path.join(app, b'Settings.ini'), 'rb').read()
     new = sorted(set(os.listdir(loader_folder)) - before)
+    # What a program that took the loader's folder for its own wrote there goes again.
+    for name in new:
+        if name.lstrip('.').startswith('Settings.ini'):
+            os.unlink(os.path.join(loader_folder, name))
     return 'boxes %s; Settings.ini beside the program %s; new in %s: %s' % (
         boxes or 'none', 'holds IND' if b'IND=' in written else 'unchanged', loader_folder, new or 'nothing')
 

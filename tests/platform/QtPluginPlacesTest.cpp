@@ -76,6 +76,9 @@ TEST(QtPluginPlaces, qtLoadsNothingFromALookAlikeOrTheWorkingFolderAndWhatItDidB
     ASSERT_EQ(::symlink(platforms.constData(), (elsewhere + "/platforms").constData()), 0);
     const QByteArray working = root + "/Рабочая папка «чужая»";
     ASSERT_TRUE(plantPlugin(working) && plantQtConf(working, elsewhere));
+    // A name that holds the separator of Qt's lists of folders.
+    const QByteArray listed = root + "/Рабочая папка: вторая";
+    ASSERT_TRUE(plantPlugin(listed) && plantQtConf(listed, elsewhere));
 
     const QByteArray cp1251 = root + "/старый диск/" + kCp1251;
     const QByteArray lookalike = QFile::encodeName(QFile::decodeName(cp1251));
@@ -103,6 +106,7 @@ TEST(QtPluginPlaces, qtLoadsNothingFromALookAlikeOrTheWorkingFolderAndWhatItDidB
     } cases[] = {
         {"a folder named in cp1251, from another working folder", cp1251, working, false, {}},
         {"a folder named in cp1251, from itself", cp1251, cp1251, false, {}},
+        {"a folder named in cp1251, from a working folder with \":\" in its name", cp1251, listed, false, {}},
         {"a folder named in cp1251 whose look-alike holds the program's name", withFile, working, false, {}},
         {"the same, from itself", withFile, withFile, false, {}},
         {"a rightly named folder with plugins", beside, working, false, {pluginIn(beside)}},
