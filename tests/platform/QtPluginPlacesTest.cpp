@@ -121,6 +121,7 @@ TEST(QtPluginPlaces, qtLoadsNothingFromALookAlikeOrTheWorkingFolderAndWhatItDidB
         const QByteArray program = c.folder + "/velmora";
         const QList<QByteArray> arguments =
             c.throughLoader ? QList<QByteArray>{loader, program} : QList<QByteArray>{program};
+        OpenWatch opens(c.folder);
         ProgramChild run({c.throughLoader ? loader : program,
                           arguments,
                           c.from,
@@ -130,7 +131,7 @@ TEST(QtPluginPlaces, qtLoadsNothingFromALookAlikeOrTheWorkingFolderAndWhatItDidB
                            {"TMPDIR", root}},
                           {}});
         ASSERT_TRUE(run.started());
-        EXPECT_TRUE(opensFile(c.folder, "Korvane.mdb", run.endedDescriptor()))
+        EXPECT_TRUE(opens.opened("Korvane.mdb", run.endedDescriptor()))
             << "the program ended before it opened its database";
         run.kill();
         EXPECT_EQ(marks(mark), c.loaded);
@@ -160,6 +161,7 @@ TEST(QtPluginPlaces, aWorkingFolderLockedOrRemovedWhileQtStartsDoesNotStopThePro
         ASSERT_TRUE(ProgramFolders::makeFolder(working));
         ASSERT_EQ(::chown(working.constData(), user, gid_t(user)), 0);
         const QByteArray mark = marksFolder + '/' + act;
+        OpenWatch opens(program);
         ProgramChild run({program + "/velmora",
                           {program + "/velmora"},
                           working,
@@ -171,7 +173,7 @@ TEST(QtPluginPlaces, aWorkingFolderLockedOrRemovedWhileQtStartsDoesNotStopThePro
                            {"TMPDIR", marksFolder}},
                           user});
         ASSERT_TRUE(run.started());
-        EXPECT_TRUE(opensFile(program, "Korvane.mdb", run.endedDescriptor()))
+        EXPECT_TRUE(opens.opened("Korvane.mdb", run.endedDescriptor()))
             << "the program ended before it opened its database";
         EXPECT_TRUE(run.running());
         run.kill();

@@ -89,27 +89,37 @@ inline QByteArray dynamicLoaderOf(const QByteArray& program) {
     return {};
 }
 
-// Waits until a program opens the file `name` in `folder` (true), or until
-// the program whose end `ended` tells has ended without (false), as the
-// kernel tells of each open.
-inline bool opensFile(const QByteArray& folder, const QByteArray& name, int ended) {
-    const Descriptor watch(::inotify_init1(IN_CLOEXEC));
-    if (!watch.open() || ::inotify_add_watch(watch.get(), folder.constData(), IN_OPEN) < 0) return false;
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-        pollfd looks[2] = {{watch.get(), POLLIN, 0}, {ended, POLLIN, 0}};
-        if (::poll(looks, 2, -1) < 0 && errno != EINTR) return false;
-        if (!(looks[0].revents & POLLIN)) {
-            if (looks[1].revents & POLLIN) return false;
-            continue;
-        }
-        const ssize_t got = ::read(watch.get(), buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->len && QByteArray(e->name) == name) return true;
-        }
+// The opens of files in a folder, as the kernel tells of each: watched from
+// before the program that opens them is started.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QByteArray& folder) : watch_(::inotify_init1(IN_CLOEXEC)) {
+        watching_ = watch_.open() && ::inotify_add_watch(watch_.get(), folder.constData(), IN_OPEN) >= 0;
     }
-}
+    // Waits until the file `name` has been opened there (true), or until the
+    // program whose end `ended` tells has ended without (false).
+    bool opened(const QByteArray& name, int ended) {
+        alignas(inotify_event) char buffer[16384];
+        while (watching_) {
+            pollfd looks[2] = {{watch_.get(), POLLIN, 0}, {ended, POLLIN, 0}};
+            if (::poll(looks, 2, -1) < 0 && errno != EINTR) return false;
+            if (!(looks[0].revents & POLLIN)) {
+                if (looks[1].revents & POLLIN) return false;
+                continue;
+            }
+            const ssize_t got = ::read(watch_.get(), buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->len && QByteArray(e->name) == name) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    Descriptor watch_;
+    bool watching_ = false;
+};
 
 }  // namespace velmora::test
