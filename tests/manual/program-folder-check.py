@@ -76,8 +76,10 @@ def case_loader(screen, build, run, env, plugin):
     p = start([loader, './velmora'], app, env)
     window = screen.wait_for(MAIN_TITLE, p.pid, 30)
     if not window:
+        shown = sorted(t for t, _ in screen.windows(p.pid))
         end(p)
-        return 'no window'
+        new = sorted(set(os.listdir(loader_folder)) - before)
+        return 'no main window; windows shown: %s; new in %s: %s' % (shown or 'none', loader_folder, new or 'nothing')
     time.sleep(3)  # the start-up check and its status
     boxes = other_windows(screen, p.pid)
     click(screen, window, TAB_SETTINGS)
@@ -117,7 +119,7 @@ def case_lookalike(screen, build, run, env, plugin):
     window = screen.wait_for(MAIN_TITLE, p.pid, 30)
     time.sleep(2)
     end(p)
-    loaded = open(mark).read().split() if os.path.exists(mark) else []
+    loaded = open(mark).read().splitlines() if os.path.exists(mark) else []
     return '%s; plugins loaded: %s' % ('window' if window else 'NO WINDOW', loaded or 'none')
 
 
@@ -200,8 +202,10 @@ def main():
     screen = Screen()
     for name, case in (('loader', case_loader), ('lookalike', case_lookalike), ('locked', case_locked),
                        ('killed', case_killed), ('nofolder', case_nofolder)):
+        if os.environ.get('CASES') and name not in os.environ['CASES'].split(','):
+            continue
         for i in range(1, n + 1):
-            where = os.path.join(run, '%s-%s-%s-%d' % (os.path.basename(build), bus, name, i))
+            where = os.path.join(run, '%s-%s-%s-%d' % (build.strip('/').replace('/', '_'), bus, name, i))
             os.makedirs(where)
             os.chmod(where, 0o755)
             print('%s, bus %s, %s, try %d: %s' % (build, bus, name, i, case(screen, build, where, env, plugin)),

@@ -21,6 +21,7 @@
 #             program has no folder, and the program ends on its "ОК".
 #
 #   usage: program-folder-check.sh BUILD_DIR [N] [OTHER_BUILD_DIR...]
+#   CASES=loader,killed  only those cases
 #
 # Each build needs velmora, Korvane.mdb, libvelmora_like.so, and the test
 # plugin tests/libvelmora_marking_plugin.so (built with the tests; the first
