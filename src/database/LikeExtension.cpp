@@ -1,18 +1,24 @@
 #include "database/LikeExtension.h"
 
 #include "database/Database.h"
+#include "paths/ByteCopy.h"
+#include "paths/Descriptor.h"
 #include "paths/ProgramFolder.h"
 #include "paths/ResolvedPath.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
-#include <memory>
 #include <optional>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
 
 namespace velmora {
 
@@ -27,56 +33,44 @@ bool nameable(const QString& path) {
            path.toUtf8().size() <= kMaxDatabaseNameBytes;
 }
 
-// Copies the regular file at `from` to the new file `to` by their bytes;
-// nothing is left at `to` when it fails.
-bool copyBytes(const QString& from, const QString& to) {
-    const int in = ::open(pathBytes(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat info {};
-    const QByteArray target = pathBytes(to);
-    const int out = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode)
-                        ? ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700)
-                        : -1;
-    bool copied = out >= 0;
-    char buffer[65536];
-    while (copied) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got <= 0) {
-            copied = got == 0;
-            break;
-        }
-        for (ssize_t put = 0; copied && put < got;) {
-            const ssize_t wrote = ::write(out, buffer + put, size_t(got - put));
-            copied = wrote > 0;
-            put += wrote;
-        }
-    }
-    if (out >= 0 && ::close(out) != 0) copied = false;
-    ::close(in);
-    if (!copied && out >= 0) ::unlink(target.constData());
-    return copied;
-}
-
-// A private copy of the extension in a folder the driver can name, for a
-// program kept in a folder such as "Склад; 2026", or one whose name is in
-// cp1251. Lives until the program ends.
+// A private copy of the extension that the driver can name, for a program
+// kept in a folder such as "Склад; 2026", or one whose name is in cp1251: a
+// file with no name in any folder (in memory, else in a temporary folder),
+// named by this process's descriptor of it, "/proc/self/fd/N", and loaded
+// once here, so every connection's load finds it loaded under that name.
+// Nothing of it stays behind, however the program ends. Empty where no copy
+// can be loaded.
 QString nameableCopy(const QString& path) {
-    static std::unique_ptr<QTemporaryDir> folder;
+    const Descriptor in(::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!in.open() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    const auto loaded = [&](Descriptor copy) -> QString {
+        if (!copy.open() || ::lseek(in.get(), 0, SEEK_SET) != 0 || !copyAll(in.get(), copy.get())) return {};
+        const QString name = QStringLiteral("/proc/self/fd/%1").arg(copy.get());
+        // Held for the program's life: its name leads to it while the
+        // descriptor is open, and a library loaded stays found by that name.
+        if (!::dlopen(name.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL)) return {};
+        copy.release();
+        return name;
+    };
+    // Code may run from it only where it was asked for (a kernel that knows
+    // no such request refuses it).
+    for (const unsigned flags : {MFD_CLOEXEC | MFD_EXEC, unsigned(MFD_CLOEXEC)}) {
+        const QString copy = loaded(Descriptor(::memfd_create("velmora-like", flags)));
+        if (!copy.isEmpty()) return copy;
+    }
     for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
-        if (!nameable(base) || !QDir(base).exists()) continue;
-        auto dir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("velmora-like-XXXXXX")));
-        if (!dir->isValid() || !nameable(dir->path())) continue;
-        const QString copy = QDir(dir->path()).filePath(lastNameOf(path));
-        if (!copyBytes(path, copy)) continue;
-        folder = std::move(dir);
-        return copy;
+        const QString copy =
+            loaded(Descriptor(::open(pathBytes(base).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0700)));
+        if (!copy.isEmpty()) return copy;
     }
     return {};
 }
 
-// Beside the program, by the folder's bytes as the kernel names it, and
-// nowhere else: a library loaded from any other path (the working folder,
-// the folder it was built in) could be anyone's.
+// Beside the program, by the folder's bytes as the kernel named it when main
+// read it, and nowhere else: a library loaded from any other path (the
+// working folder, the folder it was built in, one the program file was moved
+// to since) could be anyone's.
 QString found() {
     const QString folder = kernelProgramFolder();
     if (folder.isEmpty()) return {};

@@ -1,5 +1,7 @@
 #include "paths/PathWalk.h"
 
+#include "paths/LinkTarget.h"
+
 #include <QList>
 
 #include <cerrno>
@@ -14,18 +16,6 @@ namespace velmora {
 
 namespace {
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-
-// The target of the link `name` in `folder`; empty, with errno, where it
-// cannot be read. One read where the link's size is told.
-QByteArray linkTarget(int folder, const char* name, off_t size) {
-    QByteArray target(qsizetype(size > 0 ? size + 1 : 256), Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::readlinkat(folder, name, target.data(), std::size_t(target.size()));
-        if (got < 0) return {};
-        if (got < target.size()) return target.left(got);
-        target.resize(target.size() * 2);  // grown meanwhile, or a size the system does not tell
-    }
-}
 }  // namespace
 
 PathWalk::PathWalk(QByteArrayView path) {

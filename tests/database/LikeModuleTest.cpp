@@ -3,6 +3,8 @@
 #include "paths/ResolvedPath.h"
 #include "platform/FileTools.h"
 #include "support/LinkedFolders.h"
+#include "support/ProgramChild.h"
+#include "support/ProgramFolders.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <signal.h>
 
 namespace velmora::test {
 namespace {
@@ -68,7 +72,8 @@ TEST(LikeModule, isLoadedOnlyFromBesideTheProgram) {
         if (std::strcmp(c.loaded, "beside") == 0) {
             EXPECT_EQ(loaded, folder + moduleName);
         } else if (std::strcmp(c.loaded, "private copy") == 0) {
-            EXPECT_EQ(QFileInfo(loaded).fileName(), moduleName);
+            // A copy no folder holds, named by the program's descriptor of it.
+            EXPECT_TRUE(loaded.startsWith(QStringLiteral("/proc/self/fd/"))) << loaded.toStdString();
             EXPECT_FALSE(loaded.startsWith(folder));
             EXPECT_FALSE(loaded.contains(QLatin1Char(';')) || loaded.contains(QLatin1Char(',')));
             EXPECT_LE(loaded.toUtf8().size(), 511);
@@ -110,8 +115,11 @@ TEST(LikeModule, aProgramFolderNamedInCp1251LoadsAPrivateCopyOfItsOwnModule) {
     const QString loaded = QString::fromUtf8(said.at(0));
     EXPECT_EQ(said.at(1), "folds");
     EXPECT_EQ(said.at(2), old.realBytes() + '/');
-    EXPECT_TRUE(loaded.startsWith(temporary + QLatin1Char('/'))) << loaded.toStdString();
-    EXPECT_EQ(lastNameOf(loaded), moduleName);
+    // A copy no folder holds, named by the program's descriptor of it:
+    // nothing of it is left in the temporary folder.
+    EXPECT_TRUE(loaded.startsWith(QStringLiteral("/proc/self/fd/"))) << loaded.toStdString();
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 // Where the kernel names no program file (no /proc), the program has no
@@ -143,6 +151,64 @@ TEST(LikeModule, noModuleIsLoadedWhereTheKernelNamesNoProgramFolder) {
         EXPECT_EQ(said.at(0), "");
         EXPECT_EQ(said.at(1), "plain");
         EXPECT_EQ(said.at(2), "");
+    }
+}
+
+// The module is loaded from the folder the program took for its own when it
+// started (main's one reading), not from the one its file was moved to
+// before the first connection, which holds a module too.
+TEST(LikeModule, comesFromTheFolderTheProgramTookAtItsStart) {
+    TestEnv env;
+    ProgramFolders folders;
+    ASSERT_TRUE(folders.ready());
+    const QByteArray moduleName = QFileInfo(builtLikeModule()).fileName().toUtf8();
+    const QByteArray first = folders.root() + "/Программа «Вельмора» 😀";
+    const QByteArray second = folders.root() + "/Перенесённая «Вельмора»";
+    for (const QByteArray& folder : {first, second}) {
+        ASSERT_TRUE(ProgramFolders::makeFolder(folder));
+        ASSERT_TRUE(ProgramFolders::copy(QFile::encodeName(builtLikeModule()), folder + '/' + moduleName, 0644));
+    }
+    ASSERT_TRUE(ProgramFolders::copy(VELMORA_FOLDER_PROBE, first + "/velmora"));
+    const QByteArray connect = "connect=" + env.dbPath().toUtf8();
+    ProgramChild run({first + "/velmora", {first + "/velmora", "folder", "wait", connect}, folders.root(), {}, {}});
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(run.line(), (first + '/').toHex());
+    ASSERT_EQ(run.line(), QByteArray("waiting"));
+    ASSERT_EQ(::rename((first + "/velmora").constData(), (second + "/velmora").constData()), 0);
+    ASSERT_TRUE(run.send(""));
+    EXPECT_EQ(run.line(), first + '/' + moduleName);
+    EXPECT_EQ(run.line(), QByteArray("folds"));
+    EXPECT_EQ(run.wait(), 0);
+}
+
+// The private copy of a program in a folder the driver cannot name leaves
+// nothing behind in the temporary folder, however the program ends: killed,
+// or ended by the system as a session ends it.
+TEST(LikeModule, aPrivateCopyLeavesNothingBehindWhateverEndsTheProgram) {
+    TestEnv env;
+    ProgramFolders folders;
+    ASSERT_TRUE(folders.ready());
+    const QByteArray moduleName = QFileInfo(builtLikeModule()).fileName().toUtf8();
+    const QByteArray folder = folders.root() + "/Склад; копия, вторая";
+    const QByteArray temporary = folders.root() + "/временные «файлы»";
+    for (const QByteArray& f : {folder, temporary}) ASSERT_TRUE(ProgramFolders::makeFolder(f));
+    ASSERT_TRUE(ProgramFolders::copy(QFile::encodeName(builtLikeModule()), folder + '/' + moduleName, 0644));
+    ASSERT_TRUE(ProgramFolders::copy(VELMORA_FOLDER_PROBE, folder + "/velmora"));
+    const QByteArray connect = "connect=" + env.dbPath().toUtf8();
+    for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramChild run({folder + "/velmora", {folder + "/velmora", connect, "wait"}, folders.root(),
+                          {{"TMPDIR", temporary}}, {}});
+        ASSERT_TRUE(run.started());
+        const std::optional<QByteArray> loaded = run.line();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_TRUE(loaded->startsWith("/proc/self/fd/")) << loaded->toStdString();
+        EXPECT_EQ(run.line(), QByteArray("folds"));
+        ASSERT_EQ(run.line(), QByteArray("waiting"));
+        ASSERT_EQ(::kill(run.pid(), signal), 0);
+        EXPECT_EQ(run.wait(), 128 + signal);
+        const QDir left(QFile::decodeName(temporary));
+        EXPECT_EQ(left.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
 }
 
