@@ -266,7 +266,8 @@ public:
     // again. False when the user gave up or it cannot be had: Mes_O says why.
     bool take(AppContext& ctx, const QString& target) {
         const QString folder = resolvedFolderOf(target);
-        const QString path = FileTools::join(folder, QLatin1Char('.') + lastNameOf(target) + QStringLiteral(".import"));
+        path_ = FileTools::join(folder, QLatin1Char('.') + lastNameOf(target) + QStringLiteral(".import"));
+        const QString& path = path_;
         for (;;) {
             const FileTools::Lock got = FileTools::lock(path, descriptor_);
             if (got == FileTools::Lock::Held) return true;
@@ -284,7 +285,13 @@ public:
         }
     }
 
+    // Whether the lock is still that of the file at its name: one another
+    // program removed or replaced since keeps no other import out.
+    bool held() const { return FileTools::stillLocked(descriptor_, path_); }
+    const QString& path() const { return path_; }
+
 private:
+    QString path_;
     int descriptor_ = -1;
 };
 
@@ -464,6 +471,15 @@ bool DatabaseImport::importFile() {
     Look look;
     if (!lookAtRest(target, look)) {
         FileTools::remove(copy);
+        return false;
+    }
+    // Nothing is moved unless the imports onto this path are still kept
+    // out: the lock file taken away meanwhile may let another one in.
+    if (!lock.held()) {
+        FileTools::remove(copy);
+        ctx_.shared.mesO = fillText(QStringLiteral("Импорт не выполнен: файл блокировки %1 удалён или заменён "
+                                                   "другой программой"),
+                                    {QDir::toNativeSeparators(lock.path())});
         return false;
     }
     // Whoever could read the file in place can read the one that replaces

@@ -1,7 +1,7 @@
 #include "platform/FileTools.h"
 
+#include "paths/ByteCopy.h"
 #include "paths/Descriptor.h"
-#include "paths/ProgramFolder.h"
 #include "paths/ResolvedPath.h"
 #include "paths/SystemReason.h"
 
@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,23 +188,7 @@ bool copyFile(const QString& from, const QString& to, FileId* copied) {
         return false;
     }
     if (copied) *copied = {quint64(info.st_dev), quint64(info.st_ino)};
-    bool whole = true;
-    std::vector<char> block(1 << 20);
-    for (;;) {
-        const ssize_t got = ::read(in, block.data(), block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            whole = got == 0;
-            break;
-        }
-        for (ssize_t written = 0; whole && written < got;) {
-            const ssize_t put = ::write(out, block.data() + written, std::size_t(got - written));
-            if (put < 0 && errno == EINTR) continue;
-            whole = put > 0;
-            written += std::max<ssize_t>(put, 0);
-        }
-        if (!whole) break;
-    }
+    bool whole = copyAll(in, out);
     // A file system that keeps no bits of its own files (FAT) refuses
     // others: the copy keeps what it gives.
     ::fchmod(out, info.st_mode & 0777);
@@ -419,7 +402,6 @@ bool makeFolder(const QString& path) {
     return !path.isEmpty() && allowed("folder", path, {}) && makeFolders(pathBytes(path)) && isFolder(path);
 }
 
-QString programFolder() { return kernelProgramFolder(); }
 
 QString folderOf(const QString& filePath) {
     // Both separators count: the native one and the one Qt uses everywhere.

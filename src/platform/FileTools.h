@@ -158,9 +158,6 @@ using FaultSeam = std::function<bool(const QString& operation, const QString& fr
 void setFaultSeam(FaultSeam seam);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool makeFolder(const QString& path);
-// The folder of the program file, ending with the separator: as the kernel
-// names it, by its bytes (see kernelProgramFolder); "" where it names none.
-QString programFolder();
 // The folder of a file's path, with its trailing separator: "/data/base/x.mdb"
 // gives "/data/base/". A bare name gives "".
 QString folderOf(const QString& filePath);

@@ -2,6 +2,7 @@
 
 #include "platform/FileTools.h"
 
+#include "paths/ByteCopy.h"
 #include "paths/Descriptor.h"
 #include "paths/PathWalk.h"
 #include "paths/ResolvedPath.h"
@@ -470,19 +471,6 @@ QByteArray freshName(const Place& place, Make make) {
         if (errno != EEXIST) return {};
     }
     return {};
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 // A new file beside the place's file that holds `bytes` on the disk: each

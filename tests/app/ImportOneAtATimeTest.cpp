@@ -263,6 +263,47 @@ TEST(DatabaseImport, anImportWaitsForAnotherOneOfTheFolderOrGivesUp) {
     }
 }
 
+// Another program removes the import's lock file, or puts a file of its own
+// at its name (which another import may then lock), while the import holds
+// it: the import no longer keeps others out, so it moves nothing and says
+// why. The database in place stays as it was.
+TEST(DatabaseImport, anImportWhoseLockFileIsTakenAwayMovesNothing) {
+    enum class Then { Removed, Replaced, ReplacedAndLocked };
+    for (const Then then : {Then::Removed, Then::Replaced, Then::ReplacedAndLocked}) {
+        SCOPED_TRACE(int(then));
+        TestEnv env;
+        Round round(env, true);
+        const QString lockFile = env.folder() + QStringLiteral(".Korvane.mdb.import");
+        int other = -1;
+        bool done = false;
+        // The first step after the lock is taken: the copy's flush.
+        FileTools::setFaultSeam([&](const QString& operation, const QString&, const QString&) {
+            if (operation != QLatin1String("sync") || done || !QFileInfo::exists(lockFile)) return true;
+            done = true;
+            EXPECT_TRUE(QFile::remove(lockFile));
+            if (then != Then::Removed) {
+                QFile replacement(lockFile);
+                EXPECT_TRUE(replacement.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            }
+            if (then == Then::ReplacedAndLocked) EXPECT_EQ(FileTools::lock(lockFile, other), FileTools::Lock::Held);
+            return true;
+        });
+        env.dialogs.queueFile(round.first);
+        DatabaseImport import(env.ctx);
+        const bool imported = import.run();
+        FileTools::setFaultSeam(nullptr);
+        FileTools::unlock(other);
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(env.shared.mesO,
+                  fillText(QStringLiteral("Импорт не выполнен: файл блокировки %1 удалён или заменён другой программой"),
+                           {lockFile}));
+        EXPECT_EQ(listed(round.target), round.databases.first());
+        EXPECT_FALSE(QFileInfo::exists(env.folder() + QStringLiteral("moved_bases")));
+        EXPECT_EQ(sideFiles(env.folder()), QStringList());
+    }
+}
+
 
 // Another program's database, to be put at the path by a rename (a file
 // manager's copy, an older build's import), told apart by its rows.

@@ -1,4 +1,5 @@
 #include "database/probe/ProgramRuns.h"
+#include "paths/ProgramFolder.h"
 #include "paths/ResolvedPath.h"
 #include "platform/FileTools.h"
 #include "platform/IniFile.h"
@@ -72,7 +73,7 @@ TEST(FileTools, PathsAndDateStamp) {
     EXPECT_EQ(FileTools::join("/base/", "Korvane.mdb"), "/base/Korvane.mdb");
     EXPECT_EQ(FileTools::join("/base", "Korvane.mdb"), "/base/Korvane.mdb");
     EXPECT_EQ(FileTools::withSeparator("/base//"), "/base/");
-    EXPECT_TRUE(FileTools::programFolder().endsWith('/'));
+    EXPECT_TRUE(kernelProgramFolder().endsWith('/'));
     EXPECT_EQ(dateStamp(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))), "20260304-05-06-07");
     EXPECT_EQ(dateStamp(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 0))), "20261231-23-59-00");
 }

@@ -1,7 +1,7 @@
 #include "database/Database.h"
 #include "database/LikeExtension.h"
+#include "paths/ProgramFolder.h"
 #include "paths/ResolvedPath.h"
-#include "platform/FileTools.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     out << velmora::likeExtensionPath() << '\n' << (db.likeFoldsCase() ? "folds" : "plain") << '\n';
     out.flush();
-    const QByteArray folder = velmora::pathBytes(velmora::FileTools::programFolder());
+    const QByteArray folder = velmora::pathBytes(velmora::kernelProgramFolder());
     std::fwrite(folder.constData(), 1, size_t(folder.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
