@@ -286,7 +286,9 @@ def removal_typed_ahead(t):
     return ended and left == '0', 'ended %s, "Пустая" rows left: %s' % (ended, left)
 
 
-def change_on_a_locked_database(t, typed_ahead, timed=True):
+def first_other_part_on_a_held_database(t):
+    """Lists the other parts, selects the first, and has another program hold the database
+    (sqlite3, BEGIN EXCLUSIVE): that program, or None where it did not take the lock."""
     list_others(t, False)
     t.click(ROW_FIRST)
     time.sleep(1)
@@ -295,6 +297,13 @@ def change_on_a_locked_database(t, typed_ahead, timed=True):
     holder.stdin.flush()
     if holder.stdout.readline().strip() != 'lock-held':
         holder.kill()
+        return None
+    return holder
+
+
+def change_on_a_locked_database(t, typed_ahead, timed=True):
+    holder = first_other_part_on_a_held_database(t)
+    if holder is None:
         return None, 'the lock was not taken'
     try:
         # Typed ahead, the close reaches the program before the change's
@@ -335,14 +344,8 @@ def minimized_then_closed(t, timed, away='minimize'):
     taskbar closes a window, or (not `timed`) WM_DELETE_WINDOW with CurrentTime. The failure's text was
     never on the screen: the program stays, its window back on the screen with the failure on the status
     line, РЭС-10 keeps its 12; a second close ends it."""
-    list_others(t, False)
-    t.click(ROW_FIRST)
-    time.sleep(1)
-    holder = subprocess.Popen(['sqlite3', '-bail', t.db], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    holder.stdin.write("BEGIN EXCLUSIVE;\nSELECT 'lock-held';\n")
-    holder.stdin.flush()
-    if holder.stdout.readline().strip() != 'lock-held':
-        holder.kill()
+    holder = first_other_part_on_a_held_database(t)
+    if holder is None:
         return None, 'the lock was not taken'
     try:
         xdotool('key', '--delay', '40', 'shift+F10', 'Down', 'Down', 'Down', 'Return')  # "Обнулить кол-во"
