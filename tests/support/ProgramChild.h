@@ -6,17 +6,24 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace velmora::test {
+
+// The exit code of a child that could not cover /proc: the machine lets
+// this user make no mount namespace.
+inline constexpr int kCannotHideProc = 125;
 
 // A program started as a user starts it, every name by its bytes: `file`
 // executed with `arguments` (the first is the name it is started by), from
@@ -32,6 +39,9 @@ public:
         QByteArray workingFolder;
         QList<QPair<QByteArray, QByteArray>> environment;
         std::optional<uid_t> user;
+        // /proc covered by an empty folder (a mount of the child's own): the
+        // kernel names no program file. Not with `user`.
+        bool hideProc = false;
     };
 
     explicit ProgramChild(const Start& start) {
@@ -53,6 +63,12 @@ public:
             const int none = ::open("/dev/null", O_WRONLY);
             ::dup2(none, STDERR_FILENO);
             for (const auto& [name, value] : start.environment) ::setenv(name.constData(), value.constData(), 1);
+            if (start.hideProc) {
+                const int flags = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+                if (::unshare(flags) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                    ::_exit(kCannotHideProc);
+            }
             if (::chdir(start.workingFolder.constData()) != 0) ::_exit(126);
             if (start.user && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(*start.user)) != 0 ||
                                ::setuid(*start.user) != 0))
@@ -94,6 +110,18 @@ public:
             if (n <= 0) return std::nullopt;
             buffered_.append(block, n);
         }
+    }
+    // Waits for the program's end: all it wrote to its standard output that
+    // line() has not taken.
+    QByteArray output() {
+        QByteArray all = std::exchange(buffered_, {});
+        char block[4096];
+        for (ssize_t got; out_ >= 0 && (got = ::read(out_, block, sizeof block)) != 0;) {
+            if (got > 0) all.append(block, got);
+            else if (errno != EINTR) break;
+        }
+        wait();
+        return all;
     }
     // Writes a line to its standard input.
     bool send(const QByteArray& line) {
