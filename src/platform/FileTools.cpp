@@ -402,7 +402,6 @@ bool makeFolder(const QString& path) {
     return !path.isEmpty() && allowed("folder", path, {}) && makeFolders(pathBytes(path)) && isFolder(path);
 }
 
-
 QString folderOf(const QString& filePath) {
     // Both separators count: the native one and the one Qt uses everywhere.
     const qsizetype cut = std::max(filePath.lastIndexOf('/'), filePath.lastIndexOf(QDir::separator()));

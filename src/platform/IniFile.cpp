@@ -4,6 +4,7 @@
 
 #include "paths/ByteCopy.h"
 #include "paths/Descriptor.h"
+#include "paths/LinkTarget.h"
 #include "paths/PathWalk.h"
 #include "paths/ResolvedPath.h"
 #include "paths/SystemReason.h"
@@ -141,10 +142,7 @@ struct Place {
 
 // Why the link `name` in `folder` leads nowhere, naming where it points.
 QString leadsNowhere(int folder, const QByteArray& name) {
-    QByteArray target(PATH_MAX, Qt::Uninitialized);
-    const ssize_t got = ::readlinkat(folder, name.constData(), target.data(), std::size_t(target.size()));
-    target.truncate(std::max<ssize_t>(got, 0));
-    return QStringLiteral("Ссылка ведёт на %1, а там ничего нет").arg(pathFromBytes(target));
+    return QStringLiteral("Ссылка ведёт на %1, а там ничего нет").arg(pathFromBytes(linkTarget(folder, name.constData())));
 }
 
 // Finds where `path` leads as the kernel does when it opens or makes a file
